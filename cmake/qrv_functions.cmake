@@ -1,0 +1,123 @@
+# Project-wide compile rules and the functions every folder uses to add tests, fuzz targets
+# and benchmarks.
+
+set(QRV_WARNINGS -Wall -Wextra)
+if(QRV_WERROR)
+  list(APPEND QRV_WARNINGS -Werror)
+endif()
+
+if(QRV_SANITIZE)
+  set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+               -fno-sanitize-recover=all)
+  add_compile_options(${_qrv_san})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QRV_FUZZ)
+  # Coverage only; fuzz targets add the libFuzzer driver at link time.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Applies the project's warning flags to one of its own targets.
+function(qrv_target_warnings target)
+  target_compile_options(${target} PRIVATE ${QRV_WARNINGS})
+endfunction()
+
+set(QRV_TEST_ENVIRONMENT
+    SDL_VIDEODRIVER=dummy
+    SDL_AUDIODRIVER=dummy
+    XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/xdg-config)
+if(QRV_SANITIZE)
+  list(APPEND QRV_TEST_ENVIRONMENT
+       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+
+# Merges KEY=VALUE overrides into the default test environment.
+function(_qrv_merge_environment out)
+  set(result ${QRV_TEST_ENVIRONMENT})
+  foreach(entry IN LISTS ARGN)
+    string(REGEX REPLACE "=.*" "" key "${entry}")
+    list(FILTER result EXCLUDE REGEX "^${key}=")
+    list(APPEND result "${entry}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s])
+# Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest.
+function(qrv_add_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qrv_target_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
+  _qrv_merge_environment(env ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>])
+# Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
+# fuzz.<name> runs the target for QRV_FUZZ_SECONDS.
+function(qrv_add_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT" "SOURCES;LIBS" ${ARGN})
+  if(NOT QRV_FUZZ)
+    return()
+  endif()
+  set(target ${ARG_NAME}_fuzz)
+  add_executable(${target} ${ARG_SOURCES})
+  qrv_target_warnings(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+
+  set(fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
+  set(corpus ${fuzz_dir}/corpus/${ARG_NAME})
+  set(stamp ${fuzz_dir}/corpus/${ARG_NAME}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${corpus}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus} ${fuzz_dir}/work/${ARG_NAME}
+            ${fuzz_dir}/artifacts
+    COMMAND fuzz-seeds ${ARG_SEEDS} ${corpus}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS fuzz-seeds
+    COMMENT "Writing fuzz seeds for ${ARG_NAME}")
+  add_custom_target(${target}_seeds ALL DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_seeds)
+
+  set(args -seed=1 -max_total_time=${QRV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+           -artifact_prefix=${fuzz_dir}/artifacts/${ARG_NAME}-)
+  if(ARG_DICT)
+    list(APPEND args -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
+  endif()
+  add_test(NAME fuzz.${ARG_NAME}
+           COMMAND ${target} ${args} ${fuzz_dir}/work/${ARG_NAME} ${corpus})
+  math(EXPR timeout "${QRV_FUZZ_SECONDS} + 60")
+  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES
+    LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
+endfunction()
+
+# qrv_add_benchmark(<name> SOURCES ... [LIBS ...])
+# Builds build/bench/<name>_bench and a smoke test bench.<name> that runs it once briefly.
+function(qrv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QRV_BENCH)
+    return()
+  endif()
+  set(target ${name}_bench)
+  add_executable(${target} ${ARG_SOURCES})
+  qrv_target_warnings(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_test(NAME bench.${name} COMMAND ${target} --benchmark_min_time=0.01)
+  set_tests_properties(bench.${name} PROPERTIES
+    LABELS bench TIMEOUT 300 ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// Values several parts of the game share.
+
+// Caption of the game window and of every start-up and device message box.
+inline constexpr char kGameCaption[] = "TessarineIV for Windows";
+// Window class of the game window; a second copy finds the running one by it.
+inline constexpr char kWindowClass[] = "Vantor";
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+// The game clock counts 256 units per 1/60 s.
+inline constexpr int kClockUnitsPerFrame = 256;
+
+// Size of the one memory block all game data lives in.
+inline constexpr std::size_t kArenaSize = 25'165'824;

@@ -1,0 +1,3 @@
+#include "game/core/exceptions.h"
+
+void ThrowFileException(int code) { throw FileException{code}; }

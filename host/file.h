@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/export.h"
+
+namespace host {
+
+// A read-only file descriptor (O_CLOEXEC), closed by the destructor.
+class QRV_HOST_API File {
+ public:
+  enum class Status { kComplete, kEndOfFile, kError };
+  struct ReadResult {
+    std::size_t bytes = 0;
+    Status status = Status::kComplete;
+    int error = 0;  // errno when status is kError
+  };
+
+  File() = default;
+  File(int fd, int error) : fd_(fd), error_(error) {}
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens a path exactly as spelt.
+  static File Open(const std::string& path);
+
+  bool IsValid() const { return fd_ >= 0; }
+  // errno of the failed open, 0 when valid.
+  int Error() const { return error_; }
+
+  // Reads count bytes at offset, repeating short reads and EINTR. kEndOfFile: the file ended
+  // before count bytes; `bytes` holds how many came.
+  ReadResult ReadAt(std::uint64_t offset, void* destination, std::size_t count) const;
+  // Size in bytes, or -1 on error.
+  std::int64_t Size() const;
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Opens read-only game data (archives, movies, music): the exact path first, else each missing
+// component is matched by ASCII case folding in its folder (first match in byte order).
+// Not found: an invalid File with error ENOENT.
+QRV_HOST_API File OpenDataFile(const std::string& path);
+
+}  // namespace host

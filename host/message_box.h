@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/export.h"
+#include "host/text.h"
+
+namespace host {
+
+enum class MessageIcon { kInformation, kWarning, kError };
+enum class MessageButtons { kOk, kYesNo };
+enum class MessageAnswer { kOk, kYes, kNo };
+
+// One message box without an owner window. Caption and text are in their stored encoding.
+struct MessageBox {
+  std::string_view caption;
+  std::string_view text;
+  TextEncoding encoding = TextEncoding::kGbk;
+  MessageIcon icon = MessageIcon::kInformation;
+  MessageButtons buttons = MessageButtons::kOk;
+};
+
+// What a hook sees: caption and text already converted to UTF-8.
+struct MessageBoxCall {
+  std::string caption;
+  std::string text;
+  MessageIcon icon;
+  MessageButtons buttons;
+};
+
+using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall&)>;
+
+// Shows a box and returns the answer. Call it on the window (main) thread only: the SDL box
+// is modal and runs that thread's event handling.
+// Order: an installed hook answers; else an SDL box when a display exists; else the caption
+// and text go to stderr and the first button (OK or Yes) is the answer.
+QRV_HOST_API MessageAnswer ShowMessageBox(const MessageBox& box);
+
+// Installs a hook (an empty function removes it); returns the previous one.
+QRV_HOST_API MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace host

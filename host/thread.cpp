@@ -1,0 +1,95 @@
+#include "host/thread.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace host {
+namespace {
+
+// Thrown by ExitCurrentThread; deliberately not a std::exception, so only the entry wrapper
+// below catches it.
+struct ThreadExit {
+  int code;
+};
+
+// True on threads started by host::Thread, whose entry wrapper catches ThreadExit.
+thread_local bool tInHostThread = false;
+
+}  // namespace
+
+struct Thread::State {
+  std::thread thread;
+  std::atomic<bool> running{false};
+  int exitCode = 0;
+};
+
+Thread::Thread() = default;
+
+Thread::~Thread() { Join(); }
+
+bool Thread::Start(std::function<int()> entry, const std::string& name) {
+  if (state_ && state_->thread.joinable()) return false;
+  auto state = std::make_shared<State>();
+  state->running = true;
+  try {
+    state->thread = std::thread([state, entry = std::move(entry), name] {
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      tInHostThread = true;
+      int code = 0;
+      try {
+        code = entry();
+      } catch (const ThreadExit& exit) {
+        code = exit.code;
+      }
+      state->exitCode = code;
+      state->running = false;
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+int Thread::Join() {
+  if (!state_) return 0;
+  if (state_->thread.joinable()) state_->thread.join();
+  return state_->exitCode;
+}
+
+bool Thread::IsRunning() const { return state_ && state_->running.load(); }
+
+void ExitCurrentThread(int code) {
+  if (!tInHostThread) {
+    std::fprintf(stderr, "ExitCurrentThread(%d) called on a thread host::Thread did not start\n",
+                 code);
+    std::abort();
+  }
+  throw ThreadExit{code};
+}
+
+void SetCurrentThreadPriority(ThreadPriority priority) {
+  int nice = 0;
+  switch (priority) {
+    case ThreadPriority::kNormal:
+      nice = 0;
+      break;
+    case ThreadPriority::kAboveNormal:
+      nice = -2;
+      break;
+    case ThreadPriority::kTimeCritical:
+      nice = -10;
+      break;
+  }
+  // On Linux the nice value of a thread id applies to that thread alone.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+}
+
+}  // namespace host

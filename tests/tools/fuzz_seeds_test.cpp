@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+#include "tools/fuzz_seeds/seed_writers.h"
+
+namespace {
+
+TEST(FuzzSeeds, WritesNonEmptySeedsForHostTargets) {
+  for (const char* target : {"host_text", "host_path"}) {
+    SCOPED_TRACE(target);
+    qrvtest::TempFolder temp;
+    std::ostringstream errors;
+    EXPECT_EQ(qrvtools::RunSeedWriter(target, temp.Path(), errors), 0) << errors.str();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+      ++files;
+      EXPECT_GT(entry.file_size(), 0u) << entry.path();
+    }
+    EXPECT_GE(files, 5);
+  }
+}
+
+TEST(FuzzSeeds, UnknownTargetFails) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  EXPECT_NE(qrvtools::RunSeedWriter("no_such_target", temp.Path(), errors), 0);
+  EXPECT_NE(errors.str().find("no_such_target"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+TEST(FuzzSeeds, MissingFolderFails) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  EXPECT_NE(qrvtools::RunSeedWriter("host_path", temp.Path() + "/missing", errors), 0);
+}
+
+}  // namespace
