@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/export.h"
+
+namespace host {
+
+// The settings store: each registry key is one text file holding its values with their types
+// and bytes, shared by the game and the settings tool. A key path drops a leading "SOFTWARE\";
+// the components but the last are folders in lower case, the last is the file name plus
+// ".reg": "SOFTWARE\VANTOR\QRV_WIN" is vantor/QRV_WIN.reg under the root's folder.
+
+enum class RegistryRoot { kCurrentUser, kLocalMachine };
+
+// Query access never creates anything; full access creates a missing key.
+enum class RegistryAccess { kQuery, kFull };
+
+// Registry value types; others are kept as numbers.
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+
+struct RegistryValue {
+  std::string name;
+  std::uint32_t type = kRegNone;
+  std::vector<std::uint8_t> bytes;
+
+  bool operator==(const RegistryValue&) const = default;
+};
+
+// A key file's values in file order. Lines that do not parse are dropped and counted; a name
+// that occurs twice keeps its first place and takes the last line's value.
+struct RegistryFileContents {
+  std::vector<RegistryValue> values;
+  int malformedLines = 0;
+};
+
+QRV_HOST_API RegistryFileContents ParseRegistryFile(std::string_view bytes);
+
+// The file text: a comment line naming the key, then one line per value.
+QRV_HOST_API std::string FormatRegistryFile(std::string_view keyName,
+                                            std::span<const RegistryValue> values);
+
+// The key's file, or nothing when the path is refused or the root has no folder.
+QRV_HOST_API std::optional<std::string> RegistryKeyFile(RegistryRoot root, std::string_view path);
+
+// Sets the folder of a root (nothing: the current user's default, none for the local
+// machine). The current user's default is $XDG_CONFIG_HOME when it is absolute, else
+// $HOME/.config.
+QRV_HOST_API void SetRegistryFolder(RegistryRoot root, std::optional<std::string> folder);
+
+// Test hook, called with the temporary file after it was written and before it replaces the
+// key file; false makes the commit fail there. Returns the previous hook.
+using RegistryCommitHook = bool (*)(const std::string& temporaryFile);
+QRV_HOST_API RegistryCommitHook SetRegistryCommitHook(RegistryCommitHook hook);
+
+// One open key. Set changes only this handle; Close commits what was set, merged under a
+// file lock with what other programs wrote meanwhile, by one atomic replacement of the file.
+class QRV_HOST_API RegistryKey {
+ public:
+  RegistryKey() = default;
+  // Closes an open key; a failed commit is reported on stderr only.
+  ~RegistryKey();
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // Closes any open key first. With query access the key file must exist; with full access
+  // missing folders are made and a missing key is written at once, empty.
+  bool Open(RegistryRoot root, std::string_view path, RegistryAccess access);
+  bool IsOpen() const { return open_; }
+
+  // Value names compare ASCII-case-insensitively.
+  std::optional<RegistryValue> Query(std::string_view name) const;
+  // False when the key is not open with full access or the name holds a control byte.
+  bool Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes);
+
+  // Commits when anything was set. True when nothing needed writing or the commit succeeded;
+  // the handle is closed afterwards either way.
+  bool Close();
+
+ private:
+  bool open_ = false;
+  RegistryAccess access_ = RegistryAccess::kQuery;
+  std::string file_;
+  std::string keyName_;
+  std::vector<RegistryValue> values_;   // as read at Open
+  std::vector<RegistryValue> changes_;  // set through this handle
+};
+
+// Removes the key's file. True when it is gone afterwards.
+QRV_HOST_API bool DeleteKey(RegistryRoot root, std::string_view path);
+
+}  // namespace host

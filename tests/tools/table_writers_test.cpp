@@ -1,0 +1,97 @@
+#include "tools/data_tables/table_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+#include "tools/fuzz_seeds/seed_writers.h"
+
+namespace {
+
+using qrvtools::TableSet;
+
+int U16(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+TEST(TableWriters, ItemTableHoldsCountRecordsThenTexts) {
+  const qrvtools::ItemSpec items[] = {
+      {.key = 0x1234, .flags = 0x110, .category = 9, .name = "ab", .description = "c"},
+      {.key = 7,
+       .elements = {1, 2, 3, 255},
+       .bonus = {{{3, -2}, {0, 0}, {0, 0}, {8, 9}}},
+       .name = "",
+       .description = "de"}};
+  const std::string file = qrvtools::WriteItemTable(items);
+  ASSERT_EQ(file.size(), 2u + 2 * 34 + 3 + 2 + 1 + 3);
+  EXPECT_EQ(U16(file, 0), 2);
+  EXPECT_EQ(U16(file, 2), 0x1234);
+  EXPECT_EQ(U16(file, 2 + 4), 0x110);
+  EXPECT_EQ(U16(file, 2 + 6), 9);
+  EXPECT_EQ(U16(file, 2 + 30), 70);
+  EXPECT_EQ(file.substr(70, 3), std::string("ab\0", 3));
+  EXPECT_EQ(U16(file, 2 + 32), 73);
+  const std::size_t second = 2 + 34;
+  EXPECT_EQ(static_cast<unsigned char>(file[second + 13]), 255);
+  EXPECT_EQ(U16(file, second + 14), 3);
+  EXPECT_EQ(U16(file, second + 16), 0xFFFE);
+  EXPECT_EQ(U16(file, second + 26), 8);
+  EXPECT_EQ(U16(file, second + 30), 75);
+  EXPECT_EQ(U16(file, second + 32), 76);
+}
+
+TEST(TableWriters, TextsTooLongForTheirFieldsAreRefused) {
+  qrvtools::CharacterSpec character;
+  character.name = std::string(18, 'n');
+  EXPECT_THROW(qrvtools::WriteCharacterTable({&character, 1}), std::length_error);
+  const qrvtools::PlaceSpec place{.name = std::string(16, 'p'), .caption = ""};
+  EXPECT_THROW(qrvtools::WritePlaceTable({&place, 1}), std::length_error);
+}
+
+TEST(TableWriters, JoinedTablesSplitBack) {
+  const TableSet tables = qrvtools::SampleTables();
+  const TableSet back = qrvtools::SplitTables(qrvtools::JoinTables(tables));
+  EXPECT_EQ(back.places, tables.places);
+  EXPECT_EQ(back.characters, tables.characters);
+  EXPECT_EQ(back.experience, tables.experience);
+  EXPECT_EQ(back.skills, tables.skills);
+  EXPECT_EQ(back.items, tables.items);
+}
+
+TEST(TableWriters, SplitCutsLengthsAtTheEnd) {
+  // Places 3 bytes, characters 0x0100 bytes of which only 2 are there, the rest nothing.
+  const std::string input = std::string("\x03\x00\x00\x01\x05\x00\x00\x00\x00\x00", 10) + "abcde";
+  const TableSet tables = qrvtools::SplitTables(input);
+  EXPECT_EQ(tables.places, "abc");
+  EXPECT_EQ(tables.characters, "de");
+  EXPECT_TRUE(tables.experience.empty());
+  EXPECT_TRUE(tables.items.empty());
+  EXPECT_TRUE(qrvtools::SplitTables("\x03\x00").places.empty());
+}
+
+TEST(TableWriters, DataTablesSeedsHoldAllFiveTables) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  ASSERT_EQ(qrvtools::RunSeedWriter("data_tables", temp.Path(), errors), 0) << errors.str();
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+    ++seeds;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const TableSet tables = qrvtools::SplitTables(bytes);
+    EXPECT_EQ(tables.characters.size(), 14u * 868) << entry.path();
+    EXPECT_EQ(tables.experience.size(), 100u) << entry.path();
+    EXPECT_FALSE(tables.places.empty()) << entry.path();
+    EXPECT_FALSE(tables.skills.empty()) << entry.path();
+    EXPECT_GE(tables.items.size(), 2u + 34) << entry.path();
+  }
+  EXPECT_EQ(seeds, 3);
+}
+
+}  // namespace

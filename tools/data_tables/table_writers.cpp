@@ -1,0 +1,238 @@
+#include "tools/data_tables/table_writers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+
+namespace qrvtools {
+namespace {
+
+void PutU16(std::string& out, std::size_t at, std::uint16_t v) {
+  out[at] = static_cast<char>(v & 0xFF);
+  out[at + 1] = static_cast<char>(v >> 8);
+}
+
+void PutU32(std::string& out, std::size_t at, std::uint32_t v) {
+  PutU16(out, at, static_cast<std::uint16_t>(v));
+  PutU16(out, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+void PutBytes(std::string& out, std::size_t at, std::string_view bytes, std::size_t room) {
+  if (bytes.size() > room) throw std::length_error("text longer than its field");
+  out.replace(at, bytes.size(), bytes);
+}
+
+// Appends a text with its NUL and returns its offset.
+std::uint16_t AppendText(std::string& out, std::string_view text) {
+  if (out.size() > 0xFFFF) throw std::length_error("text beyond a 16-bit offset");
+  const auto offset = static_cast<std::uint16_t>(out.size());
+  out.append(text);
+  out.push_back('\0');
+  return offset;
+}
+
+void PutStatus(std::string& out, std::size_t at, const CharacterStatus& s) {
+  PutU16(out, at + 0, s.Level);
+  PutU16(out, at + 2, s.MaxHP);
+  PutU16(out, at + 4, s.MaxMP);
+  PutU16(out, at + 6, s.HP);
+  PutU16(out, at + 8, s.MP);
+  PutU16(out, at + 10, s.EXP);
+  for (int i = 0; i < 4; ++i) {
+    PutU16(out, at + 12 + 2 * i, static_cast<std::uint16_t>(s.EquipType[i]));
+    PutU16(out, at + 20 + 2 * i, static_cast<std::uint16_t>(s.Equipment[i]));
+  }
+  PutU32(out, at + 28, s.Special);
+  PutU32(out, at + 32, s.MagicUseFlag);
+  PutU32(out, at + 36, s.PartyFlag);
+}
+
+constexpr std::size_t kItemSize = 34;
+constexpr std::size_t kCharacterSize = 868;
+constexpr std::size_t kPlaceSize = 24;
+constexpr std::size_t kSkillSize = 54;
+constexpr std::size_t kJoinHeader = 10;
+
+}  // namespace
+
+std::string WriteItemTable(std::span<const ItemSpec> items) {
+  if (items.size() > 0xFFFF) throw std::length_error("more than 65535 items");
+  std::string out(2 + kItemSize * items.size(), '\0');
+  PutU16(out, 0, static_cast<std::uint16_t>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemSpec& item = items[i];
+    const std::size_t at = 2 + kItemSize * i;
+    PutU16(out, at + 0, item.key);
+    PutU16(out, at + 2, item.effect);
+    PutU16(out, at + 4, item.flags);
+    PutU16(out, at + 6, item.category);
+    PutU16(out, at + 8, item.field8);
+    for (int e = 0; e < 4; ++e) out[at + 10 + e] = static_cast<char>(item.elements[e]);
+    for (int b = 0; b < 4; ++b) {
+      PutU16(out, at + 14 + 4 * b, item.bonus[b].kind);
+      PutU16(out, at + 16 + 4 * b, static_cast<std::uint16_t>(item.bonus[b].value));
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::size_t at = 2 + kItemSize * i;
+    PutU16(out, at + 30, AppendText(out, items[i].name));
+    PutU16(out, at + 32, AppendText(out, items[i].description));
+  }
+  return out;
+}
+
+CharacterStatus EmptyStatus() {
+  CharacterStatus status{};
+  std::fill(std::begin(status.Equipment), std::end(status.Equipment), -1);
+  return status;
+}
+
+std::string WriteCharacterTable(std::span<const CharacterSpec> characters) {
+  std::string out(kCharacterSize * characters.size(), '\0');
+  for (std::size_t c = 0; c < characters.size(); ++c) {
+    const CharacterSpec& spec = characters[c];
+    const std::size_t at = kCharacterSize * c;
+    PutStatus(out, at, spec.status);
+    for (int i = 0; i < 9; ++i) {
+      PutU16(out, at + 40 + 2 * i, spec.statLow[i]);
+      PutU16(out, at + 470 + 2 * i, spec.statHigh[i]);
+    }
+    for (int i = 0; i < 4; ++i) PutU16(out, at + 58 + 2 * i, spec.elements[i]);
+    if (spec.magic.size() > CharacterStats::kMagicEntries) {
+      throw std::length_error("more than 32 magic entries");
+    }
+    for (std::size_t m = 0; m < CharacterStats::kMagicEntries; ++m) {
+      const MagicEntry entry = m < spec.magic.size() ? spec.magic[m] : MagicEntry{0, 0, 0xFFFF};
+      PutU16(out, at + 120 + 6 * m, entry.magic);
+      PutU16(out, at + 122 + 6 * m, entry.word2);
+      PutU16(out, at + 124 + 6 * m, entry.level);
+    }
+    PutBytes(out, at + 412, spec.name, 17);
+    PutU16(out, at + 432, spec.hpHigh);
+    PutU16(out, at + 434, spec.mpHigh);
+    if (spec.skills.size() > 8) throw std::length_error("more than 8 skills");
+    for (std::size_t s = 0; s < 8; ++s) {
+      out[at + 860 + s] = static_cast<char>(s < spec.skills.size() ? spec.skills[s] : -1);
+    }
+  }
+  return out;
+}
+
+std::string WriteExpTable(std::span<const std::uint16_t> thresholds) {
+  std::string out(2 * thresholds.size(), '\0');
+  for (std::size_t i = 0; i < thresholds.size(); ++i) PutU16(out, 2 * i, thresholds[i]);
+  return out;
+}
+
+std::string WritePlaceTable(std::span<const PlaceSpec> places) {
+  std::string out(kPlaceSize * places.size(), '\0');
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const PlaceSpec& place = places[i];
+    const std::size_t at = kPlaceSize * i;
+    PutU16(out, at + 0, static_cast<std::uint16_t>(place.worldMapX));
+    PutU16(out, at + 2, static_cast<std::uint16_t>(place.worldMapY));
+    PutU16(out, at + 4, static_cast<std::uint16_t>(place.frameStyle));
+    PutBytes(out, at + 6, place.name, 15);
+  }
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    PutU16(out, kPlaceSize * i + 22, AppendText(out, places[i].caption));
+  }
+  return out;
+}
+
+std::string WriteSkillTable(std::span<const SkillSpec> skills) {
+  std::string out(kSkillSize * skills.size(), '\0');
+  for (std::size_t i = 0; i < skills.size(); ++i) {
+    for (int f = 0; f < 25; ++f) PutU16(out, kSkillSize * i + 2 * f, skills[i].fields[f]);
+  }
+  for (std::size_t i = 0; i < skills.size(); ++i) {
+    PutU16(out, kSkillSize * i + 50, AppendText(out, skills[i].name));
+    PutU16(out, kSkillSize * i + 52, AppendText(out, skills[i].description));
+  }
+  return out;
+}
+
+TableSet SampleTables() {
+  std::vector<CharacterSpec> characters(kCharacterCount);
+  for (int c = 0; c < kCharacterCount; ++c) {
+    CharacterSpec& spec = characters[c];
+    spec.status.Level = 1;
+    spec.status.MaxHP = spec.status.HP = static_cast<std::uint16_t>(30 + c);
+    spec.status.MaxMP = spec.status.MP = static_cast<std::uint16_t>(10 + c);
+    spec.hpHigh = static_cast<std::uint16_t>(900 + c);
+    spec.mpHigh = static_cast<std::uint16_t>(400 + c);
+    for (int i = 0; i < 9; ++i) {
+      spec.statLow[i] = static_cast<std::uint16_t>(5 + i + c);
+      spec.statHigh[i] = static_cast<std::uint16_t>(100 + 10 * i + c);
+    }
+    spec.elements = {10, 20, 30, 40};
+    spec.magic = {{0, 0, 0}, {101, 0, 1}, {102, 0, 5}, {103, 0, 20}};
+    spec.name = "Chara" + std::to_string(c);
+    spec.skills = {c % 4, (c + 1) % 4};
+  }
+  std::vector<std::uint16_t> thresholds(kMaxLevel);
+  for (int level = 0; level < kMaxLevel; ++level) {
+    thresholds[level] = static_cast<std::uint16_t>(level * level * 20 + level * 10);
+  }
+  // "\xB2\xDD\xD4\xAD" is GBK for 草原 (grassland).
+  const PlaceSpec places[] = {{10, 20, 0, "Town", "A small town"},
+                              {0, 0, 1, "Cave", "\xB2\xDD\xD4\xAD"},
+                              {30, 5, 2, "Port", "By the sea"}};
+  std::vector<SkillSpec> skills(4);
+  for (int s = 0; s < 4; ++s) {
+    skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
+    skills[s].name = "Skill" + std::to_string(s);
+    skills[s].description = "Does thing " + std::to_string(s);
+  }
+  std::vector<ItemSpec> items = {
+      {.key = 1, .effect = 101, .category = 0, .name = "Herb", .description = "Heals"},
+      {.key = 2, .flags = 0x10, .category = 2, .name = "Key", .description = "Opens"},
+      {.key = 10,
+       .flags = 0x100,
+       .category = 8,
+       .bonus = {{{0, 5}, {7, 2}, {0, 0}, {0, 0}}},
+       .name = "Sword",
+       .description = "Sharp"},
+      {.key = 20,
+       .flags = 0x200,
+       .category = 14,
+       .elements = {1, 2, 3, 4},
+       .bonus = {{{1, 3}, {0, 0}, {0, 0}, {0, 0}}},
+       .name = "Mail",
+       .description = "Sturdy"},
+      {.key = 300, .flags = 0x800, .category = 17, .name = "Ring", .description = "Shiny"},
+  };
+  return {WritePlaceTable(places), WriteCharacterTable(characters), WriteExpTable(thresholds),
+          WriteSkillTable(skills), WriteItemTable(items)};
+}
+
+std::string JoinTables(const TableSet& tables) {
+  const std::string* files[] = {&tables.places, &tables.characters, &tables.experience,
+                                &tables.skills, &tables.items};
+  std::string out(kJoinHeader, '\0');
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    if (files[i]->size() > 0xFFFF) throw std::length_error("table longer than 65535 bytes");
+    PutU16(out, 2 * i, static_cast<std::uint16_t>(files[i]->size()));
+  }
+  for (const std::string* file : files) out += *file;
+  return out;
+}
+
+TableSet SplitTables(std::string_view input) {
+  TableSet tables;
+  std::string* files[] = {&tables.places, &tables.characters, &tables.experience, &tables.skills,
+                          &tables.items};
+  if (input.size() < kJoinHeader) return tables;
+  std::string_view rest = input.substr(kJoinHeader);
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    const std::size_t length = static_cast<std::uint8_t>(input[2 * i]) |
+                               static_cast<std::size_t>(static_cast<std::uint8_t>(input[2 * i + 1]))
+                                   << 8;
+    const std::size_t taken = std::min(length, rest.size());
+    files[i]->assign(rest.substr(0, taken));
+    rest.remove_prefix(taken);
+  }
+  return tables;
+}
+
+}  // namespace qrvtools

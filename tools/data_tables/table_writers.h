@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/core/character_stats.h"
+#include "game/core/character_status.h"
+#include "game/core/data_records.h"
+
+// Writers of the data tables the party, the inventory and the menus read: tests build their
+// fixture tables with them, and the seed writers and archive fixtures use the same bytes.
+// Texts are GBK bytes; each is written after the records with its NUL. A table whose texts
+// would lie beyond the reach of a 16-bit offset throws std::length_error.
+namespace qrvtools {
+
+struct ItemSpec {
+  std::uint16_t key = 0;
+  std::uint16_t effect = 0xFFFF;
+  std::uint16_t flags = 0;
+  std::uint16_t category = 0;
+  std::uint16_t field8 = 0;
+  std::array<std::uint8_t, 4> elements{};
+  std::array<ItemBonus, 4> bonus{};
+  std::string name;
+  std::string description;
+};
+
+// u16 count, the 34-byte records, then the texts (offsets from the file's start).
+std::string WriteItemTable(std::span<const ItemSpec> items);
+
+// A status with nothing equipped.
+CharacterStatus EmptyStatus();
+
+struct CharacterSpec {
+  CharacterStatus status = EmptyStatus();
+  std::array<std::uint16_t, 9> statLow{};
+  std::array<std::uint16_t, 9> statHigh{};
+  std::uint16_t hpHigh = 0;
+  std::uint16_t mpHigh = 0;
+  std::array<std::uint16_t, 4> elements{};
+  // Entries 0..31; the entries after them are never learned (level 0xFFFF).
+  std::vector<MagicEntry> magic;
+  std::string name;         // at most 17 bytes
+  std::vector<int> skills;  // at most 8; the list ends with -1 when shorter
+};
+
+// The 868-byte records one after the other (the game reads 14).
+std::string WriteCharacterTable(std::span<const CharacterSpec> characters);
+
+// The thresholds as u16 (the game reads 50).
+std::string WriteExpTable(std::span<const std::uint16_t> thresholds);
+
+struct PlaceSpec {
+  std::int16_t worldMapX = 0;
+  std::int16_t worldMapY = 0;
+  std::int16_t frameStyle = 0;
+  std::string name;  // at most 15 bytes
+  std::string caption;
+};
+
+// The 24-byte records, then the captions (offsets from the table's start).
+std::string WritePlaceTable(std::span<const PlaceSpec> places);
+
+struct SkillSpec {
+  std::array<std::uint16_t, 25> fields{};
+  std::string name;
+  std::string description;
+};
+
+// The 54-byte records, then the names and descriptions (offsets from the table's start).
+std::string WriteSkillTable(std::span<const SkillSpec> skills);
+
+// The five table files.
+struct TableSet {
+  std::string places;
+  std::string characters;
+  std::string experience;
+  std::string skills;
+  std::string items;
+};
+
+// A small valid set: 14 characters with stat curves, magic lists and skills, 50 rising
+// thresholds, a few places, skills and items over several categories.
+TableSet SampleTables();
+
+// The fuzz input of the data tables: five u16 lengths (places, characters, experience,
+// skills, items), then the five files back to back. Splitting cuts a length that runs past
+// the input at its end.
+std::string JoinTables(const TableSet& tables);
+TableSet SplitTables(std::string_view input);
+
+}  // namespace qrvtools
