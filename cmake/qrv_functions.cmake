@@ -121,3 +121,49 @@ function(qrv_add_benchmark name)
   set_tests_properties(bench.${name} PROPERTIES
     LABELS bench TIMEOUT 300 ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
 endfunction()
+
+# Compile options of code that goes into a plug-in library (its own sources and the static
+# libraries it links): hidden symbols, and no STB_GNU_UNIQUE symbols, which would keep the
+# library mapped after dlclose.
+function(qrv_plugin_code target)
+  target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden
+                                           $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+endfunction()
+
+# qrv_add_plugin(<Name> SOURCES ... EXPORTS <entry names> [LIBS ...])
+# Builds the plug-in library DLL/<Name>.so of the program folder (the build folder). It exports
+# exactly the listed names (a version script hides everything else: template instances, the
+# static libraries' symbols, host symbols), links against libqrvhost.so found through the run
+# path $ORIGIN/.., and leaves no undefined symbol, so dlopen fails at once, not at a call.
+# Static libraries in LIBS must be compiled with qrv_plugin_code.
+function(qrv_add_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS;LIBS" ${ARGN})
+  if(NOT ARG_EXPORTS)
+    message(FATAL_ERROR "qrv_add_plugin(${name}): EXPORTS is empty")
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  qrv_target_warnings(${name})
+  qrv_plugin_code(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qrvhost)
+
+  set(script "{\n  global:\n")
+  foreach(entry IN LISTS ARG_EXPORTS)
+    string(APPEND script "    ${entry};\n")
+  endforeach()
+  string(APPEND script "  local:\n    *;\n};\n")
+  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+  file(CONFIGURE OUTPUT ${version_script} CONTENT "${script}" @ONLY)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${version_script})
+  # The sanitizer runtimes come with the program, so a plug-in of the sanitizer build has
+  # undefined references to them by design.
+  if(NOT QRV_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/DLL
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "\$ORIGIN/.."
+    LINK_DEPENDS ${version_script})
+endfunction()

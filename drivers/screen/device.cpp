@@ -1,0 +1,45 @@
+// The device entry points every build shares: the window handle, the display mode, and the
+// conversions between the stored RGB555 pixels and the screen format.
+
+#include "drivers/screen/build_config.h"
+#include "drivers/screen/screen_core.h"
+#include "drivers/screen/screen_record.h"
+
+namespace screen {
+
+template <class Layout>
+WindowHandle GetHWnd(ScreenRecord* screen) {
+  return screen->hWnd;
+}
+
+template <class Layout>
+bool IsFullScreen() {
+  return kFullScreen;
+}
+
+template <class Layout>
+void ConvertPixel(ScreenRecord* screen, std::uint16_t* pixels, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const unsigned p = pixels[i];
+    pixels[i] = static_cast<std::uint16_t>(((p >> 10) & 31) << screen->redShift |
+                                           ((p >> 5) & 31) << screen->greenShift |
+                                           (p & 31) << screen->blueShift);
+  }
+}
+
+template <class Layout>
+void RestorePixel(ScreenRecord* screen, std::uint16_t* pixels, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const unsigned p = pixels[i];
+    pixels[i] = static_cast<std::uint16_t>(((p >> screen->redShift) & 31) << 10 |
+                                           ((p >> screen->greenShift) & 31) << 5 |
+                                           ((p >> screen->blueShift) & 31));
+  }
+}
+
+QRV_SCREEN_INSTANTIATE(GetHWnd)
+QRV_SCREEN_INSTANTIATE(IsFullScreen)
+QRV_SCREEN_INSTANTIATE(ConvertPixel)
+QRV_SCREEN_INSTANTIATE(RestorePixel)
+
+}  // namespace screen

@@ -1,0 +1,251 @@
+#include "host/messages.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "host/video.h"
+#include "host/window.h"
+
+namespace host {
+namespace {
+
+std::mutex gQueueMutex;
+std::condition_variable gQueueChanged;
+std::deque<Message> gQueue;  // guarded by gQueueMutex
+bool gQuitPending = false;   // guarded by gQueueMutex
+int gQuitCode = 0;           // guarded by gQueueMutex
+
+// The SDL event that wakes a window thread blocked in SDL_WaitEvent; at most one is on its
+// way at a time.
+std::atomic<std::uint32_t> gWakeType{0};
+std::atomic<bool> gWakePending{false};
+
+struct Listener {
+  int id;
+  EventListener fn;
+};
+std::vector<Listener> gListeners;  // window thread
+int gNextListenerId = 1;
+
+void Enqueue(const Message& message) {
+  {
+    std::lock_guard lock(gQueueMutex);
+    gQueue.push_back(message);
+  }
+  gQueueChanged.notify_all();
+}
+
+void EnqueueFor(WindowHandle window, std::uint32_t message, std::uintptr_t wParam = 0,
+                std::intptr_t lParam = 0) {
+  if (window != nullptr) Enqueue({window, message, wParam, lParam});
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event) {
+  WindowHandle window = detail::FindWindowBySdlId(event.windowID);
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+      EnqueueFor(window, kWmPaint);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      EnqueueFor(window, kWmClose);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      EnqueueFor(window, kWmActivateApp, 1);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      EnqueueFor(window, kWmActivateApp, 0);
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      EnqueueFor(window, kWmSetCursor, reinterpret_cast<std::uintptr_t>(window), kHtClient);
+      break;
+    default:
+      break;
+  }
+}
+
+// SDL events become the few messages the game's procedure handles; everything else reaches
+// the game only through the listeners.
+void Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      detail::ForEachLiveWindow([](WindowHandle window) { EnqueueFor(window, kWmClose); });
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window);
+      break;
+    case SDL_MOUSEMOTION: {
+      WindowHandle window = detail::FindWindowBySdlId(event.motion.windowID);
+      EnqueueFor(window, kWmSetCursor, reinterpret_cast<std::uintptr_t>(window), kHtClient);
+      break;
+    }
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        EnqueueFor(detail::FindWindowBySdlId(event.key.windowID), kWmKeyUp, kVkSnapshot);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  const std::uint32_t wakeType = gWakeType.load();
+  if (wakeType != 0 && event.type == wakeType) {
+    gWakePending.store(false);
+    return;
+  }
+  // A copy, so a listener may add or remove listeners.
+  const std::vector<Listener> listeners = gListeners;
+  for (const Listener& listener : listeners) listener.fn(event);
+  Translate(event);
+}
+
+void Pump() {
+  if (!IsWindowThread()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+  detail::RunWindowRequests();
+}
+
+bool Take(Message& out, bool remove) {
+  std::lock_guard lock(gQueueMutex);
+  if (!gQueue.empty()) {
+    out = gQueue.front();
+    if (remove) gQueue.pop_front();
+    return true;
+  }
+  if (gQuitPending) {
+    out = Message{nullptr, kWmQuit, static_cast<std::uintptr_t>(gQuitCode), 0};
+    if (remove) gQuitPending = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitMessage(Message& out) {
+  const bool video = StartVideo();
+  for (;;) {
+    Pump();
+    if (Take(out, true)) return out.message != kWmQuit;
+    if (video) {
+      SDL_WaitEvent(nullptr);
+    } else {
+      std::unique_lock lock(gQueueMutex);
+      gQueueChanged.wait_for(lock, std::chrono::milliseconds(10),
+                             [] { return !gQueue.empty() || gQuitPending; });
+    }
+  }
+}
+
+bool PeekMessage(Message& out, bool remove) {
+  StartVideo();
+  Pump();
+  return Take(out, remove);
+}
+
+std::intptr_t DispatchMessage(const Message& message) {
+  if (message.window == nullptr) return 0;
+  return detail::CallWindowProc(message.window, message.message, message.wParam, message.lParam);
+}
+
+std::intptr_t SendWindowMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::intptr_t lParam) {
+  return detail::CallWindowProc(window, message, wParam, lParam);
+}
+
+bool PostWindowMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
+  {
+    // Checked under the queue's lock: DestroyWindow marks the window dead before it drops the
+    // window's messages under the same lock, so nothing slips in after the drop.
+    std::lock_guard lock(gQueueMutex);
+    if (!detail::IsLiveWindow(window)) return false;
+    gQueue.push_back({window, message, wParam, lParam});
+  }
+  gQueueChanged.notify_all();
+  detail::WakeWindowThread();
+  return true;
+}
+
+void PostThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  Enqueue({nullptr, message, wParam, lParam});
+  detail::WakeWindowThread();
+}
+
+void PostQuit(int code) {
+  {
+    std::lock_guard lock(gQueueMutex);
+    gQuitPending = true;
+    gQuitCode = code;
+  }
+  gQueueChanged.notify_all();
+  detail::WakeWindowThread();
+}
+
+std::intptr_t DefaultWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t,
+                                std::intptr_t) {
+  switch (message) {
+    case kWmClose:
+      DestroyWindow(window);
+      break;
+    case kWmSetCursor:
+      SetSystemCursorVisible(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void SetSystemCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+bool IsSystemCursorVisible() { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
+int AddEventListener(EventListener listener) {
+  const int id = gNextListenerId++;
+  gListeners.push_back({id, std::move(listener)});
+  return id;
+}
+
+void RemoveEventListener(int id) {
+  std::erase_if(gListeners, [id](const Listener& listener) { return listener.id == id; });
+}
+
+namespace detail {
+
+void OnVideoStarted() {
+  const Uint32 type = SDL_RegisterEvents(1);
+  gWakeType.store(type == static_cast<Uint32>(-1) ? 0 : type);
+}
+
+void OnVideoStopped() {
+  gWakeType.store(0);
+  gWakePending.store(false);
+}
+
+void WakeWindowThread() {
+  gQueueChanged.notify_all();
+  const std::uint32_t type = gWakeType.load();
+  if (type == 0 || gWakePending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = type;
+  if (SDL_PushEvent(&event) <= 0) gWakePending.store(false);
+}
+
+void DropMessagesOf(WindowHandle window) {
+  std::lock_guard lock(gQueueMutex);
+  std::erase_if(gQueue, [window](const Message& message) { return message.window == window; });
+}
+
+}  // namespace detail
+
+}  // namespace host

@@ -1,0 +1,318 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "host/frame_observer.h"
+#include "host/messages.h"
+#include "host/sdl_handles.h"
+#include "host/video.h"
+
+namespace host {
+
+class Window {
+ public:
+  std::uint64_t serial = 0;
+  // Declared in creation order, so the texture goes first and the window last.
+  SdlWindow sdlWindow;
+  SdlRenderer renderer;
+  SdlTexture texture;
+  std::uint32_t sdlId = 0;
+  WindowProc proc = nullptr;
+  void* userData = nullptr;
+  PixelFormat frameFormat = PixelFormat::kRgb565;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  std::atomic<bool> alive{false};
+
+  std::mutex slotMutex;
+  std::vector<std::uint16_t> slot;  // guarded by slotMutex
+  bool pending = false;             // guarded by slotMutex: a frame not shown yet
+
+  // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
+  // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
+  // itself, by bit replication, through this table of every 16-bit value.
+  std::vector<std::uint32_t> widen;
+  std::vector<std::uint32_t> upload;  // window thread
+
+  std::atomic<int> presents{0};
+  PresentedImage capture;  // window thread
+};
+
+namespace {
+
+std::mutex gRegistryMutex;
+std::vector<Window*> gWindows;  // guarded by gRegistryMutex
+std::uint64_t gNextSerial = 1;  // guarded by gRegistryMutex
+
+// Work other threads hand to the window thread, by window serial (a window may be gone by
+// the time the request is carried out).
+struct Request {
+  std::uint64_t serial = 0;
+  bool resize = false;
+  int width = 0;
+  int height = 0;
+};
+std::mutex gRequestMutex;
+std::deque<Request> gRequests;  // guarded by gRequestMutex
+
+std::atomic<bool> gCapture{false};
+
+Window* FindBySerial(std::uint64_t serial) {
+  std::lock_guard lock(gRegistryMutex);
+  for (Window* window : gWindows) {
+    if (window->serial == serial) return window;
+  }
+  return nullptr;
+}
+
+void PostRequest(const Request& request) {
+  {
+    std::lock_guard lock(gRequestMutex);
+    gRequests.push_back(request);
+  }
+  detail::WakeWindowThread();
+}
+
+// The project's own 32x32 window icon: a blue gem with a light rim.
+void SetIcon(SDL_Window* window) {
+  constexpr int kSize = 32;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  for (int y = 0; y < kSize; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
+                                                 y * icon->pitch);
+    for (int x = 0; x < kSize; ++x) {
+      const int distance = std::abs(2 * x - 31) + std::abs(2 * y - 31);  // twice the L1 radius
+      std::uint32_t colour = 0;                                          // transparent
+      if (distance <= 24) {
+        const std::uint32_t shade = static_cast<std::uint32_t>(96 + (31 - y) * 4);
+        colour = 0xFF000000u | (shade / 3) << 16 | (shade / 2) << 8 | shade;
+      } else if (distance <= 30) {
+        colour = 0xFFE8F0FFu;
+      }
+      row[x] = colour;
+    }
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+void ReadBack(Window& window) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(window.renderer.get(), &width, &height) != 0) return;
+  window.capture.width = width;
+  window.capture.height = height;
+  window.capture.argb.assign(static_cast<std::size_t>(width) * height, 0);
+  if (SDL_RenderReadPixels(window.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                           window.capture.argb.data(), width * 4) != 0) {
+    window.capture = PresentedImage{};
+  }
+}
+
+// Uploads the slot when it holds a frame not shown yet, and presents it stretched to the
+// whole window.
+void PresentSlot(Window& window) {
+  {
+    std::lock_guard lock(window.slotMutex);
+    if (!window.pending) return;
+    window.pending = false;
+    std::transform(window.slot.begin(), window.slot.end(), window.upload.begin(),
+                   [&window](std::uint16_t pixel) { return window.widen[pixel]; });
+  }
+  SDL_UpdateTexture(window.texture.get(), nullptr, window.upload.data(),
+                    window.frameWidth * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_RenderCopy(window.renderer.get(), window.texture.get(), nullptr, nullptr);
+  if (gCapture.load()) ReadBack(window);
+  SDL_RenderPresent(window.renderer.get());
+  ++window.presents;
+}
+
+WindowHandle Fail(const char* what) {
+  std::fprintf(stderr, "host: cannot create the %s: %s\n", what, SDL_GetError());
+  return nullptr;
+}
+
+}  // namespace
+
+WindowHandle CreateWindow(const WindowParams& params) {
+  if (!StartVideo()) return nullptr;
+  auto window = std::make_unique<Window>();
+  window->sdlWindow = CreateSdlWindow(params.title, params.x, params.y, params.width, params.height,
+                                      SDL_WINDOW_SHOWN);
+  if (!window->sdlWindow) return Fail("window");
+  SDL_SetWindowMinimumSize(window->sdlWindow.get(), params.minWidth, params.minHeight);
+  SetIcon(window->sdlWindow.get());
+  window->renderer = CreateSdlRenderer(window->sdlWindow.get());
+  if (!window->renderer) return Fail("renderer");
+  window->texture = CreateSdlTexture(window->renderer.get(), SDL_PIXELFORMAT_RGB888,
+                                     params.frameWidth, params.frameHeight);
+  if (!window->texture) return Fail("texture");
+  SDL_SetTextureScaleMode(window->texture.get(), SDL_ScaleModeNearest);
+
+  window->sdlId = SDL_GetWindowID(window->sdlWindow.get());
+  window->proc = params.proc;
+  window->userData = params.userData;
+  window->frameFormat = params.frameFormat;
+  window->frameWidth = params.frameWidth;
+  window->frameHeight = params.frameHeight;
+  const std::size_t pixels = static_cast<std::size_t>(params.frameWidth) * params.frameHeight;
+  window->slot.assign(pixels, 0);
+  window->upload.assign(pixels, 0);
+  window->widen.resize(65536);
+  for (std::uint32_t value = 0; value < 65536; ++value) {
+    std::uint8_t red, green, blue;
+    ExpandPixel(static_cast<std::uint16_t>(value), params.frameFormat, red, green, blue);
+    window->widen[value] = std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+  }
+  window->alive.store(true);
+  std::lock_guard lock(gRegistryMutex);
+  window->serial = gNextSerial++;
+  gWindows.push_back(window.get());
+  return window.release();
+}
+
+void DestroyWindow(WindowHandle window) {
+  if (window == nullptr || !window->alive.exchange(false)) return;
+  {
+    std::lock_guard lock(window->slotMutex);
+    window->pending = false;
+  }
+  window->texture.reset();
+  window->renderer.reset();
+  window->sdlWindow.reset();
+  detail::DropMessagesOf(window);
+  if (window->proc != nullptr) window->proc(window, kWmDestroy, 0, 0);
+}
+
+void FreeWindow(WindowHandle window) {
+  if (window == nullptr) return;
+  DestroyWindow(window);
+  {
+    std::lock_guard lock(gRegistryMutex);
+    std::erase(gWindows, window);
+  }
+  detail::DropMessagesOf(window);
+  delete window;
+}
+
+bool IsWindowAlive(WindowHandle window) { return window != nullptr && window->alive.load(); }
+
+void* GetWindowUserData(WindowHandle window) {
+  return window != nullptr ? window->userData : nullptr;
+}
+
+bool SetClientSize(WindowHandle window, int width, int height) {
+  if (!IsWindowAlive(window)) return false;
+  if (IsWindowThread()) {
+    SDL_SetWindowSize(window->sdlWindow.get(), width, height);
+    return true;
+  }
+  PostRequest({window->serial, true, width, height});
+  return true;
+}
+
+bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
+  if (!IsWindowAlive(window)) return false;
+  bool wasPending = false;
+  {
+    std::lock_guard lock(window->slotMutex);
+    std::copy_n(pixels, window->slot.size(), window->slot.begin());
+    wasPending = window->pending;
+    window->pending = true;
+  }
+  detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
+  if (IsWindowThread()) {
+    PresentSlot(*window);
+  } else if (!wasPending) {
+    PostRequest({window->serial, false, 0, 0});
+  }
+  return true;
+}
+
+bool GetWindowInfo(WindowHandle window, WindowInfo& out) {
+  if (!IsWindowAlive(window)) return false;
+  SDL_Window* sdl = window->sdlWindow.get();
+  out.title = SDL_GetWindowTitle(sdl);
+  SDL_GetWindowPosition(sdl, &out.x, &out.y);
+  SDL_GetWindowSize(sdl, &out.width, &out.height);
+  SDL_GetWindowMinimumSize(sdl, &out.minWidth, &out.minHeight);
+  const Uint32 flags = SDL_GetWindowFlags(sdl);
+  out.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+  out.shown = (flags & SDL_WINDOW_SHOWN) != 0;
+  out.sdlId = window->sdlId;
+  return true;
+}
+
+int PresentCount(WindowHandle window) { return window != nullptr ? window->presents.load() : 0; }
+
+void SetPresentCapture(bool on) { gCapture.store(on); }
+
+bool LastPresentedImage(WindowHandle window, PresentedImage& out) {
+  if (window == nullptr || window->capture.argb.empty()) return false;
+  out = window->capture;
+  return true;
+}
+
+namespace detail {
+
+WindowHandle FindWindowBySdlId(std::uint32_t sdlId) {
+  std::lock_guard lock(gRegistryMutex);
+  for (Window* window : gWindows) {
+    if (window->alive.load() && window->sdlId == sdlId) return window;
+  }
+  return nullptr;
+}
+
+void ForEachLiveWindow(const std::function<void(WindowHandle)>& fn) {
+  std::vector<Window*> live;
+  {
+    std::lock_guard lock(gRegistryMutex);
+    for (Window* window : gWindows) {
+      if (window->alive.load()) live.push_back(window);
+    }
+  }
+  for (Window* window : live) fn(window);
+}
+
+std::intptr_t CallWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
+  if (!IsLiveWindow(window) || window->proc == nullptr) return 0;
+  return window->proc(window, message, wParam, lParam);
+}
+
+void RunWindowRequests() {
+  std::deque<Request> requests;
+  {
+    std::lock_guard lock(gRequestMutex);
+    requests.swap(gRequests);
+  }
+  for (const Request& request : requests) {
+    Window* window = FindBySerial(request.serial);
+    if (window == nullptr || !window->alive.load()) continue;
+    if (request.resize) {
+      SDL_SetWindowSize(window->sdlWindow.get(), request.width, request.height);
+    } else {
+      PresentSlot(*window);
+    }
+  }
+}
+
+bool IsLiveWindow(WindowHandle window) {
+  if (window == nullptr) return false;
+  std::lock_guard lock(gRegistryMutex);
+  return std::find(gWindows.begin(), gWindows.end(), window) != gWindows.end() &&
+         window->alive.load();
+}
+
+}  // namespace detail
+
+}  // namespace host

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drivers/contracts/window_messages.h"
+#include "host/display.h"
+#include "host/export.h"
+
+namespace host {
+
+// The game window: an SDL window with its renderer and a streaming texture, the window procedure
+// and user data given at creation, and a frame slot of the game's 16-bit format that any thread
+// may fill. The window thread widens the slot's pixels by bit replication into the texture and
+// presents it stretched to the window, nearest pixel. Every call that touches SDL runs on the
+// window thread.
+struct WindowParams {
+  const char* title = "";
+  int x = 0;
+  int y = 0;
+  // Client size; the user cannot resize the window.
+  int width = 0;
+  int height = 0;
+  int minWidth = 0;
+  int minHeight = 0;
+  WindowProc proc = nullptr;
+  void* userData = nullptr;
+  // Format and size of the frames ShowFrame takes (kRgb565 or kRgb555).
+  PixelFormat frameFormat = PixelFormat::kRgb565;
+  int frameWidth = 0;
+  int frameHeight = 0;
+};
+
+// Makes and shows the window (window thread; starts video on first use). Null on failure,
+// with the reason on stderr and nothing left behind.
+QRV_HOST_API WindowHandle CreateWindow(const WindowParams& params);
+// Destroys the SDL objects, forgets the window's queued messages and delivers kWmDestroy to
+// its procedure. The object stays as a tombstone until FreeWindow; a second call does nothing.
+QRV_HOST_API void DestroyWindow(WindowHandle window);
+// Destroys the window if needed and frees the object (window thread). Null is ignored.
+QRV_HOST_API void FreeWindow(WindowHandle window);
+
+// Any thread.
+QRV_HOST_API bool IsWindowAlive(WindowHandle window);
+QRV_HOST_API void* GetWindowUserData(WindowHandle window);
+
+// Sets the client size. On the window thread at once; from another thread it is posted and
+// applied at the window thread's next pump. False for a destroyed window.
+QRV_HOST_API bool SetClientSize(WindowHandle window, int width, int height);
+
+// Hands a frame (frameWidth x frameHeight pixels, pitch = frameWidth) to the window from any
+// thread: it is copied into the frame slot and reported to the frame observer. On the window
+// thread it is shown at once; from another thread one present request is posted unless one
+// is pending already, so frames the window thread has not shown yet are replaced, not queued.
+// False for a destroyed window (nothing copied or reported).
+QRV_HOST_API bool ShowFrame(WindowHandle window, const std::uint16_t* pixels);
+
+// What the window looks like now (window thread).
+struct WindowInfo {
+  std::string title;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int minWidth = 0;
+  int minHeight = 0;
+  bool resizable = false;
+  bool shown = false;
+  std::uint32_t sdlId = 0;
+};
+QRV_HOST_API bool GetWindowInfo(WindowHandle window, WindowInfo& out);
+
+// Test hooks. Presents handled for the window so far.
+QRV_HOST_API int PresentCount(WindowHandle window);
+// When on, every present reads the renderer's output back after the copy and before the
+// present, as 0xAARRGGBB pixels.
+QRV_HOST_API void SetPresentCapture(bool on);
+struct PresentedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+QRV_HOST_API bool LastPresentedImage(WindowHandle window, PresentedImage& out);
+
+namespace detail {
+// Window thread only.
+WindowHandle FindWindowBySdlId(std::uint32_t sdlId);
+void ForEachLiveWindow(const std::function<void(WindowHandle)>& fn);
+std::intptr_t CallWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam);
+// Carries out the presents and resizes other threads posted.
+void RunWindowRequests();
+// Any thread: the window exists and was not destroyed.
+bool IsLiveWindow(WindowHandle window);
+}  // namespace detail
+
+}  // namespace host

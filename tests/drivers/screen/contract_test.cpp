@@ -1,0 +1,152 @@
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drivers/contracts/screen_driver.h"
+#include "host/library.h"
+#include "host/messages.h"
+#include "tests/drivers/screen/screen_test_support.h"
+
+namespace {
+
+const char* const kLibraries[] = {"OculoPA", "OculoPB"};
+
+std::string LibraryPath(const std::string& name) {
+  return std::string(QRV_DLL_DIR) + "/" + name + ".so";
+}
+
+// The names a shared library defines in its dynamic symbol table.
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (file.size() < sizeof(Elf64_Ehdr)) return names;
+  Elf64_Ehdr header;
+  std::memcpy(&header, file.data(), sizeof(header));
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (header.e_shoff + sections.size() * sizeof(Elf64_Shdr) > file.size()) return names;
+  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strings = sections[section.sh_link];
+    for (std::size_t i = 1; i < section.sh_size / sizeof(Elf64_Sym); ++i) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, file.data() + section.sh_offset + i * sizeof(Elf64_Sym), sizeof(symbol));
+      const int binding = ELF64_ST_BIND(symbol.st_info);
+      if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) {
+        continue;
+      }
+      names.insert(file.data() + strings.sh_offset + symbol.st_name);
+    }
+  }
+  return names;
+}
+
+bool EverySlotFilled(const ScreenDriver& driver) {
+  void* slots[kScreenDriverSlotCount];
+  std::memcpy(slots, &driver, sizeof(slots));
+  return std::all_of(std::begin(slots), std::end(slots), [](void* slot) { return slot; });
+}
+
+TEST(ScreenContract, EveryEntryNameResolvesInBothLibraries) {
+  for (const char* name : kLibraries) {
+    SCOPED_TRACE(name);
+    host::Library library;
+    ASSERT_TRUE(library.Open(LibraryPath(name))) << library.Error();
+    for (const char* entry : kScreenEntryNames) {
+      EXPECT_NE(library.Symbol(entry), nullptr) << entry;
+    }
+  }
+}
+
+TEST(ScreenContract, LibrariesExportExactlyTheEntryNames) {
+  const std::set<std::string> expected(std::begin(kScreenEntryNames), std::end(kScreenEntryNames));
+  for (const char* name : kLibraries) {
+    SCOPED_TRACE(name);
+    std::set<std::string> exported = DefinedDynamicSymbols(LibraryPath(name));
+    exported.erase("_init");
+    exported.erase("_fini");
+    EXPECT_EQ(exported, expected);
+  }
+}
+
+TEST(ScreenContract, GameTableBindsByNameFromEachLibrary) {
+  for (const char* name : kLibraries) {
+    SCOPED_TRACE(name);
+    host::Library library;
+    ASSERT_TRUE(library.Open(LibraryPath(name))) << library.Error();
+    ScreenDriver driver;
+    EXPECT_EQ(BindScreenDriver(driver, [&](const char* entry) { return library.Symbol(entry); }),
+              nullptr);
+    EXPECT_TRUE(EverySlotFilled(driver));
+    EXPECT_EQ(reinterpret_cast<void*>(driver.CheckPixelFormat), library.Symbol("CheckPixelFormat"));
+  }
+}
+
+TEST(ScreenContract, BindingStopsAtTheFirstMissingEntry) {
+  host::Library library;
+  ASSERT_TRUE(library.Open(LibraryPath("OculoPA"))) << library.Error();
+  ScreenDriver driver;
+  const char* missing = BindScreenDriver(driver, [&](const char* entry) {
+    return std::strcmp(entry, "Flip") == 0 ? nullptr : library.Symbol(entry);
+  });
+  ASSERT_NE(missing, nullptr);
+  EXPECT_STREQ(missing, "Flip");
+  EXPECT_NE(driver.GetEnable3D, nullptr);
+  EXPECT_EQ(driver.Flip, nullptr);
+  EXPECT_EQ(driver.CheckPixelFormat, nullptr);
+}
+
+TEST(ScreenContract, BothLibrariesLoadedAtOnceAreIndependent) {
+  screentest::ScopedEnv format("QRV_DISPLAY_FORMAT", "RGB565");
+  host::Library pa;
+  host::Library pb;
+  ASSERT_TRUE(pa.Open(LibraryPath("OculoPA"))) << pa.Error();
+  ASSERT_TRUE(pb.Open(LibraryPath("OculoPB"))) << pb.Error();
+  auto paCheck = reinterpret_cast<screen_fn::CheckPixelFormat>(pa.Symbol("CheckPixelFormat"));
+  auto pbCheck = reinterpret_cast<screen_fn::CheckPixelFormat>(pb.Symbol("CheckPixelFormat"));
+  ASSERT_NE(paCheck, nullptr);
+  ASSERT_NE(pbCheck, nullptr);
+  EXPECT_NE(reinterpret_cast<void*>(paCheck), reinterpret_cast<void*>(pbCheck));
+  EXPECT_TRUE(paCheck());
+  EXPECT_FALSE(pbCheck());
+}
+
+TEST(ScreenContract, LibraryUnloadsAndLoadsAgainAfterExitScreen) {
+  for (const char* name : kLibraries) {
+    SCOPED_TRACE(name);
+    const std::string path = LibraryPath(name);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      SCOPED_TRACE(cycle);
+      host::Library library;
+      ASSERT_TRUE(library.Open(path)) << library.Error();
+      ScreenDriver driver;
+      ASSERT_EQ(BindScreenDriver(driver, [&](const char* entry) { return library.Symbol(entry); }),
+                nullptr);
+      ScreenRecord* screen = driver.InitScreen(100, 200, &screentest::RecordingProc, true, true);
+      ASSERT_NE(screen, nullptr);
+      SurfaceHandle* back = driver.GetBack(screen);
+      LockInfo lock{};
+      EXPECT_TRUE(driver.Lock(back, &lock));
+      EXPECT_TRUE(driver.Unlock(&lock));
+      driver.FreeScreen(back);
+      std::uint32_t lastTime = 0;
+      EXPECT_EQ(driver.Flip(screen, &lastTime, 0, 1, false), 1u);
+      driver.ExitScreen(screen);
+      host::Message message;
+      EXPECT_FALSE(host::WaitMessage(message));
+      library.Close();
+      EXPECT_FALSE(host::IsLibraryLoaded(path));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The entry points of families not built yet: each answers with its failure value and draws
+// nothing. Rows leave this table as their families are built.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "drivers/screen/screen_record.h"
+#include "tests/drivers/screen/screen_test_support.h"
+
+namespace {
+
+template <class Layout>
+class ScreenPendingEntries : public screentest::OpenScreen<Layout> {};
+TYPED_TEST_SUITE(ScreenPendingEntries, screentest::Layouts, screentest::LayoutNames);
+
+TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
+  ScreenDriver& d = this->driver_;
+  ScreenRecord* screen = this->screen_;
+  this->FillBack(7);
+  const std::vector<std::uint16_t> before = this->Pixels();
+
+  SurfaceHandle* back = d.GetBack(screen);
+  LockInfo dst{};
+  ASSERT_TRUE(d.Lock(back, &dst));
+  // Arguments an implemented family would draw with.
+  SpriteChip pattern{};
+  std::uint8_t glyph[32 * 4];
+  std::memset(glyph, 0xFF, sizeof(glyph));
+  const RECT rect{0, 0, 64, 64};
+  CursorImage cursor{};
+  CursorImage save{};
+  std::memset(&save, 0x5A, sizeof(save));
+  const CursorImage saveBefore = save;
+  D3DTLVERTEX vertices[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {100, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {0, 100, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+  const PrimitiveList list{0, 1, 1, 0, 3, 0, 2, 1, vertices, nullptr};
+  MetaballBall ball{10, 10, 32, 100, 0, 0, 0};
+  MetaballBall* balls[1] = {&ball};
+  MetaballBall* active[1] = {};
+  const std::uint16_t palette[32] = {0xFFFF};
+  std::uint8_t paletteMask[32];
+  std::memset(paletteMask, 1, sizeof(paletteMask));
+  const std::uint16_t spans[512] = {};
+  const std::int16_t profile[256] = {};
+  const MetaballParams metaballs{&dst,        &rect, balls,   1, active, palette,
+                                 paletteMask, spans, profile, 0, 0};
+
+  struct Row {
+    const char* name;
+    std::intptr_t expected;
+    std::function<std::intptr_t()> call;
+  };
+  // Results are compared as integers; entries without one give 0.
+  auto none = [](auto&& fn) {
+    return [fn]() -> std::intptr_t {
+      fn();
+      return 0;
+    };
+  };
+  const Row rowTable[] = {
+      {"GetCurPos", 0,
+       [&] {
+         POINT p{5, 6};
+         d.GetCurPos(screen, &p);
+         return std::intptr_t{p.x != 0 || p.y != 0};
+       }},
+      {"SetCurPos", 0,
+       [&] {
+         const POINT p{5, 6};
+         return std::intptr_t{d.SetCurPos(screen, &p)};
+       }},
+      {"DrawCursor", 0, none([&] { d.DrawCursor(&dst, 10, 10, &cursor, &save); })},
+      {"EraseCursor", 0, none([&] { d.EraseCursor(&dst, 10, 10, &save, &rect); })},
+      {"CreateMovie", 0,
+       [&] { return reinterpret_cast<std::intptr_t>(d.CreateMovie(screen, "movie.avi", false)); }},
+      {"ReleaseMovie", 0, none([&] { d.ReleaseMovie(nullptr); })},
+      {"StartMovie", 0, [&] { return std::intptr_t{d.StartMovie(nullptr)}; }},
+      {"StopMovie", 0, [&] { return std::intptr_t{d.StopMovie(nullptr)}; }},
+      {"RenderMovie", 0, [&] { return std::intptr_t{d.RenderMovie(nullptr)}; }},
+      {"SetVolumeMovie", kScreenFailed,
+       [&] { return std::intptr_t{d.SetVolumeMovie(nullptr, 0)}; }},
+      {"DrawFont", 0, none([&] { d.DrawFont(&dst, 32, 32, 16, &pattern, glyph); })},
+      {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
+      {"BeginScene", 0, none([&] { d.BeginScene(screen); })},
+      {"EndScene", 0, none([&] { d.EndScene(screen); })},
+      {"DrawPrimitives", kScreenOk, [&] { return std::intptr_t{d.DrawPrimitives(screen, &list)}; }},
+      {"DrawPrimitivesEmu", 0, [&] { return std::intptr_t{d.DrawPrimitivesEmu(screen, &list)}; }},
+      {"DrawLine", 0, none([&] { d.DrawLine(&dst, 0, 0, 100, 100, 0xFFFF, 32, &rect); })},
+      {"DrawLines", 0, none([&] { d.DrawLines(screen, &list, false); })},
+      {"DrawConnectLines", 0, none([&] { d.DrawConnectLines(screen, &list, false); })},
+  };
+  for (const Row& row : rowTable) EXPECT_EQ(row.call(), row.expected) << row.name;
+  d.Unlock(&dst);
+  d.FreeScreen(back);
+
+  EXPECT_EQ(this->Pixels(), before);
+  EXPECT_EQ(std::memcmp(&save, &saveBefore, sizeof(save)), 0);
+}
+
+TYPED_TEST(ScreenPendingEntries, CursorClipIsKeptInTheRecord) {
+  const RECT clip{8, 16, 600, 400};
+  RECT* kept = this->driver_.SetCurClip(this->screen_, &clip);
+  EXPECT_EQ(kept, &this->screen_->cursorClip);
+  EXPECT_EQ(kept->left, 8);
+  EXPECT_EQ(kept->top, 16);
+  EXPECT_EQ(kept->right, 600);
+  EXPECT_EQ(kept->bottom, 400);
+}
+
+}  // namespace

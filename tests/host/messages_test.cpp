@@ -1,0 +1,91 @@
+#include "host/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "host/sdl_handles.h"
+#include "host/window.h"
+
+namespace {
+
+std::vector<std::pair<WindowHandle, std::uint32_t>> gSeen;
+
+std::intptr_t RecordingProc(WindowHandle window, std::uint32_t message, std::uintptr_t,
+                            std::intptr_t) {
+  gSeen.emplace_back(window, message);
+  return 7;
+}
+
+// A small window with the recording procedure; the queue starts empty.
+class HostMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::WindowParams params;
+    params.title = "messages";
+    params.width = 64;
+    params.height = 48;
+    params.proc = &RecordingProc;
+    params.frameWidth = 16;
+    params.frameHeight = 16;
+    window_ = host::CreateWindow(params);
+    ASSERT_NE(window_, nullptr);
+    Drain();
+    gSeen.clear();
+  }
+  void TearDown() override {
+    host::FreeWindow(window_);
+    Drain();
+  }
+  static void Drain() {
+    host::Message message;
+    while (host::PeekMessage(message, true)) {
+    }
+  }
+
+  WindowHandle window_ = nullptr;
+};
+
+TEST_F(HostMessages, QuitComesOnceTheQueueIsEmpty) {
+  host::PostWindowMessage(window_, kWmPaint, 0, 0);
+  host::PostQuit(3);
+  host::PostThreadMessage(kGameThreadEnded, 0, 0);
+  host::Message message;
+  ASSERT_TRUE(host::WaitMessage(message));
+  EXPECT_EQ(message.message, kWmPaint);
+  EXPECT_EQ(host::DispatchMessage(message), 7);
+  ASSERT_TRUE(host::WaitMessage(message));
+  EXPECT_EQ(message.message, kGameThreadEnded);
+  EXPECT_FALSE(host::WaitMessage(message));
+  EXPECT_EQ(message.message, kWmQuit);
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_FALSE(host::PeekMessage(message, true));
+}
+
+TEST_F(HostMessages, PeekWithoutRemoveLeavesTheMessage) {
+  host::PostWindowMessage(window_, kWmPaint, 0, 0);
+  host::Message message;
+  ASSERT_TRUE(host::PeekMessage(message, false));
+  ASSERT_TRUE(host::PeekMessage(message, true));
+  EXPECT_EQ(message.message, kWmPaint);
+  EXPECT_FALSE(host::PeekMessage(message, true));
+}
+
+TEST_F(HostMessages, DestroyDeliversOneDestroyAndDropsTheWindowsMessages) {
+  host::PostWindowMessage(window_, kWmPaint, 0, 0);
+  host::PostThreadMessage(kGameThreadEnded, 0, 0);
+  host::DestroyWindow(window_);
+  host::DestroyWindow(window_);
+  EXPECT_EQ(gSeen, (std::vector<std::pair<WindowHandle, std::uint32_t>>{{window_, kWmDestroy}}));
+  EXPECT_FALSE(host::IsWindowAlive(window_));
+  EXPECT_FALSE(host::PostWindowMessage(window_, kWmPaint, 0, 0));
+  EXPECT_EQ(host::SendWindowMessage(window_, kWmPaint, 0, 0), 0);
+  host::Message message;
+  ASSERT_TRUE(host::PeekMessage(message, true));
+  EXPECT_EQ(message.message, kGameThreadEnded);
+  EXPECT_FALSE(host::PeekMessage(message, true));
+  EXPECT_EQ(host::LiveSdlObjects(host::SdlObject::kWindow), 0);
+}
+
+}  // namespace
