@@ -153,6 +153,11 @@ bool LoadArchiveTables() {
 
 std::uint32_t ArchiveFileSize(FileId id) { return EntryOf(id).size; }
 
+std::optional<std::uint32_t> ArchiveEntryCount(std::uint32_t archive) {
+  if (archive >= kArchiveCount || archives[archive].offsets == nullptr) return std::nullopt;
+  return archives[archive].count;
+}
+
 void* ReadRawFile(void* destination, std::size_t capacity, FileId id, std::uint32_t count) {
   const Entry entry = EntryOf(id);
   if (count == 0) count = entry.size;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game/core/data_error.h"
@@ -24,6 +25,9 @@ bool LoadArchiveTables();
 
 // off[i+1] - off[i].
 std::uint32_t ArchiveFileSize(FileId id);
+
+// The number of entries of archive 0..7; nothing while the tables are not loaded.
+std::optional<std::uint32_t> ArchiveEntryCount(std::uint32_t archive);
 
 // Reads `count` bytes from the entry's start (0: the whole entry) to `destination`, which has
 // room for `capacity` bytes. Returns the address after the bytes read.

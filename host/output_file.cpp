@@ -1,0 +1,118 @@
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+int OpenForWriting(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(std::exchange(other.error_, 0)),
+      path_(std::move(other.path_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = std::exchange(other.error_, 0);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutputFile OutputFile::Create(const std::string& path) {
+  const int fd = OpenForWriting(path, O_TRUNC);
+  return OutputFile(fd, fd >= 0 ? 0 : errno, path);
+}
+
+OutputFile OutputFile::CreateUnique(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(getpid()),
+                  counter.fetch_add(1));
+    std::string candidate = path + suffix;
+    const int fd = OpenForWriting(candidate, O_EXCL);
+    if (fd >= 0) return OutputFile(fd, 0, std::move(candidate));
+    error = errno;
+  }
+  return OutputFile(-1, error, path);
+}
+
+bool OutputFile::Write(const void* bytes, std::size_t count) {
+  if (fd_ < 0 || error_ != 0) return false;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = write(fd_, p, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::Close(bool sync) {
+  if (fd_ < 0) return false;
+  if (sync && error_ == 0 && fsync(fd_) != 0) error_ = errno;
+  // Linux releases the descriptor even when close reports an error, so it is never retried.
+  if (close(std::exchange(fd_, -1)) != 0 && error_ == 0) error_ = errno;
+  return error_ == 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  const int folder = open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool CreateFolders(const std::string& path) {
+  if (path.empty()) return false;
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/core/arena.h"
+#include "game/core/byte_stream.h"
+#include "game/core/exceptions.h"
+#include "game/core/game_hooks.h"
+#include "game/core/game_state.h"
+#include "game/core/save_file.h"
+#include "game/core/save_validation.h"
+#include "tests/game/core/recording_hooks.h"
+#include "tests/game/core/save_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fuzz_seeds/seed_writers.h"
+#include "tools/savegen/save_states.h"
+
+namespace {
+
+using qrvtest::SameState;
+
+class SaveStatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ArenaInit();
+    SetGameHooks(&hooks_);
+    tables_ = std::make_unique<qrvtools::InstalledTables>();
+    generated_ = NewState();
+    loaded_ = NewState();
+    expected_ = NewState();
+    fresh_ = NewState();
+  }
+
+  void TearDown() override {
+    tables_.reset();
+    SetGameHooks(nullptr);
+    ArenaInit();
+  }
+
+  static GameState* NewState() {
+    GameState* state = AllocState();
+    state->Clear();
+    return state;
+  }
+
+  static void SaveAndLoad(const GameState& state, GameState& loaded) {
+    MemorySink sink;
+    WriteSaveStream(sink, state);
+    MemorySource source(sink.Bytes());
+    loaded.Clear();
+    ReadSaveStream(source, loaded);
+  }
+
+  // The state a load of `state` must give: what the text carries, and a cleared state's
+  // values everywhere else.
+  void Expect(const GameState& state) {
+    CopyState(*expected_, state);
+    GameState& e = *expected_;
+    const GameState& cleared = *fresh_;
+    e.LearnedChr = cleared.LearnedChr;
+    e.LearnedMagic = cleared.LearnedMagic;
+    for (int i = 0; i < kMaxActors; ++i) {
+      if (i >= e.ActorCount) {
+        e.Actor[i] = cleared.Actor[i];
+      } else {
+        std::copy(std::begin(cleared.Actor[i].ShadowZ), std::end(cleared.Actor[i].ShadowZ),
+                  e.Actor[i].ShadowZ);
+      }
+    }
+    for (int i = e.SEVCCount; i < 16; ++i) e.SEVC[i] = cleared.SEVC[i];
+    for (int c = 0; c < kCharacterCount; ++c) {
+      if (e.Party.FindMember(c) < 0) e.Party.Command[c] = cleared.Party.Command[c];
+    }
+  }
+
+  qrvtest::RecordingHooks hooks_;
+  std::unique_ptr<qrvtools::InstalledTables> tables_;
+  GameState* generated_ = nullptr;
+  GameState* loaded_ = nullptr;
+  GameState* expected_ = nullptr;
+  GameState* fresh_ = nullptr;
+};
+
+// 200 random states in ten runs of 20 seeds.
+class RoundTripTest : public SaveStatesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoundTripTest, RandomStatesSurviveASaveAndALoad) {
+  for (std::uint32_t seed = GetParam() * 20; seed < GetParam() * 20 + 20u; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    qrvtools::FillRandomState(*generated_, seed);
+    ASSERT_EQ(FindInvalidSaveField(*generated_), nullptr);
+    try {
+      SaveAndLoad(*generated_, *loaded_);
+    } catch (const FileException& e) {
+      FAIL() << "FileException " << e.code;
+    }
+    Expect(*generated_);
+    EXPECT_TRUE(SameState(*loaded_, *expected_));
+    // Writing the loaded state again gives the same text.
+    EXPECT_TRUE(qrvtools::SaveText(*loaded_) == qrvtools::SaveText(*generated_));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RoundTripTest, ::testing::Range(0, 10));
+
+TEST_F(SaveStatesTest, RandomStatesCoverTheRanges) {
+  std::set<int> actors;
+  std::set<int> sources;
+  std::set<int> kinds;
+  std::set<std::size_t> mapNames;
+  bool emptySlot = false;
+  for (std::uint32_t seed = 0; seed < 200; ++seed) {
+    qrvtools::FillRandomState(*generated_, seed);
+    actors.insert(generated_->ActorCount);
+    sources.insert(generated_->SEVCCount);
+    kinds.insert(generated_->Inventory.kinds);
+    mapNames.insert(std::string(generated_->MapName).size());
+    emptySlot = emptySlot || generated_->Party.Count() < 4;
+  }
+  EXPECT_LE(*actors.begin(), 5);
+  EXPECT_GE(*actors.rbegin(), 120);
+  EXPECT_TRUE(sources.contains(0) && sources.contains(16));
+  EXPECT_GE(*kinds.rbegin(), 60);
+  EXPECT_TRUE(mapNames.contains(0) && mapNames.contains(15));
+  EXPECT_TRUE(emptySlot);
+}
+
+TEST_F(SaveStatesTest, TheFullAndTheSmallStateLoad) {
+  qrvtools::FillFullState(*generated_);
+  EXPECT_EQ(generated_->ActorCount, 128);
+  EXPECT_EQ(generated_->SEVCCount, 16);
+  EXPECT_EQ(generated_->Inventory.kinds, 72);
+  EXPECT_EQ(generated_->FreeStack, -1);
+  EXPECT_EQ(std::string(generated_->MapName).size(), 15u);
+  SaveAndLoad(*generated_, *loaded_);
+  Expect(*generated_);
+  EXPECT_TRUE(SameState(*loaded_, *expected_));
+
+  qrvtools::FillSmallState(*generated_);
+  EXPECT_EQ(generated_->ActorCount, 1);
+  EXPECT_EQ(generated_->SEVCCount, 1);
+  SaveAndLoad(*generated_, *loaded_);
+  Expect(*generated_);
+  EXPECT_TRUE(SameState(*loaded_, *expected_));
+}
+
+TEST(SaveSeedsTest, WritesTheSeedsOfBothTargets) {
+  for (const char* target : {"save_file", "save_text"}) {
+    SCOPED_TRACE(target);
+    qrvtest::TempFolder folder;
+    std::ostringstream errors;
+    ASSERT_EQ(qrvtools::RunSeedWriter(target, folder.Path(), errors), 0) << errors.str();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"cut", "empty-text", "full", "small"}));
+  }
+}
+
+}  // namespace
