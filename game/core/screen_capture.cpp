@@ -1,0 +1,3 @@
+#include "game/core/screen_capture.h"
+
+void CaptureScreen() {}

@@ -1,0 +1,3 @@
+#include "game/core/screen_handles.h"
+
+ScreenHandleSet ScreenHandles;

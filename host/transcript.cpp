@@ -1,0 +1,53 @@
+#include "host/transcript.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace host {
+namespace {
+
+std::mutex gTranscriptMutex;
+
+const char* TranscriptPath() {
+  const char* path = std::getenv("QRV_TRANSCRIPT");
+  return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+
+}  // namespace
+
+bool TranscriptEnabled() { return TranscriptPath() != nullptr; }
+
+void Transcript(std::string_view line) {
+  const char* path = TranscriptPath();
+  if (path == nullptr) return;
+  std::string text(line);
+  text.push_back('\n');
+  const std::lock_guard lock(gTranscriptMutex);
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+}
+
+int CountProcessThreads() {
+  DIR* folder = opendir("/proc/self/task");
+  if (folder == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(folder);
+  return count;
+}
+
+}  // namespace host

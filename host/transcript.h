@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/export.h"
+
+namespace host {
+
+// The transcript of whole-program checks: when the environment value QRV_TRANSCRIPT names a
+// file, every line is appended to it at once, in the order the threads of the process wrote
+// them. Without the value nothing is written.
+QRV_HOST_API bool TranscriptEnabled();
+QRV_HOST_API void Transcript(std::string_view line);
+
+// The number of threads of this process (entries of /proc/self/task); -1 when unknown.
+QRV_HOST_API int CountProcessThreads();
+
+}  // namespace host

@@ -1,0 +1,69 @@
+#include "host/transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Transcript, AppendsLinesOnlyWhenNamed) {
+  qrvtest::TempFolder temp;
+  const std::string path = temp.Path() + "/transcript.txt";
+  unsetenv("QRV_TRANSCRIPT");
+  EXPECT_FALSE(host::TranscriptEnabled());
+  host::Transcript("lost");
+
+  setenv("QRV_TRANSCRIPT", path.c_str(), 1);
+  EXPECT_TRUE(host::TranscriptEnabled());
+  host::Transcript("start");
+  host::Transcript("thread end 1");
+  unsetenv("QRV_TRANSCRIPT");
+  host::Transcript("lost too");
+
+  EXPECT_EQ(ReadAll(path), "start\nthread end 1\n");
+}
+
+TEST(Transcript, LinesFromThreadsStayWhole) {
+  qrvtest::TempFolder temp;
+  const std::string path = temp.Path() + "/transcript.txt";
+  setenv("QRV_TRANSCRIPT", path.c_str(), 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 50; ++i) host::Transcript("0123456789abcdefghij");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  unsetenv("QRV_TRANSCRIPT");
+
+  std::istringstream lines(ReadAll(path));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_EQ(line, "0123456789abcdefghij");
+  }
+  EXPECT_EQ(count, 200);
+}
+
+TEST(CountProcessThreads, SeesAThreadComeAndGo) {
+  const int before = host::CountProcessThreads();
+  ASSERT_GE(before, 1);
+  std::thread extra([&] { EXPECT_EQ(host::CountProcessThreads(), before + 1); });
+  extra.join();
+  EXPECT_EQ(host::CountProcessThreads(), before);
+}
+
+}  // namespace
