@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "drivers/contracts/screen_records.h"
+
+// A 640x480 drawing target of known pixels inside a border of more: a draw that reaches outside
+// the part it may change shows in them (the address sanitizer sees writes past the block).
+class CanaryTarget {
+ public:
+  static constexpr std::uint32_t kWidth = 640;
+  static constexpr std::uint32_t kHeight = 480;
+  static constexpr std::uint32_t kBorder = 64;
+  static constexpr std::uint32_t kPitch = kWidth + 2 * kBorder;
+
+  CanaryTarget() : pixels_(static_cast<std::size_t>(kPitch) * (kHeight + 2 * kBorder)) {
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+      pixels_[i] = static_cast<std::uint16_t>(i * 0x9E37u ^ (i >> 7) * 0x2545u);
+    }
+    original_ = pixels_;
+    info_ = LockInfo{nullptr, kWidth, kHeight, kPitch, pixels_.data() + kBorder * kPitch + kBorder};
+  }
+
+  LockInfo* Info() { return &info_; }
+
+  // Aborts when a pixel outside `allowed` (target pixels, right and bottom exclusive) changed.
+  // `allowed` lies inside the target.
+  void RequireUnchangedOutside(const RECT& allowed) const {
+    const std::size_t rows = kHeight + 2 * kBorder;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::uint16_t* now = pixels_.data() + row * kPitch;
+      const std::uint16_t* before = original_.data() + row * kPitch;
+      const auto y = static_cast<std::int64_t>(row) - kBorder;
+      if (y < allowed.top || y >= allowed.bottom) {
+        Require(Same(now, before, kPitch));
+        continue;
+      }
+      const std::size_t left = kBorder + allowed.left;
+      const std::size_t right = kBorder + allowed.right;
+      Require(Same(now, before, left));
+      Require(Same(now + right, before + right, kPitch - right));
+    }
+  }
+
+ private:
+  static bool Same(const std::uint16_t* a, const std::uint16_t* b, std::size_t count) {
+    return std::memcmp(a, b, count * sizeof(std::uint16_t)) == 0;
+  }
+  static void Require(bool condition) {
+    if (!condition) std::abort();
+  }
+
+  std::vector<std::uint16_t> pixels_;
+  std::vector<std::uint16_t> original_;
+  LockInfo info_{};
+};

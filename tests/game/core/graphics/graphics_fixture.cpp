@@ -1,0 +1,36 @@
+#include "tests/game/core/graphics/graphics_fixture.h"
+
+#include <stdexcept>
+
+#include "game/core/archive.h"
+#include "host/messages.h"
+#include "tools/archive/archive_writer.h"
+
+namespace graphicstest {
+
+void DiscardMessages() {
+  host::Message message;
+  while (host::PeekMessage(message, true)) {
+  }
+}
+
+TestArchives::TestArchives() {
+  DataFolder = temp_.Path() + "/Lib";
+  SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) {
+                     throw std::runtime_error("an archive read was retried");
+                   }});
+}
+
+TestArchives::~TestArchives() {
+  SetArchiveHooks({});
+  DataFolder.clear();
+}
+
+void TestArchives::Write(const std::map<FileId, Bytes>& entries) {
+  std::map<FileId, qrvtools::ArchiveEntry> packed;
+  for (const auto& [id, bytes] : entries) packed[id] = qrvtools::ArchiveEntry::Packed(bytes);
+  qrvtools::WriteDataFolder(DataFolder, packed);
+  ASSERT_TRUE(LoadArchiveTables());
+}
+
+}  // namespace graphicstest
