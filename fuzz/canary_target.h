@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "drivers/contracts/screen_records.h"
+#include "fuzz/require.h"
 
 // A 640x480 drawing target of known pixels inside a border of more: a draw that reaches outside
 // the part it may change shows in them (the address sanitizer sees writes past the block).
@@ -49,9 +49,6 @@ class CanaryTarget {
  private:
   static bool Same(const std::uint16_t* a, const std::uint16_t* b, std::size_t count) {
     return std::memcmp(a, b, count * sizeof(std::uint16_t)) == 0;
-  }
-  static void Require(bool condition) {
-    if (!condition) std::abort();
   }
 
   std::vector<std::uint16_t> pixels_;

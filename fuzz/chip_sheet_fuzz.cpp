@@ -6,25 +6,19 @@
 // outside the clip rectangle.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "drivers/screen/in_process_binder.h"
-#include "drivers/screen/pixel_layout.h"
-#include "drivers/screen/screen_record.h"
 #include "fuzz/canary_target.h"
+#include "fuzz/rgb565_screen.h"
 #include "game/core/arena.h"
 #include "game/core/chip_set.h"
-#include "game/core/plugin_host.h"
-#include "game/core/screen_handles.h"
 #include "game/core/sync_rects.h"
 #include "tools/resource_writers/fuzz_inputs.h"
 
 namespace {
 
-ScreenRecord record;
 CanaryTarget* target = nullptr;
 
 // Exact-size copies of whole records, so that a read past the arrays is seen by the address
@@ -40,11 +34,7 @@ std::vector<Record> Records(std::span<const std::uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ArenaInit();
-  screen::BindInProcess<screen::Rgb565>(ScreenTable);
-  record.redShift = 11;
-  record.greenShift = 6;
-  record.blueShift = 0;
-  ScreenHandles.screen = &record;
+  BindRgb565Screen();
   ViewRect = RECT{16, 16, 528, 336};
   target = new CanaryTarget;
   return 0;

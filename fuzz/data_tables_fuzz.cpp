@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "game/core/arena.h"
 #include "game/core/character_stats.h"
 #include "game/core/characters.h"
@@ -34,10 +34,6 @@ bool TryAttach(Attach attach) {
   } catch (const DataError&) {
     return false;
   }
-}
-
-void Require(bool condition) {
-  if (!condition) std::abort();
 }
 
 void CheckItems(const DataTables& tables) {

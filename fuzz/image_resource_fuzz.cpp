@@ -5,30 +5,21 @@
 // accepted mask image has every byte of its plane read.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
-#include "drivers/screen/in_process_binder.h"
-#include "drivers/screen/pixel_layout.h"
-#include "drivers/screen/screen_record.h"
 #include "fuzz/canary_target.h"
+#include "fuzz/require.h"
+#include "fuzz/rgb565_screen.h"
 #include "game/core/arena.h"
 #include "game/core/bitmap.h"
 #include "game/core/data_error.h"
 #include "game/core/mask_image.h"
-#include "game/core/plugin_host.h"
-#include "game/core/screen_handles.h"
 #include "tools/resource_writers/fuzz_inputs.h"
 
 namespace {
 
-ScreenRecord record;
 CanaryTarget* target = nullptr;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void DrawImage(const qrvtools::ImageFuzzInput& input) {
   // An exact-size copy: a read past the entry's end is seen by the address sanitizer.
@@ -68,12 +59,7 @@ void ReadMaskImage(const qrvtools::ImageFuzzInput& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ArenaInit();
-  screen::BindInProcess<screen::Rgb565>(ScreenTable);
-  // The channel shifts of RGB565, as InitScreen would measure them.
-  record.redShift = 11;
-  record.greenShift = 6;
-  record.blueShift = 0;
-  ScreenHandles.screen = &record;
+  BindRgb565Screen();
   target = new CanaryTarget;
   return 0;
 }

@@ -4,49 +4,18 @@
 // must read back to the same text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
-#include <string>
 
+#include "fuzz/require.h"
+#include "fuzz/save_round_trip.h"
 #include "game/core/arena.h"
 #include "game/core/byte_stream.h"
 #include "game/core/exceptions.h"
 #include "game/core/game_state.h"
 #include "game/core/save_file.h"
-#include "game/core/save_text_parser.h"
-#include "game/core/save_validation.h"
-#include "tools/savegen/save_states.h"
-
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-struct Fixture {
-  Fixture() {
-    ArenaInit();
-    tables = new qrvtools::InstalledTables();
-    SetSaveLogHook([](const char*) {});
-  }
-  qrvtools::InstalledTables* tables;
-};
-
-void CheckRewrite(const GameState& loaded) {
-  const std::string text = qrvtools::SaveText(loaded);
-  GameState* again = AllocTempState();
-  again->Clear();
-  MemorySource source(text);
-  Require(ParseSaveText(source, *again));
-  Require(FindInvalidSaveField(*again) == nullptr);
-  Require(qrvtools::SaveText(*again) == text);
-  FreeTempState(again);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Fixture fixture;
+  static const SaveTablesFixture fixture;
   GameState* state = AllocTempState();
   state->Clear();
   MemorySource source(std::span<const std::uint8_t>(data, size));
@@ -57,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(e.code == 2);
     loaded = false;
   }
-  if (loaded) CheckRewrite(*state);
+  if (loaded) RequireStableRewrite(*state);
   FreeTempState(state);
   return 0;
 }

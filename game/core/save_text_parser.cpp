@@ -631,13 +631,15 @@ class Parser {
     return Expect(Kind::kSemicolon);
   }
 
-  bool ParseList(const FieldRef& field) {
+  // "= { element, element, ... };", a comma after the last element allowed; `element` reads
+  // one element from its first token and its index.
+  template <typename Element>
+  bool ParseElements(Element element) {
     if (!Expect(Kind::kEquals) || !Expect(Kind::kOpen)) return false;
     int index = 0;
     Token token = scanner_.Next();
     while (token.kind != Kind::kClose) {
-      if (token.kind != Kind::kNumber || index >= field.count) return false;
-      Store(field, index++, token.number);
+      if (!element(token, index++)) return false;
       token = scanner_.Next();
       if (token.kind == Kind::kComma) {
         token = scanner_.Next();
@@ -648,28 +650,27 @@ class Parser {
     return Expect(Kind::kSemicolon);
   }
 
+  bool ParseList(const FieldRef& field) {
+    return ParseElements([&](const Token& token, int index) {
+      if (token.kind != Kind::kNumber || index >= field.count) return false;
+      Store(field, index, token.number);
+      return true;
+    });
+  }
+
+  // Elements "{ first, second }", a comma before the closing brace allowed.
   template <typename Action>
   bool ParsePairs(Action action) {
-    if (!Expect(Kind::kEquals) || !Expect(Kind::kOpen)) return false;
-    int index = 0;
-    Token token = scanner_.Next();
-    while (token.kind != Kind::kClose) {
+    return ParseElements([&](const Token& token, int index) {
       std::uint32_t first;
       std::uint32_t second;
       if (token.kind != Kind::kOpen || !Number(first) || !Expect(Kind::kComma) || !Number(second)) {
         return false;
       }
-      token = scanner_.Next();
-      if (token.kind == Kind::kComma) token = scanner_.Next();
-      if (token.kind != Kind::kClose || !action(index++, first, second)) return false;
-      token = scanner_.Next();
-      if (token.kind == Kind::kComma) {
-        token = scanner_.Next();
-      } else if (token.kind != Kind::kClose) {
-        return false;
-      }
-    }
-    return Expect(Kind::kSemicolon);
+      Token next = scanner_.Next();
+      if (next.kind == Kind::kComma) next = scanner_.Next();
+      return next.kind == Kind::kClose && action(index, first, second);
+    });
   }
 
   bool ParseThread(ScriptThread& thread) {

@@ -37,6 +37,20 @@ void CopyBack(std::uint8_t* out, std::size_t offset, std::size_t length) {
   }
 }
 
+// Checks a back-reference against the output so far and the room left, then copies it; the
+// fault, or null when copied.
+const char* BackReference(const UnpackState& state, std::uint8_t*& out, std::size_t offset,
+                          std::size_t length) {
+  if (offset == 0) return "back-reference with offset 0";
+  if (offset > static_cast<std::size_t>(out - state.entryStart)) {
+    return "back-reference before the entry's start";
+  }
+  if (length > Room(state, out)) return "output past the room";
+  CopyBack(out, offset, length);
+  out += length;
+  return nullptr;
+}
+
 void Finish(UnpackState& state, std::uint8_t* out) {
   state.out = out;
   state.total = static_cast<std::uint32_t>(out - state.entryStart);
@@ -155,13 +169,9 @@ std::optional<std::size_t> UnpackTokens(UnpackState& state) {
       std::size_t length = ((token >> 5) & 3) + 4;
       // Every extension byte, not only the first, must lie before the continuation byte.
       while (i < end && (body[i] & 0xE0) == 0x60) length += body[i++] & 0x1F;
-      if (offset == 0) return Fail(state, "back-reference with offset 0", at);
-      if (offset > static_cast<std::size_t>(out - state.entryStart)) {
-        return Fail(state, "back-reference before the entry's start", at);
+      if (const char* fault = BackReference(state, out, offset, length)) {
+        return Fail(state, fault, at);
       }
-      if (length > Room(state, out)) return Fail(state, "output past the room", at);
-      CopyBack(out, offset, length);
-      out += length;
     }
   }
   Finish(state, out);
@@ -224,13 +234,9 @@ std::optional<std::size_t> UnpackBits(UnpackState& state) {
     if (!ReadLength(reader, length)) {
       return Fail(state, "back-reference without its length", at);
     }
-    if (offset == 0) return Fail(state, "back-reference with offset 0", at);
-    if (offset > static_cast<std::size_t>(out - state.entryStart)) {
-      return Fail(state, "back-reference before the entry's start", at);
+    if (const char* fault = BackReference(state, out, offset, length)) {
+      return Fail(state, fault, at);
     }
-    if (length > Room(state, out)) return Fail(state, "output past the room", at);
-    CopyBack(out, offset, length);
-    out += length;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "host/input_device.h"
 #include "host/input_snapshot.h"
 #include "host/library.h"
+#include "tests/support/driver_table.h"
 #include "tests/support/elf_symbols.h"
 #include "tests/support/input_events.h"
 
@@ -49,12 +50,7 @@ class TactisTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(library_.Open(kPath)) << library_.Error();
-    void* slots[std::size(kInputDriverNames)];
-    for (std::size_t i = 0; i < std::size(kInputDriverNames); ++i) {
-      slots[i] = library_.Symbol(kInputDriverNames[i]);
-      ASSERT_NE(slots[i], nullptr) << kInputDriverNames[i];
-    }
-    std::memcpy(&input_, slots, sizeof input_);
+    ASSERT_TRUE(qrvtest::BindTable(library_, kInputDriverNames, input_));
     // Nothing held from before: losing the focus forgets every key and button.
     qrvtest::LoseFocus();
     qrvtest::GainFocus();

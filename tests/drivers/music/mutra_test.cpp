@@ -9,6 +9,7 @@
 
 #include "drivers/contracts/music_driver.h"
 #include "host/library.h"
+#include "tests/support/driver_table.h"
 #include "tests/support/elf_symbols.h"
 
 namespace {
@@ -19,12 +20,7 @@ class MutraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(library_.Open(kPath)) << library_.Error();
-    void* slots[std::size(kMusicDriverNames)];
-    for (std::size_t i = 0; i < std::size(kMusicDriverNames); ++i) {
-      slots[i] = library_.Symbol(kMusicDriverNames[i]);
-      ASSERT_NE(slots[i], nullptr) << kMusicDriverNames[i];
-    }
-    std::memcpy(&music_, slots, sizeof music_);
+    ASSERT_TRUE(qrvtest::BindTable(library_, kMusicDriverNames, music_));
   }
 
   host::Library library_;

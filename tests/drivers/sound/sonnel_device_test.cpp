@@ -11,6 +11,7 @@
 #include "host/audio_output.h"
 #include "host/event.h"
 #include "host/library.h"
+#include "tests/support/driver_table.h"
 
 namespace {
 
@@ -20,55 +21,45 @@ const std::string kPath = std::string(QRV_DLL_DIR) + "/Sonnel.so";
 // unless the caller chose a driver.
 const bool kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
 
-template <class Fn>
-Fn Bind(const host::Library& library, const char* name) {
-  return reinterpret_cast<Fn>(library.Symbol(name));
-}
-
 TEST(SonnelDevice, TheAudioThreadPlaysAndNotifies) {
   ASSERT_TRUE(kDummyDriver);
   host::Library library;
   ASSERT_TRUE(library.Open(kPath)) << library.Error();
-  auto initSound = Bind<sound_fn::InitSound>(library, "InitSound");
-  auto freeSound = Bind<sound_fn::FreeSound>(library, "FreeSound");
-  auto createBuffer = Bind<sound_fn::CreateBuffer>(library, "CreateBuffer");
-  auto freeBuffer = Bind<sound_fn::FreeBuffer>(library, "FreeBuffer");
-  auto setNotify = Bind<sound_fn::SetNotify>(library, "SetNotify");
-  auto play = Bind<sound_fn::Play>(library, "Play");
-  auto stop = Bind<sound_fn::Stop>(library, "Stop");
+  SoundApi sound;
+  ASSERT_TRUE(qrvtest::BindTable(library, kSoundApiNames, sound));
 
-  SoundDevice* device = initSound(nullptr);
+  SoundDevice* device = sound.InitSound(nullptr);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(host::AudioOutput::IsDeviceOpen());
-  SoundBuffer* buffer = createBuffer(device, 8192, 22050);
+  SoundBuffer* buffer = sound.CreateBuffer(device, 8192, 22050);
   ASSERT_NE(buffer, nullptr);
   host::Event half;
   host::Event stopped;
   const SoundNotifyPosition notify[] = {{4096, &half}, {kSoundNotifyStop, &stopped}};
-  setNotify(buffer, 2, notify);
-  play(buffer, true);
+  sound.SetNotify(buffer, 2, notify);
+  sound.Play(buffer, true);
   // A 8192-byte buffer passes the middle every 93 ms; allow for a slow machine.
   EXPECT_TRUE(half.Wait(10000));
   EXPECT_TRUE(half.Wait(10000));
-  stop(buffer);
+  sound.Stop(buffer);
   EXPECT_TRUE(stopped.Wait(0));
-  freeBuffer(buffer);
-  freeSound(device);
+  sound.FreeBuffer(buffer);
+  sound.FreeSound(device);
   EXPECT_FALSE(host::AudioOutput::IsDeviceOpen());
 }
 
 TEST(SonnelDevice, TheOutputIsUseCounted) {
   host::Library library;
   ASSERT_TRUE(library.Open(kPath)) << library.Error();
-  auto initSound = Bind<sound_fn::InitSound>(library, "InitSound");
-  auto freeSound = Bind<sound_fn::FreeSound>(library, "FreeSound");
-  SoundDevice* first = initSound(nullptr);
-  SoundDevice* second = initSound(nullptr);
+  SoundApi sound;
+  ASSERT_TRUE(qrvtest::BindTable(library, kSoundApiNames, sound));
+  SoundDevice* first = sound.InitSound(nullptr);
+  SoundDevice* second = sound.InitSound(nullptr);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  freeSound(first);
+  sound.FreeSound(first);
   EXPECT_TRUE(host::AudioOutput::IsDeviceOpen());
-  freeSound(second);
+  sound.FreeSound(second);
   EXPECT_FALSE(host::AudioOutput::IsDeviceOpen());
 }
 

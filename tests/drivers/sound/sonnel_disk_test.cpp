@@ -14,6 +14,7 @@
 #include "drivers/contracts/sound_driver.h"
 #include "host/clock.h"
 #include "host/library.h"
+#include "tests/support/driver_table.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,11 +23,6 @@ const std::string kPath = std::string(QRV_DLL_DIR) + "/Sonnel.so";
 
 constexpr std::uint32_t kFrames = 22050;
 constexpr std::uintmax_t kWantedBytes = 44100 * 4;
-
-template <class Fn>
-Fn Bind(const host::Library& library, const char* name) {
-  return reinterpret_cast<Fn>(library.Symbol(name));
-}
 
 TEST(SonnelDisk, TheDevicePlaysTheLoopInOrder) {
   qrvtest::TempFolder folder;
@@ -37,29 +33,23 @@ TEST(SonnelDisk, TheDevicePlaysTheLoopInOrder) {
 
   host::Library library;
   ASSERT_TRUE(library.Open(kPath)) << library.Error();
-  auto initSound = Bind<sound_fn::InitSound>(library, "InitSound");
-  auto freeSound = Bind<sound_fn::FreeSound>(library, "FreeSound");
-  auto createBuffer = Bind<sound_fn::CreateBuffer>(library, "CreateBuffer");
-  auto freeBuffer = Bind<sound_fn::FreeBuffer>(library, "FreeBuffer");
-  auto lockBuffer = Bind<sound_fn::Lock>(library, "Lock");
-  auto unlockBuffer = Bind<sound_fn::Unlock>(library, "Unlock");
-  auto play = Bind<sound_fn::Play>(library, "Play");
-  auto stop = Bind<sound_fn::Stop>(library, "Stop");
+  SoundApi sound;
+  ASSERT_TRUE(qrvtest::BindTable(library, kSoundApiNames, sound));
 
-  SoundDevice* device = initSound(nullptr);
+  SoundDevice* device = sound.InitSound(nullptr);
   ASSERT_NE(device, nullptr);
-  SoundBuffer* buffer = createBuffer(device, kFrames * 4, 22050);
+  SoundBuffer* buffer = sound.CreateBuffer(device, kFrames * 4, 22050);
   ASSERT_NE(buffer, nullptr);
   SoundLock lock{};
-  ASSERT_TRUE(lockBuffer(buffer, &lock, 0, 0));
+  ASSERT_TRUE(sound.Lock(buffer, &lock, 0, 0));
   ASSERT_EQ(lock.bytes, kFrames * 4);
   auto* samples = static_cast<std::int16_t*>(lock.data);
   for (std::uint32_t i = 0; i < kFrames; ++i) {
     samples[2 * i] = static_cast<std::int16_t>(i + 1);
     samples[2 * i + 1] = static_cast<std::int16_t>(-static_cast<std::int32_t>(i + 1));
   }
-  unlockBuffer(&lock);
-  play(buffer, true);
+  sound.Unlock(&lock);
+  sound.Play(buffer, true);
 
   const std::uint32_t start = host::NowMs();
   std::error_code error;
@@ -67,9 +57,9 @@ TEST(SonnelDisk, TheDevicePlaysTheLoopInOrder) {
          host::NowMs() - start < 60000) {
     host::SleepMs(20);
   }
-  stop(buffer);
-  freeBuffer(buffer);
-  freeSound(device);
+  sound.Stop(buffer);
+  sound.FreeBuffer(buffer);
+  sound.FreeSound(device);
 
   std::ifstream in(output, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),

@@ -12,6 +12,7 @@
 #include "host/audio_output.h"
 #include "host/event.h"
 #include "host/library.h"
+#include "tests/support/driver_table.h"
 #include "tests/support/elf_symbols.h"
 
 namespace {
@@ -35,13 +36,7 @@ class SonnelTest : public ::testing::Test {
   void SetUp() override {
     host::AudioOutput::SetManualMode(true);
     ASSERT_TRUE(library_.Open(kPath)) << library_.Error();
-    void* slots[std::size(kSoundApiNames)] = {};
-    for (std::size_t i = 0; i < std::size(kSoundApiNames); ++i) {
-      if (kSoundApiNames[i] == nullptr) continue;
-      slots[i] = library_.Symbol(kSoundApiNames[i]);
-      ASSERT_NE(slots[i], nullptr) << kSoundApiNames[i];
-    }
-    std::memcpy(&api_, slots, sizeof api_);
+    ASSERT_TRUE(qrvtest::BindTable(library_, kSoundApiNames, api_));
     device_ = api_.InitSound(nullptr);
     ASSERT_NE(device_, nullptr);
   }
@@ -344,14 +339,12 @@ TEST(SonnelLibrary, ClosingUnloadsTheLibrary) {
   host::AudioOutput::SetManualMode(true);
   host::Library library;
   ASSERT_TRUE(library.Open(kPath)) << library.Error();
-  auto initSound = reinterpret_cast<sound_fn::InitSound>(library.Symbol("InitSound"));
-  auto freeSound = reinterpret_cast<sound_fn::FreeSound>(library.Symbol("FreeSound"));
-  auto createBuffer = reinterpret_cast<sound_fn::CreateBuffer>(library.Symbol("CreateBuffer"));
-  auto freeBuffer = reinterpret_cast<sound_fn::FreeBuffer>(library.Symbol("FreeBuffer"));
-  SoundDevice* device = initSound(nullptr);
+  SoundApi sound;
+  ASSERT_TRUE(qrvtest::BindTable(library, kSoundApiNames, sound));
+  SoundDevice* device = sound.InitSound(nullptr);
   ASSERT_NE(device, nullptr);
-  freeBuffer(createBuffer(device, 64, kRate));
-  freeSound(device);
+  sound.FreeBuffer(sound.CreateBuffer(device, 64, kRate));
+  sound.FreeSound(device);
   library.Close();
   EXPECT_FALSE(host::IsLibraryLoaded(kPath));
 }

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "game/core/byte_stream.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using Bits = std::vector<std::pair<std::uint32_t, int>>;
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += kDigits[static_cast<std::uint8_t>(c) >> 4];
-    out += kDigits[static_cast<std::uint8_t>(c) & 15];
-  }
-  return out;
-}
+using qrvtest::Hex;
 
 struct WriteCase {
   const char* name;

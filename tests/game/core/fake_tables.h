@@ -1,7 +1,7 @@
 #pragma once
 
-// In-process stand-ins for the screen and music libraries' tables: each entry writes its call
-// into one log (any thread), so tests see what the game called in which order.
+// In-process stand-ins for the screen, music and input libraries' tables: each entry writes its
+// call into one log (any thread), so tests see what the game called in which order.
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/contracts/input_driver.h"
 #include "drivers/contracts/music_driver.h"
 #include "drivers/contracts/screen_driver.h"
 #include "game/core/game_thread.h"
@@ -179,6 +180,22 @@ struct FakeMusic {
     };
     table.Repeat = [](MusicObject* music, WindowHandle, std::uint32_t deviceId) {
       Log().Add("Repeat " + Object(music) + " " + std::to_string(deviceId));
+    };
+    return table;
+  }
+};
+
+// The fake input library: Acquire and Unacquire log whether the caller held SharedLock.
+struct FakeInput {
+  static InputDriver Table() {
+    InputDriver table;
+    table.Acquire = [](InputDevices*) -> std::int32_t {
+      Log().Add(std::string("Acquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
+      return 0;
+    };
+    table.Unacquire = [](InputDevices*) -> std::int32_t {
+      Log().Add(std::string("Unacquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
+      return 0;
     };
     return table;
   }

@@ -12,12 +12,14 @@
 #include "game/core/font_setup.h"
 #include "game/core/glyph_table.h"
 #include "host/text.h"
+#include "tests/game/core/run_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/sample_data/sample_data.h"
 
 namespace {
 
+using qrvtest::FailingRasterizer;
 using qrvtools::ArchiveEntry;
 
 class FontTest : public ::testing::Test {
@@ -111,18 +113,6 @@ TEST_F(FontTest, HeightsExistFromCreateFontOn) {
   ASSERT_TRUE(rasterizer.Create());
   EXPECT_FALSE(rasterizer.LoadGlyphTable(kGlyphFile16, 16, 32, 127));
 }
-
-// A font object that fails where a test says.
-class FailingRasterizer : public FontRasterizer {
- public:
-  bool Create() override { return !failCreate && FontRasterizer::Create(); }
-  bool CreateFont(std::int32_t height) override {
-    return height != failHeight && FontRasterizer::CreateFont(height);
-  }
-
-  bool failCreate = false;
-  int failHeight = 0;
-};
 
 std::string SetupFontsFailure() {
   try {

@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qrvtest::FakeInput;
 using qrvtest::FakeMusic;
 using qrvtest::FakeScreen;
 using qrvtest::Log;
@@ -55,14 +56,7 @@ class GameThreadTest : public ::testing::Test {
     ScreenHandles = ScreenHandleSet{};
     ScreenHandles.screen = &FakeScreen::record;
     Devices = DeviceObjects{};
-    InputTable.Acquire = [](InputDevices*) -> std::int32_t {
-      Log().Add(std::string("Acquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
-      return 0;
-    };
-    InputTable.Unacquire = [](InputDevices*) -> std::int32_t {
-      Log().Add(std::string("Unacquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
-      return 0;
-    };
+    InputTable = FakeInput::Table();
     Devices.input = reinterpret_cast<InputDevices*>(&inputObject_);
     Settings = SettingsRecord{};
     ApplyConfiguredFrame();

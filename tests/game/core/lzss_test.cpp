@@ -9,20 +9,12 @@
 
 #include "game/core/bit_file.h"
 #include "game/core/byte_stream.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += kDigits[static_cast<std::uint8_t>(c) >> 4];
-    out += kDigits[static_cast<std::uint8_t>(c) & 15];
-  }
-  return out;
-}
+using qrvtest::Hex;
 
 std::string Code(const std::string& text) {
   MemorySink sink;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Shared set-up of the tests that run passes of the game: a program folder of their own with
-// fixture or real plug-ins in DLL/ and archives in Lib/, the transcript, and the process-wide
-// state a pass leaves behind.
+// fixture or real plug-ins in DLL/ and archives in Lib/, the transcript, the process-wide
+// state a pass leaves behind, and a font object that fails where a test says.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/core/archive.h"
+#include "game/core/font_rasterizer.h"
 #include "game/core/font_setup.h"
 #include "game/core/music.h"
 #include "game/core/pass_state.h"
@@ -155,6 +157,18 @@ class ProgramFolderFixture {
 
  private:
   TempFolder temp_;
+};
+
+// A font object whose set-up fails where a test says.
+class FailingRasterizer : public FontRasterizer {
+ public:
+  bool Create() override { return !failCreate && FontRasterizer::Create(); }
+  bool CreateFont(std::int32_t height) override {
+    return height != failHeight && FontRasterizer::CreateFont(height);
+  }
+
+  bool failCreate = false;
+  int failHeight = 0;
 };
 
 // The stored GBK bytes of a box's text (the hook sees UTF-8).

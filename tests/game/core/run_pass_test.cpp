@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using qrvtest::FailingRasterizer;
 
 const char* const kPlugins[] = {"Plugra", "Mutra", "Sonnel", "Tactis", "OculoPA", "OculoPB"};
 
@@ -65,17 +66,6 @@ int EndWithOne(int) {
   GameThreadInit();
   return 1;
 }
-
-// A font object whose set-up fails where a test says.
-class FailingRasterizer : public FontRasterizer {
- public:
-  bool Create() override { return !failCreate && FontRasterizer::Create(); }
-  bool CreateFont(std::int32_t height) override {
-    return height != failHeight && FontRasterizer::CreateFont(height);
-  }
-  bool failCreate = false;
-  int failHeight = 0;
-};
 
 TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
   struct Case {

@@ -22,23 +22,14 @@
 #include "game/core/file_error_text.h"
 #include "game/core/save_name.h"
 #include "tests/game/core/save_fixture.h"
+#include "tests/support/hex_bytes.h"
 #include "tests/support/stderr_capture.h"
 
 namespace {
 
+using qrvtest::Hex;
 using qrvtest::SameState;
 using qrvtest::SaveTest;
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += kDigits[static_cast<std::uint8_t>(c) >> 4];
-    out += kDigits[static_cast<std::uint8_t>(c) & 15];
-  }
-  return out;
-}
 
 // The code a call throws, nothing when it returns.
 template <typename Call>

@@ -17,6 +17,7 @@
 
 namespace {
 
+using qrvtest::FakeInput;
 using qrvtest::FakeMusic;
 using qrvtest::FakeScreen;
 using qrvtest::Log;
@@ -30,14 +31,7 @@ class GameWndProcTest : public ::testing::Test {
     FakeScreen::Reset();
     ScreenTable = FakeScreen::Table();
     MusicTable = FakeMusic::Table();
-    InputTable.Acquire = [](InputDevices*) -> std::int32_t {
-      Log().Add(std::string("Acquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
-      return 0;
-    };
-    InputTable.Unacquire = [](InputDevices*) -> std::int32_t {
-      Log().Add(std::string("Unacquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
-      return 0;
-    };
+    InputTable = FakeInput::Table();
     Devices.input = reinterpret_cast<InputDevices*>(&inputObject_);
     ScreenHandles.screen = &FakeScreen::record;
     PauseReasons = 0;
