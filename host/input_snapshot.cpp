@@ -7,6 +7,7 @@
 
 #include "host/input_state.h"
 #include "host/messages.h"
+#include "host/pointer.h"
 #include "host/scan_codes.h"
 
 namespace host {
@@ -124,12 +125,15 @@ void OnJoystickButton(const SDL_JoyButtonEvent& event) {
 }
 
 void OnInputEvent(const SDL_Event& event) {
+  // A pointer warp is no movement of the mouse: its motion adds nothing.
+  const bool warpMotion = detail::OnPointerEvent(event);
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       OnKey(event.key);
       break;
     case SDL_MOUSEMOTION: {
+      if (warpMotion) break;
       std::lock_guard lock(detail::InputMutex());
       detail::Snapshot().mouseX += event.motion.xrel;
       detail::Snapshot().mouseY += event.motion.yrel;

@@ -9,7 +9,8 @@ namespace host {
 // The input snapshot: the window thread fills it from SDL events (keys by scan code, relative
 // mouse motion and wheel, mouse buttons, the first joystick, focus); the game thread reads it
 // through the input devices (host/input_device.h) or, for the path that reads "the key state
-// now", through the calls below. One mutex guards it.
+// now", through the calls below. One mutex guards it. The same listener keeps the pointer's
+// position and the client sizes (host/pointer.h) and carries out posted pointer warps.
 
 // Starts input on the window thread: joystick support (a failure only means no joystick) and
 // the event listener that fills the snapshot. Later calls do nothing; it stays for the process.

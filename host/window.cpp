@@ -12,6 +12,7 @@
 
 #include "host/frame_observer.h"
 #include "host/messages.h"
+#include "host/pointer.h"
 #include "host/sdl_handles.h"
 #include "host/video.h"
 
@@ -174,6 +175,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
     window->widen[value] = std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
   }
   window->alive.store(true);
+  detail::TrackPointerWindow(window.get(), window->sdlId, params.width, params.height);
   std::lock_guard lock(gRegistryMutex);
   window->serial = gNextSerial++;
   gWindows.push_back(window.get());
@@ -182,6 +184,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
 
 void DestroyWindow(WindowHandle window) {
   if (window == nullptr || !window->alive.exchange(false)) return;
+  detail::ForgetPointerWindow(window);
   {
     std::lock_guard lock(window->slotMutex);
     window->pending = false;

@@ -160,6 +160,8 @@ int GameThreadMain(int startMode) {
 }
 
 void RunSkeletonFrame() {
+  Input.UpdatePointer(0, 0);
+  Input.Poll();
   ScreenTable.FillScreen(ScreenHandles.back, 0, &kWholeScreen);
   const FramePair& frame = Settings.frame;
   ScreenTable.Flip(ScreenHandles.screen, &FrameClock,

@@ -49,5 +49,5 @@ std::optional<std::string> TakeGameThreadError();
 // The game thread of the game: the cold-start pause, the title music, then frames.
 int GameThreadMain(int startMode);
 
-// One frame until the field exists: clear, present, yield.
+// One frame until the field exists: read the pointer and the input, clear, present, yield.
 void RunSkeletonFrame();

@@ -3,9 +3,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/core/cursor_images.h"
 #include "game/core/font_setup.h"
 #include "game/core/settings.h"
 #include "host/registry.h"
+#include "tools/device_writers/cursor_sheet_writer.h"
 
 namespace qrvtools {
 namespace {
@@ -60,6 +62,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
     entries[table.id] = ArchiveEntry::Packed(
         MakeGlyphTable(table.height, kGlyphTableFirstCode, kGlyphTableLastCode));
   }
+  entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
   return entries;
 }
 

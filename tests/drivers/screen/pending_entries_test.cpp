@@ -30,10 +30,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
   std::uint8_t glyph[32 * 4];
   std::memset(glyph, 0xFF, sizeof(glyph));
   const RECT rect{0, 0, 64, 64};
-  CursorImage cursor{};
-  CursorImage save{};
-  std::memset(&save, 0x5A, sizeof(save));
-  const CursorImage saveBefore = save;
   D3DTLVERTEX vertices[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
                              {100, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
                              {0, 100, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
@@ -62,19 +58,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
     };
   };
   const Row rowTable[] = {
-      {"GetCurPos", 0,
-       [&] {
-         POINT p{5, 6};
-         d.GetCurPos(screen, &p);
-         return std::intptr_t{p.x != 0 || p.y != 0};
-       }},
-      {"SetCurPos", 0,
-       [&] {
-         const POINT p{5, 6};
-         return std::intptr_t{d.SetCurPos(screen, &p)};
-       }},
-      {"DrawCursor", 0, none([&] { d.DrawCursor(&dst, 10, 10, &cursor, &save); })},
-      {"EraseCursor", 0, none([&] { d.EraseCursor(&dst, 10, 10, &save, &rect); })},
       {"CreateMovie", 0,
        [&] { return reinterpret_cast<std::intptr_t>(d.CreateMovie(screen, "movie.avi", false)); }},
       {"ReleaseMovie", 0, none([&] { d.ReleaseMovie(nullptr); })},
@@ -98,17 +81,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
   d.FreeScreen(back);
 
   EXPECT_EQ(this->Pixels(), before);
-  EXPECT_EQ(std::memcmp(&save, &saveBefore, sizeof(save)), 0);
-}
-
-TYPED_TEST(ScreenPendingEntries, CursorClipIsKeptInTheRecord) {
-  const RECT clip{8, 16, 600, 400};
-  RECT* kept = this->driver_.SetCurClip(this->screen_, &clip);
-  EXPECT_EQ(kept, &this->screen_->cursorClip);
-  EXPECT_EQ(kept->left, 8);
-  EXPECT_EQ(kept->top, 16);
-  EXPECT_EQ(kept->right, 600);
-  EXPECT_EQ(kept->bottom, 400);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // In-process stand-ins for the screen, music and input libraries' tables: each entry writes its
 // call into one log (any thread), so tests see what the game called in which order.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -149,6 +150,15 @@ struct FakeScreen {
       return true;
     };
     table.ReleaseMovie = [](MovieRecord*) { Log().Add("ReleaseMovie"); };
+    // What the input state reads every frame, unlogged: an intact front surface and the
+    // pointer at the top-left corner.
+    table.IsSurfaceLost = [](SurfaceHandle*) { return true; };
+    table.GetCurPos = [](ScreenRecord*, POINT* out) {
+      *out = POINT{0, 0};
+      return out;
+    };
+    table.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+    table.ConvertPixel = [](ScreenRecord*, std::uint16_t*, std::int32_t) {};
     return table;
   }
 };
@@ -185,10 +195,23 @@ struct FakeMusic {
   }
 };
 
-// The fake input library: Acquire and Unacquire log whether the caller held SharedLock.
+// The fake input library: Acquire and Unacquire log whether the caller held SharedLock; the
+// devices report nothing held.
 struct FakeInput {
   static InputDriver Table() {
     InputDriver table;
+    table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+      std::fill(keys, keys + kKeyboardStateSize, std::uint8_t{0});
+      return true;
+    };
+    table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
+      *out = DIMOUSESTATE{};
+      return true;
+    };
+    table.GetStick = [](InputDevices*, DIJOYSTATE* out) {
+      *out = DIJOYSTATE{};
+      return true;
+    };
     table.Acquire = [](InputDevices*) -> std::int32_t {
       Log().Add(std::string("Acquire") + (SharedLock.IsHeldByCurrentThread() ? " held" : ""));
       return 0;

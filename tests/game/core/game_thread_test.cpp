@@ -27,6 +27,7 @@
 #include "tests/game/core/fake_tables.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/sample_data/sample_data.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ class GameThreadTest : public ::testing::Test {
     QuitRequested = false;
     SaveFolder = saves_.Path();
     SetArchiveHooks({});
+    // The sample data holds the cursor images GameThreadInit loads.
+    qrvtools::WriteDataFolder(sampleData_.Path(), qrvtools::SampleEntries());
+    DataFolder = sampleData_.Path();
+    ArenaInit();
+    EXPECT_TRUE(LoadArchiveTables());
   }
   ~GameThreadTest() override {
     QuitRequested = true;
@@ -83,6 +89,7 @@ class GameThreadTest : public ::testing::Test {
 
   int inputObject_ = 0;
   qrvtest::TempFolder saves_;
+  qrvtest::TempFolder sampleData_;
 };
 
 // ---- The pause protocol ------------------------------------------------------------------
@@ -316,6 +323,10 @@ TEST_F(GameThreadTest, WithoutAMusicLibraryTheEndIsClean) {
 
 // ---- The game thread skeleton --------------------------------------------------------------
 
+// After its first flip GameThreadInit reads the cursor images; the packed read yields once,
+// which the fake clock counts as a millisecond.
+constexpr std::uint32_t kCursorReadMs = 1;
+
 class SkeletonTest : public GameThreadTest {
  protected:
   SkeletonTest() : clockScope_(&clock_) { Devices.music = &FakeMusic::object; }
@@ -351,7 +362,7 @@ TEST_F(SkeletonTest, ColdStartWaitsFourSecondsThenPlaysTheTitleMusic) {
   EXPECT_EQ(calls[4], "FillScreen back 0 0,0,640,480");
   EXPECT_TRUE(calls[5].starts_with("Flip 256 1 0")) << calls[5];
   EXPECT_TRUE(calls[5].ends_with("frame clock pause 0")) << calls[5];
-  EXPECT_EQ(FlipTime(calls[5]) - FlipTime(calls[2]), 4000u);
+  EXPECT_EQ(FlipTime(calls[5]) - FlipTime(calls[2]), kCursorReadMs + 4000u);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play object QRS00 0"), 1);
 }
 
@@ -359,7 +370,7 @@ TEST_F(SkeletonTest, TitleStartPlaysTheMusicWithoutWaiting) {
   const Calls calls = RunFrames(1, 1);
   ASSERT_GE(calls.size(), 6u);
   EXPECT_EQ(calls[3], "Play object QRS00 0");
-  EXPECT_EQ(FlipTime(calls[5]), FlipTime(calls[2]));
+  EXPECT_EQ(FlipTime(calls[5]), FlipTime(calls[2]) + kCursorReadMs);
 }
 
 TEST_F(SkeletonTest, EachFrameClearsPresentsAndYields) {
