@@ -43,10 +43,11 @@ function(_qrv_merge_environment out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s])
+# qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s] [REAL_TIME])
 # Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest.
+# REAL_TIME tests play audio in real time; they run alone so a busy machine cannot starve them.
 function(qrv_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "REAL_TIME" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -61,7 +62,7 @@ function(qrv_add_gtest name)
     TEST_LIST ${name}_TESTS
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${ARG_REAL_TIME})
   # gtest_discover_tests flattens list-valued properties, so the environment is set on the
   # discovered tests by a file CTest reads after the discovery.
   set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
