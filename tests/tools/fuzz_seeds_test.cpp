@@ -9,16 +9,21 @@
 
 namespace {
 
-TEST(FuzzSeeds, WritesNonEmptySeedsForHostTargets) {
-  for (const char* target : {"host_text", "host_path"}) {
-    SCOPED_TRACE(target);
+TEST(FuzzSeeds, WritesSeedsForEachTarget) {
+  struct Case {
+    const char* target;
+    std::uintmax_t largerThan;  // bytes every seed file exceeds
+  };
+  for (const Case& c : {Case{"host_text", 0}, Case{"host_path", 0}, Case{"image_resource", 8},
+                        Case{"chip_sheet", 8}}) {
+    SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;
     std::ostringstream errors;
-    EXPECT_EQ(qrvtools::RunSeedWriter(target, temp.Path(), errors), 0) << errors.str();
+    EXPECT_EQ(qrvtools::RunSeedWriter(c.target, temp.Path(), errors), 0) << errors.str();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
       ++files;
-      EXPECT_GT(entry.file_size(), 0u) << entry.path();
+      EXPECT_GT(entry.file_size(), c.largerThan) << entry.path();
     }
     EXPECT_GE(files, 5);
   }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
-#include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/fuzz_inputs.h"
 #include "tools/resource_writers/image_writer.h"
@@ -285,21 +283,6 @@ TEST(FuzzInputTest, ChipSheetInputsSplitAsTheyWereBuilt) {
   EXPECT_EQ(any.calls[0].coverShift, 15);
   EXPECT_EQ(any.calls[0].alpha, 255 % 33);
   EXPECT_EQ(any.calls[0].fill, (0xFFFFu % 33) << 16 | 0xFFFF);
-}
-
-TEST(FuzzInputTest, SeedsAreWrittenForBothTargets) {
-  for (const char* target : {"image_resource", "chip_sheet"}) {
-    SCOPED_TRACE(target);
-    qrvtest::TempFolder temp;
-    std::ostringstream errors;
-    EXPECT_EQ(qrvtools::RunSeedWriter(target, temp.Path(), errors), 0) << errors.str();
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
-      ++files;
-      EXPECT_GT(entry.file_size(), 8u) << entry.path();
-    }
-    EXPECT_GE(files, 5);
-  }
 }
 
 }  // namespace
