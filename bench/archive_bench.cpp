@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/core/unpack.h"
+#include "game/core/data/unpack.h"
 #include "tools/archive/packer.h"
 #include "tools/archive/payload.h"
 

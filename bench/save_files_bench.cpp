@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/byte_stream.h"
-#include "game/core/exceptions.h"
-#include "game/core/game_state.h"
-#include "game/core/lzss.h"
-#include "game/core/save_file.h"
-#include "game/core/save_name.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/exceptions.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/lzss.h"
+#include "game/core/save/save_file.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
 #include "tools/savegen/save_states.h"
 
 namespace {

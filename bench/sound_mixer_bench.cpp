@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/core/sound_mixer.h"
-#include "game/core/sound_resource.h"
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/audio/sound_resource.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "game/core/archive.h"
-#include "game/core/archive_format.h"
-#include "game/core/arena.h"
+#include "game/core/base/arena.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
 
 namespace {
 

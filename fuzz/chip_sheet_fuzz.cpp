@@ -12,9 +12,9 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/rgb565_screen.h"
-#include "game/core/arena.h"
-#include "game/core/chip_set.h"
-#include "game/core/sync_rects.h"
+#include "game/core/base/arena.h"
+#include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/sync_rects.h"
 #include "tools/resource_writers/fuzz_inputs.h"
 
 namespace {

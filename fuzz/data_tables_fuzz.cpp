@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "game/core/arena.h"
-#include "game/core/character_stats.h"
-#include "game/core/characters.h"
-#include "game/core/data_error.h"
-#include "game/core/data_tables.h"
-#include "game/core/level_rules.h"
-#include "game/core/party.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/data/level_rules.h"
+#include "game/core/state/character_stats.h"
+#include "game/core/state/characters.h"
+#include "game/core/state/party.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "fuzz/canary_target.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
-#include "game/core/arena.h"
-#include "game/core/bitmap.h"
-#include "game/core/data_error.h"
-#include "game/core/mask_image.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/graphics/bitmap.h"
+#include "game/core/graphics/mask_image.h"
 #include "tools/resource_writers/fuzz_inputs.h"
 
 namespace {

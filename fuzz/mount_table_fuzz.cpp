@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/data_disc.h"
+#include "game/core/program/data_disc.h"
 #include "host/mount_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/core/unpack.h"
+#include "game/core/data/unpack.h"
 #include "tools/archive/packer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

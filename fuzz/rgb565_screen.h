@@ -3,8 +3,8 @@
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
-#include "game/core/plugin_host.h"
-#include "game/core/screen_handles.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 
 // The game's screen table bound to the in-process RGB565 routines, without opening a screen:
 // the screen handle is a record holding the channel shifts of RGB565, as InitScreen would

@@ -8,11 +8,11 @@
 
 #include "fuzz/require.h"
 #include "fuzz/save_round_trip.h"
-#include "game/core/arena.h"
-#include "game/core/byte_stream.h"
-#include "game/core/exceptions.h"
-#include "game/core/game_state.h"
-#include "game/core/save_file.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/exceptions.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_file.h"
+#include "game/core/state/game_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const SaveTablesFixture fixture;

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "fuzz/require.h"
-#include "game/core/arena.h"
-#include "game/core/byte_stream.h"
-#include "game/core/game_state.h"
-#include "game/core/save_text_parser.h"
-#include "game/core/save_validation.h"
+#include "game/core/base/arena.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_text_parser.h"
+#include "game/core/save/save_validation.h"
+#include "game/core/state/game_state.h"
 #include "tools/savegen/save_states.h"
 
 // Made once, as a static of the fuzz entry; the save log stays quiet.

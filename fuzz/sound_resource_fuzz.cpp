@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/plugin_host.h"
-#include "game/core/sound_mixer.h"
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/base/arena.h"
+#include "game/core/devices/plugin_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/core/unpack.h"
+#include "game/core/data/unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kCapacity = 256 * 1024;

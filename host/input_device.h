@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/contracts/input_driver.h"
 #include "host/export.h"
+#include "host/input_records.h"
 
 namespace host {
 

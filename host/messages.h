@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "drivers/contracts/window_messages.h"
 #include "host/export.h"
+#include "host/window_messages.h"
 
 union SDL_Event;
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "drivers/contracts/window_messages.h"
 #include "host/export.h"
+#include "host/window_messages.h"
 
 union SDL_Event;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "drivers/contracts/window_messages.h"
 #include "host/export.h"
+#include "host/window_messages.h"
 
 namespace host {
 

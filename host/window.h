@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/contracts/window_messages.h"
 #include "host/display.h"
 #include "host/export.h"
+#include "host/window_messages.h"
 
 namespace host {
 

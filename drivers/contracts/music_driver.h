@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "drivers/contracts/sound_driver.h"
-#include "drivers/contracts/window_messages.h"
+#include "host/window_messages.h"
 
 // The contract every music library fulfils (WAV streaming, MIDI, silent), so that the game's
 // music manager binds any of them the same way.

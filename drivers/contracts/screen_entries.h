@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "drivers/contracts/screen_records.h"
-#include "drivers/contracts/window_messages.h"
+#include "host/window_messages.h"
 
 // The entry points of the screen library, generated from the one list in screen_entries.def.
 //

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "drivers/contracts/window_messages.h"
+#include "host/window_messages.h"
 
 // The sound library's contract: one device and any number of looping, notifying,
 // volume-controlled buffers of 16-bit stereo PCM. The music library calls it through the

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "drivers/contracts/screen_records.h"
-#include "drivers/contracts/window_messages.h"
+#include "host/window_messages.h"
 
 // One surface: plain memory in the build's pixel format.
 struct ScreenSurface {

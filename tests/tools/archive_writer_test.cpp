@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/archive_format.h"
-#include "game/core/unpack.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/data/unpack.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

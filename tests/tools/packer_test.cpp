@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/unpack.h"
+#include "game/core/data/unpack.h"
 #include "tools/archive/payload.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "game/core/arena.h"
-#include "game/core/byte_stream.h"
-#include "game/core/exceptions.h"
-#include "game/core/game_hooks.h"
-#include "game/core/game_state.h"
-#include "game/core/save_file.h"
-#include "game/core/save_validation.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/exceptions.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_file.h"
+#include "game/core/save/save_validation.h"
+#include "game/core/state/game_hooks.h"
+#include "game/core/state/game_state.h"
 #include "tests/game/core/recording_hooks.h"
 #include "tests/game/core/save_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/core/archive_format.h"
+#include "game/core/data/archive_format.h"
 
 namespace qrvtools {
 namespace {

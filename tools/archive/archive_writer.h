@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/file_id.h"
+#include "game/core/base/file_id.h"
 #include "tools/archive/packer.h"
 
 namespace qrvtools {

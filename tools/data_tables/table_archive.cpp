@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/data_tables.h"
+#include "game/core/data/data_tables.h"
 
 namespace qrvtools {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "game/core/file_id.h"
+#include "game/core/base/file_id.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/archive/packer.h"
 #include "tools/data_tables/table_writers.h"

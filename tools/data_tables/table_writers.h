@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/character_stats.h"
-#include "game/core/character_status.h"
-#include "game/core/data_records.h"
+#include "game/core/data/character_status.h"
+#include "game/core/data/data_records.h"
+#include "game/core/state/character_stats.h"
 
 // Writers of the data tables the party, the inventory and the menus read: tests build their
 // fixture tables with them, and the seed writers and archive fixtures use the same bytes.

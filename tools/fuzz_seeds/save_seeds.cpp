@@ -3,8 +3,8 @@
 // one.
 #include <string>
 
-#include "game/core/arena.h"
-#include "game/core/game_state.h"
+#include "game/core/base/arena.h"
+#include "game/core/state/game_state.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/savegen/save_states.h"
 

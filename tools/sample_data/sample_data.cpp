@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/core/cursor_images.h"
-#include "game/core/font_setup.h"
-#include "game/core/settings.h"
+#include "game/core/data/settings.h"
+#include "game/core/input/cursor_images.h"
+#include "game/core/text/font_setup.h"
 #include "host/registry.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "game/core/file_id.h"
+#include "game/core/base/file_id.h"
 #include "tools/archive/archive_writer.h"
 
 namespace qrvtools {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "game/core/arena.h"
-#include "game/core/exceptions.h"
-#include "game/core/game_state.h"
-#include "game/core/save_file.h"
-#include "game/core/save_name.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/exceptions.h"
+#include "game/core/save/save_file.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
 #include "tools/savegen/save_states.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/core/byte_stream.h"
-#include "game/core/formatted_output.h"
-#include "game/core/save_file.h"
-#include "game/core/save_text_writer.h"
+#include "game/core/base/formatted_output.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_file.h"
+#include "game/core/save/save_text_writer.h"
 
 namespace qrvtools {
 namespace {

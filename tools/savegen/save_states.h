@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/core/data_tables.h"
-#include "game/core/game_state.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/state/game_state.h"
 #include "tools/data_tables/table_writers.h"
 
 // Game states for savegen, the fuzz seeds, tests and the benchmark, made with the game's own

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "drivers/contracts/sound_driver.h"
-#include "game/core/plugin_host.h"
-#include "game/core/sound_mixer.h"
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/devices/plugin_host.h"
 #include "host/event.h"
 
 struct SoundDevice {

@@ -13,9 +13,9 @@
 #include "drivers/contracts/input_driver.h"
 #include "drivers/contracts/music_driver.h"
 #include "drivers/contracts/screen_driver.h"
-#include "game/core/game_thread.h"
-#include "game/core/pass_state.h"
-#include "game/core/quit_requested.h"
+#include "game/core/base/quit_requested.h"
+#include "game/core/program/game_thread.h"
+#include "game/core/state/pass_state.h"
 #include "host/clock.h"
 
 struct ScreenRecord {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/game_hooks.h"
+#include "game/core/state/game_hooks.h"
 
 namespace qrvtest {
 

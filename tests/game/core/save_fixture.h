@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/byte_stream.h"
-#include "game/core/game_state.h"
-#include "game/core/save_name.h"
-#include "game/core/save_text_parser.h"
+#include "game/core/base/arena.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_name.h"
+#include "game/core/save/save_text_parser.h"
+#include "game/core/state/game_state.h"
 #include "tests/game/core/recording_hooks.h"
 #include "tests/game/core/table_fixture.h"
 #include "tests/support/temp_folder.h"

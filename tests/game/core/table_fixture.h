@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/core/arena.h"
-#include "game/core/data_tables.h"
-#include "game/core/game_hooks.h"
+#include "game/core/base/arena.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/state/game_hooks.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace qrvtest {

@@ -1,7 +1,7 @@
 // Bitmaps: attaching image resources and their header checks, creation, the entry each drawing
 // operation calls (recording table), and the pixels of the in-process routines of both layouts.
 
-#include "game/core/bitmap.h"
+#include "game/core/graphics/bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/data_error.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/bitmap_model.h"
 #include "tests/support/canary_image.h"

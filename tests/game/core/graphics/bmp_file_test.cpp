@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/bitmap.h"
+#include "game/core/graphics/bitmap.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 
 namespace graphicstest {

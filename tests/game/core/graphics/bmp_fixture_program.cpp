@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "drivers/contracts/window_messages.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
-#include "game/core/arena.h"
-#include "game/core/bitmap.h"
-#include "game/core/plugin_host.h"
-#include "game/core/screen_handles.h"
-#include "game/core/window_proc.h"
+#include "game/core/base/arena.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
+#include "game/core/program/window_proc.h"
 #include "host/messages.h"
+#include "host/window_messages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "drivers/contracts/screen_records.h"
-#include "game/core/chip_set.h"
+#include "game/core/graphics/chip_set.h"
 #include "tests/support/pixel_model.h"
 #include "tools/resource_writers/chip_writer.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/core/chip_set.h"
-#include "game/core/screen_handles.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/pixel_model.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/chip_set.h"
-#include "game/core/screen_handles.h"
+#include "game/core/base/arena.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "tests/game/core/graphics/chip_fixtures.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/stderr_capture.h"

@@ -1,6 +1,6 @@
 // Chip sets: the colour operations, chip copies and the loaders with their room checks.
 
-#include "game/core/chip_set.h"
+#include "game/core/graphics/chip_set.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <map>
 #include <vector>
 
-#include "game/core/archive.h"
-#include "game/core/arena.h"
-#include "game/core/data_error.h"
-#include "game/core/scene_kind.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/data/archive.h"
+#include "game/core/graphics/scene_kind.h"
 #include "tests/game/core/graphics/chip_fixtures.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/stderr_capture.h"

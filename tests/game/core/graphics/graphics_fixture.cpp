@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "game/core/archive.h"
+#include "game/core/data/archive.h"
 #include "host/messages.h"
 #include "tools/archive/archive_writer.h"
 

@@ -1,14 +1,14 @@
 // Mask images: the header checks and where the second plane starts.
 
-#include "game/core/mask_image.h"
+#include "game/core/graphics/mask_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "game/core/arena.h"
-#include "game/core/data_error.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/stderr_capture.h"
 #include "tools/resource_writers/image_writer.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/contracts/window_messages.h"
-#include "game/core/pass_state.h"
-#include "game/core/window_proc.h"
+#include "game/core/program/window_proc.h"
+#include "game/core/state/pass_state.h"
+#include "host/window_messages.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/pixel_model.h"
 #include "tests/support/pixel_random.h"

@@ -1,6 +1,6 @@
 // The clipped blits and the frame rectangle, against the recording table.
 
-#include "game/core/surface_blits.h"
+#include "game/core/graphics/surface_blits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/core/base/data_error.h"
+#include "game/core/base/file_id.h"
+
+// Reading the eight data archives. A read never fails for a passing cause: an archive that
+// cannot be opened, or a read the system reports as failed (a removed drive), is tried again
+// after a random pause, without end. Everything the data itself gets wrong (an id out of
+// range, a malformed stream, an archive that ends inside an entry, output past the room) is a
+// DataError and never retried.
+
+// The data folder the archive names are appended to; set by start-up.
+extern std::string DataFolder;
+
+// Reads every archive's offsets into the shared table, afresh on every call. False when an
+// archive cannot be opened, its header or offsets end early, or the offsets of all archives
+// would pass 65,536; the tables are empty then.
+bool LoadArchiveTables();
+
+// off[i+1] - off[i].
+std::uint32_t ArchiveFileSize(FileId id);
+
+// The number of entries of archive 0..7; nothing while the tables are not loaded.
+std::optional<std::uint32_t> ArchiveEntryCount(std::uint32_t archive);
+
+// Reads `count` bytes from the entry's start (0: the whole entry) to `destination`, which has
+// room for `capacity` bytes. Returns the address after the bytes read.
+void* ReadRawFile(void* destination, std::size_t capacity, FileId id, std::uint32_t count);
+
+// Unpacks the entry to `destination`; output never passes `capacity`, nor the arena's top
+// when the destination lies in the arena's free space. Stores the size through `sizeOut`
+// when it is not null and returns the end of the data.
+void* ReadPackedFile(void* destination, std::size_t capacity, FileId id, std::uint32_t* sizeOut);
+
+// Unpacks the entry at the arena's bottom and makes it a permanent block; returns its address.
+void* LoadPackedFile(FileId id, std::uint32_t* sizeOut);
+
+// The temporary arena block of a packed read: the last 65,536 bytes are the block buffer.
+inline constexpr std::size_t kPackedReadBufferSize = 65'796;
+inline constexpr std::size_t kBlockBufferSize = 65'536;
+
+// Unpacks the chain at `entryOffset` of the archive at `path`, reading each block into
+// `blockBuffer` (65,536 bytes); output goes from `destination` up to `limit` at most. Returns
+// the unpacked size and advances `destination` by it. `id` names the entry in data errors.
+std::uint32_t Unpack(std::uint8_t*& destination, std::uint8_t* limit, const std::string& path,
+                     std::uint32_t entryOffset, std::uint8_t* blockBuffer, FileId id);
+
+// 1000 + r * 1000 / 32767 ms for r in 0..32767: 1000..2000 ms.
+std::uint32_t ArchiveRetryPauseMs(int r);
+
+// The two hooks of the archive reads. `feed` runs before every packed read, `wait` makes
+// every retry pause. An empty function means the default.
+struct ArchiveHooks {
+  std::function<void()> feed;
+  std::function<void(std::uint32_t pauseMs)> wait;
+};
+
+// Installs `hooks` and returns the previous ones; not while a read runs.
+ArchiveHooks SetArchiveHooks(ArchiveHooks hooks);
+
+// The default wait: sleeps on the host clock, then ends the thread with exit code 1 when a
+// quit was requested, as the yield point would.
+void DefaultArchiveWait(std::uint32_t pauseMs);

@@ -1,0 +1,3 @@
+#include "game/core/devices/screen_handles.h"
+
+ScreenHandleSet ScreenHandles;

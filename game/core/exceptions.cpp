@@ -1,3 +1,0 @@
-#include "game/core/exceptions.h"
-
-void ThrowFileException(int code) { throw FileException{code}; }

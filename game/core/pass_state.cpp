@@ -1,7 +1,0 @@
-#include "game/core/pass_state.h"
-
-host::TicketLock SharedLock;
-std::uint32_t PauseReasons = 0;
-std::atomic<bool> RepaintRequested{false};
-bool Desktop16Bit = false;
-bool ReturnToTitle = false;

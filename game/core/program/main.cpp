@@ -1,0 +1,25 @@
+// qrvwin: the game program.
+#include <string>
+#include <vector>
+
+#include "game/core/program/exit_check.h"
+#include "game/core/program/run_pass.h"
+#include "game/core/program/startup.h"
+#include "host/process_service.h"
+#include "host/transcript.h"
+#include "host/video.h"
+
+int main(int argc, char** argv) {
+  // Before any thread exists, so that no thread ever receives the two signals: the service
+  // thread reads them.
+  host::BlockCloseSignals();
+  host::Transcript("start");
+  host::StartProcessService();
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  WinMain(args, [](int startMode) { return Run(startMode); });
+
+  host::StopVideo();
+  host::StopProcessService();
+  return RunExitCheck();
+}

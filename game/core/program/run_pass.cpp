@@ -1,0 +1,197 @@
+#include "game/core/program/run_pass.h"
+
+#include <atomic>
+#include <string>
+
+#include "game/core/audio/music.h"
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/base/exceptions.h"
+#include "game/core/base/quit_requested.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/program/device_setup.h"
+#include "game/core/program/message_boxes.h"
+#include "game/core/program/window_layer.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/text/font_setup.h"
+#include "host/display.h"
+#include "host/frame_observer.h"
+#include "host/messages.h"
+#include "host/process_service.h"
+#include "host/raise_window.h"
+#include "host/transcript.h"
+#include "host/window.h"
+
+namespace {
+
+// "建立线程失败。"
+constexpr char kThreadStartFailed[] = "\xBD\xA8\xC1\xA2\xCF\xDF\xB3\xCC\xCA\xA7\xB0\xDC\xA1\xA3";
+
+constexpr RECT kWholeScreen = {0, 0, 640, 480};
+constexpr std::uint32_t kViewWidth = 528;
+constexpr std::uint32_t kViewHeight = 336;
+constexpr RECT kViewLayer = {16, 16, 528, 336};
+
+// A close was asked for before the game thread started: the pass ends as a closed window's.
+struct PassClosed {};
+
+void EndPassIfClosed() {
+  if (host::CloseRequested()) throw PassClosed{};
+}
+
+void ShowError(const std::optional<std::string>& text) {
+  if (text && !text->empty()) {
+    ShowGameMessage(*text, host::MessageIcon::kError, host::MessageButtons::kOk);
+  }
+}
+
+// Removes every message still queued, so that a late kGameThreadEnded or quit message cannot
+// end the next pass's loop.
+void FlushMessages() {
+  host::Message message;
+  while (host::PeekMessage(message, true)) {
+  }
+}
+
+WindowHandle GameWindow() {
+  if (ScreenHandles.screen == nullptr || ScreenTable.GetHWnd == nullptr) return nullptr;
+  WindowHandle window = ScreenTable.GetHWnd(ScreenHandles.screen);
+  return window != nullptr && host::IsWindowAlive(window) ? window : nullptr;
+}
+
+// A close request is what the window's close button does.
+void CloseGameWindow() {
+  if (WindowHandle window = GameWindow()) {
+    host::SendWindowMessage(window, kWmClose, 0, 0);
+  } else {
+    StopGameThread();
+  }
+}
+
+void RunMessageLoop() {
+  host::Message message;
+  while (host::WaitMessage(message)) {
+    if (message.window != nullptr) {
+      host::DispatchMessage(message);
+      continue;
+    }
+    switch (message.message) {
+      case kGameThreadEnded:
+        return;
+      case host::kCloseRequest:
+        CloseGameWindow();
+        break;
+      case host::kRaiseRequest:
+        if (WindowHandle window = GameWindow()) host::RaiseWindow(window);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Writes the pass's first shown frame to the transcript.
+class FirstFrameRecorder {
+ public:
+  FirstFrameRecorder() {
+    if (!host::TranscriptEnabled()) return;
+    installed_ = true;
+    previous_ = host::SetFrameObserver([this](const host::Frame&) {
+      if (!seen_.exchange(true)) host::Transcript("frame");
+    });
+  }
+  ~FirstFrameRecorder() {
+    if (installed_) host::SetFrameObserver(std::move(previous_));
+  }
+  FirstFrameRecorder(const FirstFrameRecorder&) = delete;
+  FirstFrameRecorder& operator=(const FirstFrameRecorder&) = delete;
+
+ private:
+  bool installed_ = false;
+  std::atomic<bool> seen_{false};
+  host::FrameObserver previous_;
+};
+
+void EndPass() {
+  FreeDevices();
+  ReleaseFonts();
+  FlushMessages();
+}
+
+}  // namespace
+
+void InstallArchiveHooks() {
+  ArchiveHooks hooks;
+  hooks.feed = [] {
+    MusicManager.UpdateStream();
+    Mixer.Pump();
+  };
+  hooks.wait = [](std::uint32_t pauseMs) { SleepOutsideSharedLock(pauseMs); };
+  SetArchiveHooks(std::move(hooks));
+}
+
+int Run(int startMode, const GameThreadBody& body) {
+  QuitRequested.store(false);
+  RepaintRequested.store(false);
+  Desktop16Bit = host::DesktopBitsPerPixel() == 16;
+  InstallArchiveHooks();
+  const FirstFrameRecorder frames;
+  try {
+    EndPassIfClosed();
+    ArenaInit();
+    if (!LoadArchiveTables()) throw Exception(0, kDataErrorText);
+    EndPassIfClosed();
+    SetupFonts();
+    EndPassIfClosed();
+    LoadPlugins();
+    InitDevices();
+    EndPassIfClosed();
+    if (!ScreenTable.CheckPixelFormat()) throw Exception(0);
+    EndPassIfClosed();
+    if (!StartGameThread(startMode, body)) throw Exception(0, kThreadStartFailed);
+  } catch (const Exception& error) {
+    EndPass();
+    ShowError(error.text);
+    return 0;
+  } catch (const PassClosed&) {
+    EndPass();
+    return 1;
+  }
+  RunMessageLoop();
+  const int code = StopGameThread();
+  host::Transcript("thread end " + std::to_string(code));
+  EndPass();
+  if (const std::optional<std::string> error = TakeGameThreadError()) {
+    ShowError(error);
+    return 0;
+  }
+  return code;
+}
+
+void CreateViewSurfaces(int kind) {
+  switch (kind) {
+    case 0:
+      WindowManager::CreateLayer(kWholeScreen);
+      break;
+    case 1:
+    case 2:
+    case 3:
+      ScreenHandles.view =
+          ScreenTable.CreateScreen(ScreenHandles.screen, kViewWidth, kViewHeight, Settings.OnVideo);
+      WindowManager::CreateLayer(kViewLayer);
+      break;
+    default:
+      break;
+  }
+}
+
+void FreeViewSurfaces() {
+  if (ScreenHandles.layer != nullptr) ScreenTable.FreeScreen(ScreenHandles.layer);
+  if (ScreenHandles.view != nullptr) ScreenTable.FreeScreen(ScreenHandles.view);
+  ScreenHandles.layer = nullptr;
+  ScreenHandles.view = nullptr;
+}

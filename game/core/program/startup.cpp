@@ -1,0 +1,110 @@
+#include "game/core/program/startup.h"
+
+#include "game/core/base/constants.h"
+#include "game/core/base/program_folder.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/reg_key.h"
+#include "game/core/data/settings.h"
+#include "game/core/program/command_line.h"
+#include "game/core/program/data_disc.h"
+#include "game/core/program/message_boxes.h"
+#include "host/mount_table.h"
+#include "host/paths.h"
+#include "host/process_service.h"
+#include "host/program_path.h"
+#include "host/registry.h"
+#include "host/single_instance.h"
+#include "host/transcript.h"
+
+namespace {
+
+// "MMX无法使用。"
+constexpr char kNoMmx[] = "MMX\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xA1\xA3";
+// "不能从CD-ROM直接运行。\n必须要安装到硬盘上。"
+constexpr char kRunningFromCdRom[] =
+    "\xB2\xBB\xC4\xDC\xB4\xD3"
+    "CD-ROM\xD6\xB1\xBD\xD3\xD4\xCB\xD0\xD0\xA1\xA3\n\xB1\xD8\xD0\xEB\xD2\xAA\xB0\xB2\xD7\xB0\xB5"
+    "\xBD\xD3\xB2\xC5\xCC\xC9\xCF\xA1\xA3";
+// "硬件加速无效。"
+constexpr char kEmulationOnly[] = "\xD3\xB2\xBC\xFE\xBC\xD3\xCB\xD9\xCE\xDE\xD0\xA7\xA1\xA3";
+// "注册表读取失败。"
+constexpr char kSettingsUnreadable[] =
+    "\xD7\xA2\xB2\xE1\xB1\xED\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC\xA1\xA3";
+
+constexpr char kDirectDrawKey[] = "SOFTWARE\\Microsoft\\DirectDraw";
+
+std::optional<bool> mmxOverride;
+
+bool Ask(const char* text, host::MessageIcon icon) {
+  return ShowGameMessage(text, icon, host::MessageButtons::kYesNo) == host::MessageAnswer::kYes;
+}
+
+bool EmulationOnly() {
+  RegKey key;
+  if (!key.Create(host::RegistryRoot::kLocalMachine, kDirectDrawKey,
+                  host::RegistryAccess::kQuery)) {
+    return false;
+  }
+  return key.ReadDword("EmulationOnly", 0) != 0;
+}
+
+bool OnCdRom(const std::string& folder) {
+  const std::optional<host::MountEntry> mount = host::MountOf(folder);
+  return mount && host::IsCdRomType(mount->type);
+}
+
+}  // namespace
+
+bool CheckMmx() { return mmxOverride.value_or(true); }
+
+void SetCheckMmxOverride(std::optional<bool> answer) { mmxOverride = answer; }
+
+int WinMain(std::span<const std::string> args, const RunFunction& run) {
+  // One copy per user and settings store: a second one only asks the first to come forward.
+  host::InstanceLock instance;
+  const std::string settingsFile =
+      host::RegistryKeyFile(host::RegistryRoot::kCurrentUser, kSettingsKey).value_or("");
+  if (instance.Acquire(host::InstanceSocketName(kWindowClass, settingsFile)) ==
+      host::InstanceLock::Claim::kNotified) {
+    return 0;
+  }
+  host::WatchInstanceSocket(instance.Socket());
+
+  ProgramFolder = host::ProgramFolder();
+  host::ChangeWorkingFolder(ProgramFolder);
+
+  if (!CheckMmx() && !Ask(kNoMmx, host::MessageIcon::kInformation)) return 0;
+  BuildSineTable();
+
+  DataFolder = MakeProgramPath("Lib");
+  if (OnCdRom(ProgramFolder)) {
+    ShowGameMessage(kRunningFromCdRom, host::MessageIcon::kError, host::MessageButtons::kOk);
+    return 0;
+  }
+  FindDataDisc(DiscDrive);
+  ParseCommandLine(args);
+
+  if (EmulationOnly() && !Ask(kEmulationOnly, host::MessageIcon::kWarning)) return 0;
+
+  Settings = SettingsRecord{};
+  if (!ReadSettings() && !Ask(kSettingsUnreadable, host::MessageIcon::kInformation)) return 0;
+  ApplyConfiguredFrame();
+  if (Settings.IgnoreDirect3D) Settings.EnableDirect3D = false;
+
+  int startMode = 0;
+  for (;;) {
+    const int result = run(startMode);
+    if (result == 2) {
+      Settings.ScreenMode = !Settings.ScreenMode;
+      startMode = 2;
+    } else if (result == 4) {
+      Settings.ScreenMode = !Settings.ScreenMode;
+      startMode = 1;
+    } else {
+      break;
+    }
+  }
+  host::Transcript(WriteSettings() ? "settings written" : "settings not written");
+  return 0;
+}

@@ -1,3 +1,0 @@
-#include "game/core/screen_handles.h"
-
-ScreenHandleSet ScreenHandles;

@@ -1,0 +1,38 @@
+#include "game/core/state/character_stats.h"
+
+#include <cstring>
+
+#include "game/core/base/byte_fields.h"
+
+CharacterStatus CharacterStats::Status() const { return ReadCharacterStatus(bytes_); }
+
+void CharacterStats::SetStatus(const CharacterStatus& status) {
+  WriteCharacterStatus(bytes_, status);
+}
+
+std::uint16_t CharacterStats::Stat(int i) const { return LoadU16(bytes_ + kStatsOffset + 2 * i); }
+
+void CharacterStats::SetStat(int i, std::uint16_t value) {
+  StoreU16(bytes_ + kStatsOffset + 2 * i, value);
+}
+
+std::uint16_t CharacterStats::Element(int i) const {
+  return LoadU16(bytes_ + kElementsOffset + 2 * i);
+}
+
+void CharacterStats::SetElement(int i, std::uint16_t value) {
+  StoreU16(bytes_ + kElementsOffset + 2 * i, value);
+}
+
+MagicEntry CharacterStats::Magic(int i) const {
+  const std::uint8_t* entry = bytes_ + kMagicOffset + 6 * i;
+  return {LoadU16(entry), LoadU16(entry + 2), LoadU16(entry + 4)};
+}
+
+std::string_view CharacterStats::Name() const {
+  const char* name = reinterpret_cast<const char*>(bytes_ + kNameOffset);
+  const std::size_t room = kSize - kNameOffset;
+  const void* end = std::memchr(name, 0, room);
+  return std::string_view(
+      name, end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : room);
+}

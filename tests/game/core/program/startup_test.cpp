@@ -1,0 +1,260 @@
+#include "game/core/program/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/core/base/constants.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/settings.h"
+#include "host/mount_table.h"
+#include "host/program_path.h"
+#include "host/registry.h"
+#include "host/single_instance.h"
+#include "tests/game/core/run_fixture.h"
+#include "tests/support/message_box_recorder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::MessageAnswer;
+using host::MessageButtons;
+using host::MessageIcon;
+using qrvtest::GbkText;
+
+// "MMX无法使用。"
+constexpr char kNoMmx[] = "MMX\xCE\xDE\xB7\xA8\xCA\xB9\xD3\xC3\xA1\xA3";
+// "不能从CD-ROM直接运行。\n必须要安装到硬盘上。"
+constexpr char kOnCdRom[] =
+    "\xB2\xBB\xC4\xDC\xB4\xD3"
+    "CD-ROM\xD6\xB1\xBD\xD3\xD4\xCB\xD0\xD0\xA1\xA3\n\xB1\xD8\xD0\xEB\xD2\xAA\xB0\xB2\xD7\xB0\xB5"
+    "\xBD\xD3\xB2\xC5\xCC\xC9\xCF\xA1\xA3";
+// "硬件加速无效。"
+constexpr char kEmulationOnly[] = "\xD3\xB2\xBC\xFE\xBC\xD3\xCB\xD9\xCE\xDE\xD0\xA7\xA1\xA3";
+// "注册表读取失败。"
+constexpr char kSettingsUnreadable[] =
+    "\xD7\xA2\xB2\xE1\xB1\xED\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC\xA1\xA3";
+
+// Each test has its own settings folder (so its own single-instance name), program folder and
+// mount table.
+class WinMainTest : public ::testing::Test {
+ protected:
+  WinMainTest() : workingFolder_(fs::current_path()) {
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+    host::SetProgramFolderOverride(program_.Path());
+    host::SetMountTablePath(program_.Path() + "/mounts");
+    host::SetDiskLabelFolder(program_.Path() + "/no-labels");
+    WriteMounts("/dev/sda1 / ext4 rw 0 0\n");
+    SetCheckMmxOverride(std::nullopt);
+  }
+  ~WinMainTest() override {
+    fs::current_path(workingFolder_);
+    host::SetProgramFolderOverride(std::nullopt);
+    host::SetMountTablePath(std::nullopt);
+    host::SetDiskLabelFolder(std::nullopt);
+    host::SetRegistryFolder(host::RegistryRoot::kLocalMachine, std::nullopt);
+    SetCheckMmxOverride(std::nullopt);
+    Settings = SettingsRecord{};
+  }
+
+  void WriteMounts(const std::string& text) const {
+    std::ofstream(program_.Path() + "/mounts") << text;
+  }
+  std::string SettingsFile() const { return config_.Path() + "/vantor/QRV_WIN.reg"; }
+
+  static void StoreDword(host::RegistryRoot root, const char* key, const char* name,
+                         std::int32_t value) {
+    host::RegistryKey handle;
+    ASSERT_TRUE(handle.Open(root, key, host::RegistryAccess::kFull));
+    const auto v = static_cast<std::uint32_t>(value);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 24)};
+    ASSERT_TRUE(handle.Set(name, host::kRegDword, bytes));
+    ASSERT_TRUE(handle.Close());
+  }
+  static std::optional<std::int32_t> StoredDword(const char* name) {
+    host::RegistryKey key;
+    if (!key.Open(host::RegistryRoot::kCurrentUser, kSettingsKey, host::RegistryAccess::kQuery)) {
+      return std::nullopt;
+    }
+    const auto value = key.Query(name);
+    if (!value || value->bytes.size() != 4) return std::nullopt;
+    return static_cast<std::int32_t>(value->bytes[0] | value->bytes[1] << 8 |
+                                     value->bytes[2] << 16 |
+                                     static_cast<std::uint32_t>(value->bytes[3]) << 24);
+  }
+
+  // A Run that records its start modes and answers from a list (then 0).
+  RunFunction FakeRun(std::vector<int> results) {
+    return [this, results](int startMode) {
+      modes_.push_back(startMode);
+      screenModes_.push_back(Settings.ScreenMode);
+      enableDirect3D_.push_back(Settings.EnableDirect3D);
+      const std::size_t n = modes_.size() - 1;
+      return n < results.size() ? results[n] : 0;
+    };
+  }
+
+  static void ExpectBox(const host::MessageBoxCall& call, const char* gbk, MessageIcon icon,
+                        MessageButtons buttons) {
+    EXPECT_EQ(call.caption, kGameCaption);
+    EXPECT_EQ(GbkText(call), gbk);
+    EXPECT_EQ(call.icon, icon);
+    EXPECT_EQ(call.buttons, buttons);
+  }
+
+  fs::path workingFolder_;
+  qrvtest::TempFolder config_;
+  qrvtest::TempFolder program_;
+  std::vector<int> modes_;
+  std::vector<bool> screenModes_;
+  std::vector<bool> enableDirect3D_;
+};
+
+TEST_F(WinMainTest, PreparesThePassesAndWritesTheSettingsAtTheEnd) {
+  qrvtest::ScopedTranscript transcript;
+  qrvtest::MessageBoxRecorder boxes;
+  EXPECT_EQ(WinMain(std::vector<std::string>{"-sSaves"}, FakeRun({1})), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(modes_, std::vector<int>{0});
+  EXPECT_EQ(fs::current_path(), fs::canonical(program_.Path()));
+  EXPECT_EQ(ProgramFolder, program_.Path());
+  EXPECT_EQ(DataFolder, program_.Path() + "/Lib");
+  EXPECT_EQ(SaveFolder, "Saves");
+  EXPECT_EQ(MakeProgramPath("DLL\\Plugra"), program_.Path() + "/DLL/Plugra");
+  EXPECT_EQ(transcript.Lines(), std::vector<std::string>{"settings written"});
+  EXPECT_EQ(StoredDword("ScreenMode"), 1);
+  EXPECT_EQ(StoredDword("FrameRate"), 3);
+}
+
+TEST_F(WinMainTest, WithoutMmxAsksWhetherToGoOn) {
+  for (const MessageAnswer answer : {MessageAnswer::kNo, MessageAnswer::kYes}) {
+    SCOPED_TRACE(answer == MessageAnswer::kYes ? "yes" : "no");
+    fs::remove_all(config_.Path() + "/vantor");
+    modes_.clear();
+    SetCheckMmxOverride(false);
+    qrvtest::MessageBoxRecorder boxes({answer});
+    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    ExpectBox(boxes.Calls()[0], kNoMmx, MessageIcon::kInformation, MessageButtons::kYesNo);
+    const bool yes = answer == MessageAnswer::kYes;
+    EXPECT_EQ(modes_.size(), yes ? 1u : 0u);
+    EXPECT_EQ(fs::exists(SettingsFile()), yes);
+  }
+}
+
+TEST_F(WinMainTest, RefusesToRunFromACdRom) {
+  for (const char* type : {"iso9660", "udf"}) {
+    SCOPED_TRACE(type);
+    WriteMounts("/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + program_.Path() + " " + type + " ro 0 0\n");
+    qrvtest::MessageBoxRecorder boxes;
+    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    ExpectBox(boxes.Calls()[0], kOnCdRom, MessageIcon::kError, MessageButtons::kOk);
+    EXPECT_TRUE(modes_.empty());
+  }
+}
+
+TEST_F(WinMainTest, WarnsWhenTheDisplayRunsInEmulationOnly) {
+  qrvtest::TempFolder machine;
+  host::SetRegistryFolder(host::RegistryRoot::kLocalMachine, machine.Path());
+  StoreDword(host::RegistryRoot::kLocalMachine, "SOFTWARE\\Microsoft\\DirectDraw", "EmulationOnly",
+             1);
+  qrvtest::MessageBoxRecorder boxes({MessageAnswer::kNo});
+  EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  ExpectBox(boxes.Calls()[0], kEmulationOnly, MessageIcon::kWarning, MessageButtons::kYesNo);
+  EXPECT_TRUE(modes_.empty());
+}
+
+TEST_F(WinMainTest, EmulationOnlyZeroAsksNothing) {
+  qrvtest::TempFolder machine;
+  host::SetRegistryFolder(host::RegistryRoot::kLocalMachine, machine.Path());
+  StoreDword(host::RegistryRoot::kLocalMachine, "SOFTWARE\\Microsoft\\DirectDraw", "EmulationOnly",
+             0);
+  qrvtest::MessageBoxRecorder boxes;
+  EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(modes_.size(), 1u);
+}
+
+// Tests run as root, so a regular file where the settings folder belongs blocks the store.
+TEST_F(WinMainTest, AnUnreadableSettingsStoreAsksWhetherToGoOn) {
+  const std::string blocker = config_.Path() + "/vantor";
+  {
+    std::ofstream(blocker) << "not a folder";
+    qrvtest::MessageBoxRecorder boxes({MessageAnswer::kNo});
+    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    ExpectBox(boxes.Calls()[0], kSettingsUnreadable, MessageIcon::kInformation,
+              MessageButtons::kYesNo);
+    EXPECT_TRUE(modes_.empty());
+    EXPECT_TRUE(fs::is_regular_file(blocker));
+  }
+  {
+    qrvtest::MessageBoxRecorder boxes({MessageAnswer::kYes});
+    // The pass clears the way, so the defaults reach the store at the end.
+    const RunFunction run = [&](int) {
+      modes_.push_back(0);
+      screenModes_.push_back(Settings.ScreenMode);
+      fs::remove(blocker);
+      return 1;
+    };
+    EXPECT_EQ(WinMain({}, run), 0);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(screenModes_, std::vector<bool>{true});
+    EXPECT_EQ(StoredDword("ScreenMode"), 1);
+    EXPECT_EQ(StoredDword("BGM"), 0);
+  }
+}
+
+TEST_F(WinMainTest, IgnoreDirect3DTurnsDirect3DOffBeforeTheFirstPass) {
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "IgnoreDirect3D", 1);
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "EnableDirect3D", 1);
+  EXPECT_EQ(WinMain({}, FakeRun({1})), 0);
+  EXPECT_EQ(enableDirect3D_, std::vector<bool>{false});
+}
+
+TEST_F(WinMainTest, DisplayModeSwitchesRestartThePass) {
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "ScreenMode", 0);
+  qrvtest::ScopedTranscript transcript;
+  EXPECT_EQ(WinMain({}, FakeRun({2, 4, 0})), 0);
+  EXPECT_EQ(modes_, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(screenModes_, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(StoredDword("ScreenMode"), 0);
+  EXPECT_EQ(transcript.Lines(), std::vector<std::string>{"settings written"});
+}
+
+TEST_F(WinMainTest, TheConfiguredFramePairIsPutInEffect) {
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "FrameRate", 1);
+  FramePair inEffect;
+  EXPECT_EQ(WinMain({},
+                    [&](int) {
+                      inEffect = Settings.frame;
+                      return 1;
+                    }),
+            0);
+  EXPECT_EQ(inEffect, (FramePair{true, 2}));
+}
+
+TEST_F(WinMainTest, ASecondCopyOnlyNotifiesTheFirst) {
+  const std::string settingsFile =
+      host::RegistryKeyFile(host::RegistryRoot::kCurrentUser, kSettingsKey).value();
+  host::InstanceLock first;
+  ASSERT_EQ(first.Acquire(host::InstanceSocketName(kWindowClass, settingsFile)),
+            host::InstanceLock::Claim::kFirst);
+  qrvtest::MessageBoxRecorder boxes;
+  EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+  EXPECT_TRUE(modes_.empty());
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+}  // namespace

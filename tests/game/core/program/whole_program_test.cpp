@@ -1,0 +1,287 @@
+// The real qrvwin with the real plug-ins under the dummy drivers, closed by signals; each run
+// in a folder of its own with data written by tools/.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/core/data/settings.h"
+#include "host/registry.h"
+#include "tests/game/core/run_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tools/sample_data/sample_data.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Lines ReadLines(const std::string& path) {
+  Lines lines;
+  std::istringstream in(ReadAll(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A game folder: data, save folder with slot 0, a settings store with ScreenMode 0 and BGM 2
+// (the other values missing).
+class GameFolder {
+ public:
+  GameFolder() {
+    qrvtools::WriteSampleData(Path() + "/Lib");
+    fs::create_directories(Path() + "/SaveData");
+    std::ofstream(Path() + "/SaveData/000.sav") << "slot 0";
+    qrvtools::WriteSampleSettings(Config());
+  }
+  std::string Path() const { return temp_.Path(); }
+  std::string Config() const { return temp_.Path() + "/config"; }
+
+  // The settings values as the store holds them.
+  std::vector<host::RegistryValue> Settings() const {
+    return host::ParseRegistryFile(ReadAll(Config() + "/vantor/QRV_WIN.reg")).values;
+  }
+
+ private:
+  qrvtest::TempFolder temp_;
+};
+
+// One qrvwin process with its own transcript and stderr.
+class Game {
+ public:
+  Game(const GameFolder& folder, const std::string& config, const std::string& name)
+      : transcript_(folder.Path() + "/" + name + ".transcript"),
+        stderr_(folder.Path() + "/" + name + ".stderr") {
+    const std::string program = qrvtest::BuildFolder() + "/qrvwin";
+    std::vector<std::string> args = {program, "-l" + folder.Path() + "/Lib",
+                                     "-s" + folder.Path() + "/SaveData"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (!entry.starts_with("XDG_CONFIG_HOME=") && !entry.starts_with("QRV_TRANSCRIPT=")) {
+        env.push_back(entry);
+      }
+    }
+    env.push_back("XDG_CONFIG_HOME=" + config);
+    env.push_back("QRV_TRANSCRIPT=" + transcript_);
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    spawned_ =
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Game() {
+    if (spawned_ && !status_) {
+      kill(pid_, SIGKILL);
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+  bool Spawned() const { return spawned_; }
+  Lines Transcript() const { return ReadLines(transcript_); }
+  std::string Stderr() const { return ReadAll(stderr_); }
+
+  // Waits until the transcript holds `line`; false on timeout or when the process ended.
+  bool WaitForLine(const std::string& line) {
+    const auto end = Clock::now() + kTimeout;
+    while (Clock::now() < end) {
+      for (const std::string& l : Transcript()) {
+        if (l == line) return true;
+      }
+      if (Ended()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  void Signal(int signal) const { kill(pid_, signal); }
+
+  // The wait status, or nothing when the process did not end in time.
+  std::optional<int> Wait(std::chrono::seconds timeout = kTimeout) {
+    const auto end = Clock::now() + timeout;
+    while (!Ended() && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+  }
+
+ private:
+  bool Ended() {
+    if (status_) return true;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_.has_value();
+  }
+
+  std::string transcript_;
+  std::string stderr_;
+  pid_t pid_ = -1;
+  bool spawned_ = false;
+  std::optional<int> status_;
+};
+
+bool ExitedWith(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+void ExpectNoSanitizerReport(const Game& game) {
+  const std::string errors = game.Stderr();
+  EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
+
+const Lines kClosedAfterTheFirstFrame = {
+    "start",
+    "bind Plugra: bound",
+    "bind Mutra: bound",
+    "bind Sonnel: bound",
+    "bind Tactis: bound",
+    "bind OculoPB: refused",
+    "bind OculoPA: bound",
+    "create screen",
+    "create input",
+    "create sound",
+    "create mixer",
+    "create music: none",
+    "thread start 0",
+    "frame",
+    "close request",
+    "thread end 1",
+    "unload Mutra",
+    "free mixer",
+    "free sound",
+    "free input",
+    "free screen",
+    "unload OculoPA",
+    "unload Tactis",
+    "unload Sonnel",
+    "settings written",
+    "exit check: threads 1, plug-ins loaded none",
+};
+
+TEST(WholeProgram, SigtermAfterTheFirstFrameClosesTheGame) {
+  GameFolder folder;
+  Game game(folder, folder.Config(), "game");
+  ASSERT_TRUE(game.Spawned());
+  ASSERT_TRUE(game.WaitForLine("frame")) << game.Stderr();
+  game.Signal(SIGTERM);
+  const std::optional<int> status = game.Wait();
+  EXPECT_TRUE(ExitedWith(status, 0)) << game.Stderr();
+  EXPECT_EQ(game.Transcript(), kClosedAfterTheFirstFrame);
+
+  const std::vector<host::RegistryValue> values = folder.Settings();
+  EXPECT_EQ(values.size(), 15u);
+  const auto dword = [&](const char* name) -> std::int64_t {
+    for (const host::RegistryValue& v : values) {
+      if (v.name == name && v.bytes.size() == 4) {
+        return v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | std::int64_t{v.bytes[3]} << 24;
+      }
+    }
+    return -1;
+  };
+  EXPECT_EQ(dword("ScreenMode"), 0);
+  EXPECT_EQ(dword("BGM"), 2);
+  EXPECT_EQ(dword("FrameRate"), 3);
+  // Closing the window is exit code 1, which keeps save slot 0.
+  EXPECT_TRUE(fs::exists(folder.Path() + "/SaveData/000.sav"));
+  ExpectNoSanitizerReport(game);
+}
+
+TEST(WholeProgram, SigintAtTheStartEndsCleanly) {
+  GameFolder folder;
+  Game game(folder, folder.Config(), "game");
+  ASSERT_TRUE(game.Spawned());
+  ASSERT_TRUE(game.WaitForLine("start")) << game.Stderr();
+  game.Signal(SIGINT);
+  const std::optional<int> status = game.Wait();
+  EXPECT_TRUE(ExitedWith(status, 0)) << game.Stderr();
+  const Lines lines = game.Transcript();
+  for (const std::string& line : lines) {
+    if (line.starts_with("thread end")) {
+      EXPECT_EQ(line, "thread end 1");
+    }
+  }
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "settings written");
+  EXPECT_EQ(lines.back(), "exit check: threads 1, plug-ins loaded none");
+  ExpectNoSanitizerReport(game);
+}
+
+TEST(WholeProgram, ASecondSignalEndsTheProcessAtOnce) {
+  GameFolder folder;
+  Game game(folder, folder.Config(), "game");
+  ASSERT_TRUE(game.Spawned());
+  // The game thread now sleeps through its cold-start pause.
+  ASSERT_TRUE(game.WaitForLine("thread start 0")) << game.Stderr();
+  game.Signal(SIGTERM);
+  // A second signal sent before the first was taken would merge with it.
+  ASSERT_TRUE(game.WaitForLine("close request"));
+  game.Signal(SIGTERM);
+  const std::optional<int> status = game.Wait();
+  ASSERT_TRUE(status.has_value());
+  // The first close alone would have ended with status 0.
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+}
+
+TEST(WholeProgram, ASecondCopyRaisesTheFirstAndEnds) {
+  GameFolder folder;
+  Game first(folder, folder.Config(), "first");
+  ASSERT_TRUE(first.Spawned());
+  ASSERT_TRUE(first.WaitForLine("frame")) << first.Stderr();
+
+  Game second(folder, folder.Config(), "second");
+  ASSERT_TRUE(second.Spawned());
+  EXPECT_TRUE(ExitedWith(second.Wait(std::chrono::seconds(5)), 0)) << second.Stderr();
+  for (const std::string& line : second.Transcript()) EXPECT_FALSE(line.starts_with("create"));
+  EXPECT_TRUE(first.WaitForLine("raise"));
+
+  // A copy with another settings store runs beside them.
+  GameFolder other;
+  Game third(other, other.Config(), "third");
+  ASSERT_TRUE(third.Spawned());
+  EXPECT_TRUE(third.WaitForLine("frame")) << third.Stderr();
+
+  first.Signal(SIGTERM);
+  third.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(first.Wait(), 0)) << first.Stderr();
+  EXPECT_TRUE(ExitedWith(third.Wait(), 0)) << third.Stderr();
+}
+
+}  // namespace
