@@ -16,26 +16,20 @@ namespace {
 std::mutex configMutex;
 std::optional<std::string> testConfigPath;
 
-// One face file and its index inside it.
-struct FaceFile {
-  std::string path;
-  int index = 0;
-};
-
 // The families tried after the match for the game's own face name, each only when it holds
 // the character every CJK face has.
 constexpr const char* kGameFace = "\xE5\xAE\x8B\xE4\xBD\x93";  // "宋体" in UTF-8
 constexpr const char* kFallbackFamilies[] = {"AR PL UMing CN", "AR PL SungtiL GB"};
 constexpr FcChar32 kProbe = 0x4E2D;
 
-std::optional<FaceFile> MatchFace(FcConfig* config, FcPattern* pattern) {
+std::optional<GlyphFaceFile> MatchFace(FcConfig* config, FcPattern* pattern) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (match == nullptr) return std::nullopt;
-  std::optional<FaceFile> face;
+  std::optional<GlyphFaceFile> face;
   FcCharSet* charset = nullptr;
   FcChar8* file = nullptr;
   int index = 0;
@@ -43,7 +37,7 @@ std::optional<FaceFile> MatchFace(FcConfig* config, FcPattern* pattern) {
       FcCharSetHasChar(charset, kProbe) &&
       FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    face = FaceFile{reinterpret_cast<const char*>(file), index};
+    face = GlyphFaceFile{reinterpret_cast<const char*>(file), index};
   }
   FcPatternDestroy(match);
   return face;
@@ -56,8 +50,9 @@ FcPattern* FamilyPattern(const char* family) {
   return pattern;
 }
 
-// The game's face, then the known Song/Ming families, then any Chinese face.
-std::optional<FaceFile> FindGameFace() {
+}  // namespace
+
+std::optional<GlyphFaceFile> FindGameFace() {
   std::optional<std::string> configPath;
   {
     const std::lock_guard<std::mutex> lock(configMutex);
@@ -77,7 +72,7 @@ std::optional<FaceFile> FindGameFace() {
     config = FcInitLoadConfigAndFonts();
   }
   if (config == nullptr) return std::nullopt;
-  std::optional<FaceFile> face = MatchFace(config, FamilyPattern(kGameFace));
+  std::optional<GlyphFaceFile> face = MatchFace(config, FamilyPattern(kGameFace));
   for (const char* family : kFallbackFamilies) {
     if (!face) face = MatchFace(config, FamilyPattern(family));
   }
@@ -85,6 +80,8 @@ std::optional<FaceFile> FindGameFace() {
   FcConfigDestroy(config);
   return face;
 }
+
+namespace {
 
 class FreeTypeSource final : public GlyphSource {
  public:
@@ -99,7 +96,7 @@ class FreeTypeSource final : public GlyphSource {
     return converter_ != reinterpret_cast<iconv_t>(-1) && FT_Init_FreeType(&library_) == 0;
   }
 
-  bool OpenFace(const FaceFile& file) {
+  bool OpenFace(const GlyphFaceFile& file) {
     return FT_New_Face(library_, file.path.c_str(), file.index, &face_) == 0;
   }
 
@@ -201,7 +198,7 @@ GlyphSource::~GlyphSource() = default;
 std::unique_ptr<GlyphSource> OpenSystemGlyphSource() {
   auto source = std::make_unique<FreeTypeSource>();
   if (!source->Start()) return nullptr;
-  const std::optional<FaceFile> face = FindGameFace();
+  const std::optional<GlyphFaceFile> face = FindGameFace();
   if (!face || !source->OpenFace(*face)) {
     std::fprintf(stderr,
                  "host: no CJK face found for %s; text outside the glyph tables stays blank "
@@ -213,7 +210,7 @@ std::unique_ptr<GlyphSource> OpenSystemGlyphSource() {
 
 std::unique_ptr<GlyphSource> OpenGlyphSourceFile(const std::string& path) {
   auto source = std::make_unique<FreeTypeSource>();
-  if (!source->Start() || !source->OpenFace(FaceFile{path, 0})) return nullptr;
+  if (!source->Start() || !source->OpenFace(GlyphFaceFile{path, 0})) return nullptr;
   return source;
 }
 

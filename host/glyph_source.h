@@ -30,6 +30,15 @@ class QRV_HOST_API GlyphSource {
                       GlyphImage& out) = 0;
 };
 
+// The font file and face index that stand for the game's "宋体": fontconfig's match for that
+// name, then the families "AR PL UMing CN" and "AR PL SungtiL GB", then any Chinese face, each
+// only when it holds U+4E2D. Nothing when no face qualifies.
+struct GlyphFaceFile {
+  std::string path;
+  int index = 0;
+};
+QRV_HOST_API std::optional<GlyphFaceFile> FindGameFace();
+
 // FreeType on the Song/Ming CJK face fontconfig resolves for the game's "宋体". Without any
 // such face it still opens (every character renders blank) and says so once on stderr. Null
 // only when FreeType itself cannot start.

@@ -31,7 +31,13 @@ void DrawFont(LockInfo* dst, std::int32_t x, std::int32_t y, std::int32_t size,
     rows[r + 2] = mask;
   }
 
+  // The pattern column of each glyph column, and the pattern row of each glyph row.
   const std::uint32_t step = 0x100000u / static_cast<std::uint32_t>(s);
+  std::uint8_t columnOf[32];
+  for (int i = 0; i < width; ++i) {
+    columnOf[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(i) * step) >> 16 & 15);
+  }
+
   std::uint16_t* line = dst->bits + static_cast<std::ptrdiff_t>(y) * dst->pitch + x;
   for (int r = 0; r < s; ++r, line += dst->pitch) {
     const std::uint32_t a2 = rows[r];
@@ -39,6 +45,8 @@ void DrawFont(LockInfo* dst, std::int32_t x, std::int32_t y, std::int32_t size,
     const std::uint32_t g = rows[r + 2];
     const std::uint32_t b1 = rows[r + 3];
     const std::uint32_t b2 = rows[r + 4];
+    const std::uint32_t shadow = (a1 >> 1) & widthMask;
+    if ((g | shadow | a1 | b1) == 0) continue;
     const std::uint32_t x1 = (((a1 << 1) | a2) & b1 & a1) << 1 & (a1 >> 1);
     const std::uint32_t x2 = (((b1 << 1) | b2) & b1 & a1) << 1 & (b1 >> 1);
     const std::uint32_t e1 = ((a1 & ~x1) | (b1 & ~x2)) & (g << 1);
@@ -47,25 +55,21 @@ void DrawFont(LockInfo* dst, std::int32_t x, std::int32_t y, std::int32_t size,
     const std::uint32_t e2 = ((a1 & ~y1) | (b1 & ~y2)) & (g >> 1);
     std::uint32_t edge = (e1 | e2) & ~g;
     // Of two horizontally adjacent edge pixels only the left one stays.
-    edge &= ~((edge >> 1) & edge);
-    std::uint32_t shown = ((a1 >> 1) | edge | g) & widthMask;
-    if (shown == 0) continue;
+    edge &= ~((edge >> 1) & edge) & widthMask;
 
     const std::uint16_t* source =
         pattern->rows[(static_cast<std::uint32_t>(r) * step) >> 16].pixels;
-    while (shown != 0) {
-      const int bit = 31 - std::countl_zero(shown);
-      shown &= ~(1u << bit);
-      const int i = width - 1 - bit;
-      const std::uint32_t one = 1u << bit;
-      std::uint16_t pixel = 0;
-      if ((g & one) != 0) {
-        pixel = source[(static_cast<std::uint32_t>(i) * step) >> 16];
-      } else if ((edge & one) != 0) {
-        pixel = static_cast<std::uint16_t>(
-            (source[(static_cast<std::uint32_t>(i) * step) >> 16] >> 1) & Layout::kShadeMask);
-      }
-      line[i] = pixel;
+    // Bit k is column width - 1 - k; each class is walked from its lowest set bit.
+    for (std::uint32_t bits = shadow & ~(g | edge); bits != 0; bits &= bits - 1) {
+      line[width - 1 - std::countr_zero(bits)] = 0;
+    }
+    for (std::uint32_t bits = edge; bits != 0; bits &= bits - 1) {
+      const int i = width - 1 - std::countr_zero(bits);
+      line[i] = static_cast<std::uint16_t>((source[columnOf[i]] >> 1) & Layout::kShadeMask);
+    }
+    for (std::uint32_t bits = g; bits != 0; bits &= bits - 1) {
+      const int i = width - 1 - std::countr_zero(bits);
+      line[i] = source[columnOf[i]];
     }
   }
 }
