@@ -120,15 +120,24 @@ TEST_F(EffectAmountTest, HealingRateFollowsTheMagicAttack) {
 }
 
 TEST_F(EffectAmountTest, DamageBonus) {
-  // MaxHP 0 takes the full 20 %: 100 + 20.
-  EXPECT_EQ(CalcDamage(Stats({}), 100, 0), Spread(120));
-  // An excess of 1 % of the maximum HP is still at angle 0.
-  EXPECT_EQ(CalcDamage(Stats({.maxHp = 10000}), 100, 0), Spread(120));
-  // Between 0.625 and 0.75 of the defence the bonus still makes damage: 70 + 14 - 75.
-  EXPECT_EQ(CalcDamage(Stats({.maxHp = 1000}), 70, 100), Spread(9));
-  EXPECT_GT(CalcDamage(Stats({.maxHp = 1000}), 64, 100), 0);
-  EXPECT_EQ(CalcDamage(Stats({.maxHp = 1000}), 62, 100), 0);
-  EXPECT_EQ(CalcDamage(Stats({.maxHp = 1000}), 0, 0), 0);
+  const struct {
+    const char* name;
+    std::uint16_t maxHp;
+    std::int32_t attack, defence;
+    std::int32_t base;  // before the spread; 0: no damage
+  } cases[] = {
+      {"MaxHP 0 takes the full 20 %", 0, 100, 0, 120},
+      {"an excess of 1 % of the maximum is still at angle 0", 10000, 100, 0, 120},
+      // Between 0.625 and 0.75 of the defence the bonus still makes damage: 70 + 14 - 75.
+      {"attack at 0.7 of the defence", 1000, 70, 100, 9},
+      {"attack at 0.64 of the defence", 1000, 64, 100, 1},
+      {"attack at 0.62 of the defence", 1000, 62, 100, 0},
+      {"nothing against nothing", 1000, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t expected = c.base > 0 ? Spread(c.base) : 0;
+    EXPECT_EQ(CalcDamage(Stats({.maxHp = c.maxHp}), c.attack, c.defence), expected) << c.name;
+  }
 }
 
 TEST_F(EffectAmountTest, SpreadIsAtLeastOne) {
