@@ -7,6 +7,7 @@
 #include "game/core/input/cursor_images.h"
 #include "game/core/text/font_setup.h"
 #include "host/registry.h"
+#include "tools/data_tables/table_archive.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
 
 namespace qrvtools {
@@ -38,6 +39,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
         MakeGlyphTable(table.height, kGlyphTableFirstCode, kGlyphTableLastCode));
   }
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
+  AddTableEntries(entries, SampleTables());
   return entries;
 }
 

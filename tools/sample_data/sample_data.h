@@ -22,7 +22,8 @@ inline constexpr int kSampleGlyphColours = 9;
 std::vector<ChipFields> SampleGlyphColourChips();
 
 // The entries start-up reads: SYSTEM.dat with the cursor images (file 4101) and the three
-// glyph tables (files 4141, 4142, 4146), every other archive with one empty entry.
+// glyph tables (files 4141, 4142, 4146), the seven data tables of the sample set, every other
+// archive with at least one empty entry.
 std::map<FileId, ArchiveEntry> SampleEntries();
 
 // Writes the eight archives of the sample data into `folder`.
