@@ -34,4 +34,11 @@ std::string_view StateTextInserts::CharacterName(std::int32_t number) const {
   return GetCharacterName(number);
 }
 
-std::string_view StateTextInserts::MagicName(std::int32_t) const { return {}; }
+std::string_view StateTextInserts::MagicName(std::int32_t number) const {
+  // Checked here: the table's own lookup reports a number outside it on stderr.
+  const DataTables* tables = DataTables::Current();
+  if (number < 0 || number >= tables->MagicCount()) return {};
+  MagicCopy magic;
+  tables->GetMagic(magic, number);
+  return magic.name;
+}

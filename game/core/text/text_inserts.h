@@ -26,8 +26,8 @@ TextInserts* CurrentTextInserts();
 // Returns the one it replaces.
 TextInserts* SetTextInserts(TextInserts* inserts);
 
-// The inserts of a game state and the current data tables. The magic table belongs to the game
-// object, so magic names are empty here; the game object's inserts name them.
+// The inserts of a game state (the live one, for the game object) and the current data
+// tables.
 class StateTextInserts : public TextInserts {
  public:
   explicit StateTextInserts(const GameState* state) : state_(state) {}
