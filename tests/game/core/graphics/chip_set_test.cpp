@@ -14,8 +14,10 @@
 #include "game/core/base/data_error.h"
 #include "game/core/data/archive.h"
 #include "game/core/graphics/scene_kind.h"
+#include "game/core/state/game_hooks.h"
 #include "tests/game/core/graphics/chip_fixtures.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/game/core/recording_hooks.h"
 #include "tests/support/stderr_capture.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -198,7 +200,7 @@ template <class Layout>
 class ChipLoadTest : public LayoutTest<Layout> {
  protected:
   void TearDown() override {
-    SetSceneKindSource(nullptr);
+    SetGameHooks(nullptr);
     LayoutTest<Layout>::TearDown();
   }
 
@@ -269,11 +271,12 @@ TYPED_TEST(ChipLoadTest, LoadAutoNeverPreparesInSceneKind1) {
       {0, true, true}, {1, true, false}, {1, false, false}, {2, true, true}, {0, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "scene kind " << c.sceneKind << ", prepare " << c.prepare);
-    static int kind;
-    kind = c.sceneKind;
-    SetSceneKindSource([] { return kind; });
+    qrvtest::RecordingHooks hooks;
+    hooks.sceneKind = c.sceneKind;
+    SetGameHooks(&hooks);
     ChipSet set;
     set.LoadAuto(Id(kChips), -1, c.prepare);
+    SetGameHooks(nullptr);
     if (c.prepared) {
       this->ExpectPrepared(set.chips, fields);
     } else {

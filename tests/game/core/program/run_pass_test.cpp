@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "game/core/base/data_error.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/text/font_rasterizer.h"
 #include "host/clock.h"
@@ -65,6 +69,18 @@ class RunTest : public ::testing::Test {
 int EndWithOne(int) {
   GameThreadInit();
   return 1;
+}
+
+// A frame of a game thread without a game: read the input, clear, present, yield.
+void ShowFrame() {
+  Input.UpdatePointer(0, 0);
+  Input.Poll();
+  const RECT whole{0, 0, 640, 480};
+  ScreenTable.FillScreen(ScreenHandles.back, 0, &whole);
+  ScreenTable.Flip(ScreenHandles.screen, &FrameClock,
+                   static_cast<std::uint32_t>(Settings.FrameStep()),
+                   static_cast<std::uint32_t>(Settings.frame.divisor), Settings.frame.sync);
+  YieldToWindowThread();
 }
 
 TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
@@ -161,7 +177,7 @@ TEST_F(RunTest, ThePassRunsTheGameThreadUntilItEnds) {
                   [](int startMode) {
                     GameThreadInit();
                     host::Transcript("body " + std::to_string(startMode));
-                    for (int frame = 0; frame < 3; ++frame) RunSkeletonFrame();
+                    for (int frame = 0; frame < 3; ++frame) ShowFrame();
                     return 4;
                   }),
             4);
@@ -231,7 +247,7 @@ TEST_F(RunTest, LateMessagesOfAPassDoNotEndTheNext) {
   EXPECT_EQ(::Run(1,
                   [](int) {
                     GameThreadInit();
-                    for (; frames < 50; ++frames) RunSkeletonFrame();
+                    for (; frames < 50; ++frames) ShowFrame();
                     return 7;
                   }),
             7);
@@ -257,7 +273,7 @@ TEST_F(RunTest, RealPluginsAreUnloadedAfterEachPassAndBoundAgain) {
   EXPECT_EQ(::Run(0,
                   [](int) {
                     GameThreadInit();
-                    for (int frame = 0; frame < 3; ++frame) RunSkeletonFrame();
+                    for (int frame = 0; frame < 3; ++frame) ShowFrame();
                     return 4;
                   }),
             4);
@@ -267,9 +283,9 @@ TEST_F(RunTest, RealPluginsAreUnloadedAfterEachPassAndBoundAgain) {
   EXPECT_EQ(::Run(1,
                   [](int) {
                     GameThreadInit();
-                    RunSkeletonFrame();
+                    ShowFrame();
                     host::PostThreadMessage(host::kCloseRequest, 0, 0);
-                    for (;;) RunSkeletonFrame();
+                    for (;;) ShowFrame();
                     return 0;
                   }),
             1);
