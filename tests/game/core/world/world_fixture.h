@@ -151,6 +151,7 @@ class TestGame : public Game {
   void ResetScene() override { Log().Add("ResetScene"); }
   bool ChangeMap() override {
     Log().Add("ChangeMap");
+    if (onChangeMap) onChangeMap();
     return false;
   }
   void SaveAmbientSe(bool keep) override {
@@ -182,6 +183,7 @@ class TestGame : public Game {
   std::int32_t OpenTitleMenu(std::uint8_t* result) override {
     Log().Add("OpenTitleMenu mode " + Num(mode) + " result " + Num(*result));
     *result = titleResult;
+    if (onOpenTitleMenu) onOpenTitleMenu();
     return titleSlot;
   }
   void RunSystemMenu() override {
@@ -197,6 +199,10 @@ class TestGame : public Game {
   std::uint8_t titleResult = 0;
   std::int32_t titleSlot = 3;
   std::function<void()> onSystemMenu;
+  // Runs as the title's list opens (a continued game is loaded from it).
+  std::function<void()> onOpenTitleMenu;
+  // Runs at the end of every frame.
+  std::function<void()> onChangeMap;
 };
 
 // ---- The fixture ------------------------------------------------------------------------------
