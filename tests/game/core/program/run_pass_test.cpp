@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@
 #include "host/process_service.h"
 #include "host/transcript.h"
 #include "tests/game/core/run_fixture.h"
+#include "tests/support/stderr_capture.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
 
 namespace {
 
@@ -185,6 +190,27 @@ TEST_F(RunTest, ThePassRunsTheGameThreadUntilItEnds) {
             (Lines{"thread start 2", "body 2", "thread end 4", "unload Mutra", "free screen",
                    "unload OculoPA", "unload Tactis", "unload Sonnel"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Start mode 2 resumes the game a display-mode switch saved in slot 0; a slot that cannot be
+// loaded ends the pass with 1 and stays as it was.
+TEST_F(RunTest, AResumeFromADamagedSlot0EndsThePassAndKeepsTheSlot) {
+  program_.InstallFixtures();
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  program_.WriteData(entries);
+  std::ofstream(SaveFolder + "/000.sav") << "slot 0";
+  ResumeFailed = false;
+  {
+    qrvtest::StderrCapture quiet;
+    EXPECT_EQ(::Run(2), 1);
+  }
+  EXPECT_TRUE(ResumeFailed);
+  std::ifstream in(SaveFolder + "/000.sav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "slot 0");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(transcript_.Lines({"thread"}), (Lines{"thread start 2", "thread end 1"}));
+  ResumeFailed = false;
 }
 
 TEST_F(RunTest, ADataErrorOnTheGameThreadEndsThePassWithItsText) {
