@@ -13,7 +13,6 @@
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/program/game_thread.h"
-#include "game/core/program/game_thread.h"
 #include "host/mount_table.h"
 #include "host/program_path.h"
 #include "host/registry.h"
