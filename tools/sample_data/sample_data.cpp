@@ -8,6 +8,7 @@
 #include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
 #include "host/registry.h"
+#include "tools/data_tables/table_archive.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -143,6 +144,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
       ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
   entries[kFieldBackgroundFile] =
       ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
+  AddTableEntries(entries, SampleTables());
   return entries;
 }
 
