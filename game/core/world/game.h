@@ -16,10 +16,8 @@ class StatusPanel;
 class WindowManager;
 class WorldMapView;
 struct Actor;
-struct BattleRecord;
 struct CharacterStatus;
 struct EffectMessageData;
-struct MagicCopy;
 struct OverlaySprite;
 struct SettingsRecord;
 
