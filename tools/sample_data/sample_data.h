@@ -21,9 +21,11 @@ std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode
 inline constexpr int kSampleGlyphColours = 9;
 std::vector<ChipFields> SampleGlyphColourChips();
 
-// The entries start-up reads: SYSTEM.dat with the cursor images (file 4101) and the three
-// glyph tables (files 4141, 4142, 4146), the seven data tables of the sample set, every other
-// archive with at least one empty entry.
+// The entries start-up and the game object read: SYSTEM.dat with the cursor images (file
+// 4101), the three glyph tables (files 4141, 4142, 4146), the system chips (4103: 96 chips of
+// our own shapes, plain colours at 64..79) and the title and field pictures (4100, 4096:
+// 640x480); the seven data tables of the sample set; every other archive with at least one
+// empty entry.
 std::map<FileId, ArchiveEntry> SampleEntries();
 
 // Writes the eight archives of the sample data into `folder`.
