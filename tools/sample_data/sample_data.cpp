@@ -16,20 +16,6 @@
 namespace qrvtools {
 namespace {
 
-constexpr int kRows = 16;
-
-// The left byte of row `row` of the code's glyph.
-std::uint8_t GlyphRow(int code, int height, int row) {
-  if (code == ' ' || row >= height) return 0;
-  const int top = 1;
-  const int bottom = height - 2;
-  if (row < top || row > bottom) return 0;
-  if (row == top || row == bottom) return 0x7E;
-  // Inside the frame: one bit of the code per row, so neighbouring codes look different.
-  const bool bit = ((code >> ((row - top - 1) % 7)) & 1) != 0;
-  return static_cast<std::uint8_t>(0x42 | (bit ? 0x18 : 0x00));
-}
-
 void WriteDword(host::RegistryKey& key, const char* name, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -113,17 +99,6 @@ std::vector<std::uint8_t> SamplePicture(std::uint16_t top, std::uint16_t bottom,
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode) {
-  std::vector<std::uint8_t> table;
-  for (int code = firstCode; code <= lastCode; ++code) {
-    for (int row = 0; row < kRows; ++row) {
-      table.push_back(GlyphRow(code, height, row));
-      table.push_back(0);
-    }
-  }
-  return table;
-}
 
 std::map<FileId, ArchiveEntry> SampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
