@@ -61,9 +61,16 @@ ChipFields ShapeChip(int n) {
 }
 
 std::vector<std::uint8_t> SampleSystemChips() {
+  // Chips 64.. colour the text; plain colours follow them up to chip 79.
+  const std::vector<ChipFields> glyphColours = SampleGlyphColourChips();
+  const int glyphEnd = 64 + static_cast<int>(glyphColours.size());
   std::vector<ChipFields> chips;
   for (int n = 0; n < 96; ++n) {
-    chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
+    if (n >= 64 && n < glyphEnd) {
+      chips.push_back(glyphColours[n - 64]);
+    } else {
+      chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
+    }
   }
   return BuildChips(chips);
 }

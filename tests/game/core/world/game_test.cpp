@@ -87,9 +87,9 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     ASSERT_NE(game.windowManager, nullptr);
     ASSERT_NE(game.systemChips, nullptr);
     EXPECT_EQ(game.systemChips->chipCapacity, 96);
-    // Plain colour chips 64 (black) and 65 (white), converted.
-    EXPECT_EQ(game.systemChips->chips[64].rows[3].pixels[5], 0xFFFF);
-    EXPECT_EQ(game.systemChips->chips[65].rows[3].pixels[5], 0x8000);
+    // Plain colour chips 73 (0x03FF) and 74 (0x4000) after the glyph colours, converted.
+    EXPECT_EQ(game.systemChips->chips[73].rows[3].pixels[5], 0xFC00);
+    EXPECT_EQ(game.systemChips->chips[74].rows[3].pixels[5], 0xBFFF);
     EXPECT_TRUE(game.systemChips->convertedChips.IsConverted(95));
     EXPECT_EQ(game.modeMark, ArenaAlloc(0));
   }
@@ -194,9 +194,9 @@ TEST(GameConstruction, LoadChipsAndLoadIndexFillTheActorSetUnprepared) {
   actorSet.Attach(chips.data(), patterns.data(), 200, 8);
   game.actorChips = &actorSet;
   game.LoadChips(100, static_cast<std::int32_t>(kSystemChipFile));
-  // Chip 64 of the file (black) at chip 164, as the file holds it.
-  EXPECT_EQ(chips[164].rows[0].pixels[0], 0x0000);
-  EXPECT_FALSE(actorSet.convertedChips.IsConverted(164));
+  // Chip 74 of the file (0x4000) at chip 174, as the file holds it.
+  EXPECT_EQ(chips[174].rows[0].pixels[0], 0x4000);
+  EXPECT_FALSE(actorSet.convertedChips.IsConverted(174));
   qrvtest::StderrCapture quiet;
   EXPECT_THROW(game.LoadChips(201, static_cast<std::int32_t>(kSystemChipFile)), DataError);
   EXPECT_THROW(game.LoadIndex(9, static_cast<std::int32_t>(kSystemChipFile)), DataError);
