@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "drivers/contracts/screen_records.h"
+#include "drivers/screen/pixel_layout.h"
 
 // The testable cores of the software primitive entry points: they draw a list into any 16-bit
 // target through a clip rectangle, without locking. DrawPrimitivesEmu, DrawLines and

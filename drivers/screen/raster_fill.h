@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "drivers/contracts/screen_records.h"
@@ -48,6 +49,28 @@ constexpr std::uint32_t AddSaturatePair(std::uint32_t d, std::uint32_t s) {
 
 namespace raster {
 
+// Span lengths up to this are divided through a table of reciprocals: two divisions a span
+// would otherwise cost more than its pixels.
+inline constexpr std::int32_t kReciprocalSpans = 1024;
+
+struct SpanReciprocals {
+  double of[kReciprocalSpans];
+  constexpr SpanReciprocals() : of() {
+    for (std::int32_t n = 1; n < kReciprocalSpans; ++n) of[n] = 1.0 / n;
+  }
+};
+inline constexpr SpanReciprocals kSpanReciprocals{};
+
+// x / n truncated toward zero, exactly, for |x| < 2^31 and n >= 1. Through the reciprocal the
+// product is within 2^-21 of x / n, while a quotient that is not whole lies at least 1 / n from
+// the next whole number, so a bias of 2^-12 makes the truncation exact.
+inline std::int32_t DivideSpan(std::int32_t x, std::int32_t n) {
+  if (n == 1 || n >= kReciprocalSpans) return x / n;
+  const double magnitude = x < 0 ? -static_cast<double>(x) : static_cast<double>(x);
+  const auto q = static_cast<std::int32_t>(magnitude * kSpanReciprocals.of[n] + 1.0 / 4096);
+  return x < 0 ? -q : q;
+}
+
 // An 8.8 channel that wraps in 16 bits, and its step.
 struct Channel {
   std::int16_t value;
@@ -59,7 +82,7 @@ struct Channel {
     value = static_cast<std::int16_t>(from + s / 2);
   }
   void StartSpan(std::int16_t left, std::int16_t right, std::int32_t n) {
-    const std::int32_t s = (((right - left) * 256) / n + 0x80) >> 8;
+    const std::int32_t s = (DivideSpan((right - left) * 256, n) + 0x80) >> 8;
     step = static_cast<std::int16_t>(s);
     value = static_cast<std::int16_t>(left + s / 2 + 0x80);
   }
@@ -122,9 +145,60 @@ struct TexturePosition {
   std::uint32_t step;
 
   void Start(std::int32_t left, std::int32_t right, std::int32_t n) {
-    const auto s = static_cast<std::int32_t>(static_cast<std::uint32_t>((right - left) / n) << 8);
+    const auto s =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(DivideSpan(right - left, n)) << 8);
     step = static_cast<std::uint32_t>(s);
     value = (static_cast<std::uint32_t>(left + 0x8000) << 8) + static_cast<std::uint32_t>(s / 2);
+  }
+};
+
+// The attributes a member steps along one span. Kept apart from anything in memory, so that
+// the pixel stores cannot be taken to change them.
+template <class Layout, bool kColour, bool kWeight, bool kTexture>
+struct SpanCursor {
+  Channel r, g, b, a;
+  TexturePosition u, v;
+
+  template <class EdgeType>
+  void Start(const EdgeType& left, const EdgeType& right, std::int32_t n) {
+    if constexpr (kColour) {
+      r.StartSpan(left.r.value, right.r.value, n);
+      g.StartSpan(left.g.value, right.g.value, n);
+      b.StartSpan(left.b.value, right.b.value, n);
+    }
+    if constexpr (kWeight) a.StartSpan(left.a.value, right.a.value, n);
+    if constexpr (kTexture) {
+      u.Start(left.u, right.u, n);
+      v.Start(left.v, right.v, n);
+    }
+  }
+  std::uint32_t Source(const std::uint16_t* texels, std::uint32_t colour) const {
+    if constexpr (kTexture) {
+      return texels[(v.value >> 24) << 8 | u.value >> 24];
+    } else if constexpr (kColour) {
+      return Pack<Layout>(ChannelValue(r.value), ChannelValue(g.value), ChannelValue(b.value));
+    } else {
+      return colour;
+    }
+  }
+  std::uint32_t Weight(std::uint32_t flatWeight) const {
+    if constexpr (kWeight) {
+      return WeightValue(a.value);
+    } else {
+      return flatWeight;
+    }
+  }
+  void Step() {
+    if constexpr (kColour) {
+      r.Advance();
+      g.Advance();
+      b.Advance();
+    }
+    if constexpr (kWeight) a.Advance();
+    if constexpr (kTexture) {
+      u.value += u.step;
+      v.value += v.step;
+    }
   }
 };
 
@@ -136,32 +210,40 @@ class Filler {
   static constexpr bool kWeight = kS == Shading::kGouraud && kB == Blending::kAlpha;
   static constexpr bool kFlatWeight = kS == Shading::kFlat && kB == Blending::kAlpha;
   using EdgeType = Edge<kColour, kWeight, kTextured>;
+  using Cursor = SpanCursor<Layout, kColour, kWeight, kTextured>;
 
   static void Fill(LockInfo* target, TriangleSetup* setup, const RECT* clip) {
-    Filler filler;
-    if (!filler.Begin(*setup)) return;
+    Constants constants;
+    if (!Begin(*setup, &constants)) return;
     ClipStore store;
     if (!PrepareTriangle(setup, *clip, &store)) return;
-    filler.Walk(target, *setup);
+    Walk(target, *setup, constants);
   }
 
  private:
-  // What stays fixed over the triangle; false when nothing of it can show.
-  bool Begin(const TriangleSetup& setup) {
+  // What stays fixed over the triangle.
+  struct Constants {
+    const std::uint16_t* texels = nullptr;
+    std::uint32_t colour = 0;
+    std::uint32_t weight = 32;
+    std::uint32_t scaledPair = 0;  // flat weighted: the source pair scaled by the weight
+  };
+
+  // False when nothing of the triangle can show.
+  static bool Begin(const TriangleSetup& setup, Constants* c) {
     const RasterVertex& first = *setup.first;
-    texels_ = setup.texels;
-    if constexpr (!kTextured) colour_ = Pack<Layout>(first.r, first.g, first.b);
+    c->texels = setup.texels;
+    if constexpr (!kTextured) c->colour = Pack<Layout>(first.r, first.g, first.b);
     if constexpr (kFlatWeight) {
-      weight_ = static_cast<std::uint32_t>(first.a >> 8);
-      if (weight_ == 0) return false;
-      if constexpr (!kTextured) {
-        scaledPair_ = ScalePixelPair<Layout>(std::uint32_t{colour_} * 0x10001u, weight_);
-      }
+      c->weight = static_cast<std::uint32_t>(first.a >> 8);
+      if (c->weight == 0) return false;
+      if constexpr (!kTextured)
+        c->scaledPair = ScalePixelPair<Layout>(c->colour * 0x10001u, c->weight);
     }
     return true;
   }
 
-  void Walk(LockInfo* target, const TriangleSetup& setup) {
+  static void Walk(LockInfo* target, const TriangleSetup& setup, const Constants constants) {
     const EdgeChain& leftChain = setup.left;
     const EdgeChain& rightChain = setup.right;
     int li = 0;
@@ -176,7 +258,7 @@ class Filler {
     for (;;) {
       const std::int32_t rows = std::min(left.rows, right.rows);
       for (std::int32_t k = 0; k < rows; ++k) {
-        Span(line, left, right);
+        Span(line, left, right, constants);
         left.Advance();
         right.Advance();
         line += pitch;
@@ -196,73 +278,36 @@ class Filler {
     }
   }
 
-  void Span(std::uint16_t* line, const EdgeType& left, const EdgeType& right) {
+  // Kept out of line: inlined into the edge walk its loop would run short of registers.
+  [[gnu::noinline]] static void Span(std::uint16_t* line, const EdgeType& left,
+                                     const EdgeType& right, const Constants c) {
     const std::int32_t xl = left.x >> 16;
     std::int32_t n = (right.x >> 16) - xl;
     if (n <= 0) return;
     std::uint16_t* p = line + xl;
     if constexpr (kS == Shading::kFlat && !kTextured && kB == Blending::kReplace) {
-      // An opaque flat span is a fill of one repeated pattern.
-      const std::uint32_t pattern = std::uint32_t{colour_} * 0x10001u;
-      for (; n >= 2; n -= 2, p += 2) StorePair(p, pattern);
-      if (n != 0) *p = colour_;
+      // An opaque flat span is a fill of one repeated pattern, four pixels a store.
+      const std::uint64_t pattern = c.colour * 0x0001000100010001u;
+      for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &pattern, sizeof pattern);
+      for (; n > 0; --n) *p++ = static_cast<std::uint16_t>(c.colour);
       return;
     }
-    if constexpr (kColour) {
-      r_.StartSpan(left.r.value, right.r.value, n);
-      g_.StartSpan(left.g.value, right.g.value, n);
-      b_.StartSpan(left.b.value, right.b.value, n);
-    }
-    if constexpr (kWeight) a_.StartSpan(left.a.value, right.a.value, n);
-    if constexpr (kTextured) {
-      u_.Start(left.u, right.u, n);
-      v_.Start(left.v, right.v, n);
-    }
+    Cursor cursor;
+    cursor.Start(left, right, n);
     for (; n >= 2; n -= 2, p += 2) {
-      const std::uint32_t s0 = Source();
-      const std::uint32_t w0 = Weight();
-      Step();
-      const std::uint32_t s1 = Source();
-      const std::uint32_t w1 = Weight();
-      Step();
-      WritePair(p, s0, s1, w0, w1);
+      const std::uint32_t s0 = cursor.Source(c.texels, c.colour);
+      const std::uint32_t w0 = cursor.Weight(c.weight);
+      cursor.Step();
+      const std::uint32_t s1 = cursor.Source(c.texels, c.colour);
+      const std::uint32_t w1 = cursor.Weight(c.weight);
+      cursor.Step();
+      WritePair(p, s0, s1, w0, w1, c);
     }
-    if (n != 0) WriteOne(p, Source(), Weight());
+    if (n != 0) WriteOne(p, cursor.Source(c.texels, c.colour), cursor.Weight(c.weight));
   }
 
-  std::uint32_t Source() const {
-    if constexpr (kTextured) {
-      return texels_[(v_.value >> 24) << 8 | u_.value >> 24];
-    } else if constexpr (kColour) {
-      return Pack<Layout>(ChannelValue(r_.value), ChannelValue(g_.value), ChannelValue(b_.value));
-    } else {
-      return colour_;
-    }
-  }
-
-  std::uint32_t Weight() const {
-    if constexpr (kWeight) {
-      return WeightValue(a_.value);
-    } else {
-      return weight_;
-    }
-  }
-
-  void Step() {
-    if constexpr (kColour) {
-      r_.Advance();
-      g_.Advance();
-      b_.Advance();
-    }
-    if constexpr (kWeight) a_.Advance();
-    if constexpr (kTextured) {
-      u_.value += u_.step;
-      v_.value += v_.step;
-    }
-  }
-
-  void WritePair(std::uint16_t* p, std::uint32_t s0, std::uint32_t s1, std::uint32_t w0,
-                 std::uint32_t w1) const {
+  static void WritePair(std::uint16_t* p, std::uint32_t s0, std::uint32_t s1, std::uint32_t w0,
+                        std::uint32_t w1, const Constants& c) {
     const std::uint32_t source = s0 | s1 << 16;
     if constexpr (kB == Blending::kReplace && kT == Texturing::kKeyed) {
       if (s0 == 0 || s1 == 0) {
@@ -278,7 +323,7 @@ class Filler {
       if (w0 == 0 && w1 == 0) return;
       const std::uint32_t d = LoadPair(p);
       if constexpr (kFlatWeight && !kTextured) {
-        StorePair(p, ScalePixelPair<Layout>(d, 32 - weight_) + scaledPair_);
+        StorePair(p, ScalePixelPair<Layout>(d, 32 - c.weight) + c.scaledPair);
       } else {
         StorePair(p, ScalePixelPair<Layout>(d, 32 - w0, 32 - w1) +
                          ScalePixelPair<Layout>(source, w0, w1));
@@ -289,7 +334,7 @@ class Filler {
     }
   }
 
-  void WriteOne(std::uint16_t* p, std::uint32_t s, std::uint32_t w) const {
+  static void WriteOne(std::uint16_t* p, std::uint32_t s, std::uint32_t w) {
     if constexpr (kB == Blending::kReplace && kT == Texturing::kKeyed) {
       if (s != 0) *p = static_cast<std::uint16_t>(s);
     } else if constexpr (kB == Blending::kReplace) {
@@ -302,13 +347,6 @@ class Filler {
       *p = static_cast<std::uint16_t>(AddSaturatePair<Layout>(*p, s));
     }
   }
-
-  const std::uint16_t* texels_ = nullptr;
-  std::uint16_t colour_ = 0;
-  std::uint32_t weight_ = 32;
-  std::uint32_t scaledPair_ = 0;
-  Channel r_{}, g_{}, b_{}, a_{};
-  TexturePosition u_{}, v_{};
 };
 
 }  // namespace raster

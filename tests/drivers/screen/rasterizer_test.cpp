@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drivers/screen/primitive_cores.h"
+#include "drivers/screen/raster_fill.h"
 #include "drivers/screen/shared/raster_clip.h"
 #include "drivers/screen/shared/raster_setup.h"
 #include "tests/drivers/screen/layout_cases.h"
@@ -585,6 +586,25 @@ TYPED_TEST(Rasterizer, IndicesPastTheVerticesDropTheirTriangle) {
   list.vertexCount = -6;
   screen::RasterizeList<typename TypeParam::Layout>(image.info(), &list, &clip);
   EXPECT_TRUE(pixel_model::SamePixels(image, before));
+}
+
+// Span divisions through the reciprocal table truncate exactly as integer division does,
+// whole quotients and their neighbours included.
+TEST(RasterizerSpans, DivisionThroughReciprocalsIsExact) {
+  PixelRandom random(1024);
+  for (std::int32_t n = 1; n < 1100; ++n) {
+    for (int k = 0; k < 200; ++k) {
+      const std::int32_t q = random.Between(0, 0x7FFFFFFE / n);
+      for (const std::int64_t x :
+           {std::int64_t{q} * n - 1, std::int64_t{q} * n, std::int64_t{q} * n + 1,
+            std::int64_t{random.Between(0, 0x7FFFFFFE)}}) {
+        if (x > 0x7FFFFFFE) continue;
+        const auto v = static_cast<std::int32_t>(x);
+        ASSERT_EQ(screen::raster::DivideSpan(v, n), v / n) << v << " / " << n;
+        ASSERT_EQ(screen::raster::DivideSpan(-v, n), -v / n) << -v << " / " << n;
+      }
+    }
+  }
 }
 
 // In RGB565 a written pair of an additive span clears the lowest green bit of a half whose
