@@ -21,7 +21,8 @@ namespace {
 constexpr float kThird = 0.333333343f;
 // Depth values are held to +-2^30 so that every rounded one fits an i32 with room to spare.
 constexpr float kHeldLimit = 1073741824.0f;
-constexpr std::int32_t kNoTriangleLeft = 0x7FFFFFFF;
+// With no triangle left every actor still to come is drawn.
+constexpr std::int64_t kNoTriangleLeft = std::numeric_limits<std::int64_t>::max();
 
 float HeldY(float y) {
   if (!std::isfinite(y)) return kHeldLimit;
@@ -164,7 +165,7 @@ class Flusher {
 // part.
 struct ActorKey {
   bool takesPart;
-  std::int32_t key;
+  std::int64_t key;  // wide enough for any actor position
 };
 
 ActorKey KeyOf(const Actor& actor, std::int32_t value, std::int32_t mask, std::int32_t useHeight,
@@ -173,7 +174,7 @@ ActorKey KeyOf(const Actor& actor, std::int32_t value, std::int32_t mask, std::i
   if (actor.X == 0 && actor.Y == 0 && actor.Z == 0) return {false, 0};
   POINT screen{};
   if (!hooks.MapToScreen(actor.DispPosX, actor.DispPosY, &screen)) return {false, 0};
-  return {true, (actor.DispPosZ - oh) * useHeight + screen.y - oy};
+  return {true, (std::int64_t{actor.DispPosZ} - oh) * useHeight + screen.y - oy};
 }
 
 }  // namespace
@@ -342,12 +343,12 @@ void PrimitiveBatch::FlushWithActors(Actor* const* actors, std::int32_t value, s
     for (;;) {
       while (a < actorCount && !keyOf(a).takesPart) ++a;
       if (a >= actorCount) break;
-      const std::int32_t key = keyOf(a).key;
+      const std::int64_t key = keyOf(a).key;
       std::size_t end = next;
       while (end < count && flusher.SmallestY(end) < key) ++end;
       flusher.DrawRun(next, end);
       next = end;
-      const std::int32_t limit = next < count ? flusher.SmallestY(next) : kNoTriangleLeft;
+      const std::int64_t limit = next < count ? flusher.SmallestY(next) : kNoTriangleLeft;
       LockInfo lock{};
       // Without the back surface the actors left are not drawn.
       if (!ScreenTable.Lock(ScreenHandles.back, &lock)) break;

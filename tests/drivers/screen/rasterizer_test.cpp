@@ -588,6 +588,32 @@ TYPED_TEST(Rasterizer, IndicesPastTheVerticesDropTheirTriangle) {
   EXPECT_TRUE(pixel_model::SamePixels(image, before));
 }
 
+// A chain walk that stops above the bottom row (a corner rounded higher than the one before
+// it) is closed at the bottom corner, so both chains end on the bottom row. Clipping a
+// triangle spreads its crossings apart rather than together, so no clipped triangle was found
+// to reach this; the walk is checked on such a polygon directly.
+TEST(RasterizerChains, AWalkStoppedEarlyIsClosedAtTheBottom) {
+  const auto corner = [](std::int32_t x, std::int32_t y) {
+    screen::RasterVertex v{};
+    v.x = x;
+    v.y = y;
+    return v;
+  };
+  const screen::RasterVertex polygon[5] = {corner(10, 0), corner(20, 5), corner(22, 12),
+                                           corner(12, 9), corner(8, 10)};
+  screen::TriangleSetup setup{};
+  ASSERT_TRUE(screen::BuildPolygonChains(&setup, polygon, 5));
+  EXPECT_EQ(setup.topRow, 0);
+  EXPECT_EQ(setup.bottomRow, 12);
+  const auto entries = [&polygon](const screen::EdgeChain& chain) {
+    std::vector<std::ptrdiff_t> out;
+    for (int k = 0; k < chain.count; ++k) out.push_back(chain.entries[k] - polygon);
+    return out;
+  };
+  EXPECT_EQ(entries(setup.left), (std::vector<std::ptrdiff_t>{0, 4, 2}));
+  EXPECT_EQ(entries(setup.right), (std::vector<std::ptrdiff_t>{0, 1, 2}));
+}
+
 // Span divisions through the reciprocal table truncate exactly as integer division does,
 // whole quotients and their neighbours included.
 TEST(RasterizerSpans, DivisionThroughReciprocalsIsExact) {
