@@ -6,6 +6,10 @@ if(QRV_WERROR)
   list(APPEND QRV_WARNINGS -Werror)
 endif()
 
+# Same input, same output: no compiler fuses a multiply and an add into one rounding, which
+# would move a projected vertex or a depth key between builds.
+add_compile_options(-ffp-contract=off)
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
