@@ -409,8 +409,9 @@ bool Game::CanStep(Actor& actor) {
   if (IsEmptyCell(ClampedCell(map, x, y)) && IsEmptyCell(ClampedCell(map, x + 1, y))) {
     return fail();
   }
-  const std::uint32_t m = (static_cast<std::uint32_t>(map.GetPassMask(x, y, z)) << 4) |
-                          static_cast<std::uint32_t>(map.GetPassMask(x + 1, y, z));
+  const auto leftMask = static_cast<std::uint32_t>(map.GetPassMask(x, y, z));
+  const auto rightMask = static_cast<std::uint32_t>(map.GetPassMask(x + 1, y, z));
+  const std::uint32_t m = (leftMask << 4) | rightMask;
   if ((m & 0x77u) == 0) {
     if (CheckFloor(actor)) return true;
     return fail();
@@ -446,9 +447,9 @@ void Game::RevertStep(Actor& actor, bool revert) {
 
 bool Game::CheckFloor(Actor& actor) {
   if (scene == nullptr) return false;
-  const std::int32_t f =
-      std::max(scene->ProbeHeight(actor.X, actor.Y, actor.Z),
-               scene->ProbeHeight(Cut(std::int64_t{actor.X} + 1), actor.Y, actor.Z));
+  const std::int32_t left = scene->ProbeHeight(actor.X, actor.Y, actor.Z);
+  const std::int32_t right = scene->ProbeHeight(Cut(std::int64_t{actor.X} + 1), actor.Y, actor.Z);
+  const std::int32_t f = std::max(left, right);
   actor.Ground = f;
   const std::int64_t rise = std::int64_t{actor.Z} - f;
   if (f == 0 || rise >= 5) return false;
