@@ -24,6 +24,8 @@ struct MapCell {
   std::uint8_t animSlot;
   std::uint8_t cellFlags;
 };
+// Cell copies move whole cells.
+static_assert(sizeof(MapCell) == 20);
 
 // The map object of the current scene, as far as the game object drives it: animation, colour
 // changes, caches, the frame draw and the camera. The map classes implement the operations;
