@@ -126,6 +126,24 @@ TEST_F(MovementTest, ADirectionBeyondSevenStepsByItsLowBits) {
   EXPECT_EQ(a.Y, 11);
 }
 
+TEST_F(MovementTest, ActorsInTheWayTurnTheWalkerUnlessOneIsNotSolid) {
+  Actor& a = Add(10, 10, 3);
+  Actor& b = Add(10, 9, 3);
+  a.Vec = 2;
+  // The other covers cells 10 and 11 of row 9: up, up-right and up-left all meet it.
+  EXPECT_TRUE(game_.TryTurn(a));
+  EXPECT_EQ(a.Vec, 4);
+  for (const auto& [walker, other] : {std::pair{0x20, 0}, std::pair{0, 0x20}}) {
+    game_.SetActorPos(a, 10, 10, 3, -1, true);
+    a.Status = walker;
+    b.Status = other;
+    a.Vec = 2;
+    EXPECT_TRUE(game_.TryTurn(a));
+    EXPECT_EQ(a.Vec, 2) << walker << "," << other;
+    EXPECT_EQ(a.Y, 9);
+  }
+}
+
 TEST_F(MovementTest, RecordTurnSideSetsTheNextThreeAndClearsTheLastThree) {
   Actor& a = Add(10, 10, 3);
   for (int d = 0; d < 8; ++d) {

@@ -177,6 +177,24 @@ TEST_F(ActorTest, A129thActorAndBadBindIndexesAreDataErrors) {
   EXPECT_EQ(ArenaAlloc(0), top);
 }
 
+TEST_F(ActorTest, ResetActorLinksInvalidatesEveryCache) {
+  Actor& a = Add(1, 1, 1);
+  game_.sceneKind = 1;
+  Actor& b = Add(2, 2, 1);
+  a.spriteCover->key[0] = 5;
+  a.shadowStrip->entries[2].x = 7;
+  a.shadowStrip->entries[2].age = 0;
+  a.ShadowBaseX = 4;
+  b.ShadowBaseX = 4;
+  game_.ResetActorLinks();
+  EXPECT_EQ(a.spriteCover->key[0], kInvalidCoverKey);
+  EXPECT_EQ(a.shadowStrip->entries[2].x, -1);
+  EXPECT_EQ(a.shadowStrip->entries[2].age, 2u);
+  EXPECT_EQ(a.ShadowBaseX, -1);
+  // Without caches the actor is left alone.
+  EXPECT_EQ(b.ShadowBaseX, 4);
+}
+
 // ---- Flags and tables -------------------------------------------------------------------------
 
 TEST_F(ActorTest, SetActorFlagsResetsTheTransformOnlyWhenBit15Changes) {
