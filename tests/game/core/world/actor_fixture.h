@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/core/graphics/chip_set.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/actor_links.h"
@@ -75,7 +76,11 @@ class ActorTest : public ::testing::Test {
     recorder_.AddBase("colours", game_.coverColours, sizeof game_.coverColours);
     recorder_.AddBase("weights", game_.coverWeights, sizeof game_.coverWeights);
   }
-  ~ActorTest() override { ScreenTable = qrvtest::FakeScreen::Table(); }
+  ~ActorTest() override {
+    // The field's view surfaces are the thread's to free; here the test's.
+    ScreenTable = qrvtest::FakeScreen::Table();
+    FreeViewSurfaces();
+  }
 
   GameState& State() { return *game_.state; }
 
