@@ -162,7 +162,13 @@ bool Game::GetItem(ItemCopy& out, int key) const { return tables.GetItem(out, ke
 
 bool Game::GetItemAt(ItemCopy& out, int index) const { return tables.GetItemAt(out, index); }
 
+void Game::GetMagic(MagicCopy& out, int magicNumber) const { tables.GetMagic(out, magicNumber); }
+
 void Game::GetSkill(SkillCopy& out, int skillNumber) const { tables.GetSkill(out, skillNumber); }
+
+const BattleRecord* Game::GetBattleRecord(int battleNumber) const {
+  return tables.GetBattleRecord(battleNumber);
+}
 
 void Game::CopyState(GameState& dst, const GameState& src) { ::CopyState(dst, src); }
 

@@ -25,7 +25,6 @@
 namespace worldtest {
 namespace {
 
-constexpr RECT kWhole = {0, 0, 640, 480};
 constexpr RECT kView = {16, 16, 528, 336};
 
 const std::uint8_t* Address(const void* p) { return static_cast<const std::uint8_t*>(p); }
@@ -62,12 +61,16 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     // The tables lie in the arena in the order they were read.
     SkillCopy skill{};
     game.GetSkill(skill, 0);
+    MagicCopy magic{};
+    game.GetMagic(magic, 0);
     ItemCopy item{};
     ASSERT_TRUE(game.GetItemAt(item, 0));
     const std::vector<const std::uint8_t*> order = {Address(bottom),
                                                     Address(game.tables.GetPlace(0)),
+                                                    Address(game.GetBattleRecord(0)),
                                                     Address(game.tables.GetCharacter(0)),
                                                     Address(skill.name),
+                                                    Address(magic.name),
                                                     Address(item.name),
                                                     Address(game.state)};
     for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
@@ -128,6 +131,38 @@ TEST(GameConstruction, ItemLookupsGoThroughTheTables) {
   EXPECT_TRUE(game.GetItem(copy, key));
   EXPECT_EQ(copy.key, key);
   EXPECT_EQ(game.FindItemIndex(0x7FFF), -1);
+}
+
+TEST(GameConstruction, MagicAndBattlesComeFromTheGamesTables) {
+  WorldGlobals globals;
+  TestGame game;
+  MagicCopy magic{};
+  game.GetMagic(magic, 1);
+  EXPECT_EQ(magic.EffectKind(), 2);
+  EXPECT_STREQ(magic.name, "Heal");
+  const BattleRecord* battle = game.GetBattleRecord(2);
+  ASSERT_NE(battle, nullptr);
+  EXPECT_EQ(battle->words[0], 102);
+  qrvtest::StderrCapture quiet;
+  game.GetMagic(magic, -1);
+  EXPECT_STREQ(magic.name, "");
+  EXPECT_THROW(game.GetBattleRecord(3), DataError);
+}
+
+TEST(GameConstruction, AMagicTextPastTheTableThrowsNamingIt) {
+  qrvtools::TableSet tables = qrvtools::SampleTables();
+  tables.magic[44] = static_cast<char>(0xFF);
+  tables.magic[45] = static_cast<char>(0x7F);
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, tables);
+  WorldGlobals globals(entries);
+  try {
+    TestGame game;
+    ADD_FAILURE() << "constructed";
+  } catch (const DataError& error) {
+    EXPECT_EQ(error.fileId, kMagicTableFile);
+  }
+  EXPECT_EQ(Game::Instance(), nullptr);
 }
 
 TEST(GameConstruction, ABrokenTableThrowsAndLeavesNothingInstalled) {

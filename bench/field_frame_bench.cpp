@@ -1,0 +1,367 @@
+// One whole field frame on the software path: FrameStep on a game thread of the game object
+// in field mode, over a busy bench map drawn through the real RGB565 routines (the view covered
+// with 640 opaque map chips, then 128 actors bound in scene kind 0 against a cover source that
+// answers "no cover": every second one walking, every fourth with a shadow, a fifth
+// translucent, eight with a fill colour, eight with balloons and eight with texture patterns;
+// then two overlay arrays of 16 sprites). Printed beside a plain copy of one 640x480 16-bit
+// frame, the 60 Hz frame period and the goal of at most 1,000 us of CPU a frame.
+//
+// A fake clock keeps Flip's pacing sleep out of the figure; the window thread's message pumping
+// runs between the frames, outside the timed region.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "drivers/screen/in_process_binder.h"
+#include "game/core/base/arena.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
+#include "game/core/input/input_state.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/world/actor_links.h"
+#include "game/core/world/frame_step.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
+#include "game/field/maps/map_cover.h"
+#include "host/clock.h"
+#include "host/messages.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/sample_data/sample_data.h"
+
+namespace {
+
+constexpr int kSprites = 128;
+// Eight sprite patterns and the shadow pattern 8.
+constexpr int kPatterns = 9;
+constexpr int kOverlaySprites = 16;
+
+// Answers "no cover" without looking at any chip.
+class NoCover final : public MapCoverSource {
+ public:
+  NoCover() = default;
+  void DrawCover(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t) override {
+    std::fill_n(rows, kPatternCoverRows * kCoverRowWords, std::uint16_t{0});
+  }
+  void DrawCoverStrip(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t) override {
+    std::fill_n(rows, kChipCoverRows * kCoverRowWords, std::uint16_t{0});
+  }
+  void DrawCoverSmall(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t) override {
+    for (int r = 0; r < kChipCoverRows; ++r)
+      rows[r * kCoverRowWords] = rows[r * kCoverRowWords + 1] = 0;
+  }
+  bool NeedsCover(std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  bool NeedsCoverSmall(std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  void BuildCoverMask(std::uint16_t*, std::uint8_t*, std::int32_t, std::int32_t,
+                      std::int32_t) override {}
+  void DrawChipRow(std::uint16_t*, std::uint8_t*, std::int32_t, std::int32_t,
+                   std::int32_t) override {}
+};
+
+// A map of the benchmark: a frame of opaque map chips, then the game's actors and overlays, on
+// flat ground at level 1 with nothing in the way.
+class BenchMap final : public Map {
+ public:
+  explicit BenchMap(Game& game) : game_(game) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 8;
+    };
+    for (MapChipPixels& chip : mapChips_) {
+      for (auto& row : chip.pixels) {
+        for (std::uint16_t& pixel : row) pixel = static_cast<std::uint16_t>(next());
+      }
+    }
+    cell_.height = 1;
+    cell_.levelMask = 1;
+    cell_.upper = 0xFFFF;
+  }
+
+  void AnimateChips() override {}
+  void Tint(std::uint32_t) override {}
+  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
+  void ResetCaches() override {}
+  void PrepareFrame() override {}
+  void Refresh() override {}
+  void DrawFrame(std::int32_t value, std::int32_t mask) override {
+    LockInfo lock{};
+    if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return;
+    int n = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ScreenTable.DrawMapChip(&lock, 16 + x * 16, 16 + y * 16, &mapChips_[n++ % 16]);
+      }
+    }
+    game_.SortDrawList();
+    game_.DrawActorsFiltered(&lock, value, mask, 0);
+    game_.DrawActorsMatching(&lock, value, mask);
+    game_.DrawOverlays1(&lock);
+    game_.DrawOverlays2(&lock);
+    ScreenTable.Unlock(&lock);
+  }
+  void DrawFrameZoomed(std::int32_t value, std::int32_t mask) override { DrawFrame(value, mask); }
+  POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
+  void UpdateScroll() override {}
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  MapCoverSource* CoverSource() override { return &cover_; }
+
+ private:
+  Game& game_;
+  MapChipPixels mapChips_[16];
+  MapCell cell_{};
+  NoCover cover_;
+};
+
+// 128 actors spread over the view (16 columns, 8 rows of cells), and the two overlay arrays.
+void PlaceActors(Game& game, ChipSet& sprites, OverlaySprite (&overlays)[2][kOverlaySprites]) {
+  game.sceneKind = 0;
+  game.actorChips = &sprites;
+  game.commonChips = &sprites;
+  game.markChips = &sprites;
+  game.actorCount = 0;
+  game.state->ActorCount = 0;
+  for (int i = 0; i < kSprites; ++i) {
+    const ActorDescriptor d{static_cast<std::uint16_t>(2 + (i % 16) * 2),
+                            static_cast<std::uint16_t>(3 + (i / 16) * 2),
+                            1,
+                            static_cast<std::uint16_t>(i % 8),
+                            0,
+                            static_cast<std::uint16_t>(i % 4 == 0 ? ActorStatus::kShadow : 0),
+                            0,
+                            0};
+    game.AddActor(d, false);
+    Actor& a = game.state->Actor[i];
+    if (i % 5 == 1) a.Blend = 16;
+    if (i < 8) a.Color = static_cast<std::int32_t>(20u << 16 | 0x7C1F);
+    if (i % 16 == 5) {
+      a.Emotion = i % 8;
+      a.EmotionY = -40;
+    }
+    if (i % 16 == 7) {
+      a.textureChips = &sprites;
+      a.TexturePtnNo = (i + 3) % 8;
+      a.TextureBlend = 8;
+    }
+  }
+  game.BuildDrawList();
+  for (int list = 0; list < 2; ++list) {
+    for (int k = 0; k < kOverlaySprites; ++k) {
+      OverlaySprite& sprite = Game::ClearOverlaySprite(overlays[list][k]);
+      sprite.flags = list == 0 ? OverlaySprite::kMapRelative | OverlaySprite::kCovered : 0;
+      sprite.x = 40 + k * 28;
+      sprite.y = 60 + list * 120;
+      sprite.z = 16;
+      sprite.chip = k;
+      sprite.chipSet = &sprites;
+    }
+  }
+  game.AddOverlay1(overlays[0], kOverlaySprites);
+  game.AddOverlay2(overlays[1], kOverlaySprites);
+}
+
+// Starts the next step of every second actor whose step has ended, right and back, as the
+// actors' move scripts would.
+void Walk(Game& game) {
+  for (int i = 0; i < kSprites; i += 2) {
+    Actor& a = game.state->Actor[i];
+    if (a.Interval != 0) continue;
+    a.Vec = (game.state->Time / 4096) % 2 == 0 ? 4 : 0;
+    game.StepActor(a, 8);
+  }
+}
+
+// The game thread: builds the game in field mode and runs one FrameStep whenever asked,
+// reporting how long it took.
+class GameThread {
+ public:
+  GameThread() : thread_([this] { Run(); }) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ready_; });
+  }
+  ~GameThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  double FrameSeconds(bool draw) {
+    std::unique_lock lock(mutex_);
+    draw_ = draw;
+    requested_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !requested_; });
+    return seconds_;
+  }
+
+ private:
+  void Run() {
+    SharedLock.Lock();
+    Input.Reset();
+    std::optional<Game> game;
+    game.emplace();
+    game->SetMode(kModeField);
+    // Sprite patterns over the system chips.
+    std::vector<ChipPattern> patterns(kPatterns);
+    for (int p = 0; p < kPatterns; ++p) {
+      for (int c = 0; c < 16; ++c) {
+        patterns[p].cells[c] = static_cast<std::uint16_t>((p * 16 + c * 5) % 96);
+      }
+    }
+    ChipSet sprites;
+    sprites.Attach(game->systemChips->chips, patterns.data(), game->systemChips->chipCapacity,
+                   kPatterns);
+    BenchMap map(*game);
+    game->scene = &map;
+    OverlaySprite overlays[2][kOverlaySprites];
+    PlaceActors(*game, sprites, overlays);
+
+    std::unique_lock lock(mutex_);
+    ready_ = true;
+    changed_.notify_all();
+    for (;;) {
+      changed_.wait(lock, [this] { return requested_ || stop_; });
+      if (stop_) break;
+      bool draw = draw_;
+      lock.unlock();
+      const auto start = std::chrono::steady_clock::now();
+      Walk(*game);
+      FrameStep(draw);
+      const auto end = std::chrono::steady_clock::now();
+      lock.lock();
+      seconds_ = std::chrono::duration<double>(end - start).count();
+      requested_ = false;
+      changed_.notify_all();
+    }
+    lock.unlock();
+    game.reset();
+    SharedLock.Unlock();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+  bool requested_ = false;
+  bool draw_ = true;
+  bool stop_ = false;
+  double seconds_ = 0;
+  std::thread thread_;
+};
+
+GameThread* gGame = nullptr;
+
+void PumpMessages() {
+  host::Message message;
+  while (host::PeekMessage(message, true)) host::DispatchMessage(message);
+}
+
+void BM_FieldFrame(benchmark::State& state, bool draw) {
+  for (auto _ : state) {
+    state.SetIterationTime(gGame->FrameSeconds(draw));
+    PumpMessages();
+  }
+}
+BENCHMARK_CAPTURE(BM_FieldFrame, update_and_draw, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FieldFrame, update_only, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The physical limit: one 640x480 16-bit frame copied.
+void BM_FrameCopy(benchmark::State& state) {
+  std::vector<std::uint16_t> from(640 * 480, 0x1234);
+  std::vector<std::uint16_t> to(640 * 480);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+
+// Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
+void BM_FramePeriod60Hz(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(1.0 / 60);
+}
+BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameGoal(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(0.001);
+}
+BENCHMARK(BM_FrameGoal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  host::FakeClock clock(1000);
+  host::ScopedClock clockScope(&clock);
+  screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, nullptr, true, true);
+  if (ScreenHandles.screen == nullptr) return 1;
+  ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+  ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+  // An input library whose devices report nothing held.
+  InputTable.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::memset(keys, 0, kKeyboardStateSize);
+    return true;
+  };
+  InputTable.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
+    *out = DIMOUSESTATE{};
+    return true;
+  };
+  InputTable.GetStick = [](InputDevices*, DIJOYSTATE* out) {
+    *out = DIJOYSTATE{};
+    return true;
+  };
+  Settings = SettingsRecord{};
+  Settings.ScreenMode = false;
+  ApplyConfiguredFrame();
+
+  char folder[] = "/tmp/qrv-field-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  qrvtools::WriteDataFolder(folder, entries);
+  DataFolder = folder;
+  ArenaInit();
+  if (!LoadArchiveTables()) return 1;
+
+  {
+    GameThread game;
+    gGame = &game;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gGame = nullptr;
+  }
+  PumpMessages();
+  ScreenTable.FreeScreen(ScreenHandles.back);
+  ScreenTable.FreeScreen(ScreenHandles.front);
+  ScreenTable.ExitScreen(ScreenHandles.screen);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
