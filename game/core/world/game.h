@@ -19,10 +19,14 @@ class TextInserts;
 class WindowManager;
 class WorldMapView;
 struct Actor;
+struct ActorDescriptor;
 struct CharacterStatus;
 struct EffectMessageData;
 struct OverlaySprite;
 struct SettingsRecord;
+struct LockInfo;
+struct ShadowStripEntry;
+class MapCoverSource;
 
 // A fade's per-step callback: level 0..256 and the two values the fade was given.
 using FadeStepCallback = void (*)(std::int32_t level, std::intptr_t a, std::intptr_t b);
@@ -144,6 +148,68 @@ class Game : public GameHooks {
   // Actors.
   virtual void UpdateActors();
   void BuildDrawList() override;
+
+  // ---- Actors: placement, update, movement, drawing and overlay sprites ----
+  // Loops over "the actors" reach actors[i] for i below min(state->ActorCount, 128), skipping
+  // null entries. Indexes that scripts pass and name no actor change and draw nothing.
+  void SetActorPos(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z,
+                   std::int32_t pattern, bool reset);
+  void InitActor(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t pattern,
+                 std::int32_t chipLine, std::int32_t status);
+  // An index outside 0..127 is a data error of the scene.
+  void BindActor(std::int32_t index);
+  void ResetActorLink(Actor& actor);
+  void ResetActorLinks();
+  // Returns the new actorCount; a 129th actor is a data error of the scene.
+  std::int32_t AddActor(const ActorDescriptor& descriptor, bool keepCount);
+  void StartMoveScript(Actor& actor);
+  void ResetActorMatrix(Actor& actor);
+  void SetActorFlags(std::int32_t index, std::int32_t flags);
+  void ClearActorFlags(std::int32_t mask);
+  void PauseActorScripts(std::int32_t index);
+  void ResumeActorScripts(std::int32_t index);
+  Actor** SwapActorTable(Actor** table);
+  Actor** SwapDrawList(Actor** table);
+  void InterpolateActor(Actor& actor);
+  void UpdateFloorCache(Actor& actor);
+  void ApplyActorMatrix(Actor& actor);
+  void DirectionStep(Actor& actor);
+  // 0 stepped, 1 landed, 2 rising or falling, 3 busy or idle.
+  std::int32_t StepActor(Actor& actor, std::int32_t speed);
+  bool TryTurn(Actor& actor);
+  void RecordTurnSide(Actor& actor, std::int32_t direction);
+  bool CanStep(Actor& actor);
+  void RevertStep(Actor& actor, bool revert);
+  bool CheckFloor(Actor& actor);
+  void ApplyFall(Actor& actor, bool timed);
+  // The index of an actor standing there, -2 for one on the same screen rows at another
+  // level, -1 none.
+  std::int32_t FindActorAt(const Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z);
+  static std::int32_t Direction(const Actor& a, const Actor& b);
+  // distanceOut (may be null) gets 2147483647 when no actor qualifies.
+  std::int32_t NearestActor(std::int32_t x, std::int32_t y, std::int32_t excludeMask,
+                            std::int32_t* distanceOut);
+  void SortDrawList();
+  void SortDrawListBack();
+  void DrawActorsMatching(LockInfo* dc, std::int32_t value, std::int32_t mask);
+  void DrawActorsFiltered(LockInfo* dc, std::int32_t value, std::int32_t mask,
+                          std::int32_t minLevel);
+  void DrawActor(LockInfo* dc, Actor& actor);
+  // x, y: the actor's map position as DrawActor uses it.
+  void UpdateActorCover(Actor& actor, std::int32_t x, std::int32_t y);
+  void DrawShadowColumn(LockInfo* dc, Actor& actor, std::int32_t k, std::int32_t defaultPattern,
+                        std::int32_t minLevel);
+  // Null without a strip cache or a cover source.
+  ShadowStripEntry* LookupShadowStrip(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z);
+  void DrawActorMark(LockInfo* dc, std::int32_t index);
+  static OverlaySprite& ClearOverlaySprite(OverlaySprite& sprite);
+  void AddOverlay1(OverlaySprite* array, std::int32_t count);
+  void AddOverlay2(OverlaySprite* array, std::int32_t count);
+  void RemoveOverlay(const OverlaySprite* array);
+  void DrawOverlays1(LockInfo* dc);
+  void DrawOverlays2(LockInfo* dc);
+  void DrawOverlay(LockInfo* dc, const OverlaySprite* array, std::int32_t count);
+  // ---- End of actors ----
   // The title's choice list, opened in front of every window; the window slot, -1 none. A
   // choice that continues or loads a game writes 1 to *result.
   virtual std::int32_t OpenTitleMenu(std::uint8_t* result);

@@ -27,11 +27,6 @@ void Game::TransitionIn(int, int, int, int, int) {}
 // The effect list is empty, so no effect takes the message.
 bool Game::SendEffectMessage(std::int32_t, EffectMessageData&) { return false; }
 
-// No scene registers actors yet.
-void Game::UpdateActors() {}
-
-void Game::BuildDrawList() {}
-
 // The title's list needs the windows: no window opens, and the title offers no choice.
 std::int32_t Game::OpenTitleMenu(std::uint8_t*) { return -1; }
 

@@ -99,9 +99,13 @@ class RecordingMap final : public Map {
     return centre;
   }
   void UpdateScroll() override { Log().Add("map UpdateScroll"); }
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
 
   // What CentreOn answers.
   POINT centre{0, 0};
+  MapCell cell{};
 };
 
 class RecordingWindows final : public WindowManager {
