@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
@@ -58,8 +59,10 @@ class DataFolderFixture {
 }  // namespace
 
 // Every data error writes a line to stderr; the fuzzer's own output and sanitizer reports
-// still reach the original stderr.
+// still reach the original stderr. The lines are thrown away, so they are buffered: a system
+// call for each would cost more than the read that failed.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
   static std::vector<char*> args;
   static char quiet[] = "-close_fd_mask=2";
   args.assign(*argv, *argv + *argc);

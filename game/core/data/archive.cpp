@@ -26,16 +26,18 @@ struct Archive {
   const std::uint32_t* offsets;  // count + 1 offsets, set by LoadArchiveTables
   const char* name;
   std::uint32_t count;  // entries N
+  // The file the offsets came from, so every read goes to that file; set with them.
+  std::string path;
 };
 
 // The offsets of all archives, one list after the other in archive order.
 std::uint32_t offsetStorage[kArchiveOffsetCapacity];
 
 Archive archives[kArchiveCount] = {
-    {true, nullptr, kArchiveFileNames[0], 0}, {true, nullptr, kArchiveFileNames[1], 0},
-    {true, nullptr, kArchiveFileNames[2], 0}, {true, nullptr, kArchiveFileNames[3], 0},
-    {true, nullptr, kArchiveFileNames[4], 0}, {true, nullptr, kArchiveFileNames[5], 0},
-    {true, nullptr, kArchiveFileNames[6], 0}, {true, nullptr, kArchiveFileNames[7], 0},
+    {true, nullptr, kArchiveFileNames[0], 0, {}}, {true, nullptr, kArchiveFileNames[1], 0, {}},
+    {true, nullptr, kArchiveFileNames[2], 0, {}}, {true, nullptr, kArchiveFileNames[3], 0, {}},
+    {true, nullptr, kArchiveFileNames[4], 0, {}}, {true, nullptr, kArchiveFileNames[5], 0, {}},
+    {true, nullptr, kArchiveFileNames[6], 0, {}}, {true, nullptr, kArchiveFileNames[7], 0, {}},
 };
 
 ArchiveHooks hooks;
@@ -73,6 +75,7 @@ void ClearTables() {
   for (Archive& row : archives) {
     row.offsets = nullptr;
     row.count = 0;
+    row.path.clear();
   }
 }
 
@@ -148,7 +151,8 @@ bool LoadArchiveTables(std::string* whyNot) {
     Archive& row = archives[archive];
     if (!row.enabled) continue;
     int error = 0;
-    const std::unique_ptr<host::FileReader> file = fileSource->Open(ArchivePath(archive), error);
+    std::string path = ArchivePath(archive);
+    const std::unique_ptr<host::FileReader> file = fileSource->Open(path, error);
     if (file == nullptr) return fail(archive, std::strerror(error));
     const auto readFailed = [&](const host::FileReader::ReadResult& read, const char* part) {
       return fail(archive, read.status == host::FileReader::Status::kError
@@ -178,6 +182,7 @@ bool LoadArchiveTables(std::string* whyNot) {
     }
     row.offsets = offsets;
     row.count = count;
+    row.path = std::move(path);
     used += count + 1;
   }
   return true;
@@ -228,7 +233,7 @@ void* ReadRawFile(void* destination, std::size_t capacity, FileId id, std::uint3
   }
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
   {
-    const std::unique_ptr<host::FileReader> file = OpenArchive(ArchivePath(ArchiveOf(id)));
+    const std::unique_ptr<host::FileReader> file = OpenArchive(archives[ArchiveOf(id)].path);
     ReadFully(*file, entry.offset, destination, count, id);
   }
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
@@ -247,7 +252,7 @@ void* ReadPackedFile(void* destination, std::size_t capacity, FileId id, std::ui
   }
   host::YieldThread();
   if (hooks.feed) hooks.feed();
-  const std::string path = ArchivePath(ArchiveOf(id));
+  const std::string& path = archives[ArchiveOf(id)].path;
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
   auto* blockBuffer =
       static_cast<std::uint8_t*>(buffer.Get()) + (kPackedReadBufferSize - kBlockBufferSize);

@@ -22,10 +22,10 @@
 // The data folder the archive names are appended to; set by start-up.
 extern std::string DataFolder;
 
-// Reads every archive's offsets into the shared table, afresh on every call. False when an
-// archive cannot be opened, its header or offsets end early, or the offsets of all archives
-// would pass 65,536; the tables are empty then, and `whyNot` (when given) names the archive
-// file and the cause.
+// Reads every archive's offsets into the shared table, afresh on every call; the reads that
+// follow go to the files of the data folder these came from. False when an archive cannot be
+// opened, its header or offsets end early, or the offsets of all archives would pass 65,536;
+// the tables are empty then, and `whyNot` (when given) names the archive file and the cause.
 bool LoadArchiveTables(std::string* whyNot = nullptr);
 
 // The file name of archive 0..7 ("SYSTEM.dat"), empty for any other number.
