@@ -16,6 +16,10 @@ if(QRV_SANITIZE)
   add_compile_options(${_qrv_san})
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(QRV_TSAN)
+  add_compile_options(-g -fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
 if(QRV_FUZZ)
   # Coverage only; fuzz targets add the libFuzzer driver at link time.
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -34,6 +38,10 @@ if(QRV_SANITIZE)
   list(APPEND QRV_TEST_ENVIRONMENT
        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+if(QRV_TSAN)
+  # A data race ends the test program at once, with a failing status.
+  list(APPEND QRV_TEST_ENVIRONMENT TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
 endif()
 
 # Merges KEY=VALUE overrides into the default test environment.

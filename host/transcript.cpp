@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace host {
 namespace {
@@ -48,6 +50,17 @@ int CountProcessThreads() {
   }
   closedir(folder);
   return count;
+}
+
+int WaitForProcessThreads(int count, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const int threads = CountProcessThreads();
+    if ((threads >= 0 && threads <= count) || std::chrono::steady_clock::now() >= deadline) {
+      return threads;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace host

@@ -15,4 +15,9 @@ QRV_HOST_API void Transcript(std::string_view line);
 // The number of threads of this process (entries of /proc/self/task); -1 when unknown.
 QRV_HOST_API int CountProcessThreads();
 
+// CountProcessThreads once it is at most `count`, re-read every millisecond for up to
+// `timeoutMs` of real time: a thread just joined can stay listed for a moment. The last count
+// read when the time is up.
+QRV_HOST_API int WaitForProcessThreads(int count, int timeoutMs);
+
 }  // namespace host

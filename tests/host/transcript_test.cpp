@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -63,7 +65,27 @@ TEST(CountProcessThreads, SeesAThreadComeAndGo) {
   ASSERT_GE(before, 1);
   std::thread extra([&] { EXPECT_EQ(host::CountProcessThreads(), before + 1); });
   extra.join();
-  EXPECT_EQ(host::CountProcessThreads(), before);
+  EXPECT_EQ(host::WaitForProcessThreads(before, 500), before);
+}
+
+// The system may list a joined thread for a moment; the wait never reports it.
+TEST(CountProcessThreads, AJoinedThreadIsNeverCountedByTheWait) {
+  const int before = host::CountProcessThreads();
+  for (int i = 0; i < 300; ++i) {
+    std::thread([] {}).join();
+    ASSERT_EQ(host::WaitForProcessThreads(before, 500), before) << "round " << i;
+  }
+}
+
+TEST(CountProcessThreads, TheWaitEndsWithTheLastCountWhenAThreadStays) {
+  const int before = host::CountProcessThreads();
+  std::atomic<bool> stop{false};
+  std::thread stays([&] {
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_EQ(host::WaitForProcessThreads(before, 20), before + 1);
+  stop = true;
+  stays.join();
 }
 
 }  // namespace

@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
   host::StopVideo();
   host::StopProcessService();
   const int check = RunExitCheck();
-  return check != 0 ? check : status;
+  return status != 0 ? status : check;
 }
