@@ -8,15 +8,6 @@ void Game::ResetScene() {}
 // Nothing can request a map change or a load yet.
 bool Game::ChangeMap() { return false; }
 
-// Without transitions the screen simply stays as it is.
-void Game::FadeScreen(FadeStepCallback, std::intptr_t, std::intptr_t) {}
-
-void Game::FadeInScreen() {}
-
-void Game::TransitionCross(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-
-void Game::TransitionIn(int, int, int, int, int) {}
-
 // No scene registers actors yet.
 void Game::UpdateActors() {}
 

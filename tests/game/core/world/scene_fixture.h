@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/core/state/pass_state.h"
 #include "tests/game/core/world/world_fixture.h"
 
 namespace worldtest {
@@ -26,8 +27,20 @@ class SceneGame : public Game {
 // A field-mode SceneGame with the neighbours replaced by their recorders.
 class SceneTest : public ::testing::Test {
  protected:
+  // The game thread's lock, which the yield point lets go of for a moment.
+  struct HeldLock {
+    HeldLock() { SharedLock.Lock(); }
+    ~HeldLock() {
+      if (SharedLock.IsHeldByCurrentThread()) SharedLock.Unlock();
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+  };
+
   SceneTest() {
+    RecordTransitionRoutines();
     game_.SetMode(kModeField);
+    game_.state->SystemFlag = 0;
     game_.windowManager = &windows_;
     game_.statusPanel = &panel_;
     game_.scriptEngine = &engine_;
@@ -36,6 +49,36 @@ class SceneTest : public ::testing::Test {
     Log().Clear();
   }
 
+  // The routines the transitions draw with, written into the log.
+  static void RecordTransitionRoutines() {
+    ScreenTable.Blur = [](LockInfo* image, const RECT* rect) {
+      Log().Add("Blur " + FakeScreen::Name(image->handle) + " " + qrvtest::Rect(rect));
+    };
+    ScreenTable.BltAlpha2 = [](LockInfo* dst, const LockInfo*, const LockInfo*, std::int32_t x,
+                               std::int32_t y, const RECT* rect, const std::int32_t* levels) {
+      Log().Add("BltAlpha2 " + FakeScreen::Name(dst->handle) + " " + Num(x) + "," + Num(y) + " " +
+                qrvtest::Rect(rect) + " " + Num(levels[0]) + "," + Num(levels[1]) + "," +
+                Num(levels[2]) + "," + Num(levels[3]));
+    };
+    ScreenTable.AddCompose = [](LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo*,
+                                const RECT*, std::uint32_t colour) {
+      Log().Add("AddCompose " + FakeScreen::Name(dst->handle) + " " + Num(x) + "," + Num(y) + " " +
+                Num(colour));
+    };
+    ScreenTable.SubCompose = [](LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo*,
+                                const RECT*, std::uint16_t colour) {
+      Log().Add("SubCompose " + FakeScreen::Name(dst->handle) + " " + Num(x) + "," + Num(y) + " " +
+                Num(colour));
+    };
+    ScreenTable.DrawUVChip = [](LockInfo*, std::int32_t x, std::int32_t y, const std::uint16_t*,
+                                const std::int32_t* corners, std::uint32_t level) {
+      std::string call = "DrawUVChip " + Num(x) + "," + Num(y);
+      for (int k = 0; k < 8; ++k) call += (k == 0 ? " " : ",") + Num(corners[k]);
+      Log().Add(call + " " + Num(level));
+    };
+  }
+
+  HeldLock lock_;
   WorldGlobals globals_;
   RecordingWindows windows_;
   RecordingPanel panel_;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// The ripple's grid: 21 rows of 33 points, 16 pixels apart, centred on the view.
+inline constexpr std::int32_t kRippleRows = 21;
+inline constexpr std::int32_t kRippleColumns = 33;
+
+// The diagonal displacement of the grid point (x, y) from the view's centre at time t (0..1).
+std::int32_t RippleDisplacement(std::int32_t x, std::int32_t y, double t);
