@@ -181,12 +181,12 @@ class Game : public GameHooks {
   // Grey flash of the view from level `from` to `to` (-31..31) in `count` steps.
   void TransitionSlide(std::int32_t from, std::int32_t to, std::int32_t count);
   // To a plain 15-bit colour; the field stays hidden afterwards (SystemFlag bit 2).
-  void TransitionOut(std::int32_t kind, std::int32_t colour, std::int32_t rate,
-                     std::int32_t cursor);
+  virtual void TransitionOut(std::int32_t kind, std::int32_t colour, std::int32_t rate,
+                             std::int32_t cursor);
   // A and B are 512x320 pictures of the view; A is changed when blur is on.
   void RunTransition(std::int32_t kind, Bitmap& a, const Bitmap& b, bool blur, std::int32_t rate,
                      std::int32_t cursor, std::int32_t divisor);
-  void RippleTransition(std::int32_t ignored, std::int32_t cursor);
+  virtual void RippleTransition(std::int32_t ignored, std::int32_t cursor);
 
   // A seventeenth source is ignored.
   void AddSeSource(std::int32_t channel, std::int32_t x0, std::int32_t y0, std::int32_t x1,
@@ -205,6 +205,8 @@ class Game : public GameHooks {
   AmbientSnapshot ambientSnapshot;
   // The full effect list has been reported for this scene.
   bool effectListFullReported = false;
+  // The scene file LoadScene is reading, for CreateScene's data error; -1 outside a load.
+  std::int32_t loadingSceneFile = -1;
 
   // ---- The record ----
   bool menuRequest = false;

@@ -2,12 +2,6 @@
 // without them; the systems replace these bodies and keep the signatures.
 #include "game/core/world/game.h"
 
-// No scene can be made yet, so there is no scene state to drop.
-void Game::ResetScene() {}
-
-// Nothing can request a map change or a load yet.
-bool Game::ChangeMap() { return false; }
-
 // No scene registers actors yet.
 void Game::UpdateActors() {}
 

@@ -4,12 +4,62 @@
 // as they are, and every later system's member written into the call log.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/core/state/pass_state.h"
 #include "tests/game/core/world/world_fixture.h"
 
 namespace worldtest {
+
+// The scene loader, the script engine and the window manager with the members the map change
+// calls, written into the log.
+class SceneRecordingData final : public SceneData {
+ public:
+  void Reload() override { Log().Add("scene Reload"); }
+  void Load(std::int32_t fileId, std::int32_t entry) override {
+    Log().Add("scene Load " + Num(fileId) + "," + Num(entry));
+    if (onLoad) onLoad(fileId, entry);
+  }
+  void RunInitScript() override { Log().Add("scene RunInitScript"); }
+  void RunEntryScript() override {
+    Log().Add("scene RunEntryScript");
+    if (onEntryScript) onEntryScript();
+  }
+  void RunAbortScript() override { Log().Add("scene RunAbortScript"); }
+  const std::uint8_t* SceneFile() override { return file; }
+
+  std::function<void(std::int32_t, std::int32_t)> onLoad;
+  std::function<void()> onEntryScript;
+  const std::uint8_t* file = nullptr;
+};
+
+class SceneRecordingEngine final : public ScriptEngine {
+ public:
+  void RunEventScript() override { Log().Add("RunEventScript"); }
+  void RunActorThread(std::int32_t index, std::int32_t slot) override {
+    Log().Add("RunActorThread " + Num(index) + "," + Num(slot));
+  }
+  void Reset() override { Log().Add("engine Reset"); }
+  void SetCodeBase(const std::uint8_t* sceneFile) override {
+    Log().Add(std::string("engine SetCodeBase ") + (sceneFile == nullptr ? "null" : "file"));
+  }
+  bool HasEventScript() override { return eventScript; }
+
+  bool eventScript = false;
+};
+
+class SceneRecordingWindows final : public WindowManager {
+ public:
+  void Tick() override { Log().Add("Tick"); }
+  void DrawWindows() override { Log().Add("DrawWindows"); }
+  void RunModal(std::int32_t slot, bool) override { Log().Add("RunModal " + Num(slot)); }
+  void SetBackground(const Bitmap&) override { Log().Add("SetBackground"); }
+  void SendMessage(std::int32_t from, std::int32_t to, std::int32_t message,
+                   std::int32_t param) override {
+    Log().Add("SendMessage " + Num(from) + "," + Num(to) + "," + Num(message) + "," + Num(param));
+  }
+};
 
 class SceneGame : public Game {
  public:
@@ -80,10 +130,10 @@ class SceneTest : public ::testing::Test {
 
   HeldLock lock_;
   WorldGlobals globals_;
-  RecordingWindows windows_;
+  SceneRecordingWindows windows_;
   RecordingPanel panel_;
-  RecordingEngine engine_;
-  RecordingSceneData sceneData_;
+  SceneRecordingEngine engine_;
+  SceneRecordingData sceneData_;
   RecordingMap map_;
   SceneGame game_;
 };
