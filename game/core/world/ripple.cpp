@@ -36,6 +36,34 @@ std::int32_t RippleDisplacement(std::int32_t x, std::int32_t y, double t) {
   return RoundHalfAway(8 * g * std::sin(24 * t + r * std::numbers::pi / 32));
 }
 
+void DrawRippleStep(const std::uint16_t* planes, std::int32_t* grid, double t) {
+  for (std::int32_t r = 0; r < kRippleRows; ++r) {
+    for (std::int32_t c = 0; c < kRippleColumns; ++c) {
+      grid[r * kRippleColumns + c] = RippleDisplacement(-256 + 16 * c, -160 + 16 * r, t);
+    }
+  }
+  const auto level = static_cast<std::uint32_t>(RoundHalfAway(t * 256));
+  LockInfo back{};
+  if (!ScreenTable.Lock(ScreenHandles.back, &back)) return;
+  for (std::int32_t r = 0; r + 1 < kRippleRows; ++r) {
+    for (std::int32_t c = 0; c + 1 < kRippleColumns; ++c) {
+      std::int32_t corners[8];
+      const std::int32_t points[4][2] = {{c, r}, {c + 1, r}, {c, r + 1}, {c + 1, r + 1}};
+      for (int k = 0; k < 4; ++k) {
+        const std::int32_t pc = points[k][0];
+        const std::int32_t pr = points[k][1];
+        const std::int32_t d = grid[pr * kRippleColumns + pc];
+        corners[2 * k] = std::clamp(16 * pc + d, 0, kViewWidth);
+        corners[2 * k + 1] = std::clamp(16 * pr + d, 0, kViewHeight);
+      }
+      // At the field view's origin, whatever the view rectangle is.
+      ScreenTable.DrawUVChip(&back, kRippleLeft + 16 * c, kRippleTop + 16 * r, planes, corners,
+                             level);
+    }
+  }
+  ScreenTable.Unlock(&back);
+}
+
 void Game::RippleTransition(std::int32_t, std::int32_t cursor) {
   static_assert(std::size_t{kViewWidth} * kViewHeight == kPlanePixels);
   TempBlock block(kPlanePixels * 2 * sizeof(std::uint16_t) +
@@ -56,31 +84,7 @@ void Game::RippleTransition(std::int32_t, std::int32_t cursor) {
     RestoreSurfaces();
     UpdatePointer();
     Input.Poll();
-    for (std::int32_t r = 0; r < kRippleRows; ++r) {
-      for (std::int32_t c = 0; c < kRippleColumns; ++c) {
-        grid[r * kRippleColumns + c] = RippleDisplacement(-256 + 16 * c, -160 + 16 * r, t);
-      }
-    }
-    const auto level = static_cast<std::uint32_t>(RoundHalfAway(t * 256));
-    LockInfo back{};
-    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
-      for (std::int32_t r = 0; r + 1 < kRippleRows; ++r) {
-        for (std::int32_t c = 0; c + 1 < kRippleColumns; ++c) {
-          std::int32_t corners[8];
-          const std::int32_t points[4][2] = {{c, r}, {c + 1, r}, {c, r + 1}, {c + 1, r + 1}};
-          for (int k = 0; k < 4; ++k) {
-            const std::int32_t pc = points[k][0];
-            const std::int32_t pr = points[k][1];
-            const std::int32_t d = grid[pr * kRippleColumns + pc];
-            corners[2 * k] = std::clamp(16 * pc + d, 0, kViewWidth);
-            corners[2 * k + 1] = std::clamp(16 * pr + d, 0, kViewHeight);
-          }
-          ScreenTable.DrawUVChip(&back, kRippleLeft + 16 * c, kRippleTop + 16 * r, planes, corners,
-                                 level);
-        }
-      }
-      ScreenTable.Unlock(&back);
-    }
+    DrawRippleStep(planes, grid, t);
     SendPlainEffectMessage(*this, kRippleFrameMessage);
     if (cursor >= 0) Input.SetCursor(cursor);
     PointerCursor();
