@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/base/file_id.h"
 #include "game/core/world/channel_mixer.h"
+#include "tests/game/core/fake_sound.h"
 #include "tests/game/core/world/scene_fixture.h"
+#include "tools/device_writers/sound_resource_writer.h"
 
 namespace worldtest {
 namespace {
@@ -222,6 +228,52 @@ TEST_F(AmbientTest, VolumesBeyond32BitsOfArithmetic) {
   game_.state->SEVolume[0] = 0;
   game_.FadeAmbientSe(128);
   EXPECT_EQ(Log().Calls(), (Calls{"SetChannelVolume 0,1000000000", "Remix"}));
+}
+
+// The sample data with two looping sounds in the sound archive.
+std::map<FileId, qrvtools::ArchiveEntry> SoundEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = GameEntries();
+  for (std::uint32_t index : {1u, 2u}) {
+    entries[MakeFileId(7, index)] = qrvtools::ArchiveEntry::Raw(
+        qrvtools::BuildSoundResource(1, std::vector<std::int32_t>(4000, 100 * index)));
+  }
+  return entries;
+}
+
+// The real mixer on the fake sound library.
+class RealMixerAmbientTest : public ::testing::Test {
+ protected:
+  struct MixerRunning {
+    MixerRunning() {
+      qrvtest::FakeSoundBuffer::Reset();
+      SoundTable = qrvtest::FakeSoundBuffer::Table();
+      Devices.sound = &qrvtest::FakeSoundBuffer::device;
+      Mixer.Init();
+    }
+    ~MixerRunning() {
+      Mixer.Shutdown();
+      SoundTable = SoundApi{};
+    }
+    MixerRunning(const MixerRunning&) = delete;
+    MixerRunning& operator=(const MixerRunning&) = delete;
+  };
+
+  WorldGlobals globals_{SoundEntries()};
+  MixerRunning mixer_;
+  SceneGame game_;
+};
+
+TEST_F(RealMixerAmbientTest, ARestoredChannelPlaysItsSoundAtItsVolume) {
+  const auto sound = static_cast<std::int32_t>(MakeFileId(7, 2));
+  game_.state->SE[1] = static_cast<std::int32_t>(MakeFileId(7, 1));
+  game_.state->SEVolume[1] = 30000;
+  game_.SaveAmbientSe(true);
+  game_.state->SE[1] = sound;
+  game_.state->SEVolume[1] = 12345;
+  game_.RestoreAmbientSe();
+  EXPECT_EQ(Mixer.GetChannelVolume(1), 12345);
+  EXPECT_GE(Mixer.LoadSound(sound), 0);
+  EXPECT_EQ(Mixer.GetChannelVolume(0), 65536);
 }
 
 }  // namespace
