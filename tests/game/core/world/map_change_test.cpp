@@ -17,6 +17,7 @@
 #include "game/core/base/exceptions.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/graphics/scene_kind.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/field/maps/scene_maps.h"
@@ -96,6 +97,7 @@ class MapChangeTest : public ::testing::Test {
     Log().Clear();
   }
   ~MapChangeTest() override {
+    FreeViewSurfaces();
     SetSceneMapFactoryForTests(nullptr);
     madeMaps = nullptr;
   }

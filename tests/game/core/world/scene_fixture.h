@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "game/core/program/run_pass.h"
 #include "game/core/state/pass_state.h"
 #include "tests/game/core/world/world_fixture.h"
 
@@ -98,6 +99,8 @@ class SceneTest : public ::testing::Test {
     game_.scene = &map_;
     Log().Clear();
   }
+  // The field's view surfaces are the fake screen's, made on the heap.
+  ~SceneTest() override { FreeViewSurfaces(); }
 
   // The routines the transitions draw with, written into the log.
   static void RecordTransitionRoutines() {
