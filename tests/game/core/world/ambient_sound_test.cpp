@@ -17,23 +17,6 @@
 namespace worldtest {
 namespace {
 
-class RecordingChannels final : public ChannelMixer {
- public:
-  RecordingChannels() { SetChannelMixerForTests(this); }
-  ~RecordingChannels() { SetChannelMixerForTests(nullptr); }
-  RecordingChannels(const RecordingChannels&) = delete;
-  RecordingChannels& operator=(const RecordingChannels&) = delete;
-
-  void SetChannelVolume(std::int32_t channel, std::int32_t volume) override {
-    Log().Add("SetChannelVolume " + Num(channel) + "," + Num(volume));
-  }
-  void Remix() override { Log().Add("Remix"); }
-  void StopChannel(std::int32_t channel) override { Log().Add("StopChannel " + Num(channel)); }
-  void PlayOnChannel(std::int32_t sound, std::int32_t channel, bool loop) override {
-    Log().Add("PlayOnChannel " + Num(sound) + "," + Num(channel) + "," + (loop ? "1" : "0"));
-  }
-};
-
 class AmbientTest : public SceneTest {
  protected:
   AmbientTest() {

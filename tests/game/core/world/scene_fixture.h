@@ -9,6 +9,7 @@
 
 #include "game/core/program/run_pass.h"
 #include "game/core/state/pass_state.h"
+#include "game/core/world/channel_mixer.h"
 #include "tests/game/core/world/world_fixture.h"
 
 namespace worldtest {
@@ -59,6 +60,24 @@ class SceneRecordingWindows final : public WindowManager {
   void SendMessage(std::int32_t from, std::int32_t to, std::int32_t message,
                    std::int32_t param) override {
     Log().Add("SendMessage " + Num(from) + "," + Num(to) + "," + Num(message) + "," + Num(param));
+  }
+};
+
+// The ambient channels written into the log while it lives.
+class RecordingChannels final : public ChannelMixer {
+ public:
+  RecordingChannels() { SetChannelMixerForTests(this); }
+  ~RecordingChannels() { SetChannelMixerForTests(nullptr); }
+  RecordingChannels(const RecordingChannels&) = delete;
+  RecordingChannels& operator=(const RecordingChannels&) = delete;
+
+  void SetChannelVolume(std::int32_t channel, std::int32_t volume) override {
+    Log().Add("SetChannelVolume " + Num(channel) + "," + Num(volume));
+  }
+  void Remix() override { Log().Add("Remix"); }
+  void StopChannel(std::int32_t channel) override { Log().Add("StopChannel " + Num(channel)); }
+  void PlayOnChannel(std::int32_t sound, std::int32_t channel, bool loop) override {
+    Log().Add("PlayOnChannel " + Num(sound) + "," + Num(channel) + "," + (loop ? "1" : "0"));
   }
 };
 

@@ -70,6 +70,26 @@ TEST_F(TransitionTest, FadeScreenCallsBackEveryStepAndDarkensInPlace) {
   EXPECT_EQ(ArenaTop(), top);
 }
 
+TEST_F(TransitionTest, FadeScreenFadesTheAmbientChannels) {
+  RecordingChannels channels;
+  game_.state->SE[0] = 3;
+  game_.state->SEVolume[0] = 25600;
+  game_.SaveAmbientSe(true);
+  game_.state->SE[0] = -1;
+  Log().Clear();
+  game_.FadeScreen(nullptr, 0, 0);
+  Calls expected;
+  for (int i = 0; i < 32; ++i) {
+    expected.push_back("SetChannelVolume 0," + Num(25600 - 25600 * (i * 8) / 256));
+    expected.push_back("Remix");
+  }
+  for (const char* call : {"StopChannel 0", "SetChannelVolume 0,65536", "SetChannelVolume 1,65536",
+                           "SetChannelVolume 2,65536", "SetChannelVolume 3,65536", "Remix"}) {
+    expected.push_back(call);
+  }
+  EXPECT_EQ(Logged({"SetChannelVolume", "Remix", "StopChannel", "PlayOnChannel"}), expected);
+}
+
 TEST_F(TransitionTest, FadeInScreenComesUpFromBlack) {
   game_.FadeInScreen();
   const Calls draws = Logged({"SubCompose"});
