@@ -8,26 +8,13 @@
 #include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
 #include "host/registry.h"
+#include "tools/data_tables/table_archive.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 
 namespace qrvtools {
 namespace {
-
-constexpr int kRows = 16;
-
-// The left byte of row `row` of the code's glyph.
-std::uint8_t GlyphRow(int code, int height, int row) {
-  if (code == ' ' || row >= height) return 0;
-  const int top = 1;
-  const int bottom = height - 2;
-  if (row < top || row > bottom) return 0;
-  if (row == top || row == bottom) return 0x7E;
-  // Inside the frame: one bit of the code per row, so neighbouring codes look different.
-  const bool bit = ((code >> ((row - top - 1) % 7)) & 1) != 0;
-  return static_cast<std::uint8_t>(0x42 | (bit ? 0x18 : 0x00));
-}
 
 void WriteDword(host::RegistryKey& key, const char* name, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
@@ -74,9 +61,16 @@ ChipFields ShapeChip(int n) {
 }
 
 std::vector<std::uint8_t> SampleSystemChips() {
+  // Chips 64.. colour the text; plain colours follow them up to chip 79.
+  const std::vector<ChipFields> glyphColours = SampleGlyphColourChips();
+  const int glyphEnd = 64 + static_cast<int>(glyphColours.size());
   std::vector<ChipFields> chips;
   for (int n = 0; n < 96; ++n) {
-    chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
+    if (n >= 64 && n < glyphEnd) {
+      chips.push_back(glyphColours[n - 64]);
+    } else {
+      chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
+    }
   }
   return BuildChips(chips);
 }
@@ -134,17 +128,6 @@ std::vector<std::uint8_t> SamplePicture(std::uint16_t top, std::uint16_t bottom,
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode) {
-  std::vector<std::uint8_t> table;
-  for (int code = firstCode; code <= lastCode; ++code) {
-    for (int row = 0; row < kRows; ++row) {
-      table.push_back(GlyphRow(code, height, row));
-      table.push_back(0);
-    }
-  }
-  return table;
-}
-
 std::map<FileId, ArchiveEntry> SampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
   for (std::uint32_t archive = 0; archive < 8; ++archive) {
@@ -169,6 +152,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
       ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
   entries[kFieldBackgroundFile] =
       ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
+  AddTableEntries(entries, SampleTables());
   return entries;
 }
 

@@ -13,6 +13,8 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/save/load_and_apply.h"
+#include "game/core/text/text_draw.h"
+#include "game/core/text/text_inserts.h"
 #include "game/core/world/game_files.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/scene_data.h"
@@ -34,12 +36,18 @@ Game* Game::Instance() { return instance; }
 void Game::SetInstance(Game* game) { instance = game; }
 
 Game::Installation::Installation()
-    : instance_(Game::Instance()), hooks_(CurrentGameHooks()), tables_(DataTables::Current()) {}
+    : instance_(Game::Instance()),
+      hooks_(CurrentGameHooks()),
+      tables_(DataTables::Current()),
+      glyphColourChips_(GlyphColourChips()),
+      textInserts_(CurrentTextInserts()) {}
 
 Game::Installation::~Installation() {
   Game::SetInstance(instance_);
   SetGameHooks(hooks_);
   DataTables::SetCurrent(tables_);
+  SetGlyphColourChips(glyphColourChips_);
+  SetTextInserts(textInserts_);
 }
 
 Game::Game() {
@@ -56,6 +64,9 @@ Game::Game() {
   windowManager = ArenaNew<WindowManager>();
   systemChips = ArenaNew<ChipSet>();
   systemChips->Load(static_cast<std::int32_t>(kSystemChipFile), -1, true);
+  // Text takes its colours from the system chips and its inserts from the live state.
+  SetGlyphColourChips({systemChips->chips, static_cast<std::size_t>(systemChips->chipCount)});
+  SetTextInserts(ArenaNew<StateTextInserts>(state));
   modeMark = ArenaAlloc(0);
 }
 
@@ -162,7 +173,13 @@ bool Game::GetItem(ItemCopy& out, int key) const { return tables.GetItem(out, ke
 
 bool Game::GetItemAt(ItemCopy& out, int index) const { return tables.GetItemAt(out, index); }
 
+void Game::GetMagic(MagicCopy& out, int magicNumber) const { tables.GetMagic(out, magicNumber); }
+
 void Game::GetSkill(SkillCopy& out, int skillNumber) const { tables.GetSkill(out, skillNumber); }
+
+const BattleRecord* Game::GetBattleRecord(int battleNumber) const {
+  return tables.GetBattleRecord(battleNumber);
+}
 
 void Game::CopyState(GameState& dst, const GameState& src) { ::CopyState(dst, src); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "drivers/contracts/screen_records.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/game_hooks.h"
 #include "game/core/state/game_state.h"
@@ -13,13 +15,12 @@ class SceneData;
 class SceneEffect;
 class ScriptEngine;
 class StatusPanel;
+class TextInserts;
 class WindowManager;
 class WorldMapView;
 struct Actor;
-struct BattleRecord;
 struct CharacterStatus;
 struct EffectMessageData;
-struct MagicCopy;
 struct OverlaySprite;
 struct SettingsRecord;
 struct SceneEffectParams;
@@ -286,6 +287,9 @@ class Game : public GameHooks {
     Game* instance_;
     GameHooks* hooks_;
     DataTables* tables_;
+    // Text seams: the glyph colour chips and the text inserts.
+    std::span<const SpriteChip> glyphColourChips_;
+    TextInserts* textInserts_;
   };
   Installation installation_;
 };

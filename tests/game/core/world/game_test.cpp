@@ -25,7 +25,6 @@
 namespace worldtest {
 namespace {
 
-constexpr RECT kWhole = {0, 0, 640, 480};
 constexpr RECT kView = {16, 16, 528, 336};
 
 const std::uint8_t* Address(const void* p) { return static_cast<const std::uint8_t*>(p); }
@@ -62,12 +61,16 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     // The tables lie in the arena in the order they were read.
     SkillCopy skill{};
     game.GetSkill(skill, 0);
+    MagicCopy magic{};
+    game.GetMagic(magic, 0);
     ItemCopy item{};
     ASSERT_TRUE(game.GetItemAt(item, 0));
     const std::vector<const std::uint8_t*> order = {Address(bottom),
                                                     Address(game.tables.GetPlace(0)),
+                                                    Address(game.GetBattleRecord(0)),
                                                     Address(game.tables.GetCharacter(0)),
                                                     Address(skill.name),
+                                                    Address(magic.name),
                                                     Address(item.name),
                                                     Address(game.state)};
     for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
@@ -84,9 +87,9 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     ASSERT_NE(game.windowManager, nullptr);
     ASSERT_NE(game.systemChips, nullptr);
     EXPECT_EQ(game.systemChips->chipCapacity, 96);
-    // Plain colour chips 64 (black) and 65 (white), converted.
-    EXPECT_EQ(game.systemChips->chips[64].rows[3].pixels[5], 0xFFFF);
-    EXPECT_EQ(game.systemChips->chips[65].rows[3].pixels[5], 0x8000);
+    // Plain colour chips 73 (0x03FF) and 74 (0x4000) after the glyph colours, converted.
+    EXPECT_EQ(game.systemChips->chips[73].rows[3].pixels[5], 0xFC00);
+    EXPECT_EQ(game.systemChips->chips[74].rows[3].pixels[5], 0xBFFF);
     EXPECT_TRUE(game.systemChips->convertedChips.IsConverted(95));
     EXPECT_EQ(game.modeMark, ArenaAlloc(0));
   }
@@ -130,6 +133,38 @@ TEST(GameConstruction, ItemLookupsGoThroughTheTables) {
   EXPECT_EQ(game.FindItemIndex(0x7FFF), -1);
 }
 
+TEST(GameConstruction, MagicAndBattlesComeFromTheGamesTables) {
+  WorldGlobals globals;
+  TestGame game;
+  MagicCopy magic{};
+  game.GetMagic(magic, 1);
+  EXPECT_EQ(magic.EffectKind(), 2);
+  EXPECT_STREQ(magic.name, "Heal");
+  const BattleRecord* battle = game.GetBattleRecord(2);
+  ASSERT_NE(battle, nullptr);
+  EXPECT_EQ(battle->words[0], 102);
+  qrvtest::StderrCapture quiet;
+  game.GetMagic(magic, -1);
+  EXPECT_STREQ(magic.name, "");
+  EXPECT_THROW(game.GetBattleRecord(3), DataError);
+}
+
+TEST(GameConstruction, AMagicTextPastTheTableThrowsNamingIt) {
+  qrvtools::TableSet tables = qrvtools::SampleTables();
+  tables.magic[44] = static_cast<char>(0xFF);
+  tables.magic[45] = static_cast<char>(0x7F);
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, tables);
+  WorldGlobals globals(entries);
+  try {
+    TestGame game;
+    ADD_FAILURE() << "constructed";
+  } catch (const DataError& error) {
+    EXPECT_EQ(error.fileId, kMagicTableFile);
+  }
+  EXPECT_EQ(Game::Instance(), nullptr);
+}
+
 TEST(GameConstruction, ABrokenTableThrowsAndLeavesNothingInstalled) {
   qrvtools::TableSet tables = qrvtools::SampleTables();
   tables.characters.resize(100);
@@ -159,9 +194,9 @@ TEST(GameConstruction, LoadChipsAndLoadIndexFillTheActorSetUnprepared) {
   actorSet.Attach(chips.data(), patterns.data(), 200, 8);
   game.actorChips = &actorSet;
   game.LoadChips(100, static_cast<std::int32_t>(kSystemChipFile));
-  // Chip 64 of the file (black) at chip 164, as the file holds it.
-  EXPECT_EQ(chips[164].rows[0].pixels[0], 0x0000);
-  EXPECT_FALSE(actorSet.convertedChips.IsConverted(164));
+  // Chip 74 of the file (0x4000) at chip 174, as the file holds it.
+  EXPECT_EQ(chips[174].rows[0].pixels[0], 0x4000);
+  EXPECT_FALSE(actorSet.convertedChips.IsConverted(174));
   qrvtest::StderrCapture quiet;
   EXPECT_THROW(game.LoadChips(201, static_cast<std::int32_t>(kSystemChipFile)), DataError);
   EXPECT_THROW(game.LoadIndex(9, static_cast<std::int32_t>(kSystemChipFile)), DataError);
