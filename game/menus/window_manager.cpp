@@ -42,3 +42,5 @@ void WindowManager::DrawWindows() {}
 void WindowManager::RunModal(std::int32_t, bool) {}
 
 void WindowManager::SetBackground(const Bitmap&) {}
+
+void WindowManager::SendMessage(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}

@@ -27,6 +27,9 @@ class WindowManager {
   virtual void RunModal(std::int32_t slot, bool freezeWorld);
   // The picture becomes the whole layer's background.
   virtual void SetBackground(const Bitmap& picture);
+  // To window `to`, or with -1 to every open window in open-list order.
+  virtual void SendMessage(std::int32_t from, std::int32_t to, std::int32_t message,
+                           std::int32_t param);
 
   // Every window is drawn again at the next DrawWindows.
   bool fullRedraw = false;

@@ -27,6 +27,7 @@ struct SettingsRecord;
 struct LockInfo;
 struct ShadowStripEntry;
 class MapCoverSource;
+struct SceneEffectParams;
 
 // A fade's per-step callback: level 0..256 and the two values the fade was given.
 using FadeStepCallback = void (*)(std::int32_t level, std::intptr_t a, std::intptr_t b);
@@ -217,6 +218,62 @@ class Game : public GameHooks {
   virtual void RunSystemMenu();
   virtual void LoadPicture(std::int32_t layer, std::int32_t fileId);
   virtual void RedrawPictureGrey();
+
+  // ---- Map change, scene creation, scene effects, transitions, fades, ambient sound ----
+  // Recorded during a frame; ChangeMap carries it out after the frame's yield point.
+  void RequestMapChange(std::int32_t map, std::int32_t entry, std::int32_t kind, bool save);
+  void LoadScene(std::int32_t map, std::int32_t entry);
+  void EnterScene(std::int32_t map, std::int32_t entry);
+  void SceneAfterLoad();
+  // Called by the scene loader: the map object by the header's scene kind, initialised and
+  // loaded. A kind without a map class is a data error.
+  void CreateScene(const std::uint8_t* sceneHeader, const std::uint8_t* entry);
+  void LoadCommonChips();
+  // The place-name caption of the new scene; the window manager's windows open it.
+  virtual void OpenPlaceNameCaption();
+  // The credits between two scenes; built with the staff roll.
+  virtual void StaffRoll();
+
+  // A full list or a type that makes nothing adds nothing.
+  void AddEffect(std::int32_t type, const SceneEffectParams& params);
+  void StartEffects();
+  void PrepareEffects();
+  void DrawEffectsBeforeMap();
+  void DrawEffectsAfterMap();
+  // True once an effect drew the actors; the map then skips its own actor drawing.
+  bool DrawEffectActors(std::int32_t statusValue, std::int32_t statusMask);
+  void DrawEffectsAfterActors();
+  void DrawEffectsLast();
+
+  // Grey flash of the view from level `from` to `to` (-31..31) in `count` steps.
+  void TransitionSlide(std::int32_t from, std::int32_t to, std::int32_t count);
+  // To a plain 15-bit colour; the field stays hidden afterwards (SystemFlag bit 2).
+  virtual void TransitionOut(std::int32_t kind, std::int32_t colour, std::int32_t rate,
+                             std::int32_t cursor);
+  // A and B are 512x320 pictures of the view; A is changed when blur is on.
+  void RunTransition(std::int32_t kind, Bitmap& a, const Bitmap& b, bool blur, std::int32_t rate,
+                     std::int32_t cursor, std::int32_t divisor);
+  virtual void RippleTransition(std::int32_t ignored, std::int32_t cursor);
+
+  // A seventeenth source is ignored.
+  void AddSeSource(std::int32_t channel, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                   std::int32_t y1, std::int32_t keepRange, std::int32_t zeroRange,
+                   std::int32_t maxVolume);
+  void ClearSeSources();
+  // level 0..256 from the snapshot toward the present channels.
+  void FadeAmbientSe(std::int32_t level);
+
+  // The ambient channels as they were before a change; not saved.
+  struct AmbientSnapshot {
+    bool valid = false;
+    std::int32_t se[4] = {-1, -1, -1, -1};
+    std::int32_t volume[4] = {65536, 65536, 65536, 65536};
+  };
+  AmbientSnapshot ambientSnapshot;
+  // The full effect list has been reported for this scene.
+  bool effectListFullReported = false;
+  // The scene file LoadScene is reading, for CreateScene's data error; -1 outside a load.
+  std::int32_t loadingSceneFile = -1;
 
   // ---- The record ----
   bool menuRequest = false;

@@ -35,6 +35,13 @@ class Map {
   Map(const Map&) = delete;
   Map& operator=(const Map&) = delete;
 
+  // Buffers and lists of the map class; the base part's reset comes with the map classes.
+  virtual void Init();
+  // Light banks of the scene effects, after every effect's Prepare.
+  virtual void PrepareLights() = 0;
+  virtual void PremultiplyAlpha() = 0;
+  // The chips to the screen format, after PremultiplyAlpha.
+  virtual void ConvertPixels() = 0;
   virtual void AnimateChips() = 0;
   // rgb: 0x00RRGGBB, components 0..31.
   virtual void Tint(std::uint32_t rgb) = 0;
@@ -58,11 +65,19 @@ class Map {
   // Cover masks and images for sprites drawn over the map; null when the map has none.
   virtual MapCoverSource* CoverSource() { return nullptr; }
 
+  // Reads the map, chip and composite files of the scene header and takes the scroll bounds from
+  // the entry record (26 bytes). Until the map classes exist it reads nothing.
+  void Load(const std::uint8_t* sceneHeader, const std::uint8_t* entry);
+
   void SetScroll(std::int32_t x, std::int32_t y) {
     scrollX = x;
     scrollY = y;
   }
 
+  // Set before ResetCaches after a scene load: the next frame draws everything.
+  std::uint8_t redrawAll = 0;
+  SurfaceHandle* backSurface = nullptr;
+  SurfaceHandle* viewSurface = nullptr;
   std::int32_t scrollX = 0;
   std::int32_t scrollY = 0;
   // Cell bounds of the scrollable area, inclusive.

@@ -80,6 +80,10 @@ inline std::string PlayLooped(int track) {
 
 class RecordingMap final : public Map {
  public:
+  void Init() override { Log().Add("map Init"); }
+  void PrepareLights() override { Log().Add("map PrepareLights"); }
+  void PremultiplyAlpha() override { Log().Add("map PremultiplyAlpha"); }
+  void ConvertPixels() override { Log().Add("map ConvertPixels"); }
   void AnimateChips() override { Log().Add("map AnimateChips"); }
   void Tint(std::uint32_t rgb) override { Log().Add("map Tint " + Num(rgb)); }
   void ScaleColours(std::int32_t r, std::int32_t g, std::int32_t b) override {

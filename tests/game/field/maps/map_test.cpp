@@ -7,6 +7,9 @@ namespace {
 // A map whose operations do nothing, to reach the base's own members.
 class PlainMap final : public Map {
  public:
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
