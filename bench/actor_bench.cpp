@@ -72,6 +72,9 @@ class BenchMap final : public Map {
     cell_.levelMask = 1;
     cell_.upper = 0xFFFF;
   }
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}

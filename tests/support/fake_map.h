@@ -47,6 +47,9 @@ class FakeMap final : public Map {
  public:
   FakeMap();
 
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
