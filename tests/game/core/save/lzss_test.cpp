@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "game/core/save/bit_file.h"
@@ -122,6 +126,63 @@ TEST(LzssTest, CodesTheReferenceVectors) {
     const Decoded decoded = Decode(stream);
     EXPECT_EQ(decoded.text, v.text);
     EXPECT_FALSE(decoded.truncated);
+  }
+}
+
+// The tree walk decides which of equal matches is taken, so the packed bytes depend on it: the
+// golden save text packs to the bytes kept beside it. QRV_UPDATE_GOLDEN=1 rewrites the file.
+TEST(LzssTest, PacksTheGoldenSaveTextToItsGoldenBytes) {
+  const std::filesystem::path folder =
+      std::filesystem::path(__FILE__).parent_path() / "../../../golden/save_text";
+  std::ifstream textFile(folder / "small_state.txt", std::ios::binary);
+  ASSERT_TRUE(textFile);
+  std::ostringstream text;
+  text << textFile.rdbuf();
+  const std::string packed = Code(text.str());
+  const std::filesystem::path golden = folder / "small_state.lzss";
+  if (const char* update = std::getenv("QRV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << packed;
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  std::ifstream file(golden, std::ios::binary);
+  ASSERT_TRUE(file) << "no golden bytes at " << golden << " (QRV_UPDATE_GOLDEN=1 writes them)";
+  std::ostringstream expected;
+  expected << file.rdbuf();
+  EXPECT_TRUE(packed == expected.str()) << "the packed bytes differ from " << golden;
+}
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
+  return hash;
+}
+
+// Inputs that reach every branch of the tree (full matches replacing nodes, deletions of nodes
+// with two children, many wraps of the ring), with the size and digest of their packed bytes.
+TEST(LzssTest, PacksGeneratedTextsToTheirRecordedBytes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  std::mt19937 random(29);
+  std::string allValues;
+  for (int round = 0; round < 40; ++round) {
+    for (int b = 0; b < 256; ++b) allValues.push_back(static_cast<char>((b * 7 + round) & 255));
+  }
+  const Case cases[] = {
+      {"random bytes", RandomBytes(random, 70000, 256), 78261, 0x2A9FED9041A5D82Fu},
+      {"three values", RandomBytes(random, 70000, 3), 19810, 0x8DE63ED85A65F131u},
+      {"two values", RandomBytes(random, 30000, 2), 5303, 0x1E3F1F82DC0BFB7Cu},
+      {"save-like text", SaveLikeText(random, 200 * 1024), 32029, 0xB651687416F3FF5Eu},
+      {"one value", std::string(130000, 'a'), 16255, 0xB8FB3DF86C840BD2u},
+      {"all values", allValues, 1578, 0x7434B4D45F3F1395u},
+  };
+  for (const Case& c : cases) {
+    const std::string packed = Code(c.text);
+    EXPECT_EQ(packed.size(), c.size) << c.name;
+    EXPECT_EQ(Fnv1a(packed), c.digest) << c.name;
   }
 }
 
