@@ -133,7 +133,7 @@ TEST(LzssTest, CodesTheReferenceVectors) {
 // golden save text packs to the bytes kept beside it. QRV_UPDATE_GOLDEN=1 rewrites the file.
 TEST(LzssTest, PacksTheGoldenSaveTextToItsGoldenBytes) {
   const std::filesystem::path folder =
-      std::filesystem::path(__FILE__).parent_path() / "../../../golden/save_text";
+      std::filesystem::path(QRV_SOURCE_DIR) / "tests/golden/save_text";
   std::ifstream textFile(folder / "small_state.txt", std::ios::binary);
   ASSERT_TRUE(textFile);
   std::ostringstream text;
