@@ -1,15 +1,17 @@
 // The start of the real program and its idle cost, headless on the sample data: the time from
-// exec to the game thread's start (read from the transcript's monotonic stamps) beside an exec
-// of /bin/true (the floor) and SDL_Init(SDL_INIT_VIDEO) alone (what SDL itself costs), and the
-// CPU a running program uses beside the wall time it ran. Medians over --starts runs; the idle
-// run waits --settle_seconds after the first frame (past the cold start's pause) and then
-// measures --idle_seconds.
+// exec to the game thread's start (read from the transcript's monotonic stamps; cpu_ms is the
+// CPU the program had used by then, in 10 ms steps) beside an exec of /bin/true (the floor) and
+// SDL_Init(SDL_INIT_VIDEO) alone (what SDL itself costs; in this process, and in a fresh one
+// that loads SDL's libraries first), and the CPU a running program uses beside the wall time
+// it ran. Medians over --starts runs; the idle run waits --settle_seconds after the first frame
+// (past the cold start's pause) and then measures --idle_seconds.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +190,11 @@ void BM_ExecToGameThreadStart(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(static_cast<double>(*started - game.Start()) / 1e6);
+    // Read a moment after the line was written: the CPU the start took, less prone to the
+    // machine's load than the wall time.
+    if (const std::optional<double> cpu = ProcessCpuSeconds(game.Pid())) {
+      state.counters["cpu_ms"] = *cpu * 1000;
+    }
   }
 }
 
@@ -214,6 +221,28 @@ void BM_SdlInitVideo(benchmark::State& state) {
     }
     state.SetIterationTime(static_cast<double>(MonotonicMicros() - start) / 1e6);
     SDL_Quit();
+  }
+}
+
+// A fresh process (this program, with the same libraries as the game's host) that starts SDL's
+// video and quits: loading SDL and its libraries included.
+void BM_SdlInitVideoProcess(benchmark::State& state) {
+  const std::string self = host::ProgramFolder() + "/startup_bench";
+  for (auto _ : state) {
+    const std::int64_t start = MonotonicMicros();
+    const pid_t pid = Spawn({self, "--init-video-and-quit"}, {"SDL_VIDEODRIVER=dummy"});
+    int status = 0;
+    rusage usage{};
+    if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the SDL process failed");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(MonotonicMicros() - start) / 1e6);
+    const auto millis = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_usec) / 1000;
+    };
+    state.counters["cpu_ms"] = millis(usage.ru_utime) + millis(usage.ru_stime);
   }
 }
 
@@ -271,6 +300,11 @@ void ReadOwnFlags(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--init-video-and-quit") {
+    const int result = SDL_Init(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return result == 0 ? 0 : 1;
+  }
   ReadOwnFlags(argc, argv);
   const auto add = [](const char* name, auto fn, int repetitions) {
     benchmark::RegisterBenchmark(name, fn)
@@ -283,6 +317,7 @@ int main(int argc, char** argv) {
   add("exec_to_game_thread_start", BM_ExecToGameThreadStart, gStarts);
   add("floor/true_exec", BM_TrueExec, gStarts);
   add("sdl/init_video_alone", BM_SdlInitVideo, gStarts);
+  add("sdl/exec_init_video_and_quit", BM_SdlInitVideoProcess, gStarts);
   add("idle_cpu_time", BM_IdleCpu, 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
