@@ -37,6 +37,8 @@ void StartDeviceSubsystemsEarly() {
     // Failures are left for the regular starts to find and report.
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     SDL_InitSubSystem(SDL_INIT_AUDIO);
+    // SDL keeps per-thread data (its error text) for threads it did not make until told.
+    SDL_TLSCleanup();
   });
 }
 

@@ -99,7 +99,11 @@ std::string SaveLikeText(std::mt19937& random, std::size_t size) {
     std::snprintf(value, sizeof value, "%08x",
                   static_cast<unsigned>(random() % 7 == 0 ? random() : 0));
     text += "\t" + name + "= 0x" + value + ";\n";
-    if (random() % 9 == 0) text.append(random() % 60, random() % 2 ? ' ' : '\xFF');
+    if (random() % 9 == 0) {
+      // One draw after the other, so every compiler makes the same text.
+      const char fill = random() % 2 ? ' ' : '\xFF';
+      text.append(random() % 60, fill);
+    }
   }
   text.resize(size);
   return text;
