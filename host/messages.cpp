@@ -20,9 +20,10 @@ namespace {
 // The longest the window thread sleeps when nothing wakes it. When SDL waits for the display
 // itself this is only a safety net; when it cannot (the dummy driver, or devices it must poll)
 // the window thread waits here instead of SDL's waiting by polling every millisecond, and
-// events SDL only sees when pumped (a joystick plugged in) wait at most this long.
+// events SDL only sees when pumped (a joystick plugged in) wait at most this long. A running
+// game wakes it with every frame anyway, so a shorter wait would only add wake-ups.
 constexpr int kSdlWaitMs = 100;
-constexpr int kIdleWaitMs = 10;
+constexpr int kIdleWaitMs = 50;
 
 std::mutex gQueueMutex;
 std::condition_variable gQueueChanged;
