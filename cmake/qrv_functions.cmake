@@ -127,10 +127,11 @@ function(qrv_add_fuzz_target)
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
 endfunction()
 
-# qrv_add_benchmark(<name> SOURCES ... [LIBS ...])
-# Builds build/bench/<name>_bench and a smoke test bench.<name> that runs it once briefly.
+# qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])
+# Builds build/bench/<name>_bench and a smoke test bench.<name> that runs it once briefly
+# (with SMOKE_ARGS added).
 function(qrv_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
   if(NOT QRV_BENCH)
     return()
   endif()
@@ -139,7 +140,7 @@ function(qrv_add_benchmark name)
   qrv_target_warnings(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  add_test(NAME bench.${name} COMMAND ${target} --benchmark_min_time=0.01)
+  add_test(NAME bench.${name} COMMAND ${target} --benchmark_min_time=0.01 ${ARG_SMOKE_ARGS})
   set_tests_properties(bench.${name} PROPERTIES
     LABELS bench TIMEOUT 300 ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
 endfunction()

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +39,37 @@ TEST(Transcript, AppendsLinesOnlyWhenNamed) {
   host::Transcript("lost too");
 
   EXPECT_EQ(ReadAll(path), "start\nthread end 1\n");
+}
+
+std::int64_t MonotonicMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+TEST(Transcript, StampsLinesWithTheMonotonicClockWhenAsked) {
+  qrvtest::TempFolder temp;
+  const std::string path = temp.Path() + "/transcript.txt";
+  setenv("QRV_TRANSCRIPT", path.c_str(), 1);
+  setenv("QRV_TRANSCRIPT_TIMES", "1", 1);
+  const std::int64_t before = MonotonicMicros();
+  host::Transcript("thread start 0");
+  const std::int64_t after = MonotonicMicros();
+  setenv("QRV_TRANSCRIPT_TIMES", "0", 1);
+  host::Transcript("frame");
+  unsetenv("QRV_TRANSCRIPT_TIMES");
+  unsetenv("QRV_TRANSCRIPT");
+
+  std::istringstream lines(ReadAll(path));
+  std::int64_t stamp = 0;
+  std::string rest;
+  lines >> stamp;
+  std::getline(lines, rest);
+  EXPECT_EQ(rest, " thread start 0");
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
+  std::getline(lines, rest);
+  EXPECT_EQ(rest, "frame");
 }
 
 TEST(Transcript, LinesFromThreadsStayWhole) {

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   // thread reads them.
   host::BlockCloseSignals();
   host::Transcript("start");
+  // SDL scans the joysticks and starts audio while the program reads its data and plug-ins.
+  host::StartDeviceSubsystemsEarly();
   host::StartProcessService();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
