@@ -347,9 +347,11 @@ struct MovieDecoder::Impl {
 
   bool Convert(const AVFrame* frame, std::uint16_t* pixels, std::size_t pitch) {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
+    // Point sampling takes the plain converter for pictures of the movie's size: no
+    // dithering, so a colour that fits 16 bits comes out exactly and others lose low bits.
     sws = sws_getCachedContext(sws, frame->width, frame->height,
                                static_cast<AVPixelFormat>(frame->format), width, height,
-                               pixelFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                               pixelFormat, SWS_POINT, nullptr, nullptr, nullptr);
     if (sws == nullptr) return false;
     std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(pitch * 2), 0, 0, 0};

@@ -93,7 +93,7 @@ std::vector<std::uint8_t> BuildAviFile(const AviOptions& options) {
   avih.U32(options.index ? kAvifHasIndex : 0);
   avih.U32(static_cast<std::uint32_t>(options.frames));
   avih.U32(0);
-  avih.U32(options.sound ? 2 : 1);
+  avih.U32((options.video ? 1 : 0) + (options.sound ? 1 : 0));
   avih.U32(pictureBytes);
   avih.U32(static_cast<std::uint32_t>(options.width));
   avih.U32(static_cast<std::uint32_t>(options.height));
@@ -134,7 +134,7 @@ std::vector<std::uint8_t> BuildAviFile(const AviOptions& options) {
   ByteWriter hdrl;
   hdrl.Text("hdrl");
   hdrl.Chunk("avih", avih.bytes);
-  hdrl.Chunk("LIST", videoStrl.bytes);
+  if (options.video) hdrl.Chunk("LIST", videoStrl.bytes);
   if (options.sound) {
     ByteWriter audioStrl;
     audioStrl.Text("strl");
@@ -176,8 +176,9 @@ std::vector<std::uint8_t> BuildAviFile(const AviOptions& options) {
     index.U32(static_cast<std::uint32_t>(data.size()));
     movi.Chunk(id, data);
   };
+  const char* soundId = options.video ? "01wb" : "00wb";
   for (int k = 0; k < options.frames; ++k) {
-    addChunk("00db", Picture(options, k));
+    if (options.video) addChunk("00db", Picture(options, k));
     if (!options.sound) continue;
     const std::size_t begin = std::min(SoundFrameAt(options, k), soundFrames);
     const std::size_t end = std::min(SoundFrameAt(options, k + 1), soundFrames);
@@ -187,7 +188,7 @@ std::vector<std::uint8_t> BuildAviFile(const AviOptions& options) {
          i < end * static_cast<std::size_t>(channels); ++i) {
       pcm.U16(static_cast<std::uint16_t>(sound[i]));
     }
-    addChunk("01wb", pcm.bytes);
+    addChunk(soundId, pcm.bytes);
   }
 
   ByteWriter body;

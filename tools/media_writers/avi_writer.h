@@ -31,6 +31,8 @@ struct AviOptions {
   int soundRate = 22050;
   int soundChannels = 2;
   std::vector<std::int16_t> soundSamples;
+  // Without a picture stream (the sound, when asked for, is stream 0).
+  bool video = true;
   bool index = true;
   // Cuts the file after this many bytes (a truncated "movi").
   std::optional<std::size_t> truncateAt = std::nullopt;

@@ -58,14 +58,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
     };
   };
   const Row rowTable[] = {
-      {"CreateMovie", 0,
-       [&] { return reinterpret_cast<std::intptr_t>(d.CreateMovie(screen, "movie.avi", false)); }},
-      {"ReleaseMovie", 0, none([&] { d.ReleaseMovie(nullptr); })},
-      {"StartMovie", 0, [&] { return std::intptr_t{d.StartMovie(nullptr)}; }},
-      {"StopMovie", 0, [&] { return std::intptr_t{d.StopMovie(nullptr)}; }},
-      {"RenderMovie", 0, [&] { return std::intptr_t{d.RenderMovie(nullptr)}; }},
-      {"SetVolumeMovie", kScreenFailed,
-       [&] { return std::intptr_t{d.SetVolumeMovie(nullptr, 0)}; }},
       {"DrawFont", 0, none([&] { d.DrawFont(&dst, 32, 32, 16, &pattern, glyph); })},
       {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
       {"BeginScene", 0, none([&] { d.BeginScene(screen); })},
