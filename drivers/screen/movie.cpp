@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/movie_record.h"
@@ -20,9 +21,10 @@ constexpr std::int32_t kScreenWidth = 640;
 constexpr std::int32_t kScreenHeight = 480;
 
 template <class Layout>
-constexpr host::MoviePixelFormat kMovieFormat = host::MoviePixelFormat::kRgb565;
-template <>
-constexpr host::MoviePixelFormat kMovieFormat<Rgb555> = host::MoviePixelFormat::kRgb555;
+constexpr host::MoviePixelFormat MovieFormat() {
+  return std::is_same_v<Layout, Rgb555> ? host::MoviePixelFormat::kRgb555
+                                        : host::MoviePixelFormat::kRgb565;
+}
 
 // Copies the whole frame surface centred into the back surface, unless it does not fit there
 // or the back surface cannot take it now (lost or locked): then nothing, as the platform's
@@ -55,7 +57,7 @@ MovieRecord* CreateMovie(ScreenRecord* screen, const char* path, bool) {
   if (movie == nullptr) return nullptr;
   movie->decoder = new (std::nothrow) host::MovieDecoder;
   if (movie->decoder == nullptr ||
-      !movie->decoder->Open(host::GamePathToNative(path), kMovieFormat<Layout>)) {
+      !movie->decoder->Open(host::GamePathToNative(path), MovieFormat<Layout>())) {
     ReleaseMovie<Layout>(movie);
     return nullptr;
   }

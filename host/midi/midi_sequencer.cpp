@@ -86,8 +86,16 @@ class Sequencer final : public AudioSource {
   }
 
   std::uint32_t Open(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return 0;
+    return OpenBytes(bytes);
+  }
+
+  std::uint32_t OpenBytes(std::span<const std::uint8_t> bytes) {
     Device device;
-    if (!ReadSong(path, device)) return 0;
+    const std::optional<SmfInfo> info = ParseStandardMidiFile(bytes, &device.song);
+    if (!info) return 0;
+    device.lengthTicks = info->lengthTicks;
     std::lock_guard use(useMutex_);
     if (uses_ == 0 || !outputOpen_) return 0;
     if (synth_ == nullptr && !MakeSynth()) return 0;
@@ -191,18 +199,14 @@ class Sequencer final : public AudioSource {
   }
 
  private:
-  static bool ReadSong(const std::string& path, Device& device) {
+  // Files above the limit are refused unread.
+  static bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     const File file = OpenDataFile(path);
     if (!file.IsValid()) return false;
     const std::int64_t size = file.Size();
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxMidiFileBytes) return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    const File::ReadResult read = file.ReadAt(0, bytes.data(), bytes.size());
-    if (read.status != File::Status::kComplete) return false;
-    const std::optional<SmfInfo> info = ParseStandardMidiFile(bytes, &device.song);
-    if (!info) return false;
-    device.lengthTicks = info->lengthTicks;
-    return true;
+    bytes.resize(static_cast<std::size_t>(size));
+    return file.ReadAt(0, bytes.data(), bytes.size()).status == File::Status::kComplete;
   }
 
   // useMutex_ held: nothing renders with the synthesiser before it is published.
@@ -298,6 +302,9 @@ Sequencer& TheSequencer() {
 void MidiSequencer::Acquire() { TheSequencer().Acquire(); }
 void MidiSequencer::Release() { TheSequencer().Release(); }
 std::uint32_t MidiSequencer::Open(const std::string& path) { return TheSequencer().Open(path); }
+std::uint32_t MidiSequencer::OpenBytes(std::span<const std::uint8_t> bytes) {
+  return TheSequencer().OpenBytes(bytes);
+}
 bool MidiSequencer::Play(std::uint32_t id, WindowHandle window) {
   return TheSequencer().Play(id, window);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/export.h"
@@ -26,6 +27,8 @@ class QRV_HOST_API MidiSequencer {
   // never reused in the process), or 0 when the file cannot be played, nothing is acquired or
   // the audio output could not open.
   static std::uint32_t Open(const std::string& path);
+  // The same for a file's bytes (fuzzing, the benchmark).
+  static std::uint32_t OpenBytes(std::span<const std::uint8_t> bytes);
   // Plays from the device's current position.
   static bool Play(std::uint32_t id, WindowHandle window);
   // Stops the device and puts it back to the start of its song.

@@ -23,20 +23,40 @@ void Check(int result, const char* what) {
   if (result < 0) throw std::runtime_error(std::string("encoded movie: ") + what);
 }
 
+// The file being written, in memory and seekable, so the muxer can go back to its headers.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  std::int64_t position = 0;
+
+  static int Write(void* opaque, std::uint8_t* data, int size) {
+    auto* file = static_cast<MemoryFile*>(opaque);
+    const auto end = static_cast<std::size_t>(file->position) + static_cast<std::size_t>(size);
+    if (end > file->bytes.size()) file->bytes.resize(end);
+    std::memcpy(file->bytes.data() + file->position, data, static_cast<std::size_t>(size));
+    file->position += size;
+    return size;
+  }
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(file->bytes.size());
+    if (whence == SEEK_CUR) offset += file->position;
+    if (whence == SEEK_END) offset += static_cast<std::int64_t>(file->bytes.size());
+    if (offset < 0) return -1;
+    file->position = offset;
+    return offset;
+  }
+};
+
 // Owns the libraries' objects of one write.
 struct Writer {
   ~Writer() {
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&encoder);
-    if (output != nullptr) {
-      if (output->pb != nullptr) {
-        std::uint8_t* rest = nullptr;
-        avio_close_dyn_buf(output->pb, &rest);
-        av_free(rest);
-      }
-      avformat_free_context(output);
-    }
+    if (output != nullptr) avformat_free_context(output);
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
   }
 
   void Drain(AVStream* stream) {
@@ -47,6 +67,8 @@ struct Writer {
     }
   }
 
+  MemoryFile file;
+  AVIOContext* io = nullptr;
   AVFormatContext* output = nullptr;
   AVCodecContext* encoder = nullptr;
   AVFrame* frame = nullptr;
@@ -66,7 +88,16 @@ std::vector<std::uint8_t> BuildEncodedAvi(const AviOptions& options) {
   const bool cinepak = codec->id == AV_CODEC_ID_CINEPAK;
   Writer w;
   Check(avformat_alloc_output_context2(&w.output, nullptr, "avi", nullptr), "output");
-  Check(avio_open_dyn_buf(&w.output->pb), "buffer");
+  constexpr int kBufferBytes = 32 * 1024;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferBytes));
+  if (buffer == nullptr) throw std::runtime_error("encoded movie: buffer");
+  w.io = avio_alloc_context(buffer, kBufferBytes, 1, &w.file, nullptr, MemoryFile::Write,
+                            MemoryFile::Seek);
+  if (w.io == nullptr) {
+    av_free(buffer);
+    throw std::runtime_error("encoded movie: buffer");
+  }
+  w.output->pb = w.io;
 
   AVStream* video = avformat_new_stream(w.output, nullptr);
   if (video == nullptr) throw std::runtime_error("encoded movie: stream");
@@ -154,12 +185,8 @@ std::vector<std::uint8_t> BuildEncodedAvi(const AviOptions& options) {
   Check(avcodec_send_frame(w.encoder, nullptr), "flush");
   w.Drain(video);
   Check(av_write_trailer(w.output), "trailer");
-  std::uint8_t* data = nullptr;
-  const int size = avio_close_dyn_buf(w.output->pb, &data);
-  w.output->pb = nullptr;
-  std::vector<std::uint8_t> bytes(data, data + std::max(size, 0));
-  av_free(data);
-  return bytes;
+  avio_flush(w.io);
+  return std::move(w.file.bytes);
 }
 
 }  // namespace qrvtools
