@@ -4,10 +4,12 @@
 // file or the ring.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "drivers/music/wave_music.h"
+#include "host/clock.h"
 #include "tools/media_writers/fuzz_inputs.h"
 
 namespace {
@@ -51,13 +53,23 @@ void MoveCursor(int step) {
   ring.write = (ring.play + 0x1000) % lirra::kRingBytes;
 }
 
+WaveMusic* gMusic = nullptr;
+
+// The stream thread must end before the process's statics go.
+void FreeMusicAtExit() { lirra::FreeMusic(gMusic); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static WaveMusic* const music = [] {
+    // FreeMusic's second passes at once.
+    static host::FakeClock clock;
+    host::SetClock(&clock);
     static const SoundApi api = FakeSound();
     char text[1024];
-    return lirra::InitMusic(nullptr, kDevice, &api, "", text);
+    gMusic = lirra::InitMusic(nullptr, kDevice, &api, "", text);
+    std::atexit(FreeMusicAtExit);
+    return gMusic;
   }();
   qrvtools::WaveTrackFuzzInput input;
   if (!qrvtools::SplitWaveTrackFuzzInput({data, size}, &input)) return 0;

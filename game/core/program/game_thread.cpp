@@ -1,5 +1,6 @@
 #include "game/core/program/game_thread.h"
 
+#include "game/core/audio/movie.h"
 #include "game/core/audio/music.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/constants.h"
@@ -89,6 +90,11 @@ void GameThreadInit() {
   std::uint32_t scratch = 0;
   ScreenTable.Flip(screen, &scratch, 0, 1, false);
   Input.Reset();
+  // The movie loop runs on this thread: its yield point and frame clock.
+  MovieHooks hooks = CurrentMovieHooks();
+  hooks.yieldPoint = &YieldToWindowThread;
+  hooks.frameClock = &FrameClock;
+  SetMovieHooks(hooks);
 }
 
 void YieldToWindowThread() {
@@ -149,7 +155,15 @@ int GameThreadMain(int startMode) {
   GameThreadInit();
   if (startMode == 0) {
     host::SleepMs(kColdStartPauseMs);
-    MusicManager.Play(0, true);
+    if (Settings.EnableMovie) {
+      // The opening-movie mode of the game object comes with it; the logo plays without.
+      Movie logo("Logo.avi");
+      MusicManager.Play(0, true);
+      logo.Play();
+      logo.Close();
+    } else {
+      MusicManager.Play(0, true);
+    }
   }
   for (;;) {
     ReturnToTitle = false;

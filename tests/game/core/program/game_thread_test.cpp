@@ -354,6 +354,7 @@ std::uint32_t FlipTime(const std::string& call) {
 }
 
 TEST_F(SkeletonTest, ColdStartWaitsFourSecondsThenPlaysTheTitleMusic) {
+  Settings.EnableMovie = false;
   const Calls calls = RunFrames(0, 2);
   ASSERT_GE(calls.size(), 6u);
   EXPECT_EQ(calls[0], "CheckFrameRate");
@@ -363,6 +364,20 @@ TEST_F(SkeletonTest, ColdStartWaitsFourSecondsThenPlaysTheTitleMusic) {
   EXPECT_TRUE(calls[5].starts_with("Flip 256 1 0")) << calls[5];
   EXPECT_TRUE(calls[5].ends_with("frame clock pause 0")) << calls[5];
   EXPECT_EQ(FlipTime(calls[5]) - FlipTime(calls[2]), kCursorReadMs + 4000u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play object QRS00 0"), 1);
+}
+
+TEST_F(SkeletonTest, ColdStartWithMoviesPlaysTheLogoAfterTheTitleMusicStarts) {
+  Settings.EnableMovie = true;
+  Settings.OnVideo = false;
+  const Calls calls = RunFrames(0, 2);
+  ASSERT_GE(calls.size(), 8u);
+  EXPECT_EQ(calls[3], "Play object QRS00 0");
+  // The logo cannot be made here, so it is skipped and the frames go on.
+  EXPECT_EQ(calls[4], "CreateMovie " + DataFolder + "\\Logo.avi video 0");
+  EXPECT_EQ(calls[5], "FillScreen back 0 0,0,640,480");
+  EXPECT_TRUE(calls[6].starts_with("Flip 256 1 0")) << calls[6];
+  EXPECT_EQ(FlipTime(calls[6]) - FlipTime(calls[2]), kCursorReadMs + 4000u);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play object QRS00 0"), 1);
 }
 
