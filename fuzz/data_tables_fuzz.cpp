@@ -1,6 +1,7 @@
-// data_tables: the input holds the five table files (see qrvtools::SplitTables). Each is
-// attached with its load-time checks; a table either loads or is refused with DataError. When
-// all load, every lookup the party and the inventory make must stay inside the tables.
+// data_tables: the input holds the seven table files (see qrvtools::SplitTables). Each is
+// attached with its load-time checks; a table either loads or is refused with DataError. Every
+// lookup of a table that loaded, and when all load every lookup the party and the inventory
+// make, must stay inside the tables.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,42 @@ void CheckItems(const DataTables& tables) {
   }
 }
 
+void CheckPlaces(const DataTables& tables) {
+  for (int p = -1; p <= tables.PlaceCount(); ++p) {
+    Require((tables.GetPlace(p) != nullptr) == (p >= 0 && p < tables.PlaceCount()));
+    Require(std::strlen(tables.GetPlaceCaption(p)) < 0x10000);
+  }
+}
+
+void CheckMagic(const DataTables& tables) {
+  const int count = tables.MagicCount();
+  for (int n = -1; n <= count; ++n) {
+    MagicCopy magic;
+    magic.words[0] = 1;
+    tables.GetMagic(magic, n);
+    Require(std::strlen(magic.name) + std::strlen(magic.description) < 0x20000);
+    if (n < 0 || n >= count) {
+      Require(std::all_of(std::begin(magic.words), std::end(magic.words),
+                          [](std::uint16_t w) { return w == 0; }));
+      Require(*magic.name == '\0' && *magic.description == '\0');
+    }
+  }
+}
+
+void CheckBattles(const DataTables& tables) {
+  const int count = tables.BattleCount();
+  for (int n = -1; n <= count; ++n) {
+    try {
+      const BattleRecord* record = tables.GetBattleRecord(n);
+      Require(n >= 0 && n < count && record != nullptr);
+      volatile std::uint16_t last = record->words[50];
+      (void)last;
+    } catch (const DataError&) {
+      Require(n < 0 || n >= count);
+    }
+  }
+}
+
 void CheckCharacters(const DataTables& tables) {
   Party party{};
   for (int c = 0; c < kCharacterCount; ++c) {
@@ -97,17 +134,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> experience = Exact(files.experience);
   const std::vector<std::uint8_t> skills = Exact(files.skills);
   const std::vector<std::uint8_t> items = Exact(files.items);
+  const std::vector<std::uint8_t> magic = Exact(files.magic);
+  const std::vector<std::uint8_t> battles = Exact(files.battles);
 
   ArenaInit();
   DataTables tables;
   DataTables::SetCurrent(&tables);
-  bool all = TryAttach([&] { tables.AttachPlaces(places.data(), places.size()); });
+  bool all = true;
+  if (TryAttach([&] { tables.AttachPlaces(places.data(), places.size()); })) {
+    CheckPlaces(tables);
+  } else {
+    all = false;
+  }
+  if (TryAttach([&] { tables.AttachBattles(battles.data(), battles.size()); })) {
+    CheckBattles(tables);
+  } else {
+    all = false;
+  }
   all &= TryAttach([&] { tables.AttachCharacters(characters.data(), characters.size()); });
   all &= TryAttach([&] { tables.AttachExperience(experience.data(), experience.size()); });
   all &= TryAttach([&] { tables.AttachSkills(skills.data(), skills.size()); });
+  if (TryAttach([&] { tables.AttachMagic(magic.data(), magic.size()); })) {
+    CheckMagic(tables);
+  } else {
+    all = false;
+  }
   all &= TryAttach([&] { tables.AttachItems(items.data(), items.size()); });
   if (all) {
-    for (int p = 0; p < tables.PlaceCount(); ++p) Require(tables.GetPlace(p) != nullptr);
     CheckItems(tables);
     CheckCharacters(tables);
   }

@@ -62,20 +62,49 @@ TEST(TableWriters, JoinedTablesSplitBack) {
   EXPECT_EQ(back.experience, tables.experience);
   EXPECT_EQ(back.skills, tables.skills);
   EXPECT_EQ(back.items, tables.items);
+  EXPECT_EQ(back.magic, tables.magic);
+  EXPECT_EQ(back.battles, tables.battles);
 }
 
 TEST(TableWriters, SplitCutsLengthsAtTheEnd) {
   // Places 3 bytes, characters 0x0100 bytes of which only 2 are there, the rest nothing.
-  const std::string input = std::string("\x03\x00\x00\x01\x05\x00\x00\x00\x00\x00", 10) + "abcde";
+  const std::string input =
+      std::string("\x03\x00\x00\x01\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14) + "abcde";
   const TableSet tables = qrvtools::SplitTables(input);
   EXPECT_EQ(tables.places, "abc");
   EXPECT_EQ(tables.characters, "de");
   EXPECT_TRUE(tables.experience.empty());
   EXPECT_TRUE(tables.items.empty());
+  EXPECT_TRUE(tables.battles.empty());
   EXPECT_TRUE(qrvtools::SplitTables("\x03\x00").places.empty());
 }
 
-TEST(TableWriters, DataTablesSeedsHoldAllFiveTables) {
+TEST(TableWriters, MagicAndBattleTablesHoldRecordsThenTexts) {
+  qrvtools::MagicSpec magic[2];
+  magic[0].words[1] = 26;
+  magic[0].words[20] = 0xFFFF;
+  magic[0].name = "ab";
+  magic[1].description = "cd";
+  const std::string file = qrvtools::WriteMagicTable(magic);
+  ASSERT_EQ(file.size(), 2u * 46 + 3 + 1 + 1 + 3);
+  EXPECT_EQ(U16(file, 2), 26);
+  EXPECT_EQ(U16(file, 40), 0xFFFF);
+  EXPECT_EQ(U16(file, 42), 92);
+  EXPECT_EQ(U16(file, 44), 95);
+  EXPECT_EQ(U16(file, 46 + 42), 96);
+  EXPECT_EQ(U16(file, 46 + 44), 97);
+  EXPECT_EQ(file.substr(97), std::string("cd\0", 3));
+
+  qrvtools::BattleSpec battles[2];
+  battles[1].words[0] = 0x1234;
+  battles[1].words[50] = 0xBEEF;
+  const std::string table = qrvtools::WriteBattleTable(battles);
+  ASSERT_EQ(table.size(), 204u);
+  EXPECT_EQ(U16(table, 102), 0x1234);
+  EXPECT_EQ(U16(table, 202), 0xBEEF);
+}
+
+TEST(TableWriters, DataTablesSeedsHoldAllSevenTables) {
   qrvtest::TempFolder temp;
   std::ostringstream errors;
   ASSERT_EQ(qrvtools::RunSeedWriter("data_tables", temp.Path(), errors), 0) << errors.str();
@@ -90,8 +119,10 @@ TEST(TableWriters, DataTablesSeedsHoldAllFiveTables) {
     EXPECT_FALSE(tables.places.empty()) << entry.path();
     EXPECT_FALSE(tables.skills.empty()) << entry.path();
     EXPECT_GE(tables.items.size(), 2u + 34) << entry.path();
+    EXPECT_GE(tables.magic.size(), 46u) << entry.path();
+    EXPECT_GE(tables.battles.size(), 101u) << entry.path();
   }
-  EXPECT_EQ(seeds, 3);
+  EXPECT_EQ(seeds, 5);
 }
 
 }  // namespace

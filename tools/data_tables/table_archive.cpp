@@ -22,6 +22,8 @@ void AddTableEntries(std::map<FileId, ArchiveEntry>& entries, const TableSet& ta
   entries[kExpTableFile] = ArchiveEntry::Packed(ToBytes(tables.experience), options);
   entries[kSkillTableFile] = ArchiveEntry::Packed(ToBytes(tables.skills), options);
   entries[kItemTableFile] = ArchiveEntry::Packed(ToBytes(tables.items), options);
+  entries[kMagicTableFile] = ArchiveEntry::Packed(ToBytes(tables.magic), options);
+  entries[kBattleTableFile] = ArchiveEntry::Packed(ToBytes(tables.battles), options);
 }
 
 }  // namespace qrvtools

@@ -9,7 +9,7 @@
 
 namespace qrvtools {
 
-// Adds the five tables, packed, at the entries the game reads them from.
+// Adds the seven tables, packed, at the entries the game reads them from.
 void AddTableEntries(std::map<FileId, ArchiveEntry>& entries, const TableSet& tables,
                      const PackOptions& options = {});
 

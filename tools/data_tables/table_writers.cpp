@@ -51,7 +51,10 @@ constexpr std::size_t kItemSize = 34;
 constexpr std::size_t kCharacterSize = 868;
 constexpr std::size_t kPlaceSize = 24;
 constexpr std::size_t kSkillSize = 54;
-constexpr std::size_t kJoinHeader = 10;
+constexpr std::size_t kMagicSize = 46;
+constexpr std::size_t kBattleSize = 102;
+constexpr std::size_t kJoinedTables = 7;
+constexpr std::size_t kJoinHeader = 2 * kJoinedTables;
 
 }  // namespace
 
@@ -152,6 +155,26 @@ std::string WriteSkillTable(std::span<const SkillSpec> skills) {
   return out;
 }
 
+std::string WriteMagicTable(std::span<const MagicSpec> magic) {
+  std::string out(kMagicSize * magic.size(), '\0');
+  for (std::size_t i = 0; i < magic.size(); ++i) {
+    for (int w = 0; w < 21; ++w) PutU16(out, kMagicSize * i + 2 * w, magic[i].words[w]);
+  }
+  for (std::size_t i = 0; i < magic.size(); ++i) {
+    PutU16(out, kMagicSize * i + 42, AppendText(out, magic[i].name));
+    PutU16(out, kMagicSize * i + 44, AppendText(out, magic[i].description));
+  }
+  return out;
+}
+
+std::string WriteBattleTable(std::span<const BattleSpec> battles) {
+  std::string out(kBattleSize * battles.size(), '\0');
+  for (std::size_t i = 0; i < battles.size(); ++i) {
+    for (int w = 0; w < 51; ++w) PutU16(out, kBattleSize * i + 2 * w, battles[i].words[w]);
+  }
+  return out;
+}
+
 TableSet SampleTables() {
   std::vector<CharacterSpec> characters(kCharacterCount);
   for (int c = 0; c < kCharacterCount; ++c) {
@@ -202,13 +225,44 @@ TableSet SampleTables() {
        .description = "Sturdy"},
       {.key = 300, .flags = 0x800, .category = 17, .name = "Ring", .description = "Shiny"},
   };
-  return {WritePlaceTable(places), WriteCharacterTable(characters), WriteExpTable(thresholds),
-          WriteSkillTable(skills), WriteItemTable(items)};
+  // {kind, power, MP cost}; "\xBB\xD8\xB8\xB4" is GBK for 回复 (recovery).
+  const struct {
+    std::uint16_t kind, power, cost;
+    const char* name;
+  } kinds[] = {{0, 10, 0, "Attack"},
+               {2, 40, 4, "Heal"},
+               {3, 0, 10, "Full heal"},
+               {6, 25, 12, "Revive"},
+               {25, 15, 0, "\xBB\xD8\xB8\xB4"},
+               {26, 0, 30, "Restore"}};
+  std::vector<MagicSpec> magic(std::size(kinds));
+  for (std::size_t m = 0; m < magic.size(); ++m) {
+    magic[m].words[0] = m == 0 ? 0 : 0x2;  // usable from the camp menu
+    magic[m].words[kMagicKindWord] = kinds[m].kind;
+    magic[m].words[2] = kinds[m].kind;
+    magic[m].words[kMagicPowerWord] = kinds[m].power;
+    magic[m].words[kMagicCostWord] = kinds[m].cost;
+    for (int w = 15; w <= 20; ++w) magic[m].words[w] = 0xFFFF;
+    magic[m].name = kinds[m].name;
+    magic[m].description = "Magic " + std::to_string(m);
+  }
+  std::vector<BattleSpec> battles(3);
+  for (std::size_t b = 0; b < battles.size(); ++b) {
+    // View position, party size, then one enemy kind at a level.
+    battles[b].words = {static_cast<std::uint16_t>(100 + b), 50, 4, static_cast<std::uint16_t>(b)};
+    battles[b].words[7] = static_cast<std::uint16_t>(1 + b);
+    battles[b].words[50] = static_cast<std::uint16_t>(0xB000 + b);
+  }
+  return {WritePlaceTable(places),  WriteCharacterTable(characters), WriteExpTable(thresholds),
+          WriteSkillTable(skills),  WriteItemTable(items),           WriteMagicTable(magic),
+          WriteBattleTable(battles)};
 }
 
 std::string JoinTables(const TableSet& tables) {
   const std::string* files[] = {&tables.places, &tables.characters, &tables.experience,
-                                &tables.skills, &tables.items};
+                                &tables.skills, &tables.items,      &tables.magic,
+                                &tables.battles};
+  static_assert(std::size(files) == kJoinedTables);
   std::string out(kJoinHeader, '\0');
   for (std::size_t i = 0; i < std::size(files); ++i) {
     if (files[i]->size() > 0xFFFF) throw std::length_error("table longer than 65535 bytes");
@@ -221,7 +275,8 @@ std::string JoinTables(const TableSet& tables) {
 TableSet SplitTables(std::string_view input) {
   TableSet tables;
   std::string* files[] = {&tables.places, &tables.characters, &tables.experience, &tables.skills,
-                          &tables.items};
+                          &tables.items,  &tables.magic,      &tables.battles};
+  static_assert(std::size(files) == kJoinedTables);
   if (input.size() < kJoinHeader) return tables;
   std::string_view rest = input.substr(kJoinHeader);
   for (std::size_t i = 0; i < std::size(files); ++i) {

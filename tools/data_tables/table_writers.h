@@ -74,22 +74,47 @@ struct SkillSpec {
 // The 54-byte records, then the names and descriptions (offsets from the table's start).
 std::string WriteSkillTable(std::span<const SkillSpec> skills);
 
-// The five table files.
+struct MagicSpec {
+  std::array<std::uint16_t, 21> words{};
+  std::string name;
+  std::string description;
+};
+
+// The 46-byte records, then the names and descriptions (offsets from the table's start).
+std::string WriteMagicTable(std::span<const MagicSpec> magic);
+
+struct BattleSpec {
+  std::array<std::uint16_t, 51> words{};
+};
+
+// The 102-byte records one after the other.
+std::string WriteBattleTable(std::span<const BattleSpec> battles);
+
+// The seven table files.
 struct TableSet {
   std::string places;
   std::string characters;
   std::string experience;
   std::string skills;
   std::string items;
+  std::string magic;
+  std::string battles;
 };
 
+// Words of a sample magic.
+inline constexpr int kMagicKindWord = 1;
+inline constexpr int kMagicPowerWord = 4;
+inline constexpr int kMagicCostWord = 13;
+
 // A small valid set: 14 characters with stat curves, magic lists and skills, 50 rising
-// thresholds, a few places, skills and items over several categories.
+// thresholds, a few places, skills and items over several categories, an attack (kind 0)
+// and one magic of each kind the camp menu uses (2, 3, 6, 25, 26, in that order from
+// number 1) with powers and MP costs, and three battles.
 TableSet SampleTables();
 
-// The fuzz input of the data tables: five u16 lengths (places, characters, experience,
-// skills, items), then the five files back to back. Splitting cuts a length that runs past
-// the input at its end.
+// The fuzz input of the data tables: seven u16 lengths (places, characters, experience,
+// skills, items, magic, battles), then the seven files back to back. Splitting cuts a length that
+// runs past the input at its end.
 std::string JoinTables(const TableSet& tables);
 TableSet SplitTables(std::string_view input);
 

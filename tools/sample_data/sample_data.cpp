@@ -6,25 +6,15 @@
 #include "game/core/data/settings.h"
 #include "game/core/input/cursor_images.h"
 #include "game/core/text/font_setup.h"
+#include "game/core/world/game_files.h"
 #include "host/registry.h"
+#include "tools/data_tables/table_archive.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
+#include "tools/resource_writers/chip_writer.h"
+#include "tools/resource_writers/image_writer.h"
 
 namespace qrvtools {
 namespace {
-
-constexpr int kRows = 16;
-
-// The left byte of row `row` of the code's glyph.
-std::uint8_t GlyphRow(int code, int height, int row) {
-  if (code == ' ' || row >= height) return 0;
-  const int top = 1;
-  const int bottom = height - 2;
-  if (row < top || row > bottom) return 0;
-  if (row == top || row == bottom) return 0x7E;
-  // Inside the frame: one bit of the code per row, so neighbouring codes look different.
-  const bool bit = ((code >> ((row - top - 1) % 7)) & 1) != 0;
-  return static_cast<std::uint8_t>(0x42 | (bit ? 0x18 : 0x00));
-}
 
 void WriteDword(host::RegistryKey& key, const char* name, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
@@ -36,18 +26,79 @@ void WriteDword(host::RegistryKey& key, const char* name, std::int32_t value) {
   }
 }
 
-}  // namespace
+// The 16 plain colours of the system chips 64..79, which text drawing takes its colours from:
+// black, white, then greys and clear hues, RGB555.
+constexpr std::uint16_t kPlainColours[16] = {
+    0x0000, 0x7FFF, 0x4210, 0x6318, 0x7C00, 0x03E0, 0x001F, 0x7FE0,
+    0x7C1F, 0x03FF, 0x4000, 0x0200, 0x0010, 0x4200, 0x4010, 0x0210,
+};
 
-std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode) {
-  std::vector<std::uint8_t> table;
-  for (int code = firstCode; code <= lastCode; ++code) {
-    for (int row = 0; row < kRows; ++row) {
-      table.push_back(GlyphRow(code, height, row));
-      table.push_back(0);
+ChipFields PlainChip(std::uint16_t colour) {
+  ChipFields chip;
+  for (auto& row : chip.pixels) row.fill(colour);
+  for (auto& row : chip.alphas) row.fill(255);
+  return chip;
+}
+
+// A framed chip with a diagonal, in colours that follow its number.
+ChipFields ShapeChip(int n) {
+  ChipFields chip;
+  const auto edge = static_cast<std::uint16_t>((n * 5 % 32) << 10 | (31 - n % 32) << 5 | 16);
+  const auto inside = static_cast<std::uint16_t>((n % 8) << 12 | (n % 16) << 1);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool frame = x == 0 || y == 0 || x == 15 || y == 15 || x == y;
+      chip.pixels[y][x] = frame ? edge : inside;
+      chip.alphas[y][x] = 255;
     }
   }
-  return table;
+  // Every fourth chip has hidden corners, so the sheet shows transparent pixels too.
+  if (n % 4 == 3) {
+    chip.masks[0] = 0x8001;
+    chip.masks[15] = 0x8001;
+  }
+  return chip;
 }
+
+std::vector<std::uint8_t> SampleSystemChips() {
+  std::vector<ChipFields> chips;
+  for (int n = 0; n < 96; ++n) {
+    chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
+  }
+  return BuildChips(chips);
+}
+
+// A 640x480 picture of bands shading from `top` to `bottom` (RGB555), framed by a lighter
+// line around `frame`.
+struct Frame {
+  int left, top, right, bottom;
+};
+
+std::vector<std::uint8_t> SamplePicture(std::uint16_t top, std::uint16_t bottom, Frame frame) {
+  ImageResource image;
+  image.width = 640;
+  image.height = 480;
+  image.pixels.resize(640 * 480);
+  const auto channel = [](std::uint16_t colour, int shift) { return (colour >> shift) & 31; };
+  for (int y = 0; y < 480; ++y) {
+    const int band = y / 16;
+    std::uint16_t colour = 0;
+    for (int shift : {0, 5, 10}) {
+      const int value =
+          channel(top, shift) + (channel(bottom, shift) - channel(top, shift)) * band / 29;
+      colour = static_cast<std::uint16_t>(colour | value << shift);
+    }
+    for (int x = 0; x < 640; ++x) {
+      const bool onFrame =
+          ((y == frame.top - 1 || y == frame.bottom) && x >= frame.left - 1 && x <= frame.right) ||
+          ((x == frame.left - 1 || x == frame.right) && y >= frame.top - 1 && y <= frame.bottom);
+      image.pixels[y * 640 + x] = onFrame ? 0x5294 : colour;
+    }
+  }
+  return BuildImage(image);
+}
+
+}  // namespace
 
 std::map<FileId, ArchiveEntry> SampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
@@ -63,6 +114,12 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
         MakeGlyphTable(table.height, kGlyphTableFirstCode, kGlyphTableLastCode));
   }
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
+  entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
+  entries[kTitlePictureFile] =
+      ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
+  entries[kFieldBackgroundFile] =
+      ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
+  AddTableEntries(entries, SampleTables());
   return entries;
 }
 

@@ -7,16 +7,25 @@
 
 #include "game/core/base/file_id.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/resource_writers/chip_writer.h"
 
 namespace qrvtools {
 
 // A glyph table resource for codes first..last: 32 bytes a code, 16 rows of two bytes, the
-// glyph in the left byte of each row. Our own shapes: a blank for the space, otherwise a frame
-// of the given height around a pattern of the code's bits.
+// glyph in the left byte of each row. Our own digits, letters and punctuation, each inside the
+// half-width cell of the height (columns below height / 2); codes outside 32..127 are blank.
 std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode);
 
-// The entries start-up reads: SYSTEM.dat with the cursor images (file 4101) and the three
-// glyph tables (files 4141, 4142, 4146), every other archive with one empty entry.
+// The glyph colour patterns of the system chip set's chips 64 + c, colours 0..8: vertical
+// gradients, colour 8 the grey of refused rows.
+inline constexpr int kSampleGlyphColours = 9;
+std::vector<ChipFields> SampleGlyphColourChips();
+
+// The entries start-up and the game object read: SYSTEM.dat with the cursor images (file
+// 4101), the three glyph tables (files 4141, 4142, 4146), the system chips (4103: 96 chips of
+// our own shapes, plain colours at 64..79) and the title and field pictures (4100, 4096:
+// 640x480); the seven data tables of the sample set; every other archive with at least one
+// empty entry.
 std::map<FileId, ArchiveEntry> SampleEntries();
 
 // Writes the eight archives of the sample data into `folder`.

@@ -260,6 +260,8 @@ InstalledTables::InstalledTables(TableSet files) : files_(std::move(files)) {
   tables_.AttachExperience(bytes(files_.experience), files_.experience.size());
   tables_.AttachSkills(bytes(files_.skills), files_.skills.size());
   tables_.AttachItems(bytes(files_.items), files_.items.size());
+  tables_.AttachMagic(bytes(files_.magic), files_.magic.size());
+  tables_.AttachBattles(bytes(files_.battles), files_.battles.size());
   DataTables::SetCurrent(&tables_);
 }
 

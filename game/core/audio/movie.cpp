@@ -48,6 +48,8 @@ std::uint32_t MovieVolume(std::int32_t bgmVolume, std::int32_t step) {
 
 bool Movie::Open() {
   Close();
+  // Without a bound screen library there is nothing to show a movie on.
+  if (ScreenTable.CreateMovie == nullptr) return false;
   const std::string path = DataFolder + "\\" + fileName_;
   ScreenHandles.movie =
       ScreenTable.CreateMovie(ScreenHandles.screen, path.c_str(), Settings.OnVideo);

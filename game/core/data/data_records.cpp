@@ -57,6 +57,20 @@ SkillRecord ReadSkillRecord(const std::uint8_t* bytes) {
   return r;
 }
 
+MagicRecord ReadMagicRecord(const std::uint8_t* bytes) {
+  MagicRecord r;
+  for (int i = 0; i < 21; ++i) r.words[i] = LoadU16(bytes + 2 * i);
+  r.nameOffset = LoadU16(bytes + 42);
+  r.descriptionOffset = LoadU16(bytes + 44);
+  return r;
+}
+
+BattleRecord ReadBattleRecord(const std::uint8_t* bytes) {
+  BattleRecord r;
+  for (int i = 0; i < 51; ++i) r.words[i] = LoadU16(bytes + 2 * i);
+  return r;
+}
+
 ExpTable ReadExpTable(const std::uint8_t* bytes) {
   ExpTable t;
   for (int i = 0; i < kMaxLevel; ++i) t.threshold[i] = LoadU16(bytes + 2 * i);

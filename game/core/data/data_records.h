@@ -83,6 +83,31 @@ struct SkillCopy {
   const char* description;
 };
 
+struct MagicRecord {
+  std::uint16_t words[21];
+  std::uint16_t nameOffset;  // both from the start of the magic table
+  std::uint16_t descriptionOffset;
+};
+static_assert(sizeof(MagicRecord) == 46);
+
+// A magic as the accessors hand it out: its 21 words, then its texts. A number outside the
+// table gives the zeroed copy with empty texts.
+struct MagicCopy {
+  std::uint16_t words[21] = {};
+  const char* name = "";
+  const char* description = "";
+
+  // Word 1 chooses the amount formula and what the camp menu does with the magic.
+  std::uint16_t EffectKind() const { return words[1]; }
+  std::uint16_t MpCost() const { return words[13]; }
+};
+
+// The battle reads its own words; the game only hands the record out.
+struct BattleRecord {
+  std::uint16_t words[51];
+};
+static_assert(sizeof(BattleRecord) == 102);
+
 inline constexpr int kMaxLevel = 50;
 
 // Experience thresholds: entry n is the threshold of level n (0..49).
@@ -95,6 +120,8 @@ ItemRecord ReadItemRecord(const std::uint8_t* bytes);
 CharacterRecord ReadCharacterRecord(const std::uint8_t* bytes);
 PlaceRecord ReadPlaceRecord(const std::uint8_t* bytes);
 SkillRecord ReadSkillRecord(const std::uint8_t* bytes);
+MagicRecord ReadMagicRecord(const std::uint8_t* bytes);
+BattleRecord ReadBattleRecord(const std::uint8_t* bytes);
 ExpTable ReadExpTable(const std::uint8_t* bytes);
 
 // The name of a character record, up to its NUL or the end of the field.

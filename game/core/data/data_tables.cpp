@@ -1,6 +1,7 @@
 #include "game/core/data/data_tables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -25,6 +26,10 @@ constexpr std::size_t kExpTableSize = 100;
 constexpr std::size_t kPlaceCaptionField = 22;
 constexpr std::size_t kSkillNameField = 50;
 constexpr std::size_t kSkillDescriptionField = 52;
+constexpr std::size_t kMagicRecordSize = 46;
+constexpr std::size_t kMagicNameField = 42;
+constexpr std::size_t kMagicDescriptionField = 44;
+constexpr std::size_t kBattleRecordSize = 102;
 constexpr std::uint16_t kEmptySlot = 0xFFFF;
 constexpr int kSlotsPerRow = 256;
 
@@ -121,12 +126,16 @@ void DataTables::Load() {
   std::size_t size = 0;
   const std::uint8_t* data = LoadTable(kPlaceTableFile, size);
   AttachPlaces(data, size);
+  data = LoadTable(kBattleTableFile, size);
+  AttachBattles(data, size);
   data = LoadTable(kCharacterTableFile, size);
   AttachCharacters(data, size);
   data = LoadTable(kExpTableFile, size);
   AttachExperience(data, size);
   data = LoadTable(kSkillTableFile, size);
   AttachSkills(data, size);
+  data = LoadTable(kMagicTableFile, size);
+  AttachMagic(data, size);
   LoadItemTable();
 }
 
@@ -141,6 +150,8 @@ void DataTables::AttachPlaces(const std::uint8_t* data, std::size_t size) {
   const int count = static_cast<int>(size / kPlaceRecordSize);
   places_ = DecodeRecords<PlaceRecord>(data, count, kPlaceRecordSize, ReadPlaceRecord);
   placeCount_ = count;
+  placeFile_ = data;
+  placeFileSize_ = size;
 }
 
 void DataTables::AttachCharacters(const std::uint8_t* data, std::size_t size) {
@@ -165,6 +176,20 @@ void DataTables::AttachSkills(const std::uint8_t* data, std::size_t size) {
   skills_ = DecodeRecords<SkillRecord>(data, count, kSkillRecordSize, ReadSkillRecord);
   skillFile_ = data;
   skillCount_ = count;
+}
+
+void DataTables::AttachMagic(const std::uint8_t* data, std::size_t size) {
+  const int count = CheckLeadingRecords(kMagicTableFile, data, size, kMagicRecordSize,
+                                        {kMagicNameField, kMagicDescriptionField});
+  magic_ = DecodeRecords<MagicRecord>(data, count, kMagicRecordSize, ReadMagicRecord);
+  magicFile_ = data;
+  magicCount_ = count;
+}
+
+void DataTables::AttachBattles(const std::uint8_t* data, std::size_t size) {
+  const int count = static_cast<int>(size / kBattleRecordSize);
+  battles_ = DecodeRecords<BattleRecord>(data, count, kBattleRecordSize, ReadBattleRecord);
+  battleCount_ = count;
 }
 
 void DataTables::AttachItems(const std::uint8_t* data, std::size_t size) {
@@ -200,6 +225,12 @@ const PlaceRecord* DataTables::GetPlace(int place) const {
   return place >= 0 && place < placeCount_ ? &places_[place] : nullptr;
 }
 
+const char* DataTables::GetPlaceCaption(int place) const {
+  const PlaceRecord* record = GetPlace(place);
+  if (record == nullptr || !IsText(placeFile_, placeFileSize_, record->captionOffset)) return "";
+  return TextAt(placeFile_, record->captionOffset);
+}
+
 const CharacterRecord* DataTables::GetCharacter(int charId) const {
   return characters_ != nullptr && charId >= 0 && charId < kCharacterCount ? &characters_[charId]
                                                                            : nullptr;
@@ -212,6 +243,26 @@ void DataTables::GetSkill(SkillCopy& out, int skillNumber) const {
   out.record = skills_[skillNumber];
   out.name = TextAt(skillFile_, out.record.nameOffset);
   out.description = TextAt(skillFile_, out.record.descriptionOffset);
+}
+
+void DataTables::GetMagic(MagicCopy& out, int n) const {
+  if (n < 0 || n >= magicCount_) {
+    std::fprintf(stderr, "table 0x%04X: magic %d is not in the table\n",
+                 static_cast<unsigned>(kMagicTableFile), n);
+    out = MagicCopy{};
+    return;
+  }
+  const MagicRecord& record = magic_[n];
+  std::copy(std::begin(record.words), std::end(record.words), out.words);
+  out.name = TextAt(magicFile_, record.nameOffset);
+  out.description = TextAt(magicFile_, record.descriptionOffset);
+}
+
+const BattleRecord* DataTables::GetBattleRecord(int n) const {
+  if (n < 0 || n >= battleCount_) {
+    Refuse(kBattleTableFile, "battle " + std::to_string(n) + " is not in table 0x2101");
+  }
+  return &battles_[n];
 }
 
 int DataTables::FindItemSlot(int key) const {
@@ -256,4 +307,11 @@ bool DataTables::GetItemAt(ItemCopy& out, int index) const {
   out.name = TextAt(itemFile_, record->nameOffset);
   out.description = TextAt(itemFile_, record->descriptionOffset);
   return true;
+}
+
+int GetMagicKindCode(int category) {
+  if (category == 5 || category == 7) return 10;
+  if (category >= 8 && category <= 16) return category - 8;
+  if (category >= 0 && category <= 4) return 12;
+  return 9;
 }

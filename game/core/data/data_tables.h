@@ -11,6 +11,8 @@ inline constexpr FileId kCharacterTableFile = 0x2003;
 inline constexpr FileId kExpTableFile = 0x1023;
 inline constexpr FileId kSkillTableFile = 0x216E;
 inline constexpr FileId kItemTableFile = 0x102B;
+inline constexpr FileId kMagicTableFile = 0x1021;
+inline constexpr FileId kBattleTableFile = 0x2101;
 
 inline constexpr int kItemCategories = 18;
 
@@ -27,7 +29,8 @@ class DataTables {
   // Null: the empty tables again.
   static void SetCurrent(DataTables* tables);
 
-  // Reads the place, character, experience, skill and item tables at the arena bottom.
+  // Reads the seven tables at the arena bottom, in the order place, battle, character,
+  // experience, skill, magic, item.
   void Load();
   // Reads the item table at the arena bottom and builds its key index.
   void LoadItemTable();
@@ -39,10 +42,15 @@ class DataTables {
   void AttachExperience(const std::uint8_t* data, std::size_t size);
   void AttachSkills(const std::uint8_t* data, std::size_t size);
   void AttachItems(const std::uint8_t* data, std::size_t size);
+  void AttachMagic(const std::uint8_t* data, std::size_t size);
+  void AttachBattles(const std::uint8_t* data, std::size_t size);
 
   // Places: the file size / 24 rows. Null outside.
   int PlaceCount() const { return placeCount_; }
   const PlaceRecord* GetPlace(int place) const;
+  // Only the leading rows' captions are checked at load: never null, "" for a place outside
+  // the table or a caption that is not a text inside the file.
+  const char* GetPlaceCaption(int place) const;
 
   // Null outside 0..13 or before the table is attached.
   const CharacterRecord* GetCharacter(int charId) const;
@@ -54,6 +62,16 @@ class DataTables {
   // (a character's skill list names a skill the table lacks).
   int SkillCount() const { return skillCount_; }
   void GetSkill(SkillCopy& out, int skillNumber) const;
+
+  // Magic: the records in front of the first text. Magic numbers come from items, character
+  // lists and scripts, and every caller relies on getting a copy: a number outside the
+  // records gives the zeroed copy, with one line on stderr.
+  int MagicCount() const { return magicCount_; }
+  void GetMagic(MagicCopy& out, int n) const;
+
+  // Battles: the file size / 102 records. A number outside them is a data error.
+  int BattleCount() const { return battleCount_; }
+  const BattleRecord* GetBattleRecord(int n) const;
 
   // Items: the key index gives -1, null or false for a key that is not in the table.
   int ItemCount() const { return itemCount_; }
@@ -67,8 +85,13 @@ class DataTables {
   bool GetItemAt(ItemCopy& out, int index) const;
 
  private:
+  const std::uint8_t* placeFile_ = nullptr;
+  std::size_t placeFileSize_ = 0;
   const PlaceRecord* places_ = nullptr;
   int placeCount_ = 0;
+
+  const BattleRecord* battles_ = nullptr;
+  int battleCount_ = 0;
 
   const CharacterRecord* characters_ = nullptr;
 
@@ -79,6 +102,10 @@ class DataTables {
   const SkillRecord* skills_ = nullptr;
   int skillCount_ = 0;
 
+  const std::uint8_t* magicFile_ = nullptr;
+  const MagicRecord* magic_ = nullptr;
+  int magicCount_ = 0;
+
   const std::uint8_t* itemFile_ = nullptr;
   const ItemRecord* items_ = nullptr;
   int itemCount_ = 0;
@@ -86,3 +113,7 @@ class DataTables {
   const std::uint16_t* itemSlots_ = nullptr;
   int itemSlotCount_ = 0;
 };
+
+// The system chip showing an item category (or an EquipType word): 5 and 7 give 10, 8..16
+// give category - 8, 0..4 give 12, anything else 9.
+int GetMagicKindCode(int category);

@@ -35,6 +35,63 @@ std::uint16_t Pack555(int red, int green, int blue) {
 
 }  // namespace
 
+void ConvertedChips::Mark(std::int32_t first, std::int32_t n, bool converted) {
+  if (n <= 0) return;
+  const std::int64_t start = first;
+  const std::int64_t end = start + n;
+  Run runs[kMaxRuns + 1];
+  int count = 0;
+  if (converted) {
+    Run added{start, end};
+    bool placed = false;
+    for (int i = 0; i < count_; ++i) {
+      const Run& run = runs_[i];
+      if (run.end < added.first) {
+        runs[count++] = run;
+      } else if (run.first > added.end) {
+        if (!placed) runs[count++] = added;
+        placed = true;
+        runs[count++] = run;
+      } else {
+        added.first = std::min(added.first, run.first);
+        added.end = std::max(added.end, run.end);
+      }
+    }
+    if (!placed) runs[count++] = added;
+  } else {
+    for (int i = 0; i < count_; ++i) {
+      const Run& run = runs_[i];
+      if (run.end <= start || run.first >= end) {
+        runs[count++] = run;
+        continue;
+      }
+      if (run.first < start) runs[count++] = Run{run.first, start};
+      if (run.end > end) runs[count++] = Run{end, run.end};
+    }
+  }
+  while (count > kMaxRuns) {
+    int closest = 0;
+    for (int i = 1; i + 1 < count; ++i) {
+      if (runs[i + 1].first - runs[i].end < runs[closest + 1].first - runs[closest].end) {
+        closest = i;
+      }
+    }
+    runs[closest].end = runs[closest + 1].end;
+    std::copy(runs + closest + 2, runs + count, runs + closest + 1);
+    --count;
+  }
+  std::copy(runs, runs + count, runs_);
+  count_ = count;
+}
+
+bool ConvertedChips::IsConverted(std::int32_t chip) const {
+  for (int i = 0; i < count_; ++i) {
+    if (chip < runs_[i].first) return false;
+    if (chip < runs_[i].end) return true;
+  }
+  return false;
+}
+
 ChipSet::ChipSet()
     : clipLeft(ViewRect.left),
       clipTop(ViewRect.top),
@@ -47,6 +104,7 @@ void ChipSet::Attach(SpriteChip* chipArray, ChipPattern* patternArray, std::int3
   patterns = patternArray;
   chipCapacity = std::max(chipCap, 0);
   patternCapacity = std::max(patternCap, 0);
+  convertedChips.Clear();
   clipLeft = ViewRect.left;
   clipTop = ViewRect.top;
   clipRight = ViewRect.right;
@@ -57,6 +115,7 @@ void ChipSet::Load(std::int32_t chipFileId, std::int32_t patternFileId, bool pre
   if (chipFileId >= 0) {
     chips = reinterpret_cast<SpriteChip*>(LoadEntry(chipFileId, kChipSize, &chipCount));
     chipCapacity = chipCount;
+    convertedChips.Clear();
     if (prepare) {
       PremultiplyAlpha(0, chipCount);
       ConvertPixels(0, chipCount);
@@ -81,6 +140,7 @@ std::int32_t ChipSet::LoadAt(std::int32_t firstChip, std::int32_t fileId, bool p
   const std::size_t room = RoomFrom(firstChip, chipCapacity, kChipSize);
   const std::uint32_t size = ReadPackedInto(chips + firstChip, room, id);
   const auto n = static_cast<std::int32_t>(size / kChipSize);
+  convertedChips.Mark(firstChip, n, false);
   if (prepare) {
     PremultiplyAlpha(firstChip, n);
     ConvertPixels(firstChip, n);
@@ -105,6 +165,7 @@ void ChipSet::LoadWithFrameTable(std::int32_t chipFileId, std::int32_t frameTabl
     std::int32_t count = 0;
     chips = reinterpret_cast<SpriteChip*>(LoadEntry(chipFileId, kChipSize, &count));
     chipCapacity = count;
+    convertedChips.Clear();
     PremultiplyAlpha(0, count);
     ConvertPixels(0, count);
   }
@@ -165,35 +226,43 @@ void ChipSet::ConvertPixels(std::int32_t first, std::int32_t n) {
     for (SpriteChipRow& row : chip->rows)
       ScreenTable.ConvertPixel(ScreenHandles.screen, row.pixels, 16);
   }
+  convertedChips.Mark(first, n, true);
+}
+
+template <typename Rule>
+void ChipSet::ChangePixels(std::int32_t first, std::int32_t n, Rule rule) {
+  if (!HoldsChips(first, n)) return;
+  ScreenRecord* screen = ScreenHandles.screen;
+  for (std::int32_t k = first; k != first + n; ++k) {
+    const bool converted = convertedChips.IsConverted(k);
+    for (SpriteChipRow& row : chips[k].rows) {
+      // The rules cut RGB555 fields; RGB565 pixels would be cut in the wrong places.
+      if (converted) ScreenTable.RestorePixel(screen, row.pixels, 16);
+      for (std::uint16_t& pixel : row.pixels) pixel = rule(pixel);
+      if (converted) ScreenTable.ConvertPixel(screen, row.pixels, 16);
+    }
+  }
 }
 
 void ChipSet::Tint(std::int32_t first, std::int32_t n, const std::uint8_t colour[3]) {
-  if (!HoldsChips(first, n)) return;
-  for (SpriteChip* chip = chips + first; chip != chips + first + n; ++chip) {
-    for (SpriteChipRow& row : chip->rows) {
-      for (std::uint16_t& pixel : row.pixels) {
-        const int m = std::max({(pixel >> 10) & 31, (pixel >> 5) & 31, pixel & 31});
-        pixel = Pack555((colour[2] * m / 31) & 31, (colour[1] * m / 31) & 31,
-                        (colour[0] * m / 31) & 31);
-      }
-    }
-  }
+  const int red = colour[2];
+  const int green = colour[1];
+  const int blue = colour[0];
+  ChangePixels(first, n, [=](std::uint16_t pixel) {
+    const int m = std::max({(pixel >> 10) & 31, (pixel >> 5) & 31, pixel & 31});
+    return Pack555((red * m / 31) & 31, (green * m / 31) & 31, (blue * m / 31) & 31);
+  });
 }
 
 void ChipSet::MultiplyChannels(std::int32_t first, std::int32_t n, std::int32_t red,
                                std::int32_t green, std::int32_t blue) {
-  if (!HoldsChips(first, n)) return;
   const auto scale = [](int channel, std::int32_t factor) {
     return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{channel} * factor >> 5, 0, 31));
   };
-  for (SpriteChip* chip = chips + first; chip != chips + first + n; ++chip) {
-    for (SpriteChipRow& row : chip->rows) {
-      for (std::uint16_t& pixel : row.pixels) {
-        pixel = Pack555(scale((pixel >> 10) & 31, red), scale((pixel >> 5) & 31, green),
-                        scale(pixel & 31, blue));
-      }
-    }
-  }
+  ChangePixels(first, n, [=](std::uint16_t pixel) {
+    return Pack555(scale((pixel >> 10) & 31, red), scale((pixel >> 5) & 31, green),
+                   scale(pixel & 31, blue));
+  });
 }
 
 std::int32_t ChipSet::CopyChips(std::int32_t dst, std::int32_t src, std::int32_t n) {
@@ -204,6 +273,9 @@ std::int32_t ChipSet::CopyChips(std::int32_t dst, std::int32_t src, std::int32_t
     const auto* from = reinterpret_cast<const std::uint8_t*>(chips + src);
     const std::size_t bytes = static_cast<std::size_t>(n) * kChipSize;
     for (std::size_t i = 0; i < bytes; ++i) to[i] = from[i];
+    for (std::int32_t i = 0; i < n; ++i) {
+      convertedChips.Mark(dst + i, 1, convertedChips.IsConverted(src + i));
+    }
   } else if (n > 0) {
     if (HoldsChips(src, n)) {
       NoteSkipped("copy to chip", dst);

@@ -47,6 +47,26 @@ struct FrameLists {
   std::size_t size = 0;
 };
 
+// Which chips of a set hold screen-format pixels: sorted, separate runs [first, end) of chip
+// numbers. Conversions come in whole loads and ranges, so a set has few runs; should more than
+// kMaxRuns ever arise, the two runs with the smallest gap between them become one.
+class ConvertedChips {
+ public:
+  static constexpr int kMaxRuns = 16;
+
+  void Mark(std::int32_t first, std::int32_t n, bool converted);
+  bool IsConverted(std::int32_t chip) const;
+  void Clear() { count_ = 0; }
+
+ private:
+  struct Run {
+    std::int64_t first;
+    std::int64_t end;
+  };
+  Run runs_[kMaxRuns];
+  std::int32_t count_ = 0;
+};
+
 class ChipSet {
  public:
   // Takes the clip rectangle from the view rectangle; the arrays come from a loader or Attach.
@@ -72,11 +92,13 @@ class ChipSet {
   void ScaleAlpha(std::int32_t first, std::int32_t n);
   void PremultiplyAlpha(std::int32_t first, std::int32_t n);
   void ConvertPixels(std::int32_t first, std::int32_t n);
-  // On RGB555 chips, before conversion. colour: three bytes for blue, green and red.
+  // The RGB555 rules, also on chips in the screen format: those are turned back to RGB555,
+  // changed and converted again. colour: three bytes for blue, green and red.
   void Tint(std::int32_t first, std::int32_t n, const std::uint8_t colour[3]);
   void MultiplyChannels(std::int32_t first, std::int32_t n, std::int32_t red, std::int32_t green,
                         std::int32_t blue);
   // A forward byte copy: with dst inside src .. src + n - 1 it repeats chips. Returns dst.
+  // The copies keep the pixel format of what they copied.
   std::int32_t CopyChips(std::int32_t dst, std::int32_t src, std::int32_t n);
 
   // One chip at (x, y) of the surface; a null cover is the all-clear one.
@@ -115,9 +137,15 @@ class ChipSet {
   std::size_t frameTableSize = 0;
   // Draws and cells skipped for naming a chip or pattern beyond the arrays.
   std::int32_t skippedDraws = 0;
+  // Marked by ConvertPixels and prepared loads, cleared by loads without preparation.
+  ConvertedChips convertedChips;
 
  private:
   bool HoldsChips(std::int32_t first, std::int32_t n) const;
+  // Applies `rule` to every RGB555 pixel of the chips, converted ones in and out of the
+  // screen format around it.
+  template <typename Rule>
+  void ChangePixels(std::int32_t first, std::int32_t n, Rule rule);
   void NoteSkipped(const char* what, std::int64_t number, std::int32_t count = 1);
   void DrawChipEntry(LockInfo* surface, std::int32_t x, std::int32_t y, std::int32_t chip,
                      const std::uint16_t* cover, std::int32_t coverShift, std::uint32_t alpha,

@@ -1,15 +1,8 @@
 #include "game/core/graphics/scene_kind.h"
 
-#include <utility>
+#include "game/core/state/game_hooks.h"
 
-namespace {
-
-SceneKindSource installed = nullptr;
-
-}  // namespace
-
-int CurrentSceneKind() { return installed != nullptr ? installed() : 0; }
-
-SceneKindSource SetSceneKindSource(SceneKindSource source) {
-  return std::exchange(installed, source);
+int CurrentSceneKind() {
+  const GameHooks* hooks = CurrentGameHooks();
+  return hooks != nullptr ? hooks->SceneKind() : 0;
 }

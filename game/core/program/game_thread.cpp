@@ -1,5 +1,9 @@
 #include "game/core/program/game_thread.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "game/core/audio/movie.h"
 #include "game/core/audio/music.h"
 #include "game/core/audio/sound_mixer.h"
@@ -13,6 +17,9 @@
 #include "game/core/program/run_pass.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/pass_state.h"
+#include "game/core/world/frame_step.h"
+#include "game/core/world/game.h"
+#include "game/menus/window_manager.h"
 #include "host/clock.h"
 #include "host/messages.h"
 #include "host/random.h"
@@ -20,10 +27,15 @@
 #include "host/transcript.h"
 
 std::uint32_t FrameClock = 0;
+std::atomic<bool> ResumeFailed{false};
 
 namespace {
 
 constexpr std::uint32_t kColdStartPauseMs = 4000;
+constexpr std::int32_t kTitleTrack = 0;
+constexpr std::int32_t kUnityVolume = 0x10000;
+constexpr std::int32_t kTitleFadeOutMs = 1000;
+constexpr char kLogoMovie[] = "Logo.avi";
 constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 
 host::Thread gameThread;
@@ -90,8 +102,15 @@ void GameThreadInit() {
   std::uint32_t scratch = 0;
   ScreenTable.Flip(screen, &scratch, 0, 1, false);
   Input.Reset();
-  // The movie loop runs on this thread: its yield point and frame clock.
-  MovieHooks hooks = CurrentMovieHooks();
+  // The movie loop runs on this thread: the game object's surfaces and fade, the yield point
+  // and the frame clock.
+  MovieHooks hooks;
+  hooks.restoreSurfaces = [] {
+    if (Game* game = Game::Instance()) game->RestoreSurfaces();
+  };
+  hooks.fadeScreen = [](MovieFadeStep step, std::intptr_t a, std::intptr_t b) {
+    if (Game* game = Game::Instance()) game->FadeScreen(step, a, b);
+  };
   hooks.yieldPoint = &YieldToWindowThread;
   hooks.frameClock = &FrameClock;
   SetMovieHooks(hooks);
@@ -150,36 +169,96 @@ std::optional<std::string> TakeGameThreadError() {
   return error;
 }
 
+namespace {
+
+// Why a save could not be used, for the one stderr line of a failed resume.
+const char* FileErrorReason(int code) {
+  switch (code) {
+    case 0:
+      return "the file cannot be opened";
+    case 1:
+      return "the file cannot be written";
+    default:
+      return "the file cannot be read or is damaged";
+  }
+}
+
+// Start mode 2: the game the display-mode switch saved in slot 0 goes on.
+void Resume(Game& game) {
+  try {
+    game.SetMode(kModeField);
+    game.ClearScreen(true);
+    game.SaveAmbientSe(true);
+    game.LoadAndApply(0, false);
+    game.RestoreAmbientSe();
+    MusicManager.Play(game.state->BGMNo, true);
+  } catch (const FileException& error) {
+    // Slot 0 is the player's only copy of the game: the thread ends with 1, which keeps it.
+    std::fprintf(stderr, "qrvwin: cannot resume the game from save slot 0 (%s): %s\n",
+                 SaveFileName(0).value_or("no file name").c_str(), FileErrorReason(error.code));
+    ResumeFailed.store(true);
+    ExitGameThread(&game, 1);
+  }
+}
+
+}  // namespace
+
 int GameThreadMain(int startMode) {
   FrameClock = host::NowMs();
   GameThreadInit();
+  Game game;
+  RunGameThread(game, startMode);
+}
+
+void RunGameThread(Game& game, int startMode) {
   if (startMode == 0) {
     host::SleepMs(kColdStartPauseMs);
     if (Settings.EnableMovie) {
-      // The opening-movie mode of the game object comes with it; the logo plays without.
-      Movie logo("Logo.avi");
-      MusicManager.Play(0, true);
+      game.SetMode(kModeMovie);
+      Movie logo(kLogoMovie);
+      MusicManager.Play(kTitleTrack, true);
       logo.Play();
       logo.Close();
     } else {
-      MusicManager.Play(0, true);
+      MusicManager.Play(kTitleTrack, true);
     }
   }
   for (;;) {
     ReturnToTitle = false;
-    if (startMode == 1) MusicManager.Play(0, true);
+    game.state->CursorDispLevel = 0;
+    if (startMode == 2) {
+      Resume(game);
+    } else {
+      // A cold start has the title music playing already.
+      RunTitle(game, startMode == 1);
+    }
     startMode = 1;
-    while (!ReturnToTitle) RunSkeletonFrame();
+    bool draw = true;
+    while (!ReturnToTitle) FrameStep(draw);
+    DeleteSaveFile(0);
+    game.SaveAmbientSe(true);
+    std::fill(std::begin(game.state->SE), std::end(game.state->SE), -1);
+    std::fill(std::begin(game.state->SEVolume), std::end(game.state->SEVolume), kUnityVolume);
+    MusicManager.FadeOut(kTitleFadeOutMs, true);
+    game.FadeScreen(nullptr, 0, 0);
   }
 }
 
-void RunSkeletonFrame() {
-  Input.UpdatePointer(0, 0);
-  Input.Poll();
-  ScreenTable.FillScreen(ScreenHandles.back, 0, &kWholeScreen);
-  const FramePair& frame = Settings.frame;
-  ScreenTable.Flip(ScreenHandles.screen, &FrameClock,
-                   static_cast<std::uint32_t>(Settings.FrameStep()),
-                   static_cast<std::uint32_t>(frame.divisor), frame.sync);
-  YieldToWindowThread();
+void RunTitle(Game& game, bool playMusic) {
+  game.SetMode(kModeTitle);
+  // Only a continued or loaded game writes 1: a title closed without a choice brings no
+  // transition.
+  std::uint8_t result = 0;
+  const std::int32_t slot = game.OpenTitleMenu(&result);
+  game.windowManager->DrawWindows();
+  game.FadeInScreen();
+  game.ClearScreen(false);
+  if (playMusic) MusicManager.Play(kTitleTrack, true);
+  game.windowManager->RunModal(slot, true);
+  if (result == 1) {
+    game.SaveAmbientSe(false);
+    game.TransitionCross(8, 0, 20, -1);
+    game.RestoreAmbientSe();
+    MusicManager.Play(game.state->BGMNo, true);
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,8 +47,18 @@ void SleepOutsideSharedLock(std::uint32_t ms);
 // When an Exception ended the game thread: its text (empty: nothing to show). Taken once.
 std::optional<std::string> TakeGameThreadError();
 
-// The game thread of the game: the cold-start pause, the title music, then frames.
+// The game thread of the game: builds the game object on the thread's stack and runs it
+// (RunGameThread).
 int GameThreadMain(int startMode);
 
-// One frame until the field exists: read the pointer and the input, clear, present, yield.
-void RunSkeletonFrame();
+// The game thread's life on `game`: the logo at a cold start (start mode 0), then the title
+// (or, for start mode 2, the game saved in slot 0 before a display-mode switch), frames until
+// ReturnToTitle, and the title again. Ends only through ExitGameThread; a resume that cannot
+// load slot 0 ends the thread with 1, keeping the slot, and sets ResumeFailed.
+[[noreturn]] void RunGameThread(Game& game, int startMode);
+// The title screen: its mode, its choice list run modally, and the transition into a game that
+// was continued or loaded.
+void RunTitle(Game& game, bool playMusic);
+
+// Set when a resume from save slot 0 failed; the program then exits with a failure status.
+extern std::atomic<bool> ResumeFailed;

@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
   host::StartProcessService();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
-  WinMain(args, [](int startMode) { return Run(startMode); });
+  const int status = WinMain(args, [](int startMode) { return Run(startMode); });
 
   host::StopVideo();
   host::StopProcessService();
-  return RunExitCheck();
+  const int check = RunExitCheck();
+  return check != 0 ? check : status;
 }

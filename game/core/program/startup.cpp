@@ -8,6 +8,7 @@
 #include "game/core/data/settings.h"
 #include "game/core/program/command_line.h"
 #include "game/core/program/data_disc.h"
+#include "game/core/program/game_thread.h"
 #include "game/core/program/message_boxes.h"
 #include "host/mount_table.h"
 #include "host/paths.h"
@@ -106,5 +107,5 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
     }
   }
   host::Transcript(WriteSettings() ? "settings written" : "settings not written");
-  return 0;
+  return ResumeFailed.load() ? 1 : 0;
 }

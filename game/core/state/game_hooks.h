@@ -2,10 +2,15 @@
 
 #include <cstdint>
 
+// The game's modes.
 inline constexpr int kModeTitle = 0;
 inline constexpr int kModeField = 1;
+inline constexpr int kModeWorldMap = 2;
+inline constexpr int kModeCampMenu = 3;
+inline constexpr int kModeStaffRoll = 4;
+inline constexpr int kModeMovie = 5;
 
-// What the game state, party and inventory need from the game object: its mode and the steps
+// What the service rooms need from the game object: its mode, its scene kind and the steps
 // that make a loaded state the live one. The game object implements it and installs itself;
 // tests install a recorder.
 class GameHooks {
@@ -13,6 +18,8 @@ class GameHooks {
   virtual ~GameHooks() = default;
 
   virtual int CurrentMode() const = 0;
+  // The kind 0..3 of the current scene.
+  virtual int SceneKind() const = 0;
 
   // Snapshot of the four ambient channels: kept as they are, or reset.
   virtual void SaveAmbientSe(bool keep) = 0;

@@ -149,4 +149,34 @@ TEST(ScreenContract, LibraryUnloadsAndLoadsAgainAfterExitScreen) {
   }
 }
 
+// Each library draws glyphs with its own layout's shade: a diagonal's smoothing pixel of a
+// white pattern is the shade mask itself.
+TEST(ScreenContract, EachLibraryDrawsGlyphsInItsLayout) {
+  const struct {
+    const char* name;
+    std::uint16_t shade;
+  } cases[] = {{"OculoPA", 0x7BCF}, {"OculoPB", 0x3DEF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Library library;
+    ASSERT_TRUE(library.Open(LibraryPath(c.name))) << library.Error();
+    auto drawFont = reinterpret_cast<screen_fn::DrawFont>(library.Symbol("DrawFont"));
+    ASSERT_NE(drawFont, nullptr);
+    std::vector<std::uint16_t> pixels(32 * 32, 0x1111);
+    LockInfo target{nullptr, 32, 32, 32, pixels.data()};
+    SpriteChip white{};
+    for (auto& row : white.rows) std::fill(std::begin(row.pixels), std::end(row.pixels), 0xFFFF);
+    std::uint8_t glyph[16 * 2] = {};
+    glyph[0] = 0x80;  // (0, 0)
+    glyph[2] = 0x40;  // (1, 1)
+    drawFont(&target, 4, 4, 16, &white, glyph);
+    EXPECT_EQ(pixels[4 * 32 + 4], 0xFFFF);
+    EXPECT_EQ(pixels[5 * 32 + 5], 0xFFFF);
+    EXPECT_EQ(pixels[4 * 32 + 5], c.shade);
+    EXPECT_EQ(pixels[5 * 32 + 4], c.shade);
+    EXPECT_EQ(pixels[6 * 32 + 6], 0);
+    EXPECT_EQ(pixels[7 * 32 + 7], 0x1111);
+  }
+}
+
 }  // namespace

@@ -26,9 +26,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
   LockInfo dst{};
   ASSERT_TRUE(d.Lock(back, &dst));
   // Arguments an implemented family would draw with.
-  SpriteChip pattern{};
-  std::uint8_t glyph[32 * 4];
-  std::memset(glyph, 0xFF, sizeof(glyph));
   const RECT rect{0, 0, 64, 64};
   D3DTLVERTEX vertices[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
                              {100, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
@@ -58,7 +55,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
     };
   };
   const Row rowTable[] = {
-      {"DrawFont", 0, none([&] { d.DrawFont(&dst, 32, 32, 16, &pattern, glyph); })},
       {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
       {"BeginScene", 0, none([&] { d.BeginScene(screen); })},
       {"EndScene", 0, none([&] { d.EndScene(screen); })},

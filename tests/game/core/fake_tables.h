@@ -67,6 +67,11 @@ struct FakeScreen {
   // Flip sets QuitRequested at this many frame flips (frame time above 0; 0: never).
   static inline std::atomic<int> quitAtFrame{0};
   static inline std::atomic<int> frameFlips{0};
+  // CheckFrameFall answers false (late) for the calls whose bit is set, counting from 0.
+  static inline std::atomic<std::uint64_t> lateFrames{0};
+  static inline std::atomic<int> frameFallChecks{0};
+  // The front surface is lost (IsSurfaceLost answers false).
+  static inline std::atomic<bool> lost{false};
   static inline SurfaceHandle front{0, &record, nullptr, 640, 480};
   static inline SurfaceHandle back{0, &record, nullptr, 640, 480};
   static inline SurfaceHandle textures[2] = {{0, &record, nullptr, 256, 256},
@@ -87,6 +92,9 @@ struct FakeScreen {
     createFailures = 0;
     quitAtFrame = 0;
     frameFlips = 0;
+    lateFrames = 0;
+    frameFallChecks = 0;
+    lost = false;
     Log().Clear();
   }
 
@@ -155,9 +163,43 @@ struct FakeScreen {
       return true;
     };
     table.ReleaseMovie = [](MovieRecord*) { Log().Add("ReleaseMovie"); };
-    // What the input state reads every frame, unlogged: an intact front surface and the
-    // pointer at the top-left corner.
-    table.IsSurfaceLost = [](SurfaceHandle*) { return true; };
+    table.CheckFrameFall = [](ScreenRecord*, std::uint32_t elapsedMs, std::uint32_t frameTime,
+                              std::uint32_t rateDiv, bool useFlip) {
+      Log().Add("CheckFrameFall " + std::to_string(elapsedMs) + " " + std::to_string(frameTime) +
+                " " + std::to_string(rateDiv) + " " + (useFlip ? "1" : "0"));
+      const int check = frameFallChecks++;
+      return check >= 64 || ((lateFrames.load() >> check) & 1) == 0;
+    };
+    table.SetCurClip = [](ScreenRecord*, const RECT* rect) -> RECT* {
+      Log().Add("SetCurClip " + Rect(rect));
+      return nullptr;
+    };
+    table.SetViewPort = [](ScreenRecord*, const RECT* rect) {
+      Log().Add("SetViewPort " + Rect(rect));
+      return true;
+    };
+    table.Restore = [](SurfaceHandle* handle) -> ScreenResult {
+      Log().Add("Restore " + Name(handle));
+      return kScreenOk;
+    };
+    table.RestoreTexture = [](ScreenRecord*) { Log().Add("RestoreTexture"); };
+    table.DrawCursor = [](LockInfo*, std::int32_t x, std::int32_t y, const CursorImage*,
+                          CursorImage*) {
+      Log().Add("DrawCursor " + std::to_string(x) + "," + std::to_string(y));
+    };
+    table.EraseCursor = [](LockInfo*, std::int32_t x, std::int32_t y, const CursorImage*,
+                           const RECT* clip) {
+      Log().Add("EraseCursor " + std::to_string(x) + "," + std::to_string(y) + " " + Rect(clip));
+    };
+    table.DrawBitmap = [](LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
+                          const std::uint8_t*, const RECT* rect) {
+      Log().Add("DrawBitmap " + Name(dst->handle) + " " + std::to_string(x) + "," +
+                std::to_string(y) + " " + std::to_string(src->width) + "x" +
+                std::to_string(src->height) + " " + Rect(rect));
+    };
+    // What the input state reads every frame, unlogged: the front surface (intact unless a
+    // test says it is lost) and the pointer at the top-left corner.
+    table.IsSurfaceLost = [](SurfaceHandle*) { return !lost.load(); };
     table.GetCurPos = [](ScreenRecord*, POINT* out) {
       *out = POINT{0, 0};
       return out;

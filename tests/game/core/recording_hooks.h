@@ -9,10 +9,11 @@
 
 namespace qrvtest {
 
-// A game object stand-in with a settable mode that writes down every call it gets.
+// A game object stand-in with a settable mode and scene kind that writes down every call it gets.
 class RecordingHooks : public GameHooks {
  public:
   int CurrentMode() const override { return mode; }
+  int SceneKind() const override { return sceneKind; }
   void SaveAmbientSe(bool keep) override { Record("SaveAmbientSe(" + Flag(keep) + ")"); }
   void ResetScene() override { Record("ResetScene"); }
   void SyncActorCount() override { Record("SyncActorCount"); }
@@ -28,6 +29,7 @@ class RecordingHooks : public GameHooks {
   }
 
   int mode = kModeField;
+  int sceneKind = 0;
   std::vector<std::string> calls;
   // Runs after each call is written down.
   std::function<void(const std::string&)> onCall;

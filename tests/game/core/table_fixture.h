@@ -16,13 +16,15 @@ inline const std::uint8_t* Bytes(const std::string& file) {
   return reinterpret_cast<const std::uint8_t*>(file.data());
 }
 
-// Attaches all five files to `tables`; the files must stay unchanged while they are used.
+// Attaches all seven files to `tables`; the files must stay unchanged while they are used.
 inline void AttachAll(DataTables& tables, const qrvtools::TableSet& files) {
   tables.AttachPlaces(Bytes(files.places), files.places.size());
   tables.AttachCharacters(Bytes(files.characters), files.characters.size());
   tables.AttachExperience(Bytes(files.experience), files.experience.size());
   tables.AttachSkills(Bytes(files.skills), files.skills.size());
   tables.AttachItems(Bytes(files.items), files.items.size());
+  tables.AttachMagic(Bytes(files.magic), files.magic.size());
+  tables.AttachBattles(Bytes(files.battles), files.battles.size());
 }
 
 // A fresh arena and the sample tables, which a test may change before Install() makes them

@@ -12,6 +12,7 @@
 #include "game/core/base/data_error.h"
 #include "game/core/data/archive.h"
 #include "tests/game/core/table_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
@@ -24,6 +25,10 @@ using qrvtools::ItemSpec;
 
 ItemSpec Item(std::uint16_t key, std::uint16_t category = 0) {
   return {.key = key, .category = category, .name = "n" + std::to_string(key), .description = "d"};
+}
+
+std::uint8_t* At(std::string& file, std::size_t offset) {
+  return reinterpret_cast<std::uint8_t*>(file.data()) + offset;
 }
 
 class ItemIndexTest : public qrvtest::TablesTest {
@@ -170,6 +175,136 @@ TEST_F(SkillTableTest, SkillsAreTheRecordsBeforeTheTexts) {
   EXPECT_THROW(tables_.GetSkill(copy, -1), DataError);
 }
 
+TEST_F(PlaceTableTest, CaptionsOfRowsNotCheckedAtLoadAreEmptyWhenBad) {
+  // Row 0's caption is its own name, so only row 0 is checked when the table is attached.
+  // Row 1's caption starts at the file's end; row 2's runs to the end without a NUL.
+  std::string file(72, '\0');
+  file += "abc";
+  for (int i = 0; i < 3; ++i) std::memcpy(At(file, 24 * i + 6), "Town", 4);
+  StoreU16(At(file, 22), 6);
+  StoreU16(At(file, 24 + 22), static_cast<std::uint16_t>(file.size()));
+  StoreU16(At(file, 48 + 22), 72);
+  tables_.AttachPlaces(Bytes(file), file.size());
+  ASSERT_EQ(tables_.PlaceCount(), 3);
+  EXPECT_STREQ(tables_.GetPlaceCaption(0), "Town");
+  for (const int place : {1, 2, 3, -1}) EXPECT_STREQ(tables_.GetPlaceCaption(place), "") << place;
+}
+
+TEST_F(PlaceTableTest, SampleCaptionsAreTheirGbkTexts) {
+  Install();
+  EXPECT_STREQ(tables_.GetPlaceCaption(0), "A small town");
+  EXPECT_STREQ(tables_.GetPlaceCaption(1), "\xB2\xDD\xD4\xAD");
+}
+
+TEST(MagicKindCode, CategoriesGiveTheirIcons) {
+  const struct {
+    int category;
+    int icon;
+  } cases[] = {{-1, 9}, {0, 12}, {4, 12}, {5, 10}, {6, 9},   {7, 10},
+               {8, 0},  {16, 8}, {17, 9}, {12, 4}, {1000, 9}};
+  for (const auto& c : cases) EXPECT_EQ(GetMagicKindCode(c.category), c.icon) << c.category;
+}
+
+class MagicTableTest : public qrvtest::TablesTest {};
+
+TEST_F(MagicTableTest, CopiesHoldTheWordsAndTexts) {
+  std::vector<qrvtools::MagicSpec> magic(3);
+  for (int m = 0; m < 3; ++m) {
+    for (int w = 0; w < 21; ++w) magic[m].words[w] = static_cast<std::uint16_t>(100 * m + w);
+    magic[m].name = "M" + std::to_string(m);
+    magic[m].description = "D" + std::to_string(m);
+  }
+  magic[2].words[1] = 26;
+  magic[2].words[13] = 0xFFFE;
+  magic[2].name = "\xBB\xD8\xB8\xB4";  // 回复
+  files_.magic = qrvtools::WriteMagicTable(magic);
+  Install();
+  ASSERT_EQ(tables_.MagicCount(), 3);
+  MagicCopy copy;
+  tables_.GetMagic(copy, 2);
+  for (int w = 0; w < 21; ++w) {
+    if (w != 1 && w != 13) {
+      EXPECT_EQ(copy.words[w], 200 + w) << "word " << w;
+    }
+  }
+  EXPECT_EQ(copy.EffectKind(), 26);
+  EXPECT_EQ(copy.MpCost(), 0xFFFE);
+  EXPECT_STREQ(copy.name, "\xBB\xD8\xB8\xB4");
+  EXPECT_STREQ(copy.description, "D2");
+  // The texts are the table's own bytes.
+  EXPECT_GE(copy.name, reinterpret_cast<const char*>(Bytes(files_.magic)));
+  EXPECT_LT(copy.description,
+            reinterpret_cast<const char*>(Bytes(files_.magic)) + files_.magic.size());
+  tables_.GetMagic(copy, 0);
+  EXPECT_EQ(copy.words[20], 20);
+  EXPECT_STREQ(copy.name, "M0");
+}
+
+TEST_F(MagicTableTest, NumbersOutsideGiveTheZeroedCopy) {
+  Install();
+  const int count = tables_.MagicCount();
+  ASSERT_EQ(count, 6);
+  for (const int n : {count, -1, 1 << 20}) {
+    MagicCopy copy;
+    tables_.GetMagic(copy, 1);
+    ASSERT_NE(copy.MpCost(), 0);
+    qrvtest::StderrCapture capture;
+    EXPECT_NO_THROW(tables_.GetMagic(copy, n));
+    const std::string text = capture.Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("0x1021"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(n)), std::string::npos) << text;
+    for (const std::uint16_t word : copy.words) EXPECT_EQ(word, 0);
+    EXPECT_STREQ(copy.name, "");
+    EXPECT_STREQ(copy.description, "");
+  }
+}
+
+TEST_F(MagicTableTest, ATextPastTheEndIsADataErrorOfTheMagicTable) {
+  StoreU16(At(files_.magic, 42), static_cast<std::uint16_t>(files_.magic.size() + 1));
+  qrvtest::StderrCapture capture;
+  try {
+    tables_.AttachMagic(Bytes(files_.magic), files_.magic.size());
+    ADD_FAILURE() << "the magic table was attached";
+  } catch (const DataError& error) {
+    EXPECT_EQ(error.fileId, kMagicTableFile);
+  }
+}
+
+class BattleTableTest : public qrvtest::TablesTest {};
+
+TEST_F(BattleTableTest, RecordsAreTheWholeRowsOf102Bytes) {
+  std::vector<qrvtools::BattleSpec> battles(3);
+  for (int b = 0; b < 3; ++b) {
+    for (int w = 0; w < 51; ++w) battles[b].words[w] = static_cast<std::uint16_t>(0x100 * b + w);
+  }
+  battles[2].words[50] = 0xFEDC;
+  files_.battles = qrvtools::WriteBattleTable(battles) + std::string(101, '\x7F');
+  Install();
+  ASSERT_EQ(tables_.BattleCount(), 3);
+  const BattleRecord* record = tables_.GetBattleRecord(2);
+  ASSERT_NE(record, nullptr);
+  for (int w = 0; w < 50; ++w) EXPECT_EQ(record->words[w], 0x200 + w) << "word " << w;
+  EXPECT_EQ(record->words[50], 0xFEDC);
+  EXPECT_EQ(tables_.GetBattleRecord(0)->words[1], 1);
+}
+
+TEST_F(BattleTableTest, NumbersOutsideAreADataErrorNamingTheTable) {
+  Install();
+  ASSERT_EQ(tables_.BattleCount(), static_cast<int>(files_.battles.size() / 102));
+  EXPECT_NE(tables_.GetBattleRecord(tables_.BattleCount() - 1), nullptr);
+  for (const int n : {tables_.BattleCount(), -1}) {
+    qrvtest::StderrCapture capture;
+    try {
+      tables_.GetBattleRecord(n);
+      ADD_FAILURE() << "battle " << n << " was found";
+    } catch (const DataError& error) {
+      EXPECT_EQ(error.fileId, kBattleTableFile);
+      EXPECT_NE(error.reason.find("0x2101"), std::string::npos) << error.reason;
+    }
+  }
+}
+
 // Each case spoils one file of the sample set; attaching that set must be refused.
 struct MalformedCase {
   const char* name;
@@ -182,10 +317,6 @@ class MalformedTableTest : public qrvtest::TablesTest,
 TEST_P(MalformedTableTest, IsADataError) {
   GetParam().spoil(files_);
   EXPECT_THROW(qrvtest::AttachAll(tables_, files_), DataError);
-}
-
-std::uint8_t* At(std::string& file, std::size_t offset) {
-  return reinterpret_cast<std::uint8_t*>(file.data()) + offset;
 }
 
 const MalformedCase kMalformed[] = {
@@ -205,6 +336,11 @@ const MalformedCase kMalformed[] = {
      [](qrvtools::TableSet& f) {
        StoreU16(At(f.skills, 54 + 50), static_cast<std::uint16_t>(f.skills.size() + 5));
      }},
+    {"MagicDescriptionPastTheEnd",
+     [](qrvtools::TableSet& f) {
+       StoreU16(At(f.magic, 46 + 44), static_cast<std::uint16_t>(f.magic.size()));
+     }},
+    {"MagicDescriptionWithoutNul", [](qrvtools::TableSet& f) { f.magic.pop_back(); }},
     {"PlaceCaptionPastTheEnd",
      [](qrvtools::TableSet& f) {
        StoreU16(At(f.places, 22), static_cast<std::uint16_t>(f.places.size()));
@@ -294,6 +430,51 @@ TEST_F(ArchivedTablesTest, LoadGivesTheRecordsOfTheAttach) {
       EXPECT_STREQ(a.name, b.name);
       EXPECT_STREQ(a.description, b.description);
     }
+    ASSERT_EQ(loaded.MagicCount(), attached.MagicCount());
+    for (int m = 0; m < attached.MagicCount(); ++m) {
+      MagicCopy a;
+      MagicCopy b;
+      loaded.GetMagic(a, m);
+      attached.GetMagic(b, m);
+      EXPECT_EQ(std::memcmp(a.words, b.words, sizeof a.words), 0) << "magic " << m;
+      EXPECT_STREQ(a.name, b.name);
+      EXPECT_STREQ(a.description, b.description);
+    }
+    ASSERT_EQ(loaded.BattleCount(), attached.BattleCount());
+    for (int n = 0; n < attached.BattleCount(); ++n) {
+      EXPECT_EQ(
+          std::memcmp(loaded.GetBattleRecord(n), attached.GetBattleRecord(n), sizeof(BattleRecord)),
+          0)
+          << "battle " << n;
+    }
+  }
+}
+
+TEST_F(ArchivedTablesTest, LoadReadsTheTablesUpTheArenaInItsOrder) {
+  qrvtest::TempFolder temp;
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
+  qrvtools::AddTableEntries(entries, files_);
+  qrvtools::WriteDataFolder(temp.Path(), entries);
+  DataFolder = temp.Path();
+  ASSERT_TRUE(LoadArchiveTables());
+  const void* bottom = ArenaAlloc(0);
+  DataTables loaded;
+  loaded.Load();
+  SkillCopy skill;
+  loaded.GetSkill(skill, 0);
+  MagicCopy magic;
+  loaded.GetMagic(magic, 0);
+  // Each table's file, then what its lookups keep, lies above the table read before it.
+  const void* order[] = {bottom,
+                         loaded.GetPlaceCaption(0),
+                         loaded.GetBattleRecord(0),
+                         loaded.GetCharacter(0),
+                         skill.name,
+                         magic.name,
+                         loaded.GetItemRecordAt(0),
+                         ArenaAlloc(0)};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    EXPECT_TRUE(std::less<const void*>{}(order[i - 1], order[i])) << "table " << i;
   }
 }
 

@@ -14,8 +14,10 @@
 #include "game/core/base/data_error.h"
 #include "game/core/data/archive.h"
 #include "game/core/graphics/scene_kind.h"
+#include "game/core/state/game_hooks.h"
 #include "tests/game/core/graphics/chip_fixtures.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/game/core/recording_hooks.h"
 #include "tests/support/stderr_capture.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -198,7 +200,7 @@ template <class Layout>
 class ChipLoadTest : public LayoutTest<Layout> {
  protected:
   void TearDown() override {
-    SetSceneKindSource(nullptr);
+    SetGameHooks(nullptr);
     LayoutTest<Layout>::TearDown();
   }
 
@@ -269,11 +271,12 @@ TYPED_TEST(ChipLoadTest, LoadAutoNeverPreparesInSceneKind1) {
       {0, true, true}, {1, true, false}, {1, false, false}, {2, true, true}, {0, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "scene kind " << c.sceneKind << ", prepare " << c.prepare);
-    static int kind;
-    kind = c.sceneKind;
-    SetSceneKindSource([] { return kind; });
+    qrvtest::RecordingHooks hooks;
+    hooks.sceneKind = c.sceneKind;
+    SetGameHooks(&hooks);
     ChipSet set;
     set.LoadAuto(Id(kChips), -1, c.prepare);
+    SetGameHooks(nullptr);
     if (c.prepared) {
       this->ExpectPrepared(set.chips, fields);
     } else {
@@ -404,6 +407,83 @@ TYPED_TEST(ChipLoadTest, ConvertPixelsConvertsEveryRowAndLeavesTheRest) {
       }
     }
   }
+}
+
+// --- Which chips hold screen-format pixels ----------------------------------------------------
+
+// The converted chips among 0..39, as a string of '1' and '.'.
+std::string ConvertedMap(const ConvertedChips& marks) {
+  std::string map;
+  for (int k = 0; k < 40; ++k) map += marks.IsConverted(k) ? '1' : '.';
+  return map;
+}
+
+TEST(ConvertedChipsTest, RunsAreJoinedAndCutByTheirMarks) {
+  struct Step {
+    int first;
+    int n;
+    bool converted;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* map;
+  } cases[] = {
+      {"none", {}, "........................................"},
+      {"one run", {{2, 3, true}}, "..111..................................."},
+      {"touching runs join",
+       {{2, 3, true}, {5, 2, true}},
+       "..11111................................."},
+      {"overlapping runs join",
+       {{2, 3, true}, {0, 4, true}},
+       "11111..................................."},
+      {"a hole", {{0, 10, true}, {3, 2, false}}, "111..11111.............................."},
+      {"a run cut away",
+       {{4, 2, true}, {10, 2, true}, {0, 8, false}},
+       "..........11............................"},
+      {"nothing for n 0",
+       {{4, 0, true}, {6, -3, true}},
+       "........................................"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertedChips marks;
+    for (const Step& step : c.steps) marks.Mark(step.first, step.n, step.converted);
+    EXPECT_EQ(ConvertedMap(marks), c.map);
+  }
+}
+
+TEST(ConvertedChipsTest, MoreRunsThanItKeepsJoinTheClosestOnes) {
+  ConvertedChips marks;
+  // Seventeen single chips: sixteen with gaps of two, the last one only one after 45.
+  for (int k = 0; k < 16; ++k) marks.Mark(k * 3, 1, true);
+  marks.Mark(47, 1, true);
+  EXPECT_TRUE(marks.IsConverted(46));
+  EXPECT_TRUE(marks.IsConverted(47));
+  EXPECT_FALSE(marks.IsConverted(1));
+  EXPECT_FALSE(marks.IsConverted(44));
+  for (int k = 0; k < 16; ++k) EXPECT_TRUE(marks.IsConverted(k * 3)) << k;
+}
+
+TYPED_TEST(ChipLoadTest, LoadsAndConversionsMarkTheConvertedChips) {
+  this->archives_.Write({{kChips, qrvtools::BuildChips(ResourceChips(6, 60))},
+                         {kMoreChips, qrvtools::BuildChips(ResourceChips(2, 61))}});
+  ChipSet set;
+  set.Load(Id(kChips), -1, true);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "111111..");
+  set.LoadAt(1, Id(kMoreChips), false);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "1..111..");
+  set.CopyChips(4, 1, 2);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "1..1....");
+  set.ConvertPixels(1, 1);
+  set.LoadAt(4, Id(kMoreChips), true);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "11.111..");
+  set.Load(Id(kChips), -1, false);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "........");
+  std::vector<SpriteChip> chips(4);
+  set.ConvertPixels(0, 6);
+  set.Attach(chips.data(), nullptr, 4, 0);
+  EXPECT_EQ(ConvertedMap(set.convertedChips).substr(0, 8), "........");
 }
 
 }  // namespace

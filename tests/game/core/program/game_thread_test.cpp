@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,14 +23,20 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/pause.h"
 #include "game/core/program/run_pass.h"
+#include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/pass_state.h"
 #include "host/clock.h"
 #include "host/messages.h"
 #include "tests/game/core/fake_tables.h"
+#include "tests/game/core/save_fixture.h"
+#include "tests/game/core/world/world_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/savegen/save_states.h"
 
 namespace {
 
@@ -321,26 +330,112 @@ TEST_F(GameThreadTest, WithoutAMusicLibraryTheEndIsClean) {
   EXPECT_EQ(StopGameThread(), 1);
 }
 
-// ---- The game thread skeleton --------------------------------------------------------------
+// ---- The game thread's body -----------------------------------------------------------------
 
 // After its first flip GameThreadInit reads the cursor images; the packed read yields once,
 // which the fake clock counts as a millisecond.
 constexpr std::uint32_t kCursorReadMs = 1;
 
-class SkeletonTest : public GameThreadTest {
- protected:
-  SkeletonTest() : clockScope_(&clock_) { Devices.music = &FakeMusic::object; }
-  ~SkeletonTest() override { Devices.music = nullptr; }
+// What the body of a test thread does; set before the thread starts.
+struct BodyScript {
+  std::uint8_t titleResult = 0;
+  // The music of the game the title loads.
+  std::int32_t titleMusic = -1;
+  // ReturnToTitle is raised at the end of this frame (0: never).
+  int returnAtFrame = 0;
+  // The state a resumed game must have.
+  const GameState* resumed = nullptr;
+};
+BodyScript script;
+std::atomic<int> framesRun;
+std::atomic<bool> resumedStateLive;
+std::atomic<bool> soundsFreedAfterReturn;
 
-  // Runs GameThreadMain until `frames` frames were shown; returns the log.
-  Calls RunFrames(int startMode, int frames) {
+// RunGameThread on a test game whose later systems write into the log.
+int RecordedGameBody(int startMode) {
+  GameThreadInit();
+  worldtest::RecordingWindows windows;
+  worldtest::TestGame game;
+  game.windowManager = &windows;
+  game.titleResult = script.titleResult;
+  game.onOpenTitleMenu = [&game] { game.state->BGMNo = script.titleMusic; };
+  game.onChangeMap = [&game] {
+    const int frame = ++framesRun;
+    if (frame == 1 && script.resumed != nullptr) {
+      // The frame has advanced the clock once.
+      const std::uint32_t time = game.state->Time;
+      game.state->Time = script.resumed->Time;
+      resumedStateLive =
+          time == script.resumed->Time + 256 && qrvtest::SameState(*game.state, *script.resumed);
+      game.state->Time = time;
+    }
+    if (frame == 1) {
+      game.state->SE[2] = 9;
+      game.state->SEVolume[1] = 5;
+      game.state->CursorDispLevel = -2;
+    }
+    if (frame == script.returnAtFrame) ReturnToTitle = true;
+    if (frame == script.returnAtFrame + 1) {
+      bool freed = game.state->CursorDispLevel == 0;
+      for (int i = 0; i < 4; ++i) {
+        freed = freed && game.state->SE[i] == -1 && game.state->SEVolume[i] == 0x10000;
+      }
+      soundsFreedAfterReturn = freed;
+    }
+  };
+  RunGameThread(game, startMode);
+}
+
+class ThreadBodyTest : public GameThreadTest {
+ protected:
+  ThreadBodyTest() : clockScope_(&clock_) {
+    Devices.music = &FakeMusic::object;
+    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(entries, qrvtools::SaveTables());
+    qrvtools::WriteDataFolder(sampleData_.Path(), entries);
+    ArenaInit();
+    EXPECT_TRUE(LoadArchiveTables());
+    script = BodyScript{};
+    framesRun = 0;
+    resumedStateLive = false;
+    soundsFreedAfterReturn = false;
+    ResumeFailed = false;
+  }
+  ~ThreadBodyTest() override {
+    Devices.music = nullptr;
+    ResumeFailed = false;
+  }
+
+  // Runs the test body until `frames` frames were shown; returns the thread's code.
+  int RunFrames(int startMode, int frames) {
     FakeScreen::quitAtFrame = frames;
     QuitRequested = false;
-    EXPECT_TRUE(StartGameThread(startMode, GameThreadMain));
+    EXPECT_TRUE(StartGameThread(startMode, RecordedGameBody));
     // The frame count ends the thread itself; StopGameThread would end it at once.
     EXPECT_TRUE(Eventually([] { return NextThreadMessage(kGameThreadEnded); }));
-    EXPECT_EQ(StopGameThread(), 1);
-    return Log().Calls();
+    return StopGameThread();
+  }
+
+  // Slot 0 as a display-mode switch leaves it: a game of its own.
+  GameState* WriteSlot0() {
+    qrvtools::InstalledTables tables;
+    // Cleared in field mode, as a running game's state is: every member's status from the
+    // character table.
+    qrvtest::RecordingHooks field;
+    SetGameHooks(&field);
+    GameState* saved = AllocState();
+    saved->Clear();
+    SetGameHooks(nullptr);
+    saved->Dalm = 500;
+    saved->BGMNo = 12;
+    saved->ActorCount = 2;
+    saved->Actor[1].SyncActor = -1;
+    WriteSaveFile(0, *saved);
+    return saved;
+  }
+
+  static Calls Only(const std::vector<std::string>& prefixes) {
+    return worldtest::Only(Log().Calls(), prefixes);
   }
 
   host::FakeClock clock_{5000};
@@ -353,71 +448,116 @@ std::uint32_t FlipTime(const std::string& call) {
   return static_cast<std::uint32_t>(std::stoul(call.substr(at + 4)));
 }
 
-TEST_F(SkeletonTest, ColdStartWaitsFourSecondsThenPlaysTheTitleMusic) {
+const std::string kPlayTitle = "Play object QRS00 0";
+
+TEST_F(ThreadBodyTest, AColdStartWaitsFourSecondsPlaysTheTitleMusicThenShowsTheTitle) {
   Settings.EnableMovie = false;
-  const Calls calls = RunFrames(0, 2);
-  ASSERT_GE(calls.size(), 6u);
-  EXPECT_EQ(calls[0], "CheckFrameRate");
-  EXPECT_EQ(calls[1], "FillScreen back 0 0,0,640,480");
-  EXPECT_EQ(calls[3], "Play object QRS00 0");
-  EXPECT_EQ(calls[4], "FillScreen back 0 0,0,640,480");
-  EXPECT_TRUE(calls[5].starts_with("Flip 256 1 0")) << calls[5];
-  EXPECT_TRUE(calls[5].ends_with("frame clock pause 0")) << calls[5];
-  EXPECT_EQ(FlipTime(calls[5]) - FlipTime(calls[2]), kCursorReadMs + 4000u);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play object QRS00 0"), 1);
+  EXPECT_EQ(RunFrames(0, 2), 1);
+  const Calls flips = Only({"Flip"});
+  ASSERT_EQ(flips.size(), 3u);
+  // The init's flip, then the title's frames after the pause.
+  EXPECT_GE(FlipTime(flips[1]) - FlipTime(flips[0]), kCursorReadMs + 4000u);
+  EXPECT_LT(FlipTime(flips[1]) - FlipTime(flips[0]), 4100u);
+  EXPECT_EQ(Only({"Play", "SetCurClip", "CreateScreen", "OpenTitleMenu", "RunModal"}),
+            (Calls{kPlayTitle, "SetCurClip 0,0,640,480", "CreateScreen 640x480 video 1",
+                   "OpenTitleMenu mode 0 result 0", "RunModal 3 frozen"}));
+  // The quit raised by the second flip ends the thread at that frame's yield.
+  EXPECT_EQ(framesRun, 1);
 }
 
-TEST_F(SkeletonTest, ColdStartWithMoviesPlaysTheLogoAfterTheTitleMusicStarts) {
+TEST_F(ThreadBodyTest, AColdStartWithMoviesSwitchesToTheMovieModeFirst) {
   Settings.EnableMovie = true;
-  Settings.OnVideo = false;
-  const Calls calls = RunFrames(0, 2);
-  ASSERT_GE(calls.size(), 8u);
-  EXPECT_EQ(calls[3], "Play object QRS00 0");
-  // The logo cannot be made here, so it is skipped and the frames go on.
-  EXPECT_EQ(calls[4], "CreateMovie " + DataFolder + "\\Logo.avi video 0");
-  EXPECT_EQ(calls[5], "FillScreen back 0 0,0,640,480");
-  EXPECT_TRUE(calls[6].starts_with("Flip 256 1 0")) << calls[6];
-  EXPECT_EQ(FlipTime(calls[6]) - FlipTime(calls[2]), kCursorReadMs + 4000u);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Play object QRS00 0"), 1);
+  EXPECT_EQ(RunFrames(0, 1), 1);
+  EXPECT_EQ(Only({"Play", "SetCurClip", "CreateScreen", "OpenTitleMenu"}),
+            (Calls{"SetCurClip 0,0,640,480", kPlayTitle, "SetCurClip 0,0,640,480",
+                   "CreateScreen 640x480 video 1", "OpenTitleMenu mode 0 result 0"}));
+  // The logo of the data folder is asked for after the music starts; here none can be made.
+  EXPECT_EQ(Only({"Play", "CreateMovie"}),
+            (Calls{kPlayTitle, "CreateMovie " + DataFolder + "\\Logo.avi video 1"}));
 }
 
-TEST_F(SkeletonTest, TitleStartPlaysTheMusicWithoutWaiting) {
-  const Calls calls = RunFrames(1, 1);
-  ASSERT_GE(calls.size(), 6u);
-  EXPECT_EQ(calls[3], "Play object QRS00 0");
-  EXPECT_EQ(FlipTime(calls[5]), FlipTime(calls[2]) + kCursorReadMs);
+TEST_F(ThreadBodyTest, ATitleStartPlaysTheMusicWithoutWaiting) {
+  EXPECT_EQ(RunFrames(1, 1), 1);
+  const Calls flips = Only({"Flip"});
+  ASSERT_EQ(flips.size(), 2u);
+  EXPECT_LT(FlipTime(flips[1]) - FlipTime(flips[0]), 100u);
+  EXPECT_EQ(Only({"OpenTitleMenu", "DrawWindows", "FadeInScreen", "FillScreen", "Play", "RunModal",
+                  "SaveAmbientSe", "TransitionCross"}),
+            (Calls{"FillScreen back 0 0,0,640,480", "OpenTitleMenu mode 0 result 0", "DrawWindows",
+                   "FadeInScreen", "FillScreen back 0 0,0,640,480", kPlayTitle, "RunModal 3 frozen",
+                   "DrawWindows"}));
 }
 
-TEST_F(SkeletonTest, EachFrameClearsPresentsAndYields) {
-  const struct {
-    FramePair frame;
-    const char* flip;
-  } cases[] = {
-      {{false, 1}, "Flip 256 1 0"},
-      {{true, 2}, "Flip 128 2 1"},
-      {{true, 4}, "Flip 64 4 1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.flip);
+TEST_F(ThreadBodyTest, AContinuedGameComesInWithATransitionAndItsMusic) {
+  script.titleResult = 1;
+  script.titleMusic = 12;
+  EXPECT_EQ(RunFrames(1, 1), 1);
+  EXPECT_EQ(Only({"RunModal", "SaveAmbientSe", "TransitionCross", "RestoreAmbientSe", "Play"}),
+            (Calls{kPlayTitle, "RunModal 3 frozen", "SaveAmbientSe 0", "TransitionCross 8,0,20,-1",
+                   "RestoreAmbientSe", std::string("Play object ") + MusicTrackTable[12] + " 0"}));
+}
+
+TEST_F(ThreadBodyTest, StartMode2ResumesTheGameOfSlot0) {
+  script.resumed = WriteSlot0();
+  EXPECT_EQ(RunFrames(2, 2), 1);
+  EXPECT_TRUE(resumedStateLive);
+  EXPECT_EQ(Only({"SetCurClip", "CreateScreen", "SetViewPort", "DrawBitmap", "SaveAmbientSe",
+                  "ResetScene", "BuildDrawList", "RestoreAmbientSe", "Play", "OpenTitleMenu"}),
+            (Calls{"SetCurClip 0,0,640,480", "CreateScreen 528x336 video 1",
+                   "CreateScreen 512x320 video 1", "SetViewPort 16,16,528,336",
+                   "DrawBitmap back 0,0 640x480 0,0,640,480", "SaveAmbientSe 1", "ResetScene",
+                   "BuildDrawList", "RestoreAmbientSe",
+                   std::string("Play object ") + MusicTrackTable[12] + " 0"}));
+  EXPECT_EQ(framesRun, 1);
+  EXPECT_FALSE(ResumeFailed);
+}
+
+TEST_F(ThreadBodyTest, AResumeThatCannotLoadSlot0EndsTheThreadAndKeepsTheSlot) {
+  const std::string slot0 = *SaveFileName(0);
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present);
+    ResumeFailed = false;
+    framesRun = 0;
     Log().Clear();
     FakeScreen::frameFlips = 0;
-    Settings.frame = c.frame;
-    const Calls calls = RunFrames(2, 3);
-    // After the start: per frame a fill, a flip, and the yield's music feed.
-    Calls frames;
-    for (std::size_t i = 3; i < calls.size() && !calls[i].starts_with("FreeScreen"); ++i) {
-      frames.push_back(calls[i]);
+    std::string bytes;
+    if (present) {
+      WriteSlot0();
+      std::ifstream in(slot0, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+      bytes.resize(bytes.size() / 2);
+      std::ofstream(slot0, std::ios::binary | std::ios::trunc) << bytes;
+    } else {
+      fs::remove(slot0);
     }
-    ASSERT_EQ(frames.size(), 9u) << ::testing::PrintToString(calls);
-    for (int f = 0; f < 3; ++f) {
-      EXPECT_EQ(frames[3 * f], "FillScreen back 0 0,0,640,480");
-      EXPECT_TRUE(frames[3 * f + 1].starts_with(c.flip)) << frames[3 * f + 1];
-      if (f < 2) {
-        EXPECT_EQ(frames[3 * f + 2], "UpdateStream object");
-      }
+    qrvtest::StderrCapture errors;
+    EXPECT_EQ(RunFrames(2, 5), 1);
+    const std::string text = errors.Text();
+    EXPECT_EQ(framesRun, 0);
+    EXPECT_TRUE(ResumeFailed);
+    EXPECT_NE(text.find("save slot 0 (" + slot0 + ")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("qrvwin:"), text.rfind("qrvwin:")) << text;
+    if (present) {
+      std::ifstream in(slot0, std::ios::binary);
+      const std::string after(std::istreambuf_iterator<char>(in), {});
+      EXPECT_EQ(after, bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(slot0));
     }
-    EXPECT_EQ(frames[8], "Stop object");
   }
+}
+
+TEST_F(ThreadBodyTest, AReturnToTitleDeletesSlot0FreesTheSoundsAndShowsTheTitleAgain) {
+  WriteSlot0();
+  script.returnAtFrame = 2;
+  EXPECT_EQ(RunFrames(0, 4), 1);
+  EXPECT_FALSE(fs::exists(*SaveFileName(0)));
+  EXPECT_TRUE(soundsFreedAfterReturn);
+  EXPECT_EQ(framesRun, 3);
+  EXPECT_EQ(Only({"ChangeMap", "SaveAmbientSe", "FadeOut", "FadeScreen", "OpenTitleMenu", "Play"}),
+            (Calls{kPlayTitle, "OpenTitleMenu mode 0 result 0", "ChangeMap", "ChangeMap",
+                   "SaveAmbientSe 1", "FadeOut object 1000 1", "FadeScreen null 0 0",
+                   "OpenTitleMenu mode 0 result 0", kPlayTitle, "ChangeMap"}));
 }
 
 // ---- The hooks of the packed reads ---------------------------------------------------------

@@ -5,10 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/core/base/data_error.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/text/font_rasterizer.h"
 #include "host/clock.h"
@@ -17,6 +23,9 @@
 #include "host/process_service.h"
 #include "host/transcript.h"
 #include "tests/game/core/run_fixture.h"
+#include "tests/support/stderr_capture.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
 
 namespace {
 
@@ -65,6 +74,18 @@ class RunTest : public ::testing::Test {
 int EndWithOne(int) {
   GameThreadInit();
   return 1;
+}
+
+// A frame of a game thread without a game: read the input, clear, present, yield.
+void ShowFrame() {
+  Input.UpdatePointer(0, 0);
+  Input.Poll();
+  const RECT whole{0, 0, 640, 480};
+  ScreenTable.FillScreen(ScreenHandles.back, 0, &whole);
+  ScreenTable.Flip(ScreenHandles.screen, &FrameClock,
+                   static_cast<std::uint32_t>(Settings.FrameStep()),
+                   static_cast<std::uint32_t>(Settings.frame.divisor), Settings.frame.sync);
+  YieldToWindowThread();
 }
 
 TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
@@ -161,7 +182,7 @@ TEST_F(RunTest, ThePassRunsTheGameThreadUntilItEnds) {
                   [](int startMode) {
                     GameThreadInit();
                     host::Transcript("body " + std::to_string(startMode));
-                    for (int frame = 0; frame < 3; ++frame) RunSkeletonFrame();
+                    for (int frame = 0; frame < 3; ++frame) ShowFrame();
                     return 4;
                   }),
             4);
@@ -169,6 +190,27 @@ TEST_F(RunTest, ThePassRunsTheGameThreadUntilItEnds) {
             (Lines{"thread start 2", "body 2", "thread end 4", "unload Mutra", "free screen",
                    "unload OculoPA", "unload Tactis", "unload Sonnel"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Start mode 2 resumes the game a display-mode switch saved in slot 0; a slot that cannot be
+// loaded ends the pass with 1 and stays as it was.
+TEST_F(RunTest, AResumeFromADamagedSlot0EndsThePassAndKeepsTheSlot) {
+  program_.InstallFixtures();
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  program_.WriteData(entries);
+  std::ofstream(SaveFolder + "/000.sav") << "slot 0";
+  ResumeFailed = false;
+  {
+    qrvtest::StderrCapture quiet;
+    EXPECT_EQ(::Run(2), 1);
+  }
+  EXPECT_TRUE(ResumeFailed);
+  std::ifstream in(SaveFolder + "/000.sav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "slot 0");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(transcript_.Lines({"thread"}), (Lines{"thread start 2", "thread end 1"}));
+  ResumeFailed = false;
 }
 
 TEST_F(RunTest, ADataErrorOnTheGameThreadEndsThePassWithItsText) {
@@ -231,7 +273,7 @@ TEST_F(RunTest, LateMessagesOfAPassDoNotEndTheNext) {
   EXPECT_EQ(::Run(1,
                   [](int) {
                     GameThreadInit();
-                    for (; frames < 50; ++frames) RunSkeletonFrame();
+                    for (; frames < 50; ++frames) ShowFrame();
                     return 7;
                   }),
             7);
@@ -257,7 +299,7 @@ TEST_F(RunTest, RealPluginsAreUnloadedAfterEachPassAndBoundAgain) {
   EXPECT_EQ(::Run(0,
                   [](int) {
                     GameThreadInit();
-                    for (int frame = 0; frame < 3; ++frame) RunSkeletonFrame();
+                    for (int frame = 0; frame < 3; ++frame) ShowFrame();
                     return 4;
                   }),
             4);
@@ -267,9 +309,9 @@ TEST_F(RunTest, RealPluginsAreUnloadedAfterEachPassAndBoundAgain) {
   EXPECT_EQ(::Run(1,
                   [](int) {
                     GameThreadInit();
-                    RunSkeletonFrame();
+                    ShowFrame();
                     host::PostThreadMessage(host::kCloseRequest, 0, 0);
-                    for (;;) RunSkeletonFrame();
+                    for (;;) ShowFrame();
                     return 0;
                   }),
             1);

@@ -12,6 +12,7 @@
 #include "game/core/base/constants.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
+#include "game/core/program/game_thread.h"
 #include "host/mount_table.h"
 #include "host/program_path.h"
 #include "host/registry.h"
@@ -230,6 +231,20 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePass) {
   EXPECT_EQ(screenModes_, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(StoredDword("ScreenMode"), 0);
   EXPECT_EQ(transcript.Lines(), std::vector<std::string>{"settings written"});
+}
+
+TEST_F(WinMainTest, AFailedResumeEndsTheProgramWithAFailureStatus) {
+  ResumeFailed = false;
+  // The display-mode switch's pass, then a resume whose slot 0 cannot be loaded.
+  EXPECT_EQ(WinMain({},
+                    [](int startMode) {
+                      if (startMode != 2) return 2;
+                      ResumeFailed = true;
+                      return 1;
+                    }),
+            1);
+  ResumeFailed = false;
+  EXPECT_EQ(WinMain({}, FakeRun({2, 1})), 0);
 }
 
 TEST_F(WinMainTest, TheConfiguredFramePairIsPutInEffect) {

@@ -13,6 +13,7 @@
 #include "game/core/text/glyph_table.h"
 #include "host/text.h"
 #include "tests/game/core/run_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/sample_data/sample_data.h"
@@ -27,8 +28,14 @@ class FontTest : public ::testing::Test {
   FontTest() {
     DataFolder = temp_.Path();
     ArenaInit();
+    // Codes outside the tables come from a source that draws nothing.
+    source_.shape = qrvtest::FakeGlyphSource::Shape::kBlank;
+    Font.rasterizer->SetGlyphSource(&source_);
   }
-  ~FontTest() override { ReleaseFonts(); }
+  ~FontTest() override {
+    ReleaseFonts();
+    Font.rasterizer->SetGlyphSource(nullptr);
+  }
 
   void Write(std::map<FileId, ArchiveEntry> entries) {
     qrvtools::WriteDataFolder(temp_.Path(), entries);
@@ -36,6 +43,7 @@ class FontTest : public ::testing::Test {
   }
 
   qrvtest::TempFolder temp_;
+  qrvtest::FakeGlyphSource source_;
 };
 
 // The expected glyph of `code`: the left byte of each of the first `height` rows.
@@ -61,9 +69,11 @@ TEST_F(FontTest, SetupFontsLoadsTheThreeGlyphTables) {
     EXPECT_EQ(Copy(Font.rasterizer->GetGlyph('A', height)), LeftBytes('A', height));
     EXPECT_EQ(Copy(Font.rasterizer->GetGlyph(127, height)), LeftBytes(127, height));
     EXPECT_NE(LeftBytes('A', height), empty);
-    // Outside the table's codes the glyph stays empty until the rasteriser draws it.
+    // Outside the table's codes the glyph source draws (nothing, here).
+    const int calls = source_.calls;
     EXPECT_EQ(Copy(Font.rasterizer->GetGlyph(128, height)), empty);
     EXPECT_EQ(Copy(Font.rasterizer->GetGlyph(0xB0A1, height)), empty);
+    EXPECT_EQ(source_.calls, calls + 2);
   }
   EXPECT_EQ(Copy(Font.rasterizer->GetGlyph('A', 24)), empty);
 }
@@ -85,6 +95,7 @@ TEST_F(FontTest, GlyphTableCopiesTheLeftByteOfEachRow) {
 TEST_F(FontTest, AShortGlyphFileIsRefusedAndLeavesTheArenaAsItWas) {
   Write({{kGlyphFile14, ArchiveEntry::Packed(std::vector<std::uint8_t>(3071, 0x55))}});
   FontRasterizer rasterizer;
+  rasterizer.SetGlyphSource(&source_);
   ASSERT_TRUE(rasterizer.Create());
   ASSERT_TRUE(rasterizer.CreateFont(14));
   void* const bottom = ArenaAlloc(0);
@@ -96,6 +107,7 @@ TEST_F(FontTest, AShortGlyphFileIsRefusedAndLeavesTheArenaAsItWas) {
 TEST_F(FontTest, HeightsExistFromCreateFontOn) {
   Write(qrvtools::SampleEntries());
   FontRasterizer rasterizer;
+  rasterizer.SetGlyphSource(&source_);
   EXPECT_FALSE(rasterizer.CreateFont(16));
   ASSERT_TRUE(rasterizer.Create());
   EXPECT_FALSE(rasterizer.LoadGlyphTable(kGlyphFile16, 16, 32, 127));
@@ -125,6 +137,7 @@ std::string SetupFontsFailure() {
 
 TEST_F(FontTest, EachStepOfTheSetUpHasItsText) {
   FailingRasterizer rasterizer;
+  rasterizer.SetGlyphSource(&source_);
   FontRasterizer* const original = Font.rasterizer;
   Font.rasterizer = &rasterizer;
   struct Case {

@@ -1,4 +1,4 @@
-#include "game/core/program/window_layer.h"
+#include "game/menus/window_manager.h"
 
 #include "game/core/base/quit_requested.h"
 #include "game/core/data/settings.h"
@@ -32,3 +32,13 @@ void WindowManager::CreateLayer(const RECT& rect) {
     SleepOutsideSharedLock(kRetryPauseMs);
   }
 }
+
+// No window exists yet, so there is nothing to tick, draw, wait for or paint a background
+// into; the windows replace these bodies.
+void WindowManager::Tick() {}
+
+void WindowManager::DrawWindows() {}
+
+void WindowManager::RunModal(std::int32_t, bool) {}
+
+void WindowManager::SetBackground(const Bitmap&) {}

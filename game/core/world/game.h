@@ -1,0 +1,232 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/data/data_tables.h"
+#include "game/core/state/game_hooks.h"
+#include "game/core/state/game_state.h"
+
+class Bitmap;
+class ChipSet;
+class Map;
+class SceneData;
+class SceneEffect;
+class ScriptEngine;
+class StatusPanel;
+class WindowManager;
+class WorldMapView;
+struct Actor;
+struct CharacterStatus;
+struct EffectMessageData;
+struct OverlaySprite;
+struct SettingsRecord;
+
+// A fade's per-step callback: level 0..256 and the two values the fade was given.
+using FadeStepCallback = void (*)(std::int32_t level, std::intptr_t a, std::intptr_t b);
+
+inline constexpr int kMaxSceneActors = 128;
+inline constexpr int kMaxSceneEffects = 256;
+inline constexpr int kOverlaySlots = 4;
+
+// The one game object of the game thread. It lives on the thread's stack for the thread's
+// life (tests make their own, one at a time) and owns or points to everything the frame loop
+// touches; all its memory but the record itself comes from the arena, released to the marks
+// it keeps. It installs itself as the game hooks and its tables as the current tables, and
+// puts back what it replaced when it goes.
+//
+// The members that later systems fill are virtual, so tests replace them with recorders; until
+// those systems exist they do the least that is true.
+class Game : public GameHooks {
+ public:
+  // Null without a game.
+  static Game* Instance();
+  static void SetInstance(Game* game);
+
+  // Reads the seven data tables, makes the live state, the window manager and the system chips.
+  // A table that fails its checks throws DataError.
+  Game();
+  ~Game() override;
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // ---- Modes ----
+  void SetMode(std::int32_t newMode);
+  void EnterTitleMode();
+  void EnterFieldMode();
+  void EnterWorldMapMode();
+  // All eight overlay slots empty.
+  void ClearOverlays();
+
+  // ---- Tables ----
+  const ItemRecord* GetItemRecord(int key) const;
+  int FindItemIndex(int key) const;
+  bool GetItem(ItemCopy& out, int key) const;
+  bool GetItemAt(ItemCopy& out, int index) const;
+  void GetMagic(MagicCopy& out, int magicNumber) const;
+  void GetSkill(SkillCopy& out, int skillNumber) const;
+  const BattleRecord* GetBattleRecord(int battleNumber) const;
+  void CopyState(GameState& dst, const GameState& src);
+  // Chips and patterns of the scene's actor set, never prepared.
+  void LoadChips(std::int32_t firstChip, std::int32_t fileId);
+  void LoadIndex(std::int32_t firstPattern, std::int32_t fileId);
+
+  // ---- Game hooks, and the loads that use them ----
+  int CurrentMode() const override;
+  int SceneKind() const override;
+  void SyncActorCount() override;
+  void ResetMapCaches() override;
+  void ResetStatusPanel() override;
+  void PlayMusic(std::int32_t track, bool loop) override;
+  // Throws FileException with the live state unchanged when the slot cannot be loaded.
+  void LoadAndApply(int slot, bool withTransition);
+  void ApplyLoadedState(const GameState& loaded, bool withTransition);
+
+  // ---- Frame ----
+  // The next multiple of the frame step above v, wrapping like the clock.
+  static std::uint32_t NextFrameStep(std::uint32_t v);
+  void AdvanceFrameA();
+  void AdvanceFrameB();
+  void AdvanceClock();
+  bool EveryFrames(std::int32_t n) const;
+  void RestoreSurfaces();
+  void RedrawAll();
+  void UpdatePointer();
+  void PointerCursor();
+  void SetLeader(std::int32_t index);
+  void GlidePointer(bool force, std::uint32_t durationMs);
+  void RunActorScripts();
+  void UpdateWindows();
+  void IdleScene();
+  void UpdateCamera(std::int32_t snap);
+  void DrawFrame(std::int32_t statusValue, std::int32_t statusMask);
+  void DrawScene(std::int32_t statusValue, std::int32_t statusMask);
+  // True when the frame was presented in time.
+  bool Present(std::uint32_t budget, bool sync);
+  void ClearScreen(bool bothPages);
+  void SetTint(std::uint32_t rgb);
+  void SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t blue);
+  // n below 0: every chip of the set from `first` on.
+  void ApplyTone(ChipSet* set, std::int32_t first, std::int32_t n);
+  void GoToTitle();
+
+  // ---- Party resources and flags ----
+  void AddMoney(std::uint32_t n);
+  bool SpendMoney(std::uint32_t n, bool all);
+  void AddTurel(std::uint32_t n);
+  std::int32_t TurelValue() const;
+  void DamageHp(CharacterStatus& status, std::uint32_t n);
+  void SpendMp(CharacterStatus& status, std::uint32_t n);
+  void HealHp(CharacterStatus& status, std::uint32_t n);
+  void HealMp(CharacterStatus& status, std::uint32_t n);
+  std::uint32_t GetMagicTargets(int magic) const;
+  // The MP the magic costs for the kinds used outside battle, else 0.
+  std::uint16_t ApplyMagicToMember(int caster, int target, int magic, int mode);
+  int GetFlag(int n) const;
+  void SetFlag(int n, bool on);
+
+  // ---- Members that later systems fill ----
+  // Scene change, transitions, fades, ambient sound and scene effects.
+  void ResetScene() override;
+  // Carries out a pending load or map change; false when nothing is pending.
+  virtual bool ChangeMap();
+  void SaveAmbientSe(bool keep) override;
+  virtual void RestoreAmbientSe();
+  virtual void UpdateAmbientSe(bool apply);
+  virtual void FadeScreen(FadeStepCallback callback, std::intptr_t a, std::intptr_t b);
+  virtual void FadeInScreen();
+  virtual void TransitionCross(std::int32_t kind, std::int32_t a, std::int32_t b, std::int32_t c);
+  void TransitionIn(int kind, int a, int b, int c, int d) override;
+  // False stops a broadcast.
+  virtual bool SendEffectMessage(std::int32_t id, EffectMessageData& data);
+  // Actors.
+  virtual void UpdateActors();
+  void BuildDrawList() override;
+  // The title's choice list, opened in front of every window; the window slot, -1 none. A
+  // choice that continues or loads a game writes 1 to *result.
+  virtual std::int32_t OpenTitleMenu(std::uint8_t* result);
+  // The camp-menu screen, the layer pictures and the picture view.
+  virtual void RunSystemMenu();
+  virtual void LoadPicture(std::int32_t layer, std::int32_t fileId);
+  virtual void RedrawPictureGrey();
+
+  // ---- The record ----
+  bool menuRequest = false;
+  bool menuPageRequest[3] = {};
+  bool staffRollRequest = false;
+  void* modeMark = nullptr;
+  void* sceneMark = nullptr;
+  GameState* state = nullptr;
+  std::uint32_t mode = 0;
+  std::int32_t pointerCursor = 0;
+  std::int32_t glideActor = -1;
+  std::int32_t placeNameMode = 0;
+  std::int32_t actorCount = 0;
+  std::int32_t backgroundPicture = -1;
+  std::uint32_t mapEffectFlags = 0;
+  std::uint32_t sceneKind = 0;
+  std::uint32_t frameCounterA = 0;
+  std::uint32_t frameCounterB = 0;
+  ChipSet* commonChips = nullptr;
+  ChipSet* actorChips = nullptr;
+  ChipSet* systemChips = nullptr;
+  ChipSet* markChips = nullptr;
+  Actor** actors = nullptr;
+  Actor** drawList = nullptr;
+  std::int32_t overlayCounts1[kOverlaySlots] = {};
+  OverlaySprite* overlayLists1[kOverlaySlots] = {};
+  std::int32_t overlayCounts2[kOverlaySlots] = {};
+  OverlaySprite* overlayLists2[kOverlaySlots] = {};
+  std::uint16_t coverColours[64][80] = {};
+  std::uint8_t coverWeights[64][80] = {};
+  std::int32_t glideOrigin[2] = {};
+  std::int32_t hotActor = -1;
+  StatusPanel* statusPanel = nullptr;
+  SceneData* sceneData = nullptr;
+  ScriptEngine* scriptEngine = nullptr;
+  Map* scene = nullptr;
+  WindowManager* windowManager = nullptr;
+  WorldMapView* worldMap = nullptr;
+  SceneEffect* effects[kMaxSceneEffects] = {};
+  std::int32_t effectCount = 0;
+  std::int32_t pendingMap = -1;
+  std::int32_t pendingEntry = -1;
+  std::int32_t pendingKind = -1;
+  bool pendingSave = false;
+  std::int32_t pendingLoadSlot = -1;
+  // The seven data tables with their lookups.
+  DataTables tables;
+  std::int32_t layerPictures[4] = {-1, -1, -1, -1};
+  void* pictureViewMark = nullptr;
+  Bitmap* pictureView = nullptr;
+  std::int32_t pictureGrey = 0;
+  std::int32_t pictureGreyShown = -1;
+  std::int32_t pictureViewValue = 0;
+  std::int32_t pictureViewMask = 0;
+  std::int32_t pictureRect[4] = {};
+  bool fillMode = false;
+  std::uint16_t fillColour = 0;
+  bool tintOn = false;
+  bool multiplyOn = false;
+  // 0x00RRGGBB, components 0..31: its bytes blue, green, red are what ChipSet::Tint reads.
+  std::uint32_t tint = 0;
+  std::uint8_t multiplyBlue = 0;
+  std::uint8_t multiplyGreen = 0;
+  std::uint8_t multiplyRed = 0;
+  SettingsRecord* settings = nullptr;
+
+ private:
+  // What the game replaced while it lives; put back also when construction throws.
+  class Installation {
+   public:
+    Installation();
+    ~Installation();
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+   private:
+    Game* instance_;
+    GameHooks* hooks_;
+    DataTables* tables_;
+  };
+  Installation installation_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "game/core/base/file_id.h"
+
+// Entries the game object reads itself.
+
+// The field background (ClearScreen in the field and on the world map).
+inline constexpr FileId kFieldBackgroundFile = 0x1000;
+// The title screen's picture behind the windows.
+inline constexpr FileId kTitlePictureFile = 0x1004;
+// Icons, marks and window parts.
+inline constexpr FileId kSystemChipFile = 0x1007;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The event-script interpreter of the field, as far as the game object runs it once a frame.
+// Until the interpreter is built no script runs. Made in the arena by the field mode; never
+// deleted.
+class ScriptEngine {
+ public:
+  ScriptEngine() = default;
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // One frame of the event thread.
+  virtual void RunEventScript();
+  // Script thread `slot` (0..3) of actor `index`.
+  virtual void RunActorThread(std::int32_t index, std::int32_t slot);
+
+ protected:
+  ~ScriptEngine() = default;
+};
