@@ -1,5 +1,6 @@
 #include "host/midi/midi_sequencer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -37,6 +38,19 @@ void QuietFluidLog() {
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   });
+}
+
+// FluidSynth loads a SoundFont's samples in OpenMP tasks, whose worker threads then stay for
+// the rest of the process; with one thread the loading runs on the calling thread alone.
+void LoadOnThisThreadOnly() {
+  using SetThreads = void (*)(int);
+  static const SetThreads setThreads = []() -> SetThreads {
+    // The OpenMP run-time comes with FluidSynth when it uses one; it is not loaded here.
+    void* runtime = dlopen("libgomp.so.1", RTLD_NOLOAD | RTLD_LAZY);
+    if (runtime == nullptr) return nullptr;
+    return reinterpret_cast<SetThreads>(dlsym(runtime, "omp_set_num_threads"));
+  }();
+  if (setThreads != nullptr) setThreads(1);
 }
 
 std::int16_t ToSample(float value) {
@@ -224,6 +238,7 @@ class Sequencer final : public AudioSource {
       return false;
     }
     std::string loaded;
+    LoadOnThisThreadOnly();
     for (const std::string& candidate : CurrentSoundFontCandidates()) {
       if (fluid_synth_sfload(synth, candidate.c_str(), 1) != FLUID_FAILED) {
         loaded = candidate;

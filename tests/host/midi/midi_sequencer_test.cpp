@@ -14,6 +14,7 @@
 #include "host/audio_output.h"
 #include "host/messages.h"
 #include "host/midi/sound_fonts.h"
+#include "host/transcript.h"
 #include "host/window.h"
 #include "tests/support/temp_folder.h"
 #include "tools/media_writers/midi_writer.h"
@@ -228,11 +229,14 @@ class MidiWithSoundFontTest : public MidiSequencerTest {
 };
 
 TEST_F(MidiWithSoundFontTest, TheNextCandidateIsTriedAndTheNoteSoundsTheSameTwice) {
+  const int threads = host::CountProcessThreads();
   const std::vector<std::int16_t> first = RenderSong({folder_.Path() + "/none.sf2", kTimGm});
   EXPECT_EQ(host::MidiSequencer::SoundFontInUse(), kTimGm);
   EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](std::int16_t s) { return s != 0; }));
   const std::vector<std::int16_t> second = RenderSong({kTimGm});
   EXPECT_EQ(first, second);
+  // Loading the SoundFont leaves no thread behind.
+  EXPECT_EQ(host::CountProcessThreads(), threads);
 }
 
 TEST_F(MidiSequencerTest, StressFromThreeThreads) {
