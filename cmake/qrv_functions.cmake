@@ -177,9 +177,10 @@ function(qrv_add_plugin name)
   set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
   file(CONFIGURE OUTPUT ${version_script} CONTENT "${script}" @ONLY)
   target_link_options(${name} PRIVATE -Wl,--version-script=${version_script})
-  # The sanitizer runtimes come with the program, so a plug-in of the sanitizer build has
-  # undefined references to them by design.
-  if(NOT QRV_SANITIZE)
+  # The sanitizer runtimes come with the program, so a plug-in of a sanitizer build (ours, or
+  # one configured with -fsanitize flags such as the ThreadSanitizer folder) has undefined
+  # references to them by design.
+  if(NOT QRV_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_target_properties(${name} PROPERTIES

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "host/audio_source.h"
 #include "host/event.h"
 #include "host/software_buffer.h"
 
@@ -106,19 +107,48 @@ void AudioCore::SetLevel(SoftwareBuffer* buffer, std::int32_t level) {
   buffer->SetLevel(level);
 }
 
+void AudioCore::AddSource(AudioSource* source) {
+  if (source == nullptr) return;
+  std::lock_guard lock(mutex_);
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+    sources_.push_back(source);
+  }
+}
+
+void AudioCore::RemoveSource(AudioSource* source) {
+  if (source == nullptr) return;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(sources_, source);
+  }
+  // A Render that still had the source took afterMutex_ before it let go of mutex_.
+  std::lock_guard wait(afterMutex_);
+}
+
+std::size_t AudioCore::SourceCount() const {
+  std::lock_guard lock(mutex_);
+  return sources_.size();
+}
+
 void AudioCore::Render(std::int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   const auto samples = static_cast<std::size_t>(frames) * 2;
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   sums_.assign(samples, 0);
   toSignal_.clear();
   for (SoftwareBuffer* buffer : buffers_) {
     if (buffer->IsPlaying()) buffer->MixInto(sums_.data(), frames, toSignal_);
   }
+  for (AudioSource* source : sources_) source->MixInto(sums_.data(), frames);
   for (std::size_t i = 0; i < samples; ++i) {
     out[i] = static_cast<std::int16_t>(std::clamp(sums_[i], -32768, 32767));
   }
   for (Event* event : toSignal_) event->Set();
+  if (sources_.empty()) return;
+  std::lock_guard after(afterMutex_);
+  afterRender_ = sources_;
+  lock.unlock();
+  for (AudioSource* source : afterRender_) source->AfterRender();
 }
 
 }  // namespace host

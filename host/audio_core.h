@@ -9,6 +9,7 @@
 
 namespace host {
 
+class AudioSource;
 class Event;
 class SoftwareBuffer;
 
@@ -77,14 +78,27 @@ class QRV_HOST_API AudioCore {
   // Levels above 0 count as 0.
   void SetLevel(SoftwareBuffer* buffer, std::int32_t level);
 
-  // Mixes `frames` stereo frames of every playing buffer, in creation order, into `out`,
-  // clamped to 16 bits. Each buffer's chunk starts at its write cursor; afterwards its play
-  // cursor is that start and its write cursor the first byte not handed out yet.
+  // Pull sources are mixed after the buffers, in the order added. The core does not own them.
+  // RemoveSource returns only when no Render uses the source any more, also not its
+  // AfterRender. Neither may be called while holding a source's own mutex.
+  void AddSource(AudioSource* source);
+  void RemoveSource(AudioSource* source);
+  std::size_t SourceCount() const;
+
+  // Mixes `frames` stereo frames of every playing buffer, in creation order, and then of every
+  // source into `out`, clamped to 16 bits. Each buffer's chunk starts at its write cursor;
+  // afterwards its play cursor is that start and its write cursor the first byte not handed
+  // out yet. The sources' AfterRender runs last, outside the core's mutex.
   void Render(std::int16_t* out, int frames);
 
  private:
   mutable std::mutex mutex_;
+  // Held from the end of a Render's mix through its sources' AfterRender, so RemoveSource can
+  // wait for them. Taken only while holding mutex_.
+  std::mutex afterMutex_;
   std::vector<SoftwareBuffer*> buffers_;  // creation order
+  std::vector<AudioSource*> sources_;     // order added
+  std::vector<AudioSource*> afterRender_;
   std::vector<std::int32_t> sums_;
   std::vector<Event*> toSignal_;
 };

@@ -76,6 +76,11 @@ bool AudioOutput::IsDeviceOpen() {
   return gDevice != 0;
 }
 
+int AudioOutput::UseCount() {
+  std::lock_guard lock(gOutputMutex);
+  return gUses;
+}
+
 AudioCore& AudioOutput::Core() {
   // Never destroyed: an audio callback may still run while the process exits.
   static AudioCore* core = new AudioCore;

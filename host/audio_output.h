@@ -22,6 +22,8 @@ class QRV_HOST_API AudioOutput {
   static bool IsDeviceOpen();
   // The core every user of the device creates its buffers in.
   static AudioCore& Core();
+  // Open uses not closed yet (tests).
+  static int UseCount();
 };
 
 }  // namespace host

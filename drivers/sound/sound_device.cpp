@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "drivers/sound/volume_law.h"
 #include "host/audio_output.h"
+#include "host/volume_law.h"
 
 namespace sonnel {
 namespace {
@@ -97,7 +97,7 @@ void SetCurrentPosition(SoundBuffer* buffer, std::uint32_t position) {
 }
 
 void SetVolume(SoundBuffer* buffer, std::int32_t volume) {
-  if (buffer != nullptr) Core().SetLevel(buffer->buffer, LevelFromVolume(volume));
+  if (buffer != nullptr) Core().SetLevel(buffer->buffer, host::LevelFromVolume(volume));
 }
 
 }  // namespace sonnel

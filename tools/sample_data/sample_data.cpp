@@ -160,7 +160,7 @@ void WriteSampleData(const std::filesystem::path& folder) {
   WriteDataFolder(folder, SampleEntries());
 }
 
-void WriteSampleSettings(const std::filesystem::path& configFolder) {
+void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm) {
   std::filesystem::create_directories(configFolder);
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, configFolder.string());
   host::RegistryKey key;
@@ -168,7 +168,7 @@ void WriteSampleSettings(const std::filesystem::path& configFolder) {
     throw std::runtime_error("cannot open the settings store in " + configFolder.string());
   }
   WriteDword(key, "ScreenMode", 0);
-  WriteDword(key, "BGM", 2);
+  WriteDword(key, "BGM", bgm);
   const bool committed = key.Close();
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
   if (!committed) throw std::runtime_error("cannot write the settings store");

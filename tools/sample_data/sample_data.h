@@ -31,8 +31,8 @@ std::map<FileId, ArchiveEntry> SampleEntries();
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
 
-// Writes the settings file a windowed run on the silent music library needs (ScreenMode 0,
-// BGM 2) as the settings store of the config folder `configFolder` ($XDG_CONFIG_HOME).
-void WriteSampleSettings(const std::filesystem::path& configFolder);
+// Writes the settings file of a windowed run (ScreenMode 0) on the music library `bgm` (0 the
+// WAV library) as the settings store of the config folder `configFolder` ($XDG_CONFIG_HOME).
+void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm = 0);
 
 }  // namespace qrvtools

@@ -18,7 +18,13 @@ const char* const MusicTrackTable[kMusicTrackCount] = {
     "QRN35", "QRG02", "QRN36",
 };
 
+std::recursive_mutex& MusicTableMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 bool Music::LoadDriver() {
+  const std::lock_guard guard(MusicTableMutex());
   switch (Settings.BGM) {
     case 0:
       return BindMusicPlugin("DLL\\Lirra");
@@ -30,6 +36,7 @@ bool Music::LoadDriver() {
 }
 
 bool Music::Init(char* errorText) {
+  std::unique_lock guard(MusicTableMutex());
   Devices.music = nullptr;
   if (MusicTable.InitMusic != nullptr) {
     WindowHandle window = ScreenHandles.screen != nullptr && ScreenTable.GetHWnd != nullptr
@@ -39,17 +46,33 @@ bool Music::Init(char* errorText) {
         MusicTable.InitMusic(window, Devices.sound, &SoundTable, DiscDrive.c_str(), errorText);
   }
   host::Transcript(Devices.music != nullptr ? "create music" : "create music: none");
+  guard.unlock();
   SetVolume(Settings.BGMVolume);
   return Devices.music != nullptr;
 }
 
 void Music::Shutdown() {
+  const std::lock_guard guard(MusicTableMutex());
   if (Devices.music != nullptr && MusicTable.FreeMusic != nullptr) {
     MusicTable.FreeMusic(Devices.music);
     host::Transcript("free music");
   }
   Devices.music = nullptr;
   UnloadMusicPlugin();
+}
+
+void Music::SwitchLibrary(std::int32_t bgm) {
+  const std::int32_t track = track_;
+  {
+    const std::lock_guard guard(MusicTableMutex());
+    Stop();
+    Shutdown();
+    Settings.BGM = bgm;
+    LoadDriver();
+    char errorText[kMusicErrorTextSize] = {};
+    Init(errorText);
+  }
+  Play(track, true);
 }
 
 void Music::Play(std::int32_t track, bool loop) {

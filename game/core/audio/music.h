@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 // The music manager: track numbers 0..72 instead of file names, and the track playing. The
 // library and its object belong to the plug-in host. Without a bound library every call does
@@ -23,6 +24,10 @@ class Music {
   bool Init(char* errorText);
   // Frees the object and unloads the library.
   void Shutdown();
+  // The options menu's music choice: the track playing stops, the library of `bgm` replaces the
+  // bound one (BGM := bgm) and plays the same track, looped. A library that cannot be bound
+  // leaves no table and the track recorded.
+  void SwitchLibrary(std::int32_t bgm);
 
   void Play(std::int32_t track, bool loop);
   void Stop();
@@ -41,3 +46,8 @@ class Music {
 };
 
 extern Music MusicManager;
+
+// Held while the music table or the music object changes (binding, Init, Shutdown, a library
+// switch) and by the window procedure around the library's Repeat, so an end-of-song notice
+// never calls into a library being freed or unloaded. Taken before any lock of the library.
+std::recursive_mutex& MusicTableMutex();

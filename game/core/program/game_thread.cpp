@@ -102,6 +102,18 @@ void GameThreadInit() {
   std::uint32_t scratch = 0;
   ScreenTable.Flip(screen, &scratch, 0, 1, false);
   Input.Reset();
+  // The movie loop runs on this thread: the game object's surfaces and fade, the yield point
+  // and the frame clock.
+  MovieHooks hooks;
+  hooks.restoreSurfaces = [] {
+    if (Game* game = Game::Instance()) game->RestoreSurfaces();
+  };
+  hooks.fadeScreen = [](MovieFadeStep step, std::intptr_t a, std::intptr_t b) {
+    if (Game* game = Game::Instance()) game->FadeScreen(step, a, b);
+  };
+  hooks.yieldPoint = &YieldToWindowThread;
+  hooks.frameClock = &FrameClock;
+  SetMovieHooks(hooks);
 }
 
 void YieldToWindowThread() {

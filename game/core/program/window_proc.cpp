@@ -1,5 +1,6 @@
 #include "game/core/program/window_proc.h"
 
+#include "game/core/audio/music.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/screen_capture.h"
@@ -62,12 +63,16 @@ std::intptr_t GameWndProc(WindowHandle window, std::uint32_t message, std::uintp
       ResumeGame(kPauseSystemCommand);
       return result;
     }
-    case kMmMciNotify:
+    case kMmMciNotify: {
+      // A library switch on the game thread must not free the object or unload the library
+      // under this call.
+      const std::lock_guard guard(MusicTableMutex());
       if (Devices.music != nullptr && wParam == kMciNotifySuccessful &&
           MusicTable.Repeat != nullptr) {
         MusicTable.Repeat(Devices.music, window, static_cast<std::uint32_t>(lParam));
       }
       break;
+    }
     default:
       break;
   }

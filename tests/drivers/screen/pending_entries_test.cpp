@@ -51,14 +51,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
     };
   };
   const Row rowTable[] = {
-      {"CreateMovie", 0,
-       [&] { return reinterpret_cast<std::intptr_t>(d.CreateMovie(screen, "movie.avi", false)); }},
-      {"ReleaseMovie", 0, none([&] { d.ReleaseMovie(nullptr); })},
-      {"StartMovie", 0, [&] { return std::intptr_t{d.StartMovie(nullptr)}; }},
-      {"StopMovie", 0, [&] { return std::intptr_t{d.StopMovie(nullptr)}; }},
-      {"RenderMovie", 0, [&] { return std::intptr_t{d.RenderMovie(nullptr)}; }},
-      {"SetVolumeMovie", kScreenFailed,
-       [&] { return std::intptr_t{d.SetVolumeMovie(nullptr, 0)}; }},
       {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
   };
   for (const Row& row : rowTable) EXPECT_EQ(row.call(), row.expected) << row.name;

@@ -153,6 +153,11 @@ struct FakeScreen {
       Log().Add("Unlock " + Name(lock->handle));
       return true;
     };
+    // No movie can be made: the game skips it.
+    table.CreateMovie = [](ScreenRecord*, const char* path, bool onVideo) -> MovieRecord* {
+      Log().Add(std::string("CreateMovie ") + path + " video " + (onVideo ? "1" : "0"));
+      return nullptr;
+    };
     table.StopMovie = [](MovieRecord*) {
       Log().Add("StopMovie");
       return true;

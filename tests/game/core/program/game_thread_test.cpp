@@ -471,6 +471,45 @@ TEST_F(ThreadBodyTest, AColdStartWithMoviesSwitchesToTheMovieModeFirst) {
   EXPECT_EQ(Only({"Play", "SetCurClip", "CreateScreen", "OpenTitleMenu"}),
             (Calls{"SetCurClip 0,0,640,480", kPlayTitle, "SetCurClip 0,0,640,480",
                    "CreateScreen 640x480 video 1", "OpenTitleMenu mode 0 result 0"}));
+  // The logo of the data folder is asked for after the music starts; here none can be made.
+  EXPECT_EQ(Only({"Play", "CreateMovie"}),
+            (Calls{kPlayTitle, "CreateMovie " + DataFolder + "\\Logo.avi video 1"}));
+}
+
+// A logo that plays until a button: the game object's fade takes the movie's step callback.
+TEST_F(ThreadBodyTest, AButtonDuringTheLogoFadesWithTheGameObjectsFade) {
+  static int renders;
+  static int movieObject;
+  renders = 0;
+  Settings.EnableMovie = true;
+  ScreenTable.CreateMovie = [](ScreenRecord*, const char*, bool) {
+    Log().Add("CreateMovie");
+    return reinterpret_cast<MovieRecord*>(&movieObject);
+  };
+  ScreenTable.StartMovie = [](MovieRecord*) {
+    Log().Add("StartMovie");
+    return true;
+  };
+  ScreenTable.RenderMovie = [](MovieRecord*) {
+    ++renders;
+    return true;
+  };
+  ScreenTable.SetVolumeMovie = [](MovieRecord*, std::uint32_t) -> ScreenResult { return 0; };
+  InputTable.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::fill(keys, keys + kKeyboardStateSize, std::uint8_t{0});
+    if (renders >= 3) keys[kDikReturn] = 0x80;
+    return true;
+  };
+  EXPECT_EQ(RunFrames(0, 1), 1);
+  // The fourth frame's poll sees the key; that frame still draws its picture.
+  EXPECT_EQ(renders, 4);
+  const Calls calls = Only(
+      {"CreateMovie", "StartMovie", "SyncPrevFrame", "FadeScreen", "StopMovie", "ReleaseMovie"});
+  ASSERT_EQ(calls.size(), 6u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls[2], "SyncPrevFrame 16,16,528,336");
+  EXPECT_TRUE(calls[3].starts_with("FadeScreen callback ")) << calls[3];
+  EXPECT_EQ(calls[4], "StopMovie");
+  EXPECT_EQ(calls[5], "ReleaseMovie");
 }
 
 TEST_F(ThreadBodyTest, ATitleStartPlaysTheMusicWithoutWaiting) {

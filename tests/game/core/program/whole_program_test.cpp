@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "host/registry.h"
 #include "tests/game/core/run_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tools/media_writers/avi_writer.h"
 #include "tools/sample_data/sample_data.h"
 
 extern char** environ;
@@ -56,7 +59,7 @@ class GameFolder {
     qrvtools::WriteSampleData(Path() + "/Lib");
     fs::create_directories(Path() + "/SaveData");
     std::ofstream(Path() + "/SaveData/000.sav") << "slot 0";
-    qrvtools::WriteSampleSettings(Config());
+    qrvtools::WriteSampleSettings(Config(), 2);
   }
   std::string Path() const { return temp_.Path(); }
   std::string Config() const { return temp_.Path() + "/config"; }
@@ -73,7 +76,8 @@ class GameFolder {
 // One qrvwin process with its own transcript and stderr.
 class Game {
  public:
-  Game(const GameFolder& folder, const std::string& config, const std::string& name)
+  Game(const GameFolder& folder, const std::string& config, const std::string& name,
+       const std::vector<std::string>& extraEnv = {})
       : transcript_(folder.Path() + "/" + name + ".transcript"),
         stderr_(folder.Path() + "/" + name + ".stderr") {
     const std::string program = qrvtest::BuildFolder() + "/qrvwin";
@@ -90,6 +94,7 @@ class Game {
     env.push_back("QRV_TRANSCRIPT=" + transcript_);
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -335,6 +340,97 @@ TEST(WholeProgram, ASecondCopyRaisesTheFirstAndEnds) {
   third.Signal(SIGTERM);
   EXPECT_TRUE(ExitedWith(first.Wait(), 0)) << first.Stderr();
   EXPECT_TRUE(ExitedWith(third.Wait(), 0)) << third.Stderr();
+}
+
+// The music libraries the settings choose are bound and make their object; the program still
+// ends with every thread and library gone.
+TEST(WholeProgram, TheWavAndMidiLibrariesPlayTheMusic) {
+  const struct {
+    std::int32_t bgm;
+    const char* bind;
+    const char* unload;
+  } cases[] = {{0, "bind Lirra: bound", "unload Lirra"}, {1, "bind Canzo: bound", "unload Canzo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bind);
+    GameFolder folder;
+    qrvtools::WriteSampleSettings(folder.Config(), c.bgm);
+    Game game(folder, folder.Config(), "game");
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLine("frame")) << game.Stderr();
+    game.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(game.Wait(), 0)) << game.Stderr();
+    const Lines lines = game.Transcript();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.bind), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "create music"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.unload), lines.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit check: threads 1, plug-ins loaded none");
+    ExpectNoSanitizerReport(game);
+  }
+}
+
+// One pixel of a binary PPM frame dump, as 0xRRGGBB.
+std::uint32_t DumpPixel(const std::string& path, int x, int y) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  in.seekg(static_cast<std::streamoff>(in.tellg()) +
+           (static_cast<std::streamoff>(y) * width + x) * 3);
+  unsigned char rgb[3] = {};
+  in.read(reinterpret_cast<char*>(rgb), 3);
+  return std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+}
+
+// An 8-bit colour whose channels fit 5 bits, shown in RGB565 and widened back by the dump.
+std::uint32_t Widened(std::uint32_t colour) {
+  const std::uint32_t r = (colour >> 16 & 0xFF) >> 3;
+  const std::uint32_t g = (colour >> 8 & 0xFF) >> 2;
+  const std::uint32_t b = (colour & 0xFF) >> 3;
+  return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+
+// A cold start with movies shows the logo centred, lets it end by itself, and goes on.
+TEST(WholeProgram, TheLogoPlaysAtAColdStart) {
+  GameFolder folder;
+  qrvtools::AviOptions logo;
+  logo.width = 320;
+  logo.height = 240;
+  // Long pictures, so a busy machine that starts the movie late still shows the first.
+  logo.fps = 2;
+  logo.frames = 3;
+  const std::vector<std::uint8_t> bytes = qrvtools::BuildAviFile(logo);
+  std::ofstream(folder.Path() + "/Lib/logo.avi", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const std::string dumps = folder.Path() + "/frames";
+  fs::create_directories(dumps);
+  Game game(folder, folder.Config(), "game", {"QRV_FRAME_DUMP_DIR=" + dumps});
+  ASSERT_TRUE(game.Spawned());
+  // The start frame, the pictures (a frame at least every 100 ms), then the game's frames.
+  const auto frameFile = [&dumps](int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.ppm", n);
+    return dumps + name;
+  };
+  const auto end = Clock::now() + kTimeout;
+  while (!fs::exists(frameFile(40)) && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  game.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(game.Wait(), 0)) << game.Stderr();
+  ASSERT_TRUE(fs::exists(frameFile(40))) << game.Stderr();
+  // Frame 2 is the logo's first picture at (160, 120): its top row, then its body.
+  EXPECT_EQ(DumpPixel(frameFile(2), 160, 120), Widened(qrvtools::DefaultMoviePixel(0, 0, 0)));
+  EXPECT_EQ(DumpPixel(frameFile(2), 479, 359), Widened(qrvtools::MovieColour(0)));
+  EXPECT_EQ(DumpPixel(frameFile(2), 159, 120), 0u);
+  EXPECT_EQ(DumpPixel(frameFile(2), 480, 360), 0u);
+  // Past the movie the game's own frames are cleared.
+  EXPECT_EQ(DumpPixel(frameFile(40), 300, 200), 0u);
+  ExpectNoSanitizerReport(game);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "drivers/sound/volume_law.h"
+#include "host/volume_law.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(VolumeLaw, LevelsInHundredthsOfADecibel) {
       {INT32_MAX, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sonnel::LevelFromVolume(c.volume), c.level) << c.volume;
+    EXPECT_EQ(host::LevelFromVolume(c.volume), c.level) << c.volume;
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tools/media_writers/midi_writer.h"
+
+namespace qrvtools {
+
+// The sample tune: four bars of quarter notes at 120 bpm (8 s), a broken chord a bar.
+inline constexpr int kSampleTuneBars = 4;
+inline constexpr std::uint32_t kSampleTuneFrames = 8 * 22050;
+// Its loop: from the start of bar 2 to the end.
+inline constexpr std::uint32_t kSampleTuneLoopStart = 2 * 22050;
+
+// The tune as 22050 Hz 16-bit stereo PCM of our own synthesised tones.
+std::vector<std::int16_t> SampleTunePcm();
+// The same tune as a standard MIDI file's song.
+MidiSong SampleTuneSong();
+
+// Writes <program folder>/Wave/QRS00.WAV with QRS00.POS, <program folder>/MIDI/QRS00.mid and
+// <data folder>/Logo.avi (320 x 240, 15 fps, 2 s, 16-bit pictures and a tone).
+void WriteSampleMedia(const std::filesystem::path& dataFolder,
+                      const std::filesystem::path& programFolder);
+
+}  // namespace qrvtools
