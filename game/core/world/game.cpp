@@ -10,6 +10,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/graphics_hooks.h"
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/save/load_and_apply.h"
@@ -35,9 +36,22 @@ Game* Game::Instance() { return instance; }
 
 void Game::SetInstance(Game* game) { instance = game; }
 
+std::uint32_t Game::Graphics::FrameCounterA() const { return game_.frameCounterA; }
+
+std::int32_t Game::Graphics::ActorCount() const { return game_.actorCount; }
+
+bool Game::Graphics::MapToScreen(std::int32_t x, std::int32_t y, POINT* out) const {
+  if (game_.scene == nullptr) return false;
+  *out = ::MapToScreen(x, y, game_.scene->scrollX, game_.scene->scrollY);
+  return true;
+}
+
+void Game::Graphics::DrawActor(LockInfo* target, Actor* actor) { game_.DrawActor(target, *actor); }
+
 Game::Installation::Installation()
     : instance_(Game::Instance()),
       hooks_(CurrentGameHooks()),
+      graphicsHooks_(CurrentGraphicsHooks()),
       tables_(DataTables::Current()),
       glyphColourChips_(GlyphColourChips()),
       textInserts_(CurrentTextInserts()) {}
@@ -45,6 +59,7 @@ Game::Installation::Installation()
 Game::Installation::~Installation() {
   Game::SetInstance(instance_);
   SetGameHooks(hooks_);
+  SetGraphicsHooks(graphicsHooks_);
   DataTables::SetCurrent(tables_);
   SetGlyphColourChips(glyphColourChips_);
   SetTextInserts(textInserts_);
@@ -54,6 +69,7 @@ Game::Game() {
   // Everything the construction calls may already reach the game through the pointer.
   SetInstance(this);
   SetGameHooks(this);
+  SetGraphicsHooks(&graphics_);
   DataTables::SetCurrent(&tables);
   settings = &Settings;
   tables.Load();

@@ -5,6 +5,7 @@
 
 #include "drivers/contracts/screen_records.h"
 #include "game/core/data/data_tables.h"
+#include "game/core/graphics/graphics_hooks.h"
 #include "game/core/state/game_hooks.h"
 #include "game/core/state/game_state.h"
 
@@ -352,10 +353,25 @@ class Game : public GameHooks {
    private:
     Game* instance_;
     GameHooks* hooks_;
+    GraphicsHooks* graphicsHooks_;
     DataTables* tables_;
     // Text seams: the glyph colour chips and the text inserts.
     std::span<const SpriteChip> glyphColourChips_;
     TextInserts* textInserts_;
   };
   Installation installation_;
+
+  // What the drawing room asks of the game: its clock, its actors, the scene's placement.
+  class Graphics final : public GraphicsHooks {
+   public:
+    explicit Graphics(Game& game) : game_(game) {}
+    std::uint32_t FrameCounterA() const override;
+    std::int32_t ActorCount() const override;
+    bool MapToScreen(std::int32_t x, std::int32_t y, POINT* out) const override;
+    void DrawActor(LockInfo* target, Actor* actor) override;
+
+   private:
+    Game& game_;
+  };
+  Graphics graphics_{*this};
 };

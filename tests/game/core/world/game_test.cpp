@@ -16,6 +16,7 @@
 #include "game/core/graphics/scene_kind.h"
 #include "game/core/save/save_file.h"
 #include "game/core/world/game_files.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/save_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/stderr_capture.h"
@@ -39,6 +40,7 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
   };
   qrvtest::RecordingHooks outerHooks;
   DataTables outerTables;
+  const graphicstest::GraphicsGameDouble outerGraphics;
   SetGameHooks(&outerHooks);
   DataTables::SetCurrent(&outerTables);
   void* const bottom = ArenaAlloc(0);
@@ -46,6 +48,8 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     TestGame game;
     EXPECT_EQ(Game::Instance(), &game);
     EXPECT_EQ(CurrentGameHooks(), &game);
+    EXPECT_NE(CurrentGraphicsHooks(), &outerGraphics);
+    EXPECT_NE(CurrentGraphicsHooks(), nullptr);
     EXPECT_EQ(DataTables::Current(), &game.tables);
     EXPECT_EQ(game.settings, &Settings);
     EXPECT_EQ(game.mode, 0u);
@@ -95,6 +99,7 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
   }
   EXPECT_EQ(Game::Instance(), nullptr);
   EXPECT_EQ(CurrentGameHooks(), &outerHooks);
+  EXPECT_EQ(CurrentGraphicsHooks(), &outerGraphics);
   EXPECT_EQ(DataTables::Current(), &outerTables);
   SetGameHooks(nullptr);
   DataTables::SetCurrent(nullptr);
@@ -334,6 +339,26 @@ TEST_F(ModeTest, TheSceneKindAndTheModeReachTheServiceRooms) {
   EXPECT_EQ(CurrentSceneKind(), 3);
   game_.SetMode(kModeWorldMap);
   EXPECT_EQ(CurrentGameMode(), 2);
+}
+
+TEST_F(ModeTest, TheDrawingRoomReadsTheClockTheActorsAndTheScene) {
+  GraphicsHooks* const hooks = CurrentGraphicsHooks();
+  ASSERT_NE(hooks, nullptr);
+  game_.frameCounterA = 4096;
+  game_.actorCount = 5;
+  EXPECT_EQ(hooks->FrameCounterA(), 4096u);
+  EXPECT_EQ(hooks->ActorCount(), 5);
+  POINT at{};
+  game_.scene = nullptr;
+  EXPECT_FALSE(hooks->MapToScreen(10, 20, &at));
+  RecordingMap map;
+  map.scrollX = 100;
+  map.scrollY = 50;
+  game_.scene = &map;
+  ASSERT_TRUE(hooks->MapToScreen(10, 20, &at));
+  EXPECT_EQ(at.x, ViewRect.left + 10 - 100);
+  EXPECT_EQ(at.y, ViewRect.top + 20 - 50);
+  game_.scene = nullptr;
 }
 
 // The live state of a field whose tables a save can name, and slot 4 holding another game.
