@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -25,19 +24,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
   SurfaceHandle* back = d.GetBack(screen);
   LockInfo dst{};
   ASSERT_TRUE(d.Lock(back, &dst));
-  // Arguments an implemented family would draw with.
-  const RECT rect{0, 0, 64, 64};
-  MetaballBall ball{10, 10, 32, 100, 0, 0, 0};
-  MetaballBall* balls[1] = {&ball};
-  MetaballBall* active[1] = {};
-  const std::uint16_t palette[32] = {0xFFFF};
-  std::uint8_t paletteMask[32];
-  std::memset(paletteMask, 1, sizeof(paletteMask));
-  const std::uint16_t spans[512] = {};
-  const std::int16_t profile[256] = {};
-  const MetaballParams metaballs{&dst,        &rect, balls,   1, active, palette,
-                                 paletteMask, spans, profile, 0, 0};
-
   struct Row {
     const char* name;
     std::intptr_t expected;
@@ -59,7 +45,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
       {"RenderMovie", 0, [&] { return std::intptr_t{d.RenderMovie(nullptr)}; }},
       {"SetVolumeMovie", kScreenFailed,
        [&] { return std::intptr_t{d.SetVolumeMovie(nullptr, 0)}; }},
-      {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
   };
   for (const Row& row : rowTable) EXPECT_EQ(row.call(), row.expected) << row.name;
   d.Unlock(&dst);
