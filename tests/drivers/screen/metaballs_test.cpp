@@ -69,6 +69,7 @@ MetaballBall Ball(int x, int y, int size, int intensity) {
           0};
 }
 
+// Odd pitches put every other row's first pixel at an address that is not 4-aligned.
 TYPED_TEST(Metaballs, RandomScenesMatchTheModel) {
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
   for (const std::uint32_t pitch : {640u, 641u, 703u}) {
