@@ -125,7 +125,9 @@ struct PrimitiveList {
   std::uint16_t* indices;
 };
 
-// The fields of a metaball that DrawMetaballs reads and writes; the owner's record may go on.
+// The fields of a metaball that DrawMetaballs reads and writes. An owner's ball record begins
+// with this 20-byte prefix and goes on with its own fields; the driver reads and writes nothing
+// of a record beyond the prefix, so the owner's fields after it are safe.
 struct MetaballBall {
   std::int16_t x;
   std::int16_t y;
@@ -135,6 +137,14 @@ struct MetaballBall {
   std::uint32_t phase;
   std::int32_t sortKey;
 };
+static_assert(sizeof(MetaballBall) == 20);
+static_assert(offsetof(MetaballBall, x) == 0);
+static_assert(offsetof(MetaballBall, y) == 2);
+static_assert(offsetof(MetaballBall, size) == 4);
+static_assert(offsetof(MetaballBall, intensity) == 6);
+static_assert(offsetof(MetaballBall, step) == 8);
+static_assert(offsetof(MetaballBall, phase) == 12);
+static_assert(offsetof(MetaballBall, sortKey) == 16);
 
 // The parameters of DrawMetaballs, passed by value.
 struct MetaballParams {
@@ -150,3 +160,14 @@ struct MetaballParams {
   std::int32_t nextBall;
   std::int32_t activeCount;
 };
+// The words of the record in their contract order; pointers take their native width.
+static_assert(offsetof(MetaballParams, dst) < offsetof(MetaballParams, area));
+static_assert(offsetof(MetaballParams, area) < offsetof(MetaballParams, balls));
+static_assert(offsetof(MetaballParams, balls) < offsetof(MetaballParams, count));
+static_assert(offsetof(MetaballParams, count) < offsetof(MetaballParams, active));
+static_assert(offsetof(MetaballParams, active) < offsetof(MetaballParams, palette));
+static_assert(offsetof(MetaballParams, palette) < offsetof(MetaballParams, paletteMask));
+static_assert(offsetof(MetaballParams, paletteMask) < offsetof(MetaballParams, spans));
+static_assert(offsetof(MetaballParams, spans) < offsetof(MetaballParams, profile));
+static_assert(offsetof(MetaballParams, profile) < offsetof(MetaballParams, nextBall));
+static_assert(offsetof(MetaballParams, nextBall) < offsetof(MetaballParams, activeCount));

@@ -13,6 +13,10 @@
 #include "host/library.h"
 #include "host/messages.h"
 #include "tests/drivers/screen/screen_test_support.h"
+#include "tests/support/canary_image.h"
+#include "tests/support/metaball_model.h"
+#include "tests/support/metaball_scene.h"
+#include "tests/support/pixel_random.h"
 
 namespace {
 
@@ -54,6 +58,51 @@ bool EverySlotFilled(const ScreenDriver& driver) {
   void* slots[kScreenDriverSlotCount];
   std::memcpy(slots, &driver, sizeof(slots));
   return std::all_of(std::begin(slots), std::end(slots), [](void* slot) { return slot; });
+}
+
+// Every screen library the build makes: the windowed pair, and the full-screen pair once built.
+std::vector<std::string> BuiltLibraries() {
+  std::vector<std::string> names;
+  std::string list = QRV_SCREEN_LIBRARIES;
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    names.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return names;
+}
+
+// Each library's DrawMetaballs gives the model's image and side effects in its own layout
+// (OculoPA and OculoXA are RGB565, OculoPB and OculoXB RGB555).
+TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
+  const std::vector<std::string> names = BuiltLibraries();
+  EXPECT_NE(std::find(names.begin(), names.end(), "OculoPA"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "OculoPB"), names.end());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const pixel_model::Layout layout =
+        name.back() == 'A' ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555;
+    host::Library library;
+    ASSERT_TRUE(library.Open(LibraryPath(name))) << library.Error();
+    auto draw = reinterpret_cast<screen_fn::DrawMetaballs>(library.Symbol("DrawMetaballs"));
+    ASSERT_NE(draw, nullptr);
+    // The first seed whose scene has a few balls over a sizeable area.
+    for (std::uint32_t seed = 1;; ++seed) {
+      pixel_model::PixelRandom random(seed);
+      pixel_model::CanaryImage actual(672, 480, layout, random);
+      pixel_model::MetaballScene scene = pixel_model::RandomScene(random, layout, 640, 480);
+      const RECT& a = scene.area;
+      if (scene.count < 8 || a.right - a.left < 200 || a.bottom - a.top < 100) continue;
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      pixel_model::CanaryImage expected = actual;
+      const pixel_model::MetaballOutcome outcome =
+          pixel_model::DrawMetaballs(scene.Params(expected.info()));
+      draw(scene.Params(actual.info()));
+      EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+      EXPECT_TRUE(scene.Matches(outcome));
+      break;
+    }
+  }
 }
 
 TEST(ScreenContract, EveryEntryNameResolvesInBothLibraries) {
