@@ -29,6 +29,8 @@ constexpr KeyMask kEventEndKeys = 0x820000;
 constexpr int kScriptSlots = 4;
 // A thread that runs this many commands without yielding is caught in a loop.
 constexpr std::uint32_t kMaxDispatches = 1u << 20;
+// Immediate runs started by commands of immediate runs; real scenes nest one or two.
+constexpr int kMaxRunNesting = 16;
 
 bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kScriptSlots; }
 
@@ -300,6 +302,11 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
 }
 
 void ScriptEngine::Run(std::int32_t offset, std::uint8_t immediateRun) {
+  // A trigger script that runs its own trigger again would recurse without end.
+  if (runDepth_ >= kMaxRunNesting) {
+    Fault("immediate runs nested too deep");
+    return;
+  }
   GameState& state = State();
   ScriptThread thread;
   ScriptThread::Init(&thread, offset, 0, 0);
@@ -310,7 +317,9 @@ void ScriptEngine::Run(std::int32_t offset, std::uint8_t immediateRun) {
   const std::int32_t callerSelf = selfActor;
   selfActor = 0;
   immediate = immediateRun;
+  runDepth_ += 1;
   Execute(thread, registers);
+  runDepth_ -= 1;
   immediate = 0;
   // The temporary thread goes; the nodes it still holds must not be lost with it.
   ReleaseStack(thread);

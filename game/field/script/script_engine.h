@@ -202,6 +202,7 @@ class ScriptEngine {
   // The first word below the current evaluation's own values.
   int evalBase_ = 256;
   int evalDepth_ = 0;
+  int runDepth_ = 0;
   // Commands run as values within the outermost evaluation.
   std::uint32_t nestedCommands_ = 0;
 };

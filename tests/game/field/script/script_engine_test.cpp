@@ -360,5 +360,14 @@ TEST_F(EngineTest, ALaterFileRunsThroughItsOwnRegion) {
   EXPECT_NE(err.Text().find("code offset outside the code"), std::string::npos);
 }
 
+TEST_F(EngineTest, ImmediateRunsThatStartThemselvesStopAtTheirNestingBound) {
+  Put(10, {kRun, 10, 0, kYieldNext});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  qrvtest::StderrCapture err;
+  Frame();
+  EXPECT_NE(err.Text().find("immediate runs nested too deep"), std::string::npos);
+  EXPECT_EQ(FreeNodes(), 1024);
+}
+
 }  // namespace
 }  // namespace scripttest
