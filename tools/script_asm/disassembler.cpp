@@ -78,9 +78,9 @@ std::string QuoteText(std::string_view bytes) {
 
 class Decoder {
  public:
-  Decoder(std::span<const std::uint8_t> bytes, std::int64_t origin, std::size_t to,
-          const std::set<std::int64_t>& starts, std::set<std::int64_t>* targets)
-      : bytes_(bytes), origin_(origin), to_(to), starts_(starts), targets_(targets) {}
+  Decoder(std::span<const std::uint8_t> bytes, std::size_t to, const std::set<std::int64_t>& starts,
+          std::set<std::int64_t>* targets)
+      : bytes_(bytes), to_(to), starts_(starts), targets_(targets) {}
 
   // The command at `pos` as text, moving pos past it; nothing when it cannot be decoded.
   std::optional<std::string> Command(std::size_t& pos, int depth) {
@@ -262,7 +262,6 @@ class Decoder {
   }
 
   std::span<const std::uint8_t> bytes_;
-  std::int64_t origin_;
   std::size_t to_;
   const std::set<std::int64_t>& starts_;
   std::set<std::int64_t>* targets_;
@@ -279,7 +278,7 @@ std::string Disassemble(std::span<const std::uint8_t> bytes, std::int64_t origin
   std::set<std::int64_t> targets;
   const std::set<std::int64_t> none;
   {
-    Decoder decoder(bytes, origin, to, none, &targets);
+    Decoder decoder(bytes, to, none, &targets);
     for (std::size_t pos = from; pos < to;) {
       const std::size_t at = pos;
       if (decoder.Command(pos, 0)) {
@@ -293,7 +292,7 @@ std::string Disassemble(std::span<const std::uint8_t> bytes, std::int64_t origin
   if (origin + static_cast<std::int64_t>(from) != 0) {
     out += ".origin " + std::to_string(origin + static_cast<std::int64_t>(from)) + "\n";
   }
-  Decoder decoder(bytes, origin, to, starts, nullptr);
+  Decoder decoder(bytes, to, starts, nullptr);
   for (std::size_t pos = from; pos < to;) {
     const std::size_t at = pos;
     const auto text = decoder.Command(pos, 0);

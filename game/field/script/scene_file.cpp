@@ -1,5 +1,6 @@
 #include "game/field/script/scene_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/core/base/byte_fields.h"
@@ -15,15 +16,15 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-bool SceneFileView::Fail(std::string reason) {
-  error_ = std::move(reason);
+bool SceneFileView::Fail(const std::string& reason) {
+  std::snprintf(error_, sizeof error_, "%s", reason.c_str());
   return false;
 }
 
 bool SceneFileView::Open(const std::uint8_t* bytes, std::size_t size) {
   bytes_ = bytes;
   size_ = bytes == nullptr ? 0 : size;
-  error_.clear();
+  error_[0] = '\0';
   if (size_ < kSceneHeaderSize) return Fail("the file is shorter than its header");
   std::uint16_t words[kSceneHeaderSize / 2];
   for (std::size_t i = 0; i < kSceneHeaderSize / 2; ++i) words[i] = LoadU16(bytes + 2 * i);

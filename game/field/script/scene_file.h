@@ -85,7 +85,7 @@ class SceneFileView {
   bool Open(const std::uint8_t* bytes, std::size_t size);
   // The entry record lies in the file and its load lists run to their ends inside it.
   bool CheckEntry(std::int32_t n);
-  const std::string& Error() const { return error_; }
+  const char* Error() const { return error_; }
 
   const SceneHeader& Header() const { return header_; }
   bool HasEntry(std::int32_t n) const;
@@ -108,7 +108,7 @@ class SceneFileView {
   std::size_t Size() const { return size_; }
 
  private:
-  bool Fail(std::string reason);
+  bool Fail(const std::string& reason);
   bool Fits(std::size_t offset, std::size_t length) const {
     return offset <= size_ && length <= size_ - offset;
   }
@@ -118,5 +118,6 @@ class SceneFileView {
   const std::uint8_t* bytes_ = nullptr;
   std::size_t size_ = 0;
   SceneHeader header_{};
-  std::string error_;
+  // A fixed buffer: the loader's view lives in the arena and is never destroyed.
+  char error_[96] = {};
 };

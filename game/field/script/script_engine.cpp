@@ -134,7 +134,7 @@ ScriptEngine::ScopedCodeRegion::~ScopedCodeRegion() {
 
 // ---- Faults ------------------------------------------------------------------------------------
 
-void ScriptEngine::Fault(const std::string& what) {
+void ScriptEngine::Fault(const char* what) {
   if (faulted_) return;
   faulted_ = true;
   faultWhat_ = what;
@@ -145,11 +145,11 @@ void ScriptEngine::ReportFault(ScriptThread& thread, std::int64_t offset, int op
   thread.Offset = 0;
   thread.Status &= ~kRunning;
   if (opcode >= 0) {
-    std::fprintf(stderr, "script fault: %s at offset 0x%" PRIx64 " (opcode %d)\n",
-                 faultWhat_.c_str(), static_cast<std::uint64_t>(offset), opcode);
+    std::fprintf(stderr, "script fault: %s at offset 0x%" PRIx64 " (opcode %d)\n", faultWhat_,
+                 static_cast<std::uint64_t>(offset), opcode);
   } else {
-    std::fprintf(stderr, "script fault: %s at offset 0x%" PRIx64 " (opcode none)\n",
-                 faultWhat_.c_str(), static_cast<std::uint64_t>(offset));
+    std::fprintf(stderr, "script fault: %s at offset 0x%" PRIx64 " (opcode none)\n", faultWhat_,
+                 static_cast<std::uint64_t>(offset));
   }
 }
 
@@ -258,8 +258,7 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   // A run inside a handler (an immediate run, a command as value) keeps the outer dispatch's
   // fault state for it.
   const bool outerFaulted = std::exchange(faulted_, false);
-  std::string outerWhat = std::move(faultWhat_);
-  faultWhat_.clear();
+  const char* const outerWhat = std::exchange(faultWhat_, "");
   const int outerOpcode = currentOpcode_;
 
   std::uint32_t dispatches = 0;
@@ -295,7 +294,7 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   }
 
   faulted_ = outerFaulted;
-  faultWhat_ = std::move(outerWhat);
+  faultWhat_ = outerWhat;
   currentOpcode_ = outerOpcode;
   std::copy(std::begin(state.HiddenWork), std::end(state.HiddenWork), std::begin(registers));
   return registers[3];

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "game/field/script/script_op_table.h"
 
@@ -131,7 +130,7 @@ class ScriptEngine {
   // ---- Faults ----
   // Ends the current handler's work: its thread stops once the handler returns. The first
   // fault of a dispatch is the one reported.
-  void Fault(const std::string& what);
+  void Fault(const char* what);
   bool Faulted() const { return faulted_; }
   // The opcode being dispatched, -1 outside a dispatch.
   int CurrentOpcode() const { return currentOpcode_; }
@@ -195,7 +194,8 @@ class ScriptEngine {
   ScriptCodeRegion regions_[kMaxRegions];
   std::int32_t companionOffsets_[2] = {-1, -1};
   bool faulted_ = false;
-  std::string faultWhat_;
+  // Engine records live in the arena and are never destroyed: no member owns heap memory.
+  const char* faultWhat_ = "";
   int currentOpcode_ = -1;
   // Value-stack words in use by the evaluations under way; each nested one starts below.
   int valueTop_ = 256;

@@ -190,9 +190,11 @@ bool ScriptEngine::EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, in
   const int outerOpcode = std::exchange(currentOpcode_, opcode);
   op(*this, copy);
   currentOpcode_ = outerOpcode;
+  // Nodes the command pushed belong to the thread even when it faulted, so that stopping the
+  // thread gives them back.
+  thread.StackPointer = copy.StackPointer;
   if (faulted_) return false;
   cursor.Seek(copy.Offset);
-  thread.StackPointer = copy.StackPointer;
   if (stackTop == 0) {
     Fault("expression stack full");
     return false;

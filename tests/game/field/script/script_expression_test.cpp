@@ -140,6 +140,17 @@ TEST_F(ExpressionTest, CommandsAsValuesKeepTheirStackEffectAndDropTheRest) {
   EXPECT_EQ(thread_.Base, 0);
 }
 
+TEST_F(ExpressionTest, NodesACommandAsValuePushedBeforeItsFaultGoBack) {
+  // The nested push reads its i32 past the end of the code, then pushes.
+  code_.resize(40, 0xEE);
+  Put(40, {kExpr, 0, 0, 0, 0, 0x7B, kPush, 1, 2});
+  ScriptThread::Init(&thread_, 40, 0, 0);
+  qrvtest::StderrCapture err;
+  engine_.Execute(thread_, registers_);
+  EXPECT_EQ(thread_.Offset, 0);
+  EXPECT_EQ(FreeNodes(), 1024);
+}
+
 TEST_F(ExpressionTest, AFullValueStackFaultsAndLeavesTheEngineAsItWas) {
   Bytes expr;
   for (int i = 0; i < 300; ++i) expr = Cat({expr, Push(i)});
