@@ -360,6 +360,15 @@ TEST_F(EngineTest, ALaterFileRunsThroughItsOwnRegion) {
   EXPECT_NE(err.Text().find("code offset outside the code"), std::string::npos);
 }
 
+TEST_F(EngineTest, LockingEveryActorStopsAtTheFirstOneThatMoves) {
+  ActorRec(2).Interval = 256;
+  EXPECT_FALSE(engine_.LockActor(-1));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((ActorRec(i).Status & 0x10000) != 0, i < 2) << i;
+  ActorRec(2).Interval = 0;
+  EXPECT_TRUE(engine_.LockActor(-1));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(ActorRec(i).Status & 0x10000, 0) << i;
+}
+
 TEST_F(EngineTest, ImmediateRunsThatStartThemselvesStopAtTheirNestingBound) {
   Put(10, {kRun, 10, 0, kYieldNext});
   StartAt(ActorRec(1).Script[0], 10, 1);
