@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
 // The battle as the game object's drawing sees it: the running battle, and the hooks every
 // frame calls. Outside a battle the hooks do nothing.
-class Battle;
+class Battle {
+ public:
+  // The actor index of the battle's first actor; script operands above 256 count from it.
+  std::int32_t GetActorBase() const;
+};
 
 // The running battle; null at all other times.
 extern Battle* CurrentBattle;

@@ -73,7 +73,11 @@ const char* FindInvalidStack(const GameState& state, int actors) {
   return nullptr;
 }
 
+SceneEntryCheck sceneEntryCheck = nullptr;
+
 }  // namespace
+
+void SetSceneEntryCheck(SceneEntryCheck check) { sceneEntryCheck = check; }
 
 const char* FindInvalidSaveField(const GameState& state) {
   for (const std::uint8_t who : state.Party.Who) {
@@ -96,5 +100,10 @@ const char* FindInvalidSaveField(const GameState& state) {
   }
   if (!Between(state.PartNo, 0, kPartCount - 1)) return "PartNo";
   if (!IsSceneFile(state.ScenarioFileNo)) return "ScenarioFileNo";
+  // A scene load would end the game with the data error: the save is refused before that.
+  if (state.ScenarioFileNo != -1 && sceneEntryCheck != nullptr &&
+      ArchiveEntryCount(kSceneArchive) && !sceneEntryCheck(state.ScenarioFileNo, state.EntryNo)) {
+    return "EntryNo";
+  }
   return FindInvalidStack(state, state.ActorCount);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "game/core/state/game_state.h"
 
 // The checks a loaded state must pass before any code uses the indices it holds: member
@@ -11,3 +13,8 @@
 // when they are loaded. Equipped item keys are not checked: every use looks the key up and skips
 // a key the item table lacks (a cleared status at the title holds key 0).
 const char* FindInvalidSaveField(const GameState& state);
+
+// The scene code's check that `entry` is an entry of scene file `fileId` that a scene load
+// accepts; installed by the game object. Without one every entry passes.
+using SceneEntryCheck = bool (*)(std::int32_t fileId, std::int32_t entry);
+void SetSceneEntryCheck(SceneEntryCheck check);

@@ -14,6 +14,7 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/save/load_and_apply.h"
+#include "game/core/save/save_validation.h"
 #include "game/core/text/text_draw.h"
 #include "game/core/text/text_inserts.h"
 #include "game/core/world/game_files.h"
@@ -71,6 +72,7 @@ Game::Game() {
   SetGameHooks(this);
   SetGraphicsHooks(&graphics_);
   DataTables::SetCurrent(&tables);
+  SetSceneEntryCheck(&IsSceneFileEntry);
   settings = &Settings;
   tables.Load();
   state = AllocState();
@@ -87,8 +89,9 @@ Game::Game() {
 }
 
 // The arena and the screen belong to the thread, which is ending or being torn down by a
-// test; only the process-wide pointers go back (Installation).
-Game::~Game() = default;
+// test; only the process-wide pointers go back (Installation), and the save check of scene
+// entries, which reads through this game's archives.
+Game::~Game() { SetSceneEntryCheck(nullptr); }
 
 // ---- Modes ----------------------------------------------------------------------------------
 

@@ -76,8 +76,8 @@ class Game : public GameHooks {
   const BattleRecord* GetBattleRecord(int battleNumber) const;
   void CopyState(GameState& dst, const GameState& src);
   // Chips and patterns of the scene's actor set, never prepared.
-  void LoadChips(std::int32_t firstChip, std::int32_t fileId);
-  void LoadIndex(std::int32_t firstPattern, std::int32_t fileId);
+  virtual void LoadChips(std::int32_t firstChip, std::int32_t fileId);
+  virtual void LoadIndex(std::int32_t firstPattern, std::int32_t fileId);
 
   // ---- Game hooks, and the loads that use them ----
   int CurrentMode() const override;

@@ -6,6 +6,7 @@
 #include "game/core/graphics/sync_rects.h"
 
 class MapCoverSource;
+struct Actor;
 
 inline constexpr int kMapColumns = 128;
 inline constexpr int kMapRows = 100;
@@ -68,6 +69,10 @@ class Map {
   // Reads the map, chip and composite files of the scene header and takes the scroll bounds from
   // the entry record (26 bytes). Until the map classes exist it reads nothing.
   void Load(const std::uint8_t* sceneHeader, const std::uint8_t* entry);
+
+  // Scrolls so that the actor's cell is centred, within the scroll bounds (the scene loader's
+  // last placement step).
+  virtual void ScrollToActorCell(const Actor& actor);
 
   void SetScroll(std::int32_t x, std::int32_t y) {
     scrollX = x;

@@ -5,3 +5,6 @@
 void Map::Init() {}
 
 void Map::Load(const std::uint8_t*, const std::uint8_t*) {}
+
+// The scroll arithmetic comes with the map classes; until then the scroll stays where it is.
+void Map::ScrollToActorCell(const Actor&) {}

@@ -60,8 +60,14 @@ class ChangeGame : public SceneGame {
   void RippleTransition(std::int32_t ignored, std::int32_t cursor) override {
     Log().Add("RippleTransition " + Num(ignored) + "," + Num(cursor));
   }
+  void ResetScene() override {
+    Game::ResetScene();
+    if (onResetScene) onResetScene();
+  }
 
   std::function<void()> onFade;
+  // After the scene reset, before the new scene loads.
+  std::function<void()> onResetScene;
 };
 
 // Maps the test factory makes, with the kind and offset each was asked for.
@@ -100,6 +106,16 @@ class MapChangeTest : public ::testing::Test {
     FreeViewSurfaces();
     SetSceneMapFactoryForTests(nullptr);
     madeMaps = nullptr;
+  }
+
+  // The roll's mode switch makes a new loader and engine; the recorders come back before the
+  // next scene loads, and that load reads nothing.
+  void LoadNothingAfterTheRoll() {
+    sceneData_.onLoad = nullptr;
+    game_.onResetScene = [this] {
+      game_.scriptEngine = &engine_;
+      game_.sceneData = &sceneData_;
+    };
   }
 
   void UseRecorders() {
@@ -236,6 +252,7 @@ TEST_F(MapChangeTest, AFailingSaveIsIgnored) {
 }
 
 TEST_F(MapChangeTest, TheStaffRollRunsBetweenTheAbortScriptAndTheNewScene) {
+  LoadNothingAfterTheRoll();
   game_.staffRollRequest = true;
   game_.backgroundPicture = 0x1000;
   game_.RequestMapChange(9, 0, 19, false);
@@ -251,6 +268,7 @@ TEST_F(MapChangeTest, TheStaffRollRunsBetweenTheAbortScriptAndTheNewScene) {
 // The roll's mode switch leaves no scene until the next one is made: a repaint in that window
 // reaches no map.
 TEST_F(MapChangeTest, ARepaintWithoutASceneReachesNoMap) {
+  LoadNothingAfterTheRoll();
   game_.staffRollRequest = true;
   int fades = 0;
   game_.onFade = [&] {

@@ -1,0 +1,25 @@
+#include "game/field/script/script_op_table.h"
+
+#include <bitset>
+#include <cstdio>
+
+#include "game/field/script/script_engine.h"
+
+ScriptOpTable::ScriptOpTable() { ops_.fill(&OpNotBuilt); }
+
+std::uint8_t OpNotBuilt(ScriptEngine& engine, ScriptThread&) {
+  static std::bitset<kScriptOpCount> reported;
+  const int opcode = engine.CurrentOpcode();
+  if (opcode >= 0 && opcode < kScriptOpCount && !reported.test(static_cast<std::size_t>(opcode))) {
+    reported.set(static_cast<std::size_t>(opcode));
+    std::fprintf(stderr, "script command %d is not built\n", opcode);
+  }
+  engine.Fault("command not built");
+  return 1;
+}
+
+const ScriptOpTable& GameScriptOps() {
+  // The command groups register their handlers here as they are written.
+  static const ScriptOpTable table;
+  return table;
+}
