@@ -12,6 +12,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
 namespace {
@@ -122,6 +123,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   }
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
   entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
+  entries[kWindowFrameChipFile] = ArchiveEntry::Packed(WindowFrameChips());
   entries[kTitlePictureFile] =
       ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
   entries[kFieldBackgroundFile] =

@@ -105,6 +105,7 @@ class RecordingMap final : public Map {
 
 class RecordingWindows final : public WindowManager {
  public:
+  RecordingWindows() : WindowManager(Unloaded{}) {}
   void Tick() override { Log().Add("Tick"); }
   void DrawWindows() override { Log().Add("DrawWindows"); }
   void RunModal(std::int32_t slot, bool freezeWorld) override {

@@ -1,0 +1,122 @@
+#include "tests/game/menus/support/menu_fixture.h"
+
+#include <set>
+
+#include "game/core/base/arena.h"
+#include "game/core/graphics/highlight_rect.h"
+
+namespace menutest {
+
+void FakeFrame::BeginFrame() {
+  calls.push_back("BeginFrame");
+  ++frames;
+  if (frames > kFrameLimit) {
+    ADD_FAILURE() << "a modal loop ran past " << kFrameLimit << " frames";
+    throw RunawayLoop{};
+  }
+  if (onFrame) onFrame(frames);
+}
+
+bool FakeFrame::Present() {
+  calls.push_back("Present");
+  if (presentAnswers.empty()) return true;
+  const bool answer = presentAnswers.front();
+  presentAnswers.erase(presentAnswers.begin());
+  return answer;
+}
+
+void LogWindow::Open() {
+  Add("Open");
+  Window::Open();
+}
+
+void LogWindow::Close() { Add("Close"); }
+
+void LogWindow::Draw(LockInfo*) { Add("Draw"); }
+
+void LogWindow::Tick() {
+  Add("Tick");
+  if (onTick != nullptr && *onTick) (*onTick)();
+}
+
+void LogWindow::FocusTick() {
+  Add("FocusTick");
+  if (onFocusTick != nullptr && *onFocusTick) (*onFocusTick)();
+}
+
+std::int32_t LogWindow::OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) {
+  Add("msg " + std::to_string(from) + "," + std::to_string(message) + "," + std::to_string(param));
+  if (message == 0) return Window::OnMessage(from, message, param);
+  return answer;
+}
+
+MenuTest::MenuTest() {
+  mark = ArenaAlloc(0);
+  manager = ArenaNew<WindowManager>();
+  manager->SetFrameServices(&frame);
+  startModalCount = manager->modalCount;
+  startSnapshotFlag = SnapshotFlag;
+  HighlightRectLog = HighlightRectCalls{};
+}
+
+MenuTest::~MenuTest() {
+  CheckInvariants();
+  EXPECT_EQ(manager->modalCount, startModalCount);
+  EXPECT_EQ(SnapshotFlag, startSnapshotFlag);
+  WindowManager::SetInstance(nullptr);
+  ArenaRelease(mark);
+}
+
+std::int32_t MenuTest::OpenLog(const char* name, std::int32_t parent, RECT rect) {
+  LogWindow* window = NewWindow<LogWindow>(parent, name, &log, rect);
+  EXPECT_NE(window, nullptr);
+  if (window == nullptr) return -1;
+  OpenWindow(window, -1);
+  return manager->SlotOf(window);
+}
+
+Calls MenuTest::Only(const std::vector<std::string>& prefixes) const {
+  Calls kept;
+  for (const std::string& call : log) {
+    for (const std::string& prefix : prefixes) {
+      if (call.starts_with(prefix)) {
+        kept.push_back(call);
+        break;
+      }
+    }
+  }
+  return kept;
+}
+
+void MenuTest::CheckInvariants() const {
+  std::set<std::int32_t> free;
+  for (std::int32_t i = manager->freeHead; i >= 0 && free.size() <= 64;
+       i = manager->slots[i].next) {
+    EXPECT_FALSE(manager->slots[i].allocated) << "slot " << i << " free and allocated";
+    free.insert(i);
+  }
+  std::set<std::int32_t> open;
+  for (std::int32_t i = manager->openHead; i >= 0 && open.size() <= 64;
+       i = manager->slots[i].next) {
+    EXPECT_TRUE(manager->slots[i].allocated) << "slot " << i;
+    EXPECT_EQ(free.count(i), 0u) << "slot " << i << " both free and open";
+    open.insert(i);
+  }
+  EXPECT_EQ(free.size() + open.size(), static_cast<std::size_t>(kWindowSlots));
+  std::int32_t previous = -1;
+  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
+    EXPECT_EQ(open.count(i), 1u) << "slot " << i << " in the z-order but not open";
+    EXPECT_EQ(manager->slots[i].zPrev, previous);
+    previous = i;
+  }
+  EXPECT_EQ(manager->zBack, previous);
+  const std::int32_t focus = manager->focus;
+  if (focus >= 0) {
+    EXPECT_TRUE(manager->IsAllocated(focus));
+    if (manager->IsAllocated(focus)) {
+      EXPECT_EQ(manager->slots[focus].noFocus, 0);
+    }
+  }
+}
+
+}  // namespace menutest
