@@ -34,6 +34,7 @@ class ColourTest : public ::testing::Test {
   }
   void TearDown() override {
     game_.reset();
+    FreeViewSurfaces();
     if (ScreenHandles.screen == nullptr) return;
     ScreenTable.FreeScreen(ScreenHandles.back);
     ScreenTable.ExitScreen(ScreenHandles.screen);

@@ -25,7 +25,6 @@
 namespace worldtest {
 namespace {
 
-constexpr RECT kWhole = {0, 0, 640, 480};
 constexpr RECT kView = {16, 16, 528, 336};
 
 const std::uint8_t* Address(const void* p) { return static_cast<const std::uint8_t*>(p); }

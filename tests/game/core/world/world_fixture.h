@@ -25,6 +25,7 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
@@ -264,6 +265,8 @@ class WorldGlobals {
     Log().Clear();
   }
   ~WorldGlobals() {
+    // The mode's view and layer surfaces, which the game object leaves to the thread's end.
+    FreeViewSurfaces();
     MusicManager.Stop();
     ScreenTable = {};
     MusicTable = {};
