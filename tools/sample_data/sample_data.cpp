@@ -124,6 +124,9 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
   entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
   entries[kWindowFrameChipFile] = ArchiveEntry::Packed(WindowFrameChips());
+  for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
+    entries[id] = ArchiveEntry::Raw(SilentSystemSound());
+  }
   entries[kTitlePictureFile] =
       ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
   entries[kFieldBackgroundFile] =

@@ -1,5 +1,6 @@
 #include "tools/window_resources/window_resources.h"
 
+#include "tools/device_writers/sound_resource_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 
 namespace qrvtools {
@@ -30,6 +31,11 @@ std::vector<std::uint8_t> WindowFrameChips() {
     }
   }
   return BuildChips(chips);
+}
+
+std::vector<std::uint8_t> SilentSystemSound() {
+  const std::vector<std::int32_t> samples(64, 0);
+  return BuildSoundResource(1, samples);
 }
 
 }  // namespace qrvtools

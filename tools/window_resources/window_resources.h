@@ -19,4 +19,10 @@ std::uint16_t FrameChipColour(int chip, int column);
 // Four styles of eight chips each (corners, edges), opaque.
 std::vector<std::uint8_t> WindowFrameChips();
 
+// The system sounds 0x7000 (decide) .. 0x700D (pick), as SE.dat ids.
+inline constexpr FileId kFirstSystemSound = 0x7000;
+inline constexpr FileId kLastSystemSound = 0x700D;
+// A short silent mono sound entry.
+std::vector<std::uint8_t> SilentSystemSound();
+
 }  // namespace qrvtools
