@@ -95,6 +95,8 @@ TEST_F(NoticeTest, ANoticeIsCentredModalAndClosesOnDecideAfterItsFirstFrame) {
   ShowNotice("ABCDEFGHIJKLMNOPQRST", false, 0, 0);
   Input.pressed = 0;
   EXPECT_EQ(frame.frames, 3);
+  // Open sound 0 and close sound 0 are both the decide sound.
+  EXPECT_EQ(sounds, (Calls{"0x7000", "0x7000"}));
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->client.left, 176);
   EXPECT_EQ(seen->client.top, 150);
@@ -115,6 +117,13 @@ TEST_F(NoticeTest, ANoticeInsideAnotherModalLoopEndsOnlyItsOwnLoop) {
   ShowNotice("A", true, 0x7001, 0x7002);
   Input.released = 0;
   EXPECT_EQ(frame.frames, 2);
+  EXPECT_EQ(sounds, (Calls{"0x7001", "0x7002"}));
+  // A close sound of -1 is silence.
+  sounds.clear();
+  frame.frames = 0;
+  ShowNotice("A", false, 0, -1);
+  Input.released = 0;
+  EXPECT_EQ(sounds, (Calls{"0x7000"}));
   EXPECT_EQ(manager->modalCount, 3);
   EXPECT_FALSE(SnapshotFlag);
   manager->modalCount = 0;

@@ -1,7 +1,9 @@
 #include "tests/game/menus/support/menu_fixture.h"
 
+#include <cstdio>
 #include <set>
 
+#include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
 #include "game/core/graphics/highlight_rect.h"
 
@@ -57,12 +59,19 @@ MenuTest::MenuTest() {
   startModalCount = manager->modalCount;
   startSnapshotFlag = SnapshotFlag;
   HighlightRectLog = HighlightRectCalls{};
+  sounds.clear();
+  Mixer.SetPlayObserver([](std::int32_t id, bool loop) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%X%s", static_cast<unsigned>(id), loop ? " loop" : "");
+    sounds.push_back(text);
+  });
 }
 
 MenuTest::~MenuTest() {
   CheckInvariants();
   EXPECT_EQ(manager->modalCount, startModalCount);
   EXPECT_EQ(SnapshotFlag, startSnapshotFlag);
+  Mixer.SetPlayObserver(nullptr);
   WindowManager::SetInstance(nullptr);
   ArenaRelease(mark);
 }

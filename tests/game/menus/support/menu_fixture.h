@@ -98,6 +98,8 @@ class MenuTest : public ::testing::Test {
   WindowManager* manager = nullptr;
   FakeFrame frame;
   Calls log;
+  // Sounds played, as "0x7000" (a looped one with " loop").
+  static inline Calls sounds;
   std::int32_t startModalCount = 0;
   bool startSnapshotFlag = false;
 };
