@@ -14,6 +14,13 @@ namespace {
 class DrawTest : public MenuTest {
  protected:
   DrawTest() {
+    ScreenTable.Blt = [](SurfaceHandle*, std::int32_t x, std::int32_t y, SurfaceHandle*,
+                         const RECT* rect) {
+      worldtest::Log().Add("Blt " + std::to_string(x) + "," + std::to_string(y) + " " +
+                           std::to_string(rect->right - rect->left) + "x" +
+                           std::to_string(rect->bottom - rect->top));
+      return true;
+    };
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
     manager->DrawWindows();
   }
@@ -29,9 +36,16 @@ TEST_F(DrawTest, OnlyDirtyWindowsAndTheWindowsOverlappingThemAreDrawn) {
   const std::int32_t over = OpenLog("over", -1, RECT{40, 40, 90, 90});
   manager->DrawWindows();
   log.clear();
+  worldtest::Log().Clear();
   manager->slots[dirty].dirty = 1;
   manager->DrawWindows();
   EXPECT_EQ(Only({"far Draw", "dirty Draw", "over Draw"}), (Calls{"dirty Draw", "over Draw"}));
+  // Every top-level opaque window is composited, back to front, at its place on the screen.
+  Calls blts;
+  for (const std::string& call : worldtest::Log().Calls()) {
+    if (call.starts_with("Blt")) blts.push_back(call);
+  }
+  EXPECT_EQ(blts, (Calls{"Blt 316,216 40x40", "Blt 16,16 50x50", "Blt 56,56 50x50"}));
   log.clear();
   manager->fullRedraw = true;
   manager->DrawWindows();
@@ -65,7 +79,7 @@ TEST_F(DrawTest, ANewLayerEndsBackgroundModeAndABackgroundRedrawsEverything) {
   worldtest::Log().Clear();
   WindowManager::CreateLayer(RECT{0, 0, 640, 480});
   EXPECT_EQ(worldtest::Log().Calls(),
-            (Calls{"FreeScreen surface 512x320", "CreateScreen 640x480 video 0"}));
+            (Calls{"FreeScreen surface 512x320", "CreateScreen 640x480 video 1"}));
   EXPECT_FALSE(manager->backgroundMode);
   EXPECT_EQ(manager->layerRect.right, 640);
   manager->fullRedraw = false;
