@@ -40,7 +40,8 @@ Game::Installation::Installation()
       hooks_(CurrentGameHooks()),
       tables_(DataTables::Current()),
       glyphColourChips_(GlyphColourChips()),
-      textInserts_(CurrentTextInserts()) {}
+      textInserts_(CurrentTextInserts()),
+      windowManager_(WindowManager::Instance()) {}
 
 Game::Installation::~Installation() {
   Game::SetInstance(instance_);
@@ -48,6 +49,7 @@ Game::Installation::~Installation() {
   DataTables::SetCurrent(tables_);
   SetGlyphColourChips(glyphColourChips_);
   SetTextInserts(textInserts_);
+  WindowManager::SetInstance(windowManager_);
 }
 
 Game::Game() {
