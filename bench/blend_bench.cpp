@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drivers/screen/screen_core.h"
+#include "drivers/screen/shared/blend_path.h"
 
 namespace {
 
@@ -152,6 +153,13 @@ void OursDrawChipA(benchmark::State& state) {
   TileChips(state, [&](LockInfo* dst, int x, int y, int n) {
     screen::DrawChipA<Layout>(dst, x, y, &in.opaque[n], in.cover.data(), 0, 16);
   });
+}
+
+// The same through the portable inner loop, which builds without SSE2 take.
+void OursDrawChipAPortable(benchmark::State& state) {
+  screen::UsePortableChipBlendForTests(true);
+  OursDrawChipA(state);
+  screen::UsePortableChipBlendForTests(false);
 }
 
 void OursDrawChipTranslucent(benchmark::State& state) {
@@ -311,6 +319,7 @@ struct Comparison {
 
 const Comparison kComparisons[] = {
     {"ours/DrawChipA_t16_opaque", "constant 50 % alpha over 565", "sdl/constant_alpha_565"},
+    {"ours/DrawChipA_t16_opaque_portable", "the same, portable loop", "sdl/constant_alpha_565"},
     {"ours/BltAlpha_level16", "constant cross-fade", "sdl/constant_alpha_565"},
     {"ours/DrawChip_translucent", "per-pixel alpha over 565", "pixman/over_8888_0565_chips"},
     {"ours/DrawChip_translucent", "per-pixel alpha over 565", "sdl/per_pixel_alpha_8888"},
@@ -378,6 +387,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
   };
   add("ours/DrawChipA_t16_opaque", OursDrawChipA);
+  add("ours/DrawChipA_t16_opaque_portable", OursDrawChipAPortable);
   add("ours/BltAlpha_level16", OursBltAlpha);
   add("sdl/constant_alpha_565", SdlConstantAlpha);
   add("ours/DrawChip_translucent", OursDrawChipTranslucent);

@@ -1,8 +1,10 @@
 // One whole field frame on the software path: FrameStep on a game thread of the game object
 // in field mode, over a busy bench map drawn through the real RGB565 routines (the view covered
-// with 640 opaque map chips, then 128 sprite patterns, a quarter of them translucent, a quarter
-// under a cover mask, eight with a fill colour). Printed beside a plain copy of one 640x480
-// 16-bit frame, the 60 Hz frame period and the goal of at most 1,000 us of CPU a frame.
+// with 640 opaque map chips, then 128 actors bound in scene kind 0 against a cover source that
+// answers "no cover": every second one walking, every fourth with a shadow, a fifth
+// translucent, eight with a fill colour, eight with balloons and eight with texture patterns;
+// then two overlay arrays of 16 sprites). Printed beside a plain copy of one 640x480 16-bit
+// frame, the 60 Hz frame period and the goal of at most 1,000 us of CPU a frame.
 //
 // A fake clock keeps Flip's pacing sleep out of the figure; the window thread's message pumping
 // runs between the frames, outside the timed region.
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,10 +31,14 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
+#include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
+#include "game/field/maps/map_cover.h"
 #include "host/clock.h"
 #include "host/messages.h"
 #include "tools/archive/archive_writer.h"
@@ -41,12 +48,38 @@
 namespace {
 
 constexpr int kSprites = 128;
-constexpr int kPatterns = 8;
+// Eight sprite patterns and the shadow pattern 8.
+constexpr int kPatterns = 9;
+constexpr int kOverlaySprites = 16;
 
-// A map of the benchmark: a frame of opaque map chips, then the sprites.
+// Answers "no cover" without looking at any chip.
+class NoCover final : public MapCoverSource {
+ public:
+  NoCover() = default;
+  void DrawCover(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t) override {
+    std::fill_n(rows, kPatternCoverRows * kCoverRowWords, std::uint16_t{0});
+  }
+  void DrawCoverStrip(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t) override {
+    std::fill_n(rows, kChipCoverRows * kCoverRowWords, std::uint16_t{0});
+  }
+  void DrawCoverSmall(std::uint16_t* rows, std::int32_t, std::int32_t, std::int32_t) override {
+    for (int r = 0; r < kChipCoverRows; ++r)
+      rows[r * kCoverRowWords] = rows[r * kCoverRowWords + 1] = 0;
+  }
+  bool NeedsCover(std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  bool NeedsCoverSmall(std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  void BuildCoverMask(std::uint16_t*, std::uint8_t*, std::int32_t, std::int32_t,
+                      std::int32_t) override {}
+  void DrawChipRow(std::uint16_t*, std::uint8_t*, std::int32_t, std::int32_t,
+                   std::int32_t) override {}
+};
+
+// A map of the benchmark: a frame of opaque map chips, then the game's actors and overlays, on
+// flat ground at level 1 with nothing in the way.
 class BenchMap final : public Map {
  public:
-  explicit BenchMap(ChipSet& sprites) : sprites_(sprites) {
+  explicit BenchMap(Game& game) : game_(game) {
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
       seed = seed * 1103515245u + 12345u;
@@ -57,25 +90,21 @@ class BenchMap final : public Map {
         for (std::uint16_t& pixel : row) pixel = static_cast<std::uint16_t>(next());
       }
     }
-    for (std::uint16_t& word : cover_) word = static_cast<std::uint16_t>(next());
-    for (int i = 0; i < kSprites; ++i) {
-      Sprite& sprite = placed_[i];
-      sprite.x = static_cast<std::int32_t>(next() % 560);
-      sprite.y = static_cast<std::int32_t>(next() % 360) + 16;
-      sprite.pattern = i % kPatterns;
-      sprite.alpha = i % 4 == 1 ? 16 : 0;
-      sprite.cover = i % 4 == 2 ? cover_ : nullptr;
-      sprite.fill = i < 8 ? (20u << 16 | 0x7C1F) : 0;
-    }
+    cell_.height = 1;
+    cell_.levelMask = 1;
+    cell_.upper = 0xFFFF;
   }
 
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
   void ResetCaches() override {}
   void PrepareFrame() override {}
   void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {
+  void DrawFrame(std::int32_t value, std::int32_t mask) override {
     LockInfo lock{};
     if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return;
     int n = 0;
@@ -84,30 +113,85 @@ class BenchMap final : public Map {
         ScreenTable.DrawMapChip(&lock, 16 + x * 16, 16 + y * 16, &mapChips_[n++ % 16]);
       }
     }
-    for (const Sprite& sprite : placed_) {
-      sprites_.DrawPatternClipped(&lock, sprite.x, sprite.y, sprite.pattern, 0, sprite.cover, 0,
-                                  sprite.alpha, sprite.fill, nullptr, nullptr, nullptr, 0, 0);
-    }
+    game_.SortDrawList();
+    game_.DrawActorsFiltered(&lock, value, mask, 0);
+    game_.DrawActorsMatching(&lock, value, mask);
+    game_.DrawOverlays1(&lock);
+    game_.DrawOverlays2(&lock);
     ScreenTable.Unlock(&lock);
   }
   void DrawFrameZoomed(std::int32_t value, std::int32_t mask) override { DrawFrame(value, mask); }
   POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
   void UpdateScroll() override {}
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  MapCoverSource* CoverSource() override { return &cover_; }
 
  private:
-  struct Sprite {
-    std::int32_t x;
-    std::int32_t y;
-    std::int32_t pattern;
-    std::uint32_t alpha;
-    const std::uint16_t* cover;
-    std::uint32_t fill;
-  };
-  Sprite placed_[kSprites];
-  ChipSet& sprites_;
+  Game& game_;
   MapChipPixels mapChips_[16];
-  std::uint16_t cover_[kPatternCoverRows * kCoverRowWords];
+  MapCell cell_{};
+  NoCover cover_;
 };
+
+// 128 actors spread over the view (16 columns, 8 rows of cells), and the two overlay arrays.
+void PlaceActors(Game& game, ChipSet& sprites, OverlaySprite (&overlays)[2][kOverlaySprites]) {
+  game.sceneKind = 0;
+  game.actorChips = &sprites;
+  game.commonChips = &sprites;
+  game.markChips = &sprites;
+  game.actorCount = 0;
+  game.state->ActorCount = 0;
+  for (int i = 0; i < kSprites; ++i) {
+    const ActorDescriptor d{static_cast<std::uint16_t>(2 + (i % 16) * 2),
+                            static_cast<std::uint16_t>(3 + (i / 16) * 2),
+                            1,
+                            static_cast<std::uint16_t>(i % 8),
+                            0,
+                            static_cast<std::uint16_t>(i % 4 == 0 ? ActorStatus::kShadow : 0),
+                            0,
+                            0};
+    game.AddActor(d, false);
+    Actor& a = game.state->Actor[i];
+    if (i % 5 == 1) a.Blend = 16;
+    if (i < 8) a.Color = static_cast<std::int32_t>(20u << 16 | 0x7C1F);
+    if (i % 16 == 5) {
+      a.Emotion = i % 8;
+      a.EmotionY = -40;
+    }
+    if (i % 16 == 7) {
+      a.textureChips = &sprites;
+      a.TexturePtnNo = (i + 3) % 8;
+      a.TextureBlend = 8;
+    }
+  }
+  game.BuildDrawList();
+  for (int list = 0; list < 2; ++list) {
+    for (int k = 0; k < kOverlaySprites; ++k) {
+      OverlaySprite& sprite = Game::ClearOverlaySprite(overlays[list][k]);
+      sprite.flags = list == 0 ? OverlaySprite::kMapRelative | OverlaySprite::kCovered : 0;
+      sprite.x = 40 + k * 28;
+      sprite.y = 60 + list * 120;
+      sprite.z = 16;
+      sprite.chip = k;
+      sprite.chipSet = &sprites;
+    }
+  }
+  game.AddOverlay1(overlays[0], kOverlaySprites);
+  game.AddOverlay2(overlays[1], kOverlaySprites);
+}
+
+// Starts the next step of every second actor whose step has ended, right and back, as the
+// actors' move scripts would.
+void Walk(Game& game) {
+  for (int i = 0; i < kSprites; i += 2) {
+    Actor& a = game.state->Actor[i];
+    if (a.Interval != 0) continue;
+    a.Vec = (game.state->Time / 4096) % 2 == 0 ? 4 : 0;
+    game.StepActor(a, 8);
+  }
+}
 
 // The game thread: builds the game in field mode and runs one FrameStep whenever asked,
 // reporting how long it took.
@@ -152,11 +236,10 @@ class GameThread {
     ChipSet sprites;
     sprites.Attach(game->systemChips->chips, patterns.data(), game->systemChips->chipCapacity,
                    kPatterns);
-    BenchMap map(sprites);
+    BenchMap map(*game);
     game->scene = &map;
-    game->state->ActorCount = 1;
-    game->actors[0]->DispPosX = 400;
-    game->actors[0]->DispPosY = 300;
+    OverlaySprite overlays[2][kOverlaySprites];
+    PlaceActors(*game, sprites, overlays);
 
     std::unique_lock lock(mutex_);
     ready_ = true;
@@ -167,6 +250,7 @@ class GameThread {
       bool draw = draw_;
       lock.unlock();
       const auto start = std::chrono::steady_clock::now();
+      Walk(*game);
       FrameStep(draw);
       const auto end = std::chrono::steady_clock::now();
       lock.lock();

@@ -1,7 +1,9 @@
 // The cost of showing one frame, under the dummy video driver: the game thread's hand-off
 // (Flip with frame time 0 from a thread other than the window thread: copy into the primary
 // surface and the frame slot, post one present request) and the window thread's upload and
-// present. Printed beside a plain copy of one 640x480 16-bit frame and the 60 Hz frame period.
+// present. Printed beside a plain copy of one 640x480 16-bit frame and the 60 Hz frame period;
+// the window thread's row and the widening alone also give their CPU time as a multiple of
+// that copy's (x_memcpy).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "drivers/contracts/screen_driver.h"
 #include "drivers/screen/in_process_binder.h"
 #include "host/messages.h"
+#include "host/pixel_widen.h"
 
 namespace {
 
@@ -92,22 +96,70 @@ void BM_GameThreadHandOff(benchmark::State& state) {
 }
 BENCHMARK(BM_GameThreadHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_WindowThreadUploadAndPresent(benchmark::State& state) {
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// One plain copy of a 640x480 16-bit frame.
+class FrameCopier {
+ public:
+  void Copy() {
+    std::memcpy(to_.data(), from_.data(), from_.size() * sizeof(std::uint16_t));
+    benchmark::DoNotOptimize(to_.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<std::uint16_t> from_ = std::vector<std::uint16_t>(640 * 480, 0x1234);
+  std::vector<std::uint16_t> to_ = std::vector<std::uint16_t>(640 * 480);
+};
+
+// Times `work` per turn and, outside the timing, a frame copy, so that the counter x_memcpy
+// (the work's CPU time over the copy's) compares the two under the same load.
+template <class Work>
+void TimeBesideFrameCopy(benchmark::State& state, Work work) {
+  FrameCopier copier;
+  double workSeconds = 0;
+  double copySeconds = 0;
   for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    work();
+    workSeconds += ThreadCpuSeconds() - start;
+    state.PauseTiming();
+    const double copyStart = ThreadCpuSeconds();
+    copier.Copy();
+    copySeconds += ThreadCpuSeconds() - copyStart;
+    state.ResumeTiming();
+  }
+  if (copySeconds > 0) state.counters["x_memcpy"] = workSeconds / copySeconds;
+}
+
+void BM_WindowThreadUploadAndPresent(benchmark::State& state) {
+  TimeBesideFrameCopy(state, [] {
     std::uint32_t lastTime = 0;
     gDriver.Flip(gScreen, &lastTime, 0, 1, false);
-  }
+  });
 }
 BENCHMARK(BM_WindowThreadUploadAndPresent)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameCopy(benchmark::State& state) {
-  std::vector<std::uint16_t> from(640 * 480, 0x1234);
-  std::vector<std::uint16_t> to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
+// The widening from 16 to 32 bits alone, as the window thread does it for every frame.
+void BM_WidenFrame(benchmark::State& state) {
+  std::vector<std::uint16_t> from(640 * 480);
+  for (std::size_t k = 0; k < from.size(); ++k) from[k] = static_cast<std::uint16_t>(k * 40503u);
+  std::vector<std::uint32_t> to(from.size());
+  TimeBesideFrameCopy(state, [&] {
+    host::WidenPixels(from.data(), to.data(), from.size(), host::PixelFormat::kRgb565);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
-  }
+  });
+}
+BENCHMARK(BM_WidenFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameCopy(benchmark::State& state) {
+  FrameCopier copier;
+  for (auto _ : state) copier.Copy();
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 

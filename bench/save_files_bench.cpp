@@ -2,11 +2,13 @@
 // sources, every item kind, the whole script stack in use, a 15-byte map name): the whole save
 // and load to and from memory and a real file, the LZSS coder and decoder alone over the same
 // save text, and zlib's compress2 (level 6) and uncompress over that text as the comparator.
-// Bytes per second count save-text bytes; the counters give the text size and the packed size.
+// Bytes per second count save-text bytes; the counters give the text size and the packed size,
+// and for the coder its time as a multiple of zlib's.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -117,10 +119,22 @@ void BM_LoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Each turn also packs the text with zlib's compress2 at level 6, outside the timing, so that
+// the counter x_zlib6 (the coder's CPU time over zlib's) compares the two under the same load.
 void BM_LzssWrite(benchmark::State& state) {
   const std::string& text = FullSave::Get().Text();
+  std::vector<Bytef> zlibPacked(compressBound(text.size()));
   std::size_t size = 0;
+  double lzssSeconds = 0;
+  double zlibSeconds = 0;
   for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
     MemorySink sink;
     LzssWriter writer;
     writer.Open(sink);
@@ -128,8 +142,19 @@ void BM_LzssWrite(benchmark::State& state) {
     writer.Close();
     size = sink.Bytes().size();
     benchmark::DoNotOptimize(sink.Bytes().data());
+    lzssSeconds += ThreadCpuSeconds() - start;
+
+    state.PauseTiming();
+    const double zlibStart = ThreadCpuSeconds();
+    uLongf zlibSize = zlibPacked.size();
+    compress2(zlibPacked.data(), &zlibSize, reinterpret_cast<const Bytef*>(text.data()),
+              text.size(), 6);
+    benchmark::DoNotOptimize(zlibPacked.data());
+    zlibSeconds += ThreadCpuSeconds() - zlibStart;
+    state.ResumeTiming();
   }
   SetCounters(state, size);
+  if (zlibSeconds > 0) state.counters["x_zlib6"] = lzssSeconds / zlibSeconds;
 }
 BENCHMARK(BM_LzssWrite)->Unit(benchmark::kMillisecond);
 

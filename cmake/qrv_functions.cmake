@@ -6,11 +6,19 @@ if(QRV_WERROR)
   list(APPEND QRV_WARNINGS -Werror)
 endif()
 
+# Same input, same output: no compiler fuses a multiply and an add into one rounding, which
+# would move a projected vertex or a depth key between builds.
+add_compile_options(-ffp-contract=off)
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
   add_compile_options(${_qrv_san})
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(QRV_TSAN)
+  add_compile_options(-g -fsanitize=thread)
+  add_link_options(-fsanitize=thread)
 endif()
 if(QRV_FUZZ)
   # Coverage only; fuzz targets add the libFuzzer driver at link time.
@@ -30,6 +38,10 @@ if(QRV_SANITIZE)
   list(APPEND QRV_TEST_ENVIRONMENT
        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+if(QRV_TSAN)
+  # A data race ends the test program at once, with a failing status.
+  list(APPEND QRV_TEST_ENVIRONMENT TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
 endif()
 
 # Merges KEY=VALUE overrides into the default test environment.
@@ -115,10 +127,11 @@ function(qrv_add_fuzz_target)
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
 endfunction()
 
-# qrv_add_benchmark(<name> SOURCES ... [LIBS ...])
-# Builds build/bench/<name>_bench and a smoke test bench.<name> that runs it once briefly.
+# qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])
+# Builds build/bench/<name>_bench and a smoke test bench.<name> that runs it once briefly
+# (with SMOKE_ARGS added).
 function(qrv_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
   if(NOT QRV_BENCH)
     return()
   endif()
@@ -127,7 +140,7 @@ function(qrv_add_benchmark name)
   qrv_target_warnings(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  add_test(NAME bench.${name} COMMAND ${target} --benchmark_min_time=0.01)
+  add_test(NAME bench.${name} COMMAND ${target} --benchmark_min_time=0.01 ${ARG_SMOKE_ARGS})
   set_tests_properties(bench.${name} PROPERTIES
     LABELS bench TIMEOUT 300 ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
 endfunction()

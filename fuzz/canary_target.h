@@ -27,6 +27,16 @@ class CanaryTarget {
 
   LockInfo* Info() { return &info_; }
 
+  // Puts back the known pixels inside `allowed`, so that the next input starts from them.
+  void RestoreInside(const RECT& allowed) {
+    for (std::int64_t y = allowed.top; y < allowed.bottom; ++y) {
+      const std::size_t at =
+          static_cast<std::size_t>(y + kBorder) * kPitch + kBorder + allowed.left;
+      std::memcpy(pixels_.data() + at, original_.data() + at,
+                  static_cast<std::size_t>(allowed.right - allowed.left) * sizeof(std::uint16_t));
+    }
+  }
+
   // Aborts when a pixel outside `allowed` (target pixels, right and bottom exclusive) changed.
   // `allowed` lies inside the target.
   void RequireUnchangedOutside(const RECT& allowed) const {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/video.h"
+
 namespace host {
 namespace {
 
@@ -29,6 +31,8 @@ bool AudioOutput::Open() {
     ++gUses;
     return true;
   }
+  // The early start may be starting the subsystem still.
+  detail::WaitForEarlyStart();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "host: cannot start audio: %s\n", SDL_GetError());
     return false;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -65,6 +67,17 @@ File::ReadResult File::ReadAt(std::uint64_t offset, void* destination, std::size
     }
     result.bytes += static_cast<std::size_t>(n);
   }
+  return result;
+}
+
+FileReader::ReadResult MemoryFile::ReadAt(std::uint64_t offset, void* destination,
+                                          std::size_t count) const {
+  ReadResult result;
+  if (offset < bytes_.size()) {
+    result.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    if (result.bytes > 0) std::memcpy(destination, bytes_.data() + offset, result.bytes);
+  }
+  if (result.bytes < count) result.status = Status::kEndOfFile;
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "host/input_state.h"
+#include "host/messages.h"
 
 namespace host {
 namespace {
@@ -10,9 +11,12 @@ namespace {
 // The test's own handle on the virtual joystick; window thread only.
 SDL_Joystick* gVirtualJoystick = nullptr;
 
+// The window thread may be asleep outside SDL: it is told once the event is queued.
 bool Push(SDL_Event& event) {
   event.common.timestamp = SDL_GetTicks();
-  return SDL_PushEvent(&event) == 1;
+  const bool pushed = SDL_PushEvent(&event) == 1;
+  if (pushed) detail::NotifyWindowThread();
+  return pushed;
 }
 
 int DeviceIndexOf(SDL_JoystickID instance) {

@@ -9,6 +9,7 @@
 #include "host/messages.h"
 #include "host/pointer.h"
 #include "host/scan_codes.h"
+#include "host/video.h"
 
 namespace host {
 namespace detail {
@@ -28,6 +29,8 @@ bool StartJoysticks() {
   static bool started = false;
   if (tried) return started;
   tried = true;
+  // The early start may be scanning the devices still.
+  WaitForEarlyStart();
   // Whether input counts is decided by the devices' acquisition, not by SDL's idea of focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   started = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "host/video.h"
+
 namespace host {
 namespace {
 
@@ -67,6 +69,8 @@ bool ShowSdlBox(const MessageBoxCall& call, MessageAnswer* answer) {
   data.numbuttons = yes_no ? 2 : 1;
   data.buttons = yes_no ? yes_no_buttons : ok_buttons;
   int pressed = -1;
+  // SDL's starts must not overlap its other calls.
+  detail::WaitForEarlyStart();
   if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
   switch (pressed) {
     case kButtonYes:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -16,11 +17,21 @@
 namespace host {
 namespace {
 
+// The longest the window thread sleeps when nothing wakes it. When SDL waits for the display
+// itself this is only a safety net; when it cannot (the dummy driver, or devices it must poll)
+// the window thread waits here instead of SDL's waiting by polling every millisecond, and
+// events SDL only sees when pumped (a joystick plugged in) wait at most this long. A running
+// game wakes it with every frame anyway, so a shorter wait would only add wake-ups.
+constexpr int kSdlWaitMs = 100;
+constexpr int kIdleWaitMs = 50;
+
 std::mutex gQueueMutex;
 std::condition_variable gQueueChanged;
-std::deque<Message> gQueue;  // guarded by gQueueMutex
-bool gQuitPending = false;   // guarded by gQueueMutex
-int gQuitCode = 0;           // guarded by gQueueMutex
+std::deque<Message> gQueue;   // guarded by gQueueMutex
+bool gQuitPending = false;    // guarded by gQueueMutex
+int gQuitCode = 0;            // guarded by gQueueMutex
+bool gWakeRequested = false;  // guarded by gQueueMutex: work was handed over since the last pump
+std::atomic<bool> gWaiting{false};
 
 // The SDL event that wakes a window thread blocked in SDL_WaitEvent; at most one is on its
 // way at a time.
@@ -38,6 +49,7 @@ void Enqueue(const Message& message) {
   {
     std::lock_guard lock(gQueueMutex);
     gQueue.push_back(message);
+    gWakeRequested = true;
   }
   gQueueChanged.notify_all();
 }
@@ -109,9 +121,40 @@ void HandleEvent(const SDL_Event& event) {
 
 void Pump() {
   if (!IsWindowThread()) return;
+  {
+    std::lock_guard lock(gQueueMutex);
+    gWakeRequested = false;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) HandleEvent(event);
   detail::RunWindowRequests();
+}
+
+// SDL blocks on the display connection only with a driver that can (X11, Wayland) and while
+// no joystick needs polling; otherwise its wait polls every millisecond.
+bool SdlWaitsWithoutPolling() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr ||
+      (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    return false;
+  }
+  return SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() == 0;
+}
+
+// Sleeps until work is handed over, an event comes, or the wait's time is up (window thread,
+// video started). Every hand-over wakes it: posts notify the queue's condition and push an
+// SDL event.
+void WaitForWork() {
+  gWaiting.store(true);
+  if (SdlWaitsWithoutPolling()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kSdlWaitMs) != 0) HandleEvent(event);
+  } else {
+    std::unique_lock lock(gQueueMutex);
+    gQueueChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                           [] { return gWakeRequested; });
+  }
+  gWaiting.store(false);
 }
 
 bool Take(Message& out, bool remove) {
@@ -137,7 +180,7 @@ bool WaitMessage(Message& out) {
     Pump();
     if (Take(out, true)) return out.message != kWmQuit;
     if (video) {
-      SDL_WaitEvent(nullptr);
+      WaitForWork();
     } else {
       std::unique_lock lock(gQueueMutex);
       gQueueChanged.wait_for(lock, std::chrono::milliseconds(10),
@@ -170,6 +213,7 @@ bool PostWindowMessage(WindowHandle window, std::uint32_t message, std::uintptr_
     std::lock_guard lock(gQueueMutex);
     if (!detail::IsLiveWindow(window)) return false;
     gQueue.push_back({window, message, wParam, lParam});
+    gWakeRequested = true;
   }
   gQueueChanged.notify_all();
   detail::WakeWindowThread();
@@ -186,6 +230,7 @@ void PostQuit(int code) {
     std::lock_guard lock(gQueueMutex);
     gQuitPending = true;
     gQuitCode = code;
+    gWakeRequested = true;
   }
   gQueueChanged.notify_all();
   detail::WakeWindowThread();
@@ -233,13 +278,23 @@ void OnVideoStopped() {
 }
 
 void WakeWindowThread() {
-  gQueueChanged.notify_all();
+  NotifyWindowThread();
   const std::uint32_t type = gWakeType.load();
   if (type == 0 || gWakePending.exchange(true)) return;
   SDL_Event event{};
   event.type = type;
   if (SDL_PushEvent(&event) <= 0) gWakePending.store(false);
 }
+
+void NotifyWindowThread() {
+  {
+    std::lock_guard lock(gQueueMutex);
+    gWakeRequested = true;
+  }
+  gQueueChanged.notify_all();
+}
+
+bool IsWindowThreadWaiting() { return gWaiting.load(); }
 
 void DropMessagesOf(WindowHandle window) {
   std::lock_guard lock(gQueueMutex);

@@ -61,8 +61,13 @@ QRV_HOST_API void RemoveEventListener(int id);
 namespace detail {
 void OnVideoStarted();
 void OnVideoStopped();
-// Wakes a window thread that waits for SDL events.
+// Wakes a window thread that waits: notifies the wait and pushes an SDL event, for a wait
+// inside SDL.
 void WakeWindowThread();
+// Only notifies the wait; for callers that push an SDL event of their own, after pushing it.
+void NotifyWindowThread();
+// Test hook: the window thread sleeps in WaitMessage.
+QRV_HOST_API bool IsWindowThreadWaiting();
 // Forgets every queued message of `window`.
 void DropMessagesOf(WindowHandle window);
 }  // namespace detail

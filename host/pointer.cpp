@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/messages.h"
 #include "host/video.h"
 
 namespace host {
@@ -75,9 +76,12 @@ std::uint32_t SdlIdOf(WindowHandle window) {
   return tracked == nullptr ? 0 : tracked->sdlId;
 }
 
+// The window thread may be asleep outside SDL: it is told once the event is queued.
 bool Push(SDL_Event& event) {
   event.common.timestamp = SDL_GetTicks();
-  return SDL_PushEvent(&event) == 1;
+  const bool pushed = SDL_PushEvent(&event) == 1;
+  if (pushed) detail::NotifyWindowThread();
+  return pushed;
 }
 
 }  // namespace

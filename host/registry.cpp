@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace host {
@@ -218,29 +220,72 @@ bool MakeFolders(const std::string& path) {
 
 enum class ReadStatus { kRead, kMissing, kFailed };
 
-ReadStatus ReadWholeFile(const std::string& path, std::string& bytes, struct stat* info) {
-  bytes.clear();
-  int fd;
+std::string Reason(const std::string& path, const char* reason) { return path + ": " + reason; }
+
+// Opens a key file for reading. O_NONBLOCK: a pipe in its place must not stall the open (with
+// the folder's lock held); anything but a regular file within the size limit is refused.
+ReadStatus OpenKeyFile(const std::string& path, int& fd, struct stat& info, std::string& error) {
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
-  if (info != nullptr && fstat(fd, info) != 0) {
-    close(fd);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadStatus::kMissing;
+    error = Reason(path, std::strerror(errno));
     return ReadStatus::kFailed;
   }
-  char buffer[4096];
+  if (fstat(fd, &info) != 0) {
+    error = Reason(path, std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    error = Reason(path, "not a regular file");
+  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxRegistryFileBytes) {
+    error = Reason(path, "larger than 1 MiB");
+  } else {
+    return ReadStatus::kRead;
+  }
+  close(fd);
+  fd = -1;
+  return ReadStatus::kFailed;
+}
+
+// Whether the key file is there, without reading it.
+ReadStatus ProbeKeyFile(const std::string& path, struct stat& info, std::string& error) {
+  int fd;
+  const ReadStatus status = OpenKeyFile(path, fd, info, error);
+  if (fd >= 0) close(fd);
+  return status;
+}
+
+ReadStatus ReadKeyFile(const std::string& path, std::string& bytes, struct stat& info,
+                       std::string& error) {
+  bytes.clear();
+  int fd;
+  const ReadStatus status = OpenKeyFile(path, fd, info, error);
+  if (status != ReadStatus::kRead) return status;
+  // Room for one byte more than the size seen, so a file that grew since is noticed, and
+  // never read past the limit.
+  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t done = 0;
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (done == bytes.size()) {
+      if (done > kMaxRegistryFileBytes) {
+        error = Reason(path, "larger than 1 MiB");
+        close(fd);
+        return ReadStatus::kFailed;
+      }
+      bytes.resize(std::min(2 * done, kMaxRegistryFileBytes + 1));
+    }
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      error = Reason(path, std::strerror(errno));
       close(fd);
       return ReadStatus::kFailed;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    done += static_cast<std::size_t>(n);
   }
   close(fd);
+  bytes.resize(done);
   return ReadStatus::kRead;
 }
 
@@ -297,37 +342,28 @@ class FolderLock {
 };
 
 // Re-reads the key file under the folder's lock, applies `changes` and replaces the file
-// atomically. With `onlyIfMissing` an existing file is left alone. On failure the old file
-// stays as it was and `error` says why.
+// atomically. With `onlyIfMissing` an existing file is left alone, and not read. On failure the
+// old file stays as it was and `error` says why.
 bool Commit(const std::string& file, std::string_view keyName,
             const std::vector<RegistryValue>& changes, bool onlyIfMissing, std::string& error) {
   const std::string target = ResolveLinks(file);
   const std::string folder = Folder(target);
   const FolderLock lock(folder);
   if (!lock.Held()) {
-    error = "cannot lock " + folder + ": " + std::strerror(errno);
+    error = Reason(folder, "cannot lock the folder");
     return false;
   }
   std::string bytes;
   struct stat info;
-  const ReadStatus status = ReadWholeFile(target, bytes, &info);
-  if (status == ReadStatus::kFailed) {
-    error = "cannot read " + target + ": " + std::strerror(errno);
-    return false;
-  }
+  const ReadStatus status =
+      onlyIfMissing ? ProbeKeyFile(target, info, error) : ReadKeyFile(target, bytes, info, error);
+  if (status == ReadStatus::kFailed) return false;
   if (status == ReadStatus::kRead && onlyIfMissing) return true;
 
-  std::vector<RegistryValue> values;
-  if (status == ReadStatus::kRead) values = ParseRegistryFile(bytes).values;
-  for (const RegistryValue& change : changes) {
-    if (RegistryValue* existing = FindValue(values, change.name)) {
-      existing->type = change.type;
-      existing->bytes = change.bytes;
-    } else {
-      values.push_back(change);
-    }
-  }
-  const std::string text = FormatRegistryFile(keyName, values);
+  RegistryFileContents contents;
+  if (status == ReadStatus::kRead) contents = ParseRegistryFile(bytes);
+  for (const RegistryValue& change : changes) SetRegistryFileValue(contents, change);
+  const std::string text = FormatRegistryFile(keyName, contents);
   const mode_t mode = status == ReadStatus::kRead ? (info.st_mode & 07777) : 0600;
 
   std::string temporary;
@@ -339,31 +375,72 @@ bool Commit(const std::string& file, std::string_view keyName,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+    error = Reason(folder, "cannot create a temporary file: ") + std::strerror(errno);
     return false;
   }
   bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   const int writeErrno = errno;
   written = close(fd) == 0 && written;
   if (!written) {
-    error = "cannot write " + temporary + ": " + std::strerror(writeErrno);
+    error = Reason(temporary, std::strerror(writeErrno));
     unlink(temporary.c_str());
     return false;
   }
   const RegistryCommitHook hook = commitHook.load();
   if (hook != nullptr && !hook(temporary)) {
-    error = "commit of " + temporary + " refused";
+    error = Reason(temporary, "commit refused");
     unlink(temporary.c_str());
     return false;
   }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "cannot replace " + target + ": " + std::strerror(errno);
+    error = Reason(target, "cannot replace the file: ") + std::strerror(errno);
     unlink(temporary.c_str());
     return false;
   }
   // The rename is durable only once the folder is.
   fsync(lock.Fd());
   return true;
+}
+
+void AppendValueLine(std::string& text, const RegistryValue& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  text.push_back('"');
+  for (char c : value.name) {
+    if (c == '\\' || c == '"') text.push_back('\\');
+    text.push_back(c);
+  }
+  text.append("\"=");
+  char number[16];
+  if (value.type == kRegDword && value.bytes.size() == 4) {
+    const std::uint32_t dword = static_cast<std::uint32_t>(value.bytes[0]) |
+                                static_cast<std::uint32_t>(value.bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(value.bytes[2]) << 16 |
+                                static_cast<std::uint32_t>(value.bytes[3]) << 24;
+    std::snprintf(number, sizeof number, "%08x", dword);
+    text.append("dword:").append(number);
+  } else {
+    std::snprintf(number, sizeof number, "%x", value.type);
+    text.append("hex(").append(number).append("):");
+    for (std::size_t i = 0; i < value.bytes.size(); ++i) {
+      if (i > 0) text.push_back(',');
+      text.push_back(kHex[value.bytes[i] >> 4]);
+      text.push_back(kHex[value.bytes[i] & 0x0F]);
+    }
+  }
+  text.push_back('\n');
+}
+
+// Files whose unparsed lines were already noted on stderr.
+std::mutex notedMutex;
+std::set<std::string> notedFiles;
+
+void NoteKeptLines(const std::string& file, int count) {
+  {
+    const std::lock_guard lock(notedMutex);
+    if (!notedFiles.insert(file).second) return;
+  }
+  std::fprintf(stderr, "settings: %s: %d line(s) do not parse; they are kept as they are\n",
+               file.c_str(), count);
 }
 
 }  // namespace
@@ -373,59 +450,64 @@ RegistryFileContents ParseRegistryFile(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t newline = bytes.find('\n', pos);
-    std::string_view line = bytes.substr(
+    const std::string_view raw = bytes.substr(
         pos, newline == std::string_view::npos ? std::string_view::npos : newline - pos);
     pos = newline == std::string_view::npos ? bytes.size() : newline + 1;
+    std::string_view line = raw;
     if (line.ends_with('\r')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    std::optional<RegistryValue> value = ParseValueLine(line);
-    if (!value) {
-      ++contents.malformedLines;
-      continue;
+    std::optional<RegistryValue> value;
+    if (!line.empty() && line[0] != ';' && line[0] != '#') {
+      value = ParseValueLine(line);
+      if (!value) ++contents.malformedLines;
     }
-    if (RegistryValue* existing = FindValue(contents.values, value->name)) {
+    if (!value) {
+      contents.lines.push_back({-1, std::string(raw)});
+    } else if (RegistryValue* existing = FindValue(contents.values, value->name)) {
       *existing = std::move(*value);
     } else {
+      contents.lines.push_back({static_cast<int>(contents.values.size()), {}});
       contents.values.push_back(std::move(*value));
     }
   }
   return contents;
 }
 
-std::string FormatRegistryFile(std::string_view keyName, std::span<const RegistryValue> values) {
-  static constexpr char kHex[] = "0123456789abcdef";
+void SetRegistryFileValue(RegistryFileContents& contents, const RegistryValue& value) {
+  if (RegistryValue* existing = FindValue(contents.values, value.name)) {
+    existing->type = value.type;
+    existing->bytes = value.bytes;
+    return;
+  }
+  contents.lines.push_back({static_cast<int>(contents.values.size()), {}});
+  contents.values.push_back(value);
+}
+
+std::string FormatRegistryFile(std::string_view keyName, const RegistryFileContents& contents) {
   std::string text = "; ";
   text.append(keyName);
+  const std::string header = text;
   text.push_back('\n');
-  for (const RegistryValue& value : values) {
-    text.push_back('"');
-    for (char c : value.name) {
-      if (c == '\\' || c == '"') text.push_back('\\');
-      text.push_back(c);
+  for (std::size_t i = 0; i < contents.lines.size(); ++i) {
+    const RegistryFileLine& line = contents.lines[i];
+    if (line.value >= 0 && static_cast<std::size_t>(line.value) < contents.values.size()) {
+      AppendValueLine(text, contents.values[static_cast<std::size_t>(line.value)]);
+      continue;
     }
-    text.append("\"=");
-    char number[16];
-    if (value.type == kRegDword && value.bytes.size() == 4) {
-      const std::uint32_t dword = static_cast<std::uint32_t>(value.bytes[0]) |
-                                  static_cast<std::uint32_t>(value.bytes[1]) << 8 |
-                                  static_cast<std::uint32_t>(value.bytes[2]) << 16 |
-                                  static_cast<std::uint32_t>(value.bytes[3]) << 24;
-      std::snprintf(number, sizeof number, "%08x", dword);
-      text.append("dword:").append(number);
-    } else {
-      std::snprintf(number, sizeof number, "%x", value.type);
-      text.append("hex(").append(number).append("):");
-      for (std::size_t i = 0; i < value.bytes.size(); ++i) {
-        if (i > 0) text.push_back(',');
-        text.push_back(kHex[value.bytes[i] >> 4]);
-        text.push_back(kHex[value.bytes[i] & 0x0F]);
-      }
-    }
-    text.push_back('\n');
+    if (line.value >= 0) continue;
+    std::string_view kept = line.text;
+    if (kept.ends_with('\r')) kept.remove_suffix(1);
+    if (i == 0 && kept == header) continue;
+    text.append(line.text).push_back('\n');
   }
   return text;
+}
+
+std::string FormatRegistryFile(std::string_view keyName, std::span<const RegistryValue> values) {
+  RegistryFileContents contents;
+  for (const RegistryValue& value : values) SetRegistryFileValue(contents, value);
+  return FormatRegistryFile(keyName, contents);
 }
 
 std::optional<std::string> RegistryKeyFile(RegistryRoot root, std::string_view path) {
@@ -464,20 +546,30 @@ RegistryKey::~RegistryKey() { Close(); }
 
 bool RegistryKey::Open(RegistryRoot root, std::string_view path, RegistryAccess access) {
   Close();
+  error_.clear();
   const std::optional<std::string> file = RegistryKeyFile(root, path);
-  if (!file) return false;
+  if (!file) {
+    error_ =
+        std::string("no settings file for the key ") + RootName(root) + "\\" + std::string(path);
+    return false;
+  }
   const std::string keyName = std::string(RootName(root)) + "\\" + std::string(path);
   if (access == RegistryAccess::kFull) {
-    std::string error;
-    if (!MakeFolders(Folder(*file)) || !Commit(*file, keyName, {}, true, error)) return false;
+    if (!MakeFolders(Folder(*file))) {
+      error_ = Reason(Folder(*file), "cannot make the folder");
+      return false;
+    }
+    if (!Commit(*file, keyName, {}, true, error_)) return false;
   }
   std::string bytes;
-  if (ReadWholeFile(*file, bytes, nullptr) != ReadStatus::kRead) return false;
-  RegistryFileContents contents = ParseRegistryFile(bytes);
-  if (contents.malformedLines > 0) {
-    std::fprintf(stderr, "settings: %s: ignored %d line(s) that do not parse\n", file->c_str(),
-                 contents.malformedLines);
+  struct stat info;
+  const ReadStatus status = ReadKeyFile(*file, bytes, info, error_);
+  if (status != ReadStatus::kRead) {
+    if (status == ReadStatus::kMissing) error_ = Reason(*file, "no such file");
+    return false;
   }
+  RegistryFileContents contents = ParseRegistryFile(bytes);
+  if (contents.malformedLines > 0) NoteKeptLines(*file, contents.malformedLines);
   open_ = true;
   access_ = access;
   file_ = *file;
@@ -510,9 +602,9 @@ bool RegistryKey::Close() {
   if (!open_) return true;
   bool result = true;
   if (!changes_.empty()) {
-    std::string error;
-    result = Commit(file_, keyName_, changes_, false, error);
-    if (!result) std::fprintf(stderr, "settings: not saved: %s\n", error.c_str());
+    error_.clear();
+    result = Commit(file_, keyName_, changes_, false, error_);
+    if (!result) std::fprintf(stderr, "settings: not saved: %s\n", error_.c_str());
   }
   open_ = false;
   file_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,16 +36,39 @@ struct RegistryValue {
   bool operator==(const RegistryValue&) const = default;
 };
 
-// A key file's values in file order. Lines that do not parse are dropped and counted; a name
-// that occurs twice keeps its first place and takes the last line's value.
+// A key file larger than this is refused as unreadable, and left as it is.
+inline constexpr std::size_t kMaxRegistryFileBytes = 1 << 20;
+
+// One line of a key file: a value's line, or a line kept as it stands (a comment, a blank line,
+// a line that does not parse), without its line feed.
+struct RegistryFileLine {
+  int value = -1;  // index into the values; -1: `text` is kept
+  std::string text;
+
+  bool operator==(const RegistryFileLine&) const = default;
+};
+
+// A key file's values in file order and its lines, each value on exactly one line. Lines that do
+// not parse are kept and counted; a name that occurs twice keeps its first line and takes the
+// last line's value, and its later lines go.
 struct RegistryFileContents {
   std::vector<RegistryValue> values;
+  std::vector<RegistryFileLine> lines;
   int malformedLines = 0;
 };
 
 QRV_HOST_API RegistryFileContents ParseRegistryFile(std::string_view bytes);
 
-// The file text: a comment line naming the key, then one line per value.
+// Sets a value: a name already there (compared ASCII-case-insensitively) keeps its line and
+// spelling, a new one gets a line at the end.
+QRV_HOST_API void SetRegistryFileValue(RegistryFileContents& contents, const RegistryValue& value);
+
+// The file text: a comment line naming the key, then the contents' lines in order, a kept line
+// as it stands and a value's line as the value is now. A first line that is already that
+// comment is not written twice.
+QRV_HOST_API std::string FormatRegistryFile(std::string_view keyName,
+                                            const RegistryFileContents& contents);
+// The file text of values alone.
 QRV_HOST_API std::string FormatRegistryFile(std::string_view keyName,
                                             std::span<const RegistryValue> values);
 
@@ -72,9 +96,14 @@ class QRV_HOST_API RegistryKey {
   RegistryKey& operator=(const RegistryKey&) = delete;
 
   // Closes any open key first. With query access the key file must exist; with full access
-  // missing folders are made and a missing key is written at once, empty.
+  // missing folders are made and a missing key is written at once, empty. The key file must be
+  // a regular file of at most kMaxRegistryFileBytes; it is opened without waiting, so a pipe or
+  // device in its place fails the open rather than blocking it. Lines that do not parse are
+  // noted on stderr once per file and process.
   bool Open(RegistryRoot root, std::string_view path, RegistryAccess access);
   bool IsOpen() const { return open_; }
+  // Why the last Open or Close failed, naming the file or folder; empty after a success.
+  const std::string& Error() const { return error_; }
 
   // Value names compare ASCII-case-insensitively.
   std::optional<RegistryValue> Query(std::string_view name) const;
@@ -92,6 +121,7 @@ class QRV_HOST_API RegistryKey {
   std::string keyName_;
   std::vector<RegistryValue> values_;   // as read at Open
   std::vector<RegistryValue> changes_;  // set through this handle
+  std::string error_;
 };
 
 // Removes the key's file. True when it is gone afterwards.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace host {
@@ -88,8 +89,14 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
       nice = -10;
       break;
   }
+  // The archive reads set the priority around every read; a thread's nice value changes only
+  // here, so a value already set needs no system call.
+  thread_local std::optional<int> current;
+  if (current == nice) return;
   // On Linux the nice value of a thread id applies to that thread alone.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0) {
+    current = nice;
+  }
 }
 
 }  // namespace host

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace host {
 namespace {
@@ -18,6 +21,17 @@ const char* TranscriptPath() {
   return path != nullptr && path[0] != '\0' ? path : nullptr;
 }
 
+bool WithTimes() {
+  const char* times = std::getenv("QRV_TRANSCRIPT_TIMES");
+  return times != nullptr && times[0] == '1' && times[1] == '\0';
+}
+
+std::string TimeStamp() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::to_string(static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000) + " ";
+}
+
 }  // namespace
 
 bool TranscriptEnabled() { return TranscriptPath() != nullptr; }
@@ -25,7 +39,8 @@ bool TranscriptEnabled() { return TranscriptPath() != nullptr; }
 void Transcript(std::string_view line) {
   const char* path = TranscriptPath();
   if (path == nullptr) return;
-  std::string text(line);
+  std::string text = WithTimes() ? TimeStamp() : std::string();
+  text.append(line);
   text.push_back('\n');
   const std::lock_guard lock(gTranscriptMutex);
   const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -48,6 +63,17 @@ int CountProcessThreads() {
   }
   closedir(folder);
   return count;
+}
+
+int WaitForProcessThreads(int count, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const int threads = CountProcessThreads();
+    if ((threads >= 0 && threads <= count) || std::chrono::steady_clock::now() >= deadline) {
+      return threads;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include "host/frame_observer.h"
 #include "host/messages.h"
+#include "host/pixel_widen.h"
 #include "host/pointer.h"
 #include "host/sdl_handles.h"
 #include "host/video.h"
@@ -39,9 +40,9 @@ class Window {
 
   // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
   // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
-  // itself, by bit replication, through this table of every 16-bit value.
-  std::vector<std::uint32_t> widen;
-  std::vector<std::uint32_t> upload;  // window thread
+  // itself, by bit replication, straight into the locked texture. Only when the texture
+  // cannot be locked do the pixels go through this buffer (window thread).
+  std::vector<std::uint32_t> upload;
 
   std::atomic<int> presents{0};
   PresentedImage capture;  // window thread
@@ -119,22 +120,45 @@ void ReadBack(Window& window) {
   }
 }
 
-// Uploads the slot when it holds a frame not shown yet, and presents it stretched to the
-// whole window.
+// Widens a frame into the texture (window thread).
+void UploadFrame(Window& window, const std::uint16_t* pixels) {
+  const int width = window.frameWidth;
+  const int height = window.frameHeight;
+  void* memory = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(window.texture.get(), nullptr, &memory, &pitch) == 0) {
+    for (int y = 0; y < height; ++y) {
+      WidenPixels(pixels + static_cast<std::size_t>(y) * width,
+                  reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(memory) +
+                                                   static_cast<std::ptrdiff_t>(y) * pitch),
+                  static_cast<std::size_t>(width), window.frameFormat);
+    }
+    SDL_UnlockTexture(window.texture.get());
+    return;
+  }
+  window.upload.resize(static_cast<std::size_t>(width) * height);
+  WidenPixels(pixels, window.upload.data(), window.upload.size(), window.frameFormat);
+  SDL_UpdateTexture(window.texture.get(), nullptr, window.upload.data(),
+                    width * static_cast<int>(sizeof(std::uint32_t)));
+}
+
+// Presents the texture stretched to the whole window.
+void PresentTexture(Window& window) {
+  SDL_RenderCopy(window.renderer.get(), window.texture.get(), nullptr, nullptr);
+  if (gCapture.load()) ReadBack(window);
+  SDL_RenderPresent(window.renderer.get());
+  ++window.presents;
+}
+
+// Uploads the slot when it holds a frame not shown yet, and presents it.
 void PresentSlot(Window& window) {
   {
     std::lock_guard lock(window.slotMutex);
     if (!window.pending) return;
     window.pending = false;
-    std::transform(window.slot.begin(), window.slot.end(), window.upload.begin(),
-                   [&window](std::uint16_t pixel) { return window.widen[pixel]; });
+    UploadFrame(window, window.slot.data());
   }
-  SDL_UpdateTexture(window.texture.get(), nullptr, window.upload.data(),
-                    window.frameWidth * static_cast<int>(sizeof(std::uint32_t)));
-  SDL_RenderCopy(window.renderer.get(), window.texture.get(), nullptr, nullptr);
-  if (gCapture.load()) ReadBack(window);
-  SDL_RenderPresent(window.renderer.get());
-  ++window.presents;
+  PresentTexture(window);
 }
 
 WindowHandle Fail(const char* what) {
@@ -165,15 +189,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
   window->frameFormat = params.frameFormat;
   window->frameWidth = params.frameWidth;
   window->frameHeight = params.frameHeight;
-  const std::size_t pixels = static_cast<std::size_t>(params.frameWidth) * params.frameHeight;
-  window->slot.assign(pixels, 0);
-  window->upload.assign(pixels, 0);
-  window->widen.resize(65536);
-  for (std::uint32_t value = 0; value < 65536; ++value) {
-    std::uint8_t red, green, blue;
-    ExpandPixel(static_cast<std::uint16_t>(value), params.frameFormat, red, green, blue);
-    window->widen[value] = std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
-  }
+  window->slot.assign(static_cast<std::size_t>(params.frameWidth) * params.frameHeight, 0);
   window->alive.store(true);
   detail::TrackPointerWindow(window.get(), window->sdlId, params.width, params.height);
   std::lock_guard lock(gRegistryMutex);
@@ -225,6 +241,18 @@ bool SetClientSize(WindowHandle window, int width, int height) {
 
 bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
   if (!IsWindowAlive(window)) return false;
+  if (IsWindowThread()) {
+    // Shown at once from the caller's pixels, without the slot; a frame another thread left
+    // pending is older and goes unshown, as it would have been replaced.
+    {
+      std::lock_guard lock(window->slotMutex);
+      window->pending = false;
+    }
+    detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
+    UploadFrame(*window, pixels);
+    PresentTexture(*window);
+    return true;
+  }
   bool wasPending = false;
   {
     std::lock_guard lock(window->slotMutex);
@@ -233,11 +261,7 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
     window->pending = true;
   }
   detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
-  if (IsWindowThread()) {
-    PresentSlot(*window);
-  } else if (!wasPending) {
-    PostRequest({window->serial, false, 0, 0});
-  }
+  if (!wasPending) PostRequest({window->serial, false, 0, 0});
   return true;
 }
 

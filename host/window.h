@@ -51,8 +51,8 @@ QRV_HOST_API void* GetWindowUserData(WindowHandle window);
 QRV_HOST_API bool SetClientSize(WindowHandle window, int width, int height);
 
 // Hands a frame (frameWidth x frameHeight pixels, pitch = frameWidth) to the window from any
-// thread: it is copied into the frame slot and reported to the frame observer. On the window
-// thread it is shown at once; from another thread one present request is posted unless one
+// thread and reports it to the frame observer. On the window thread it is shown at once; from
+// another thread it is copied into the frame slot and one present request is posted unless one
 // is pending already, so frames the window thread has not shown yet are replaced, not queued.
 // False for a destroyed window (nothing copied or reported).
 QRV_HOST_API bool ShowFrame(WindowHandle window, const std::uint16_t* pixels);

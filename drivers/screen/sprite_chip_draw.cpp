@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/pixel_blend.h"
 #include "drivers/screen/screen_core.h"
+#include "drivers/screen/shared/blend_path.h"
 
 namespace screen {
 namespace {
@@ -134,6 +139,102 @@ void DrawChipFullRow(std::uint16_t* target, const SpriteChip& chip, int r,
   std::memcpy(target, out, sizeof out);
 }
 
+#if defined(__SSE2__)
+// The portable constant-alpha row (kA alone) in SSE2, eight pixels a step. A channel moved to
+// the top five bits of a lane (zero below) and multiplied high by a level gives the scaled
+// channel, c * level / 32 truncated, in the low bits: one multiply and no mask after it.
+// Exact for levels 0..32.
+template <int kShift>
+__m128i ChannelAtTop(__m128i pixels) {
+  const __m128i top = _mm_set1_epi16(static_cast<short>(0xF800));
+  if constexpr (kShift == 11) {
+    return _mm_and_si128(pixels, top);
+  } else if constexpr (kShift == 0) {
+    return _mm_slli_epi16(pixels, 11);
+  } else {
+    return _mm_and_si128(_mm_slli_epi16(pixels, 11 - kShift), top);
+  }
+}
+
+struct ScaledChannels {
+  __m128i red;
+  __m128i green;
+  __m128i blue;
+};
+
+template <class Layout>
+ScaledChannels ScaleChannels(__m128i pixels, __m128i level) {
+  return {_mm_mulhi_epu16(ChannelAtTop<kRedShift<Layout>>(pixels), level),
+          _mm_mulhi_epu16(ChannelAtTop<kGreenShift<Layout>>(pixels), level),
+          _mm_mulhi_epu16(ChannelAtTop<0>(pixels), level)};
+}
+
+// An opaque or translucent row of 16 shown pixels under overall translucency `alpha` (0..32);
+// a translucent row's alphas must be 0..32 as well. Reads and writes the target in place. The
+// two scaled pixels are added channel by channel and packed by adding too, which is what
+// adding the packed pixels gives, carries included.
+template <class Layout, bool kTranslucent>
+inline void DrawChipAlphaRowSse2(std::uint16_t* target, const SpriteChip& chip, int r,
+                                 __m128i sourceLevel, __m128i opaqueKeep) {
+  for (int half = 0; half < 16; half += 8) {
+    const __m128i source =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&chip.rows[r].pixels[half]));
+    __m128i* const place = reinterpret_cast<__m128i*>(target + half);
+    __m128i keep = opaqueKeep;
+    if constexpr (kTranslucent) {
+      const __m128i a =
+          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&chip.alpha[r][half])),
+                            _mm_setzero_si128());
+      keep = _mm_sub_epi16(_mm_set1_epi16(32), _mm_srli_epi16(_mm_mullo_epi16(a, sourceLevel), 5));
+    }
+    const ScaledChannels s = ScaleChannels<Layout>(source, sourceLevel);
+    const ScaledChannels d = ScaleChannels<Layout>(_mm_loadu_si128(place), keep);
+    const __m128i red = _mm_slli_epi16(_mm_add_epi16(s.red, d.red), kRedShift<Layout>);
+    const __m128i green = _mm_slli_epi16(_mm_add_epi16(s.green, d.green), kGreenShift<Layout>);
+    const __m128i blue = _mm_add_epi16(s.blue, d.blue);
+    _mm_storeu_si128(place, _mm_add_epi16(_mm_add_epi16(red, green), blue));
+  }
+}
+
+// The levels of one call: the source's, and the target's for opaque pixels.
+struct AlphaLevels {
+  __m128i source;
+  __m128i keep;
+};
+
+AlphaLevels AlphaLevelsFor(std::uint32_t alpha) {
+  return {_mm_set1_epi16(static_cast<short>(32 - alpha)),
+          _mm_set1_epi16(static_cast<short>(alpha))};
+}
+
+// Alphas of a translucent row above 32 (from damaged data) leave the SSE2 loop's range.
+bool RowAlphasInRange(const SpriteChip& chip, int r) {
+  const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chip.alpha[r]));
+  const __m128i over = _mm_cmpeq_epi8(_mm_min_epu8(alphas, _mm_set1_epi8(32)), alphas);
+  return _mm_movemask_epi8(over) == 0xFFFF;
+}
+#endif
+
+#if !defined(__SSE2__)
+struct AlphaLevels {};
+#endif
+
+// The full row, by the SSE2 loop where it applies and is allowed, else the portable one.
+template <class Layout, bool kA, bool kF, bool kC, bool kTranslucent>
+inline void DrawFullRow(std::uint16_t* target, const SpriteChip& chip, int r,
+                        const ChipOptions& options, std::ptrdiff_t overlayIndex,
+                        [[maybe_unused]] const AlphaLevels* sse2) {
+#if defined(__SSE2__)
+  if constexpr (kA && !kF && !kC) {
+    if (sse2 != nullptr && (!kTranslucent || RowAlphasInRange(chip, r))) {
+      DrawChipAlphaRowSse2<Layout, kTranslucent>(target, chip, r, sse2->source, sse2->keep);
+      return;
+    }
+  }
+#endif
+  DrawChipFullRow<Layout, kA, kF, kC, kTranslucent>(target, chip, r, options, overlayIndex);
+}
+
 template <class Layout, bool kA, bool kF, bool kC, bool kM>
 void DrawChipWith(LockInfo* dst, std::int32_t x, std::int32_t y, const SpriteChip* chip,
                   const std::uint16_t* cover, std::int32_t coverShift, ChipOptions options,
@@ -143,6 +244,15 @@ void DrawChipWith(LockInfo* dst, std::int32_t x, std::int32_t y, const SpriteChi
   // outside it; only shown pixels are touched.
   const std::ptrdiff_t pitch = dst->pitch;
   std::ptrdiff_t rowOffset = static_cast<std::ptrdiff_t>(y) * pitch + x;
+  // Where the SSE2 loop applies, its levels; null leaves every row to the portable loop.
+  const AlphaLevels* sse2 = nullptr;
+#if defined(__SSE2__)
+  AlphaLevels levels;
+  if (kA && !kF && !kC && options.alpha <= 32 && UseSse2ChipBlend()) {
+    levels = AlphaLevelsFor(options.alpha);
+    sse2 = &levels;
+  }
+#endif
   for (int r = 0; r < 16; ++r, rowOffset += pitch) {
     const SpriteChipRow& row = chip->rows[r];
     std::uint32_t hidden = row.mask | CoverBits(cover + r * kCoverRowWords, coverShift);
@@ -152,9 +262,9 @@ void DrawChipWith(LockInfo* dst, std::int32_t x, std::int32_t y, const SpriteChi
     if ((hidden & 0xFFFF) == 0) {
       std::uint16_t* target = dst->bits + rowOffset;
       if (translucent) {
-        DrawChipFullRow<Layout, kA, kF, kC, true>(target, *chip, r, options, overlayRow);
+        DrawFullRow<Layout, kA, kF, kC, true>(target, *chip, r, options, overlayRow, sse2);
       } else {
-        DrawChipFullRow<Layout, kA, kF, kC, false>(target, *chip, r, options, overlayRow);
+        DrawFullRow<Layout, kA, kF, kC, false>(target, *chip, r, options, overlayRow, sse2);
       }
       continue;
     }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +100,19 @@ TEST(FileReadAt, ReportsHowMuchCame) {
     SCOPED_TRACE(c.name);
     std::string buffer(16, '-');
     const File::ReadResult result = file.ReadAt(c.offset, buffer.data(), c.count);
+    EXPECT_EQ(result.status, c.expectedStatus);
+    EXPECT_EQ(buffer.substr(0, result.bytes), c.expected);
+  }
+}
+
+TEST(MemoryFileReadAt, ReportsHowMuchCameAsAFileDoes) {
+  const std::string_view ten = "0123456789";
+  const host::MemoryFile file(
+      std::span(reinterpret_cast<const std::uint8_t*>(ten.data()), ten.size()));
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    std::string buffer(16, '-');
+    const host::FileReader::ReadResult result = file.ReadAt(c.offset, buffer.data(), c.count);
     EXPECT_EQ(result.status, c.expectedStatus);
     EXPECT_EQ(buffer.substr(0, result.bytes), c.expected);
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,44 @@ TEST_F(HostMessages, QuitComesOnceTheQueueIsEmpty) {
   EXPECT_FALSE(host::WaitMessage(message));
   EXPECT_EQ(message.message, kWmQuit);
   EXPECT_EQ(message.wParam, 3u);
+  EXPECT_FALSE(host::PeekMessage(message, true));
+}
+
+// The window thread sleeps in WaitMessage while another thread hands over messages, frames
+// and the quit: each wakes it, messages come in order, every frame the other thread waited
+// for is presented, and the quit comes last with nothing left.
+TEST_F(HostMessages, WorkPostedWhileTheWindowThreadSleepsWakesIt) {
+  std::atomic<int> shown{0};
+  std::thread poster([&] {
+    const std::vector<std::uint16_t> frame(16 * 16, 0x07E0);
+    for (int n = 0; n < 3; ++n) {
+      while (!host::detail::IsWindowThreadWaiting()) std::this_thread::yield();
+      host::PostWindowMessage(window_, kWmPaint, static_cast<std::uintptr_t>(n), 0);
+      host::PostWindowMessage(window_, kWmKeyUp, static_cast<std::uintptr_t>(n), 0);
+    }
+    for (int n = 1; n <= 3; ++n) {
+      while (!host::detail::IsWindowThreadWaiting()) std::this_thread::yield();
+      host::ShowFrame(window_, frame.data());
+      // The next frame only once this one is shown, so none is replaced.
+      while (host::PresentCount(window_) < n) std::this_thread::yield();
+      shown.store(n);
+    }
+    while (!host::detail::IsWindowThreadWaiting()) std::this_thread::yield();
+    host::PostQuit(5);
+  });
+  std::vector<std::pair<std::uint32_t, std::uintptr_t>> messages;
+  host::Message message;
+  while (host::WaitMessage(message)) messages.emplace_back(message.message, message.wParam);
+  poster.join();
+  EXPECT_EQ(message.wParam, 5u);
+  EXPECT_EQ(messages, (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{kWmPaint, 0},
+                                                                             {kWmKeyUp, 0},
+                                                                             {kWmPaint, 1},
+                                                                             {kWmKeyUp, 1},
+                                                                             {kWmPaint, 2},
+                                                                             {kWmKeyUp, 2}}));
+  EXPECT_EQ(shown.load(), 3);
+  EXPECT_EQ(host::PresentCount(window_), 3);
   EXPECT_FALSE(host::PeekMessage(message, true));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -127,6 +128,9 @@ TEST_F(RegistryTest, HandEditedFilesAreReadForgivingly) {
       "\"Dup\"=dword:00000001\n"
       "\"Plain\"=hex:aa,BB\n"
       "\"Quote\\\"And\\\\\"=hex(7):\n"
+      "\n"
+      "  ; indented\tcomment \r\n"
+      "\x01\xFF binary\n"
       "\"Dup\"=dword:00000002\n"
       "\"screenmode\"=dword:00000000";
   WriteText(KeyFile(), text);
@@ -149,14 +153,36 @@ TEST_F(RegistryTest, HandEditedFilesAreReadForgivingly) {
   const std::uint8_t one[] = {1, 0, 0, 0};
   ASSERT_TRUE(key.Set("SCREENMODE", host::kRegDword, one));
   ASSERT_TRUE(key.Close());
-  // The malformed lines are gone, the name keeps the file's spelling, duplicates are one.
+  // Every line that is no value stays as it stands and in its place; value lines are written
+  // anew, the name keeps the file's spelling, duplicates are one.
   EXPECT_EQ(ReadText(KeyFile()),
             "; HKEY_CURRENT_USER\\SOFTWARE\\VANTOR\\QRV_WIN\n"
             "\"BGM\"=dword:00000002\n"
-            "\"Dup\"=dword:00000002\n"
-            "\"Plain\"=hex(3):aa,bb\n"
-            "\"Quote\\\"And\\\\\"=hex(7):\n"
-            "\"screenmode\"=dword:00000001\n");
+            "\"MissingQuote=dword:00000001\n"
+            "\"Seven\"=dword:0000001\n"
+            "\"BadDigit\"=hex(3):0g\n"
+            "\"BadType\"=hex(zz):01\n" +
+                std::string("\"Nul") + '\0' + "\"=dword:00000001\n" +
+                "# a comment\n"
+                "\"Dup\"=dword:00000002\n"
+                "\"Plain\"=hex(3):aa,bb\n"
+                "\"Quote\\\"And\\\\\"=hex(7):\n"
+                "\n"
+                "  ; indented\tcomment \r\n"
+                "\x01\xFF binary\n"
+                "\"screenmode\"=dword:00000001\n");
+
+  // The lines were noted once; opening the key again, as the game does at its end, says
+  // nothing more and loses nothing.
+  const std::string rewritten = ReadText(KeyFile());
+  qrvtest::StderrCapture again;
+  ASSERT_TRUE(key.Open(RegistryRoot::kCurrentUser, kKey, RegistryAccess::kFull));
+  ASSERT_TRUE(key.Set("BGM", host::kRegDword, one));
+  ASSERT_TRUE(key.Close());
+  EXPECT_EQ(again.Text(), "");
+  std::string expected = rewritten;
+  expected.replace(expected.find("\"BGM\"=dword:00000002"), 20, "\"BGM\"=dword:00000001");
+  EXPECT_EQ(ReadText(KeyFile()), expected);
 }
 
 TEST(RegistryKeyFile, MapsKeyPathsToFiles) {
@@ -236,6 +262,53 @@ TEST_F(RegistryTest, ARegularFileInPlaceOfTheFolderFailsTheOpen) {
   EXPECT_FALSE(key.IsOpen());
 }
 
+// Only a regular file of at most 1 MiB is a key file. A pipe in its place would block the open
+// (with the folder's lock held) until someone writes to it; a larger file would be read and
+// parsed at every open. Each fails the open, names the file and is left as it was.
+TEST_F(RegistryTest, OnlyARegularFileWithinTheSizeLimitIsOpened) {
+  const std::string withinLimit =
+      "\"BGM\"=dword:00000002\n" + std::string(host::kMaxRegistryFileBytes - 21 - 1, '#') + "\n";
+  ASSERT_EQ(withinLimit.size(), host::kMaxRegistryFileBytes);
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;  // null: opens
+  } cases[] = {
+      {"a pipe", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a folder", [](const std::string& file) { std::filesystem::create_directory(file); },
+       "not a regular file"},
+      {"one byte over 1 MiB", [&](const std::string& file) { WriteText(file, withinLimit + "\n"); },
+       "larger than 1 MiB"},
+      {"exactly 1 MiB", [&](const std::string& file) { WriteText(file, withinLimit); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(temp_.Path() + "/vantor");
+    std::filesystem::create_directories(temp_.Path() + "/vantor");
+    c.make(KeyFile());
+    const auto before = std::filesystem::status(KeyFile()).type();
+    const auto size =
+        before == std::filesystem::file_type::regular ? std::filesystem::file_size(KeyFile()) : 0;
+    for (const RegistryAccess access : {RegistryAccess::kFull, RegistryAccess::kQuery}) {
+      RegistryKey key;
+      const bool opened = key.Open(RegistryRoot::kCurrentUser, kKey, access);
+      if (c.reason == nullptr) {
+        ASSERT_TRUE(opened) << key.Error();
+        EXPECT_EQ(key.Query("BGM")->bytes, (Bytes{2, 0, 0, 0}));
+      } else {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(key.Error(), KeyFile() + ": " + c.reason);
+      }
+    }
+    EXPECT_EQ(std::filesystem::status(KeyFile()).type(), before);
+    if (size > 0) {
+      EXPECT_EQ(std::filesystem::file_size(KeyFile()), size);
+    }
+    EXPECT_EQ(FolderEntries(temp_.Path() + "/vantor"), std::vector<std::string>{"QRV_WIN.reg"});
+  }
+}
+
 TEST_F(RegistryTest, MachineKeysAreAbsentUnlessAFolderIsSupplied) {
   constexpr std::string_view kDirectDraw = "SOFTWARE\\Microsoft\\DirectDraw";
   RegistryKey key;
@@ -267,6 +340,7 @@ TEST_F(RegistryTest, CommitsMergeWithOtherWriters) {
   EXPECT_TRUE(second.Close());
   EXPECT_EQ(ReadText(KeyFile()),
             "; HKEY_CURRENT_USER\\SOFTWARE\\VANTOR\\QRV_WIN\n"
+            "; another program\n"
             "\"Custom\"=hex(3):01\n"
             "\"ScreenMode\"=dword:00000000\n"
             "\"BGM\"=dword:00000002\n");

@@ -60,6 +60,24 @@ Result Succeed() {
 #undef QRV_RECORD_SLOT_false
 #undef QRV_RECORD_SLOT_true
 
+// The list entries also keep a copy of the list they were handed.
+ScreenResult ListDrawPrimitives(ScreenRecord* screen, const PrimitiveList* list) {
+  RecordingScreen::Active().KeepList("DrawPrimitives", list);
+  return RecordDrawPrimitives(screen, list);
+}
+bool ListDrawPrimitivesEmu(ScreenRecord* screen, const PrimitiveList* list) {
+  RecordingScreen::Active().KeepList("DrawPrimitivesEmu", list);
+  return RecordDrawPrimitivesEmu(screen, list);
+}
+void ListDrawLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
+  RecordingScreen::Active().KeepList("DrawLines", list);
+  RecordDrawLines(screen, list, use3D);
+}
+void ListDrawConnectLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
+  RecordingScreen::Active().KeepList("DrawConnectLines", list);
+  RecordDrawConnectLines(screen, list, use3D);
+}
+
 bool RecordingLock(SurfaceHandle* handle, LockInfo* out) {
   RecordingScreen::Active().Record(MakeCall("Lock", std::forward_as_tuple(handle, out)));
   return RecordingScreen::Active().LockFor(out);
@@ -147,7 +165,22 @@ ScreenDriver RecordingScreen::Table() const {
 #undef QRV_BIND_SLOT_false
 #undef QRV_BIND_SLOT_true
   table.Lock = &RecordingLock;
+  table.DrawPrimitives = &ListDrawPrimitives;
+  table.DrawPrimitivesEmu = &ListDrawPrimitivesEmu;
+  table.DrawLines = &ListDrawLines;
+  table.DrawConnectLines = &ListDrawConnectLines;
   return table;
+}
+
+void RecordingScreen::KeepList(std::string entry, const PrimitiveList* list) {
+  RecordedList kept{std::move(entry), *list, {}, {}};
+  if (list->vertices != nullptr && list->vertexCount > 0) {
+    kept.vertices.assign(list->vertices, list->vertices + list->vertexCount);
+  }
+  if (list->indices != nullptr && list->indexCount > 0) {
+    kept.indices.assign(list->indices, list->indices + list->indexCount);
+  }
+  lists_.push_back(std::move(kept));
 }
 
 void RecordingScreen::AddBase(std::string name, const void* base, std::size_t size) {

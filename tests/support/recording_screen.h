@@ -34,6 +34,15 @@ inline CallArg Rect(std::int32_t left, std::int32_t top, std::int32_t right, std
 }
 inline CallArg Null() { return {CallArg::Kind::kNull, 0, {}, {}}; }
 
+// A primitive list as a call handed it over: the head (its pointers as they were) and copies
+// of the vertices and indices it pointed to, taken during the call.
+struct RecordedList {
+  std::string entry;
+  PrimitiveList head{};
+  std::vector<D3DTLVERTEX> vertices;
+  std::vector<std::uint16_t> indices;
+};
+
 struct RecordedCall {
   std::string name;
   std::vector<CallArg> args;
@@ -64,12 +73,18 @@ class RecordingScreen {
   const std::vector<RecordedCall>& Calls() const { return calls_; }
   // The calls whose entry name starts with `prefix`.
   std::vector<RecordedCall> CallsStartingWith(std::string_view prefix) const;
-  void Clear() { calls_.clear(); }
+  void Clear() {
+    calls_.clear();
+    lists_.clear();
+  }
+  // The lists of every DrawPrimitives, DrawPrimitivesEmu, DrawLines and DrawConnectLines call.
+  const std::vector<RecordedList>& Lists() const { return lists_; }
 
   // Used by the slots.
   static RecordingScreen& Active();
   CallArg Describe(const void* pointer) const;
   void Record(RecordedCall call) { calls_.push_back(std::move(call)); }
+  void KeepList(std::string entry, const PrimitiveList* list);
   bool LockFor(LockInfo* out) const;
 
  private:
@@ -80,6 +95,7 @@ class RecordingScreen {
   };
   std::vector<Base> bases_;
   std::vector<RecordedCall> calls_;
+  std::vector<RecordedList> lists_;
   bool failLock_ = false;
   LockInfo lockResult_{};
   RecordingScreen* previous_ = nullptr;

@@ -15,7 +15,7 @@ TEST(FuzzSeeds, WritesSeedsForEachTarget) {
     std::uintmax_t largerThan;  // bytes every seed file exceeds
   };
   for (const Case& c : {Case{"host_text", 0}, Case{"host_path", 0}, Case{"image_resource", 8},
-                        Case{"chip_sheet", 8}, Case{"text_writer", 1}}) {
+                        Case{"chip_sheet", 8}, Case{"text_writer", 1}, Case{"primitives", 8}}) {
     SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;
     std::ostringstream errors;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -149,6 +154,53 @@ TEST_F(SaveStatesTest, TheFullAndTheSmallStateLoad) {
   SaveAndLoad(*generated_, *loaded_);
   Expect(*generated_);
   EXPECT_TRUE(SameState(*loaded_, *expected_));
+}
+
+// Runs savegen on `folder` for seed 1 with every file it writes limited to `maxFileBytes`
+// (0: no limit); its exit status, -1 when it did not exit.
+int RunSavegen(const std::string& folder, rlim_t maxFileBytes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    if (maxFileBytes > 0) {
+      const rlimit limit = {maxFileBytes, maxFileBytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(QRV_SAVEGEN, QRV_SAVEGEN, folder.c_str(), "1", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Room for the save but not for its text: the tool fails and leaves no cut text behind, nor
+// the text of an earlier run.
+TEST(SavegenTool, ADriveWithoutRoomForTheTextLeavesNoCutText) {
+  qrvtest::TempFolder whole;
+  ASSERT_EQ(RunSavegen(whole.Path(), 0), 0);
+  const auto saveSize = std::filesystem::file_size(whole.Path() + "/000.sav");
+  const auto textSize = std::filesystem::file_size(whole.Path() + "/000.sav.txt");
+  ASSERT_LT(saveSize, textSize);
+
+  qrvtest::TempFolder folder;
+  const std::string earlier = "an earlier text";
+  std::ofstream(folder.Path() + "/000.sav.txt", std::ios::binary) << earlier;
+  EXPECT_EQ(RunSavegen(folder.Path(), static_cast<rlim_t>(saveSize + textSize) / 2), 1);
+  EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"000.sav", "000.sav.txt"}));
+  EXPECT_EQ(std::filesystem::file_size(folder.Path() + "/000.sav"), saveSize);
+  std::ifstream text(folder.Path() + "/000.sav.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), earlier);
 }
 
 TEST(SaveSeedsTest, WritesTheSeedsOfBothTargets) {

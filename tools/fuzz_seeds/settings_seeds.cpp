@@ -26,6 +26,8 @@ void WriteSettingsFileSeeds(const std::filesystem::path& folder) {
       "\"Dup\"=dword:00000001\n\"DUP\"=dword:00000002\n# comment\n\"x\"=hex(4):\n",
       "\"Missing=dword:1\n\"Seven\"=dword:0000001\n\"Bad\"=hex(zz):01\n\"Digit\"=hex:0g\n",
       "\"Tab\there\"=dword:00000001\n\"A\"=hex(ffffffff):01,02",
+      "\n; HKEY_CURRENT_USER\\SOFTWARE\\VANTOR\\QRV_WIN\n\x01\xFF "
+      "binary\n\n\"BGM\"=dword:00000002\r",
       "",
   };
   int index = 0;

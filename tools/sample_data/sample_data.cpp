@@ -76,6 +76,27 @@ std::vector<std::uint8_t> SampleSystemChips() {
   return BuildChips(chips);
 }
 
+std::vector<std::uint8_t> SampleShapeChips(int count) {
+  std::vector<ChipFields> chips;
+  for (int n = 0; n < count; ++n) chips.push_back(ShapeChip(n));
+  return BuildChips(chips);
+}
+
+// Pattern n shows chip n % chips in its bottom-left cell; pattern `shadow` (when 0 or more)
+// is one row of four chips.
+std::vector<std::uint8_t> SamplePatterns(int count, int chips, int shadow) {
+  std::vector<PatternCells> patterns(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    PatternCells& cells = patterns[static_cast<std::size_t>(n)];
+    cells.fill(kNoChip);
+    cells[12] = static_cast<std::uint16_t>(n % chips);
+    if (n == shadow) {
+      for (int column = 1; column < 4; ++column) cells[12 + column] = cells[12];
+    }
+  }
+  return BuildPatterns(patterns);
+}
+
 // A 640x480 picture of bands shading from `top` to `bottom` (RGB555), framed by a lighter
 // line around `frame`.
 struct Frame {
@@ -127,6 +148,11 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
     entries[id] = ArchiveEntry::Raw(SilentSystemSound());
   }
+  // Every scene reset reads the common chips and the marks.
+  entries[kCommonChipFile] = ArchiveEntry::Packed(SampleShapeChips(16));
+  entries[kCommonPatternFile] = ArchiveEntry::Packed(SamplePatterns(16, 16, 8));
+  entries[kMarkChipFile] = ArchiveEntry::Packed(SampleShapeChips(8));
+  entries[kMarkPatternFile] = ArchiveEntry::Packed(SamplePatterns(120, 8, -1));
   entries[kTitlePictureFile] =
       ArchiveEntry::Packed(SamplePicture(0x0004, 0x0C74, Frame{160, 120, 480, 360}));
   entries[kFieldBackgroundFile] =

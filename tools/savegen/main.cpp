@@ -4,16 +4,17 @@
 // qrvtools::SaveTables().
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/core/base/arena.h"
 #include "game/core/base/exceptions.h"
 #include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/game_state.h"
+#include "host/output_file.h"
 #include "tools/savegen/save_states.h"
 
 namespace {
@@ -23,6 +24,20 @@ std::optional<unsigned long> Number(const char* text) {
   const unsigned long value = std::strtoul(text, &end, 10);
   if (end == text || *end != '\0') return std::nullopt;
   return value;
+}
+
+// Through a temporary file and a rename, as a save is written: a full drive leaves no cut
+// text behind.
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  host::OutputFile file = host::OutputFile::CreateUnique(path);
+  if (!file.IsOpen()) return false;
+  const std::string temporary = file.Path();
+  if (file.Write(bytes.data(), bytes.size()) && file.Close(true) &&
+      host::ReplaceFile(temporary, path)) {
+    return true;
+  }
+  host::RemoveFile(temporary);
+  return false;
 }
 
 }  // namespace
@@ -48,9 +63,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string name = *SaveFileName(slot) + ".txt";
-    std::ofstream text(name, std::ios::binary);
-    text << qrvtools::SaveText(*state);
-    if (!text.flush()) {
+    if (!WriteWholeFile(name, qrvtools::SaveText(*state))) {
       std::cerr << "savegen: cannot write " << name << "\n";
       return 1;
     }

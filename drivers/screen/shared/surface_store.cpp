@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace screen {
@@ -25,7 +26,9 @@ ScreenSurface* AllocateSurface(ScreenRecord* owner, std::uint32_t width, std::ui
   auto* surface = new (std::nothrow) ScreenSurface{};
   if (surface == nullptr) return nullptr;
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  surface->pixels = new (std::nothrow) std::uint16_t[count]();
+  // calloc: a large block comes from the system already zero, so its pages are touched
+  // first by the drawing, not once more by clearing.
+  surface->pixels = static_cast<std::uint16_t*>(std::calloc(count, sizeof(std::uint16_t)));
   if (surface->pixels == nullptr) {
     delete surface;
     return nullptr;
@@ -52,7 +55,7 @@ void FreeSurface(ScreenSurface* surface) {
   }
   --owner->liveSurfaces;
   --gLiveSurfaces;
-  delete[] surface->pixels;
+  std::free(surface->pixels);
   delete surface;
 }
 

@@ -22,4 +22,4 @@ struct DataError : Exception {
 };
 
 // Writes "archive A entry I: reason" to stderr and throws.
-[[noreturn]] void ThrowDataError(FileId id, const std::string& reason);
+[[noreturn]] void ThrowDataError(FileId id, std::string reason);

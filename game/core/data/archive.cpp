@@ -1,9 +1,10 @@
 #include "game/core/data/archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "game/core/base/arena.h"
 #include "game/core/base/quit_requested.h"
@@ -25,19 +26,37 @@ struct Archive {
   const std::uint32_t* offsets;  // count + 1 offsets, set by LoadArchiveTables
   const char* name;
   std::uint32_t count;  // entries N
+  // The file the offsets came from, so every read goes to that file; set with them.
+  std::string path;
 };
 
 // The offsets of all archives, one list after the other in archive order.
 std::uint32_t offsetStorage[kArchiveOffsetCapacity];
 
 Archive archives[kArchiveCount] = {
-    {true, nullptr, kArchiveFileNames[0], 0}, {true, nullptr, kArchiveFileNames[1], 0},
-    {true, nullptr, kArchiveFileNames[2], 0}, {true, nullptr, kArchiveFileNames[3], 0},
-    {true, nullptr, kArchiveFileNames[4], 0}, {true, nullptr, kArchiveFileNames[5], 0},
-    {true, nullptr, kArchiveFileNames[6], 0}, {true, nullptr, kArchiveFileNames[7], 0},
+    {true, nullptr, kArchiveFileNames[0], 0, {}}, {true, nullptr, kArchiveFileNames[1], 0, {}},
+    {true, nullptr, kArchiveFileNames[2], 0, {}}, {true, nullptr, kArchiveFileNames[3], 0, {}},
+    {true, nullptr, kArchiveFileNames[4], 0, {}}, {true, nullptr, kArchiveFileNames[5], 0, {}},
+    {true, nullptr, kArchiveFileNames[6], 0, {}}, {true, nullptr, kArchiveFileNames[7], 0, {}},
 };
 
 ArchiveHooks hooks;
+
+// The disk: game data is opened with its case-insensitive fallback.
+class DiskArchiveSource : public ArchiveFileSource {
+ public:
+  std::unique_ptr<host::FileReader> Open(const std::string& path, int& error) override {
+    host::File file = host::OpenDataFile(path);
+    if (!file.IsValid()) {
+      error = file.Error();
+      return nullptr;
+    }
+    return std::make_unique<host::File>(std::move(file));
+  }
+};
+
+DiskArchiveSource diskSource;
+ArchiveFileSource* fileSource = &diskSource;
 
 void RetryPause() {
   const std::uint32_t ms = ArchiveRetryPauseMs(host::NextRandom());
@@ -56,6 +75,7 @@ void ClearTables() {
   for (Archive& row : archives) {
     row.offsets = nullptr;
     row.count = 0;
+    row.path.clear();
   }
 }
 
@@ -88,18 +108,18 @@ Entry EntryOf(FileId id) {
   return {begin, end - begin};
 }
 
-host::File OpenArchive(const std::string& path) {
+std::unique_ptr<host::FileReader> OpenArchive(const std::string& path) {
   for (;;) {
-    host::File file = host::OpenDataFile(path);
-    if (file.IsValid()) return file;
+    int error = 0;
+    if (std::unique_ptr<host::FileReader> file = fileSource->Open(path, error)) return file;
     RetryPause();
   }
 }
 
 // A failed read (a removed drive) is waited for; an archive shorter than its offsets say is
 // data that will never come, so retrying it would hang the game.
-void ReadFully(const host::File& file, std::uint64_t offset, void* destination, std::size_t count,
-               FileId id) {
+void ReadFully(const host::FileReader& file, std::uint64_t offset, void* destination,
+               std::size_t count, FileId id) {
   for (;;) {
     const host::File::ReadResult result = file.ReadAt(offset, destination, count);
     if (result.status == host::File::Status::kComplete) return;
@@ -119,36 +139,82 @@ bool InsideFreeSpace(const void* p) {
 
 }  // namespace
 
-bool LoadArchiveTables() {
+bool LoadArchiveTables(std::string* whyNot) {
   ClearTables();
+  const auto fail = [whyNot](std::uint32_t archive, const std::string& cause) {
+    ClearTables();
+    if (whyNot != nullptr) *whyNot = ArchiveFileName(archive) + ": " + cause;
+    return false;
+  };
   std::size_t used = 0;
   for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
     Archive& row = archives[archive];
     if (!row.enabled) continue;
-    const host::File file = host::OpenDataFile(ArchivePath(archive));
+    int error = 0;
+    std::string path = ArchivePath(archive);
+    const std::unique_ptr<host::FileReader> file = fileSource->Open(path, error);
+    if (file == nullptr) return fail(archive, std::strerror(error));
+    const auto readFailed = [&](const host::FileReader::ReadResult& read, const char* part) {
+      return fail(archive, read.status == host::FileReader::Status::kError
+                               ? std::string(std::strerror(read.error))
+                               : std::string("the file ends inside its ") + part);
+    };
     std::uint8_t header[kArchiveHeaderSize];
-    if (!file.IsValid() ||
-        file.ReadAt(0, header, sizeof header).status != host::File::Status::kComplete) {
-      ClearTables();
-      return false;
+    const host::FileReader::ReadResult headerRead = file->ReadAt(0, header, sizeof header);
+    if (headerRead.status != host::FileReader::Status::kComplete) {
+      return readFailed(headerRead, "header");
     }
     const std::uint32_t count = header[kArchiveCountOffset] | header[kArchiveCountOffset + 1] << 8;
     if (count + 1 > kArchiveOffsetCapacity - used) {
-      ClearTables();
-      return false;
+      return fail(archive, "the archives hold more than 65,535 entries together");
     }
-    std::vector<std::uint8_t> bytes(4 * (count + 1));
-    if (file.ReadAt(kArchiveHeaderSize, bytes.data(), bytes.size()).status !=
-        host::File::Status::kComplete) {
-      ClearTables();
-      return false;
+    // Read straight into the table, then each offset decoded in its own place.
+    std::uint32_t* const offsets = offsetStorage + used;
+    const host::FileReader::ReadResult offsetsRead =
+        file->ReadAt(kArchiveHeaderSize, offsets, 4 * (count + 1));
+    if (offsetsRead.status != host::FileReader::Status::kComplete) {
+      return readFailed(offsetsRead, "offset table");
     }
-    for (std::uint32_t i = 0; i <= count; ++i) offsetStorage[used + i] = ReadU32(&bytes[4 * i]);
-    row.offsets = offsetStorage + used;
+    for (std::uint32_t i = 0; i <= count; ++i) {
+      std::uint8_t bytes[4];
+      std::memcpy(bytes, offsets + i, sizeof bytes);
+      offsets[i] = ReadU32(bytes);
+    }
+    row.offsets = offsets;
     row.count = count;
+    row.path = std::move(path);
     used += count + 1;
   }
   return true;
+}
+
+std::string ArchiveFileName(std::uint32_t archive) {
+  // The names are kept with the game's leading separator.
+  return archive < kArchiveCount ? std::string(kArchiveFileNames[archive] + 1) : std::string();
+}
+
+std::string DescribeDataError(const DataError& error) {
+  const std::uint32_t archive = ArchiveOf(error.fileId);
+  const std::string file = ArchiveFileName(archive);
+  return (file.empty() ? "archive " + std::to_string(archive) : file) + ": entry " +
+         std::to_string(IndexOf(error.fileId)) + ": " + error.reason;
+}
+
+void MemoryArchiveSource::Put(const std::string& path, std::span<const std::uint8_t> bytes) {
+  files_[path] = bytes;
+}
+
+std::unique_ptr<host::FileReader> MemoryArchiveSource::Open(const std::string& path, int& error) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<host::MemoryFile>(found->second);
+}
+
+ArchiveFileSource* SetArchiveFileSource(ArchiveFileSource* source) {
+  return std::exchange(fileSource, source != nullptr ? source : &diskSource);
 }
 
 std::uint32_t ArchiveFileSize(FileId id) { return EntryOf(id).size; }
@@ -167,8 +233,8 @@ void* ReadRawFile(void* destination, std::size_t capacity, FileId id, std::uint3
   }
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
   {
-    const host::File file = OpenArchive(ArchivePath(ArchiveOf(id)));
-    ReadFully(file, entry.offset, destination, count, id);
+    const std::unique_ptr<host::FileReader> file = OpenArchive(archives[ArchiveOf(id)].path);
+    ReadFully(*file, entry.offset, destination, count, id);
   }
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
   return static_cast<std::uint8_t*>(destination) + count;
@@ -186,7 +252,7 @@ void* ReadPackedFile(void* destination, std::size_t capacity, FileId id, std::ui
   }
   host::YieldThread();
   if (hooks.feed) hooks.feed();
-  const std::string path = ArchivePath(ArchiveOf(id));
+  const std::string& path = archives[ArchiveOf(id)].path;
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
   auto* blockBuffer =
       static_cast<std::uint8_t*>(buffer.Get()) + (kPackedReadBufferSize - kBlockBufferSize);
@@ -205,7 +271,7 @@ void* LoadPackedFile(FileId id, std::uint32_t* sizeOut) {
 
 std::uint32_t Unpack(std::uint8_t*& destination, std::uint8_t* limit, const std::string& path,
                      std::uint32_t entryOffset, std::uint8_t* blockBuffer, FileId id) {
-  const host::File file = OpenArchive(path);
+  const std::unique_ptr<host::FileReader> file = OpenArchive(path);
   UnpackState state;
   state.entryStart = destination;
   state.out = destination;
@@ -215,13 +281,13 @@ std::uint32_t Unpack(std::uint8_t*& destination, std::uint8_t* limit, const std:
   std::uint64_t position = entryOffset;
   for (;;) {
     std::uint8_t header[kBlockHeaderSize];
-    ReadFully(file, position, header, sizeof header, id);
+    ReadFully(*file, position, header, sizeof header, id);
     const std::uint32_t blockSize = header[0] | header[1] << 8;
     if (blockSize < kMinBlockSize) {
       ThrowDataError(
           id, "block size " + std::to_string(blockSize) + " at offset " + std::to_string(position));
     }
-    ReadFully(file, position + kBlockHeaderSize, blockBuffer, blockSize - 1, id);
+    ReadFully(*file, position + kBlockHeaderSize, blockBuffer, blockSize - 1, id);
     state.body = blockBuffer;
     state.blockSize = blockSize;
     const std::optional<std::size_t> continuation = UnpackBlock(state);

@@ -3,11 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "game/core/base/data_error.h"
 #include "game/core/base/file_id.h"
+#include "host/file.h"
 
 // Reading the eight data archives. A read never fails for a passing cause: an archive that
 // cannot be opened, or a read the system reports as failed (a removed drive), is tried again
@@ -18,10 +22,40 @@
 // The data folder the archive names are appended to; set by start-up.
 extern std::string DataFolder;
 
-// Reads every archive's offsets into the shared table, afresh on every call. False when an
-// archive cannot be opened, its header or offsets end early, or the offsets of all archives
-// would pass 65,536; the tables are empty then.
-bool LoadArchiveTables();
+// Reads every archive's offsets into the shared table, afresh on every call; the reads that
+// follow go to the files of the data folder these came from. False when an archive cannot be
+// opened, its header or offsets end early, or the offsets of all archives would pass 65,536;
+// the tables are empty then, and `whyNot` (when given) names the archive file and the cause.
+bool LoadArchiveTables(std::string* whyNot = nullptr);
+
+// The file name of archive 0..7 ("SYSTEM.dat"), empty for any other number.
+std::string ArchiveFileName(std::uint32_t archive);
+
+// A data error in words: the archive file, the entry and the reason.
+std::string DescribeDataError(const DataError& error);
+
+// Where the archive reads open their files: the disk by default. A source of files in memory
+// lets a fuzz target read archives without a file system call.
+class ArchiveFileSource {
+ public:
+  virtual ~ArchiveFileSource() = default;
+  // The file at `path` (native), or null with `error` set to an errno value.
+  virtual std::unique_ptr<host::FileReader> Open(const std::string& path, int& error) = 0;
+};
+
+// Archive files held in memory by the caller, by native path; any other path is missing.
+class MemoryArchiveSource : public ArchiveFileSource {
+ public:
+  // The bytes stay the caller's and must outlive the reads; a second Put replaces the first.
+  void Put(const std::string& path, std::span<const std::uint8_t> bytes);
+  std::unique_ptr<host::FileReader> Open(const std::string& path, int& error) override;
+
+ private:
+  std::map<std::string, std::span<const std::uint8_t>, std::less<>> files_;
+};
+
+// Installs a source (null: the disk) and returns the previous one; not while a read runs.
+ArchiveFileSource* SetArchiveFileSource(ArchiveFileSource* source);
 
 // off[i+1] - off[i].
 std::uint32_t ArchiveFileSize(FileId id);

@@ -4,8 +4,10 @@
 
 bool RegKey::Create(host::RegistryRoot root, std::string_view path, host::RegistryAccess access) {
   Close();
+  error_.clear();
   key_.emplace();
   if (!key_->Open(root, path, access)) {
+    error_ = key_->Error();
     key_.reset();
     return false;
   }
@@ -15,6 +17,7 @@ bool RegKey::Create(host::RegistryRoot root, std::string_view path, host::Regist
 bool RegKey::Close() {
   if (!key_) return true;
   const bool closed = key_->Close();
+  if (!closed) error_ = key_->Error();
   key_.reset();
   return closed;
 }

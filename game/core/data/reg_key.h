@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/registry.h"
@@ -18,6 +19,8 @@ class RegKey {
   bool Create(host::RegistryRoot root, std::string_view path, host::RegistryAccess access);
   // True when no key was open or it closed without error; writes are committed here.
   bool Close();
+  // Why the last Create or Close failed, naming the file or folder.
+  const std::string& Error() const { return error_; }
 
   // The value when it is exactly 4 bytes of type DWORD or NONE, else `defaultValue`.
   std::int32_t ReadDword(std::string_view name, std::int32_t defaultValue) const;
@@ -26,4 +29,5 @@ class RegKey {
 
  private:
   std::optional<host::RegistryKey> key_;
+  std::string error_;
 };

@@ -33,9 +33,10 @@ void ReadFlag(const RegKey& key, const char* name, bool& field) {
 
 }  // namespace
 
-bool ReadSettings() {
+bool ReadSettings(std::string* whyNot) {
   RegKey key;
   if (!key.Create(host::RegistryRoot::kCurrentUser, kSettingsKey, host::RegistryAccess::kFull)) {
+    if (whyNot != nullptr) *whyNot = key.Error();
     return false;
   }
   SettingsRecord& s = Settings;

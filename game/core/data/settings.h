@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/core/base/constants.h"
 
@@ -51,7 +52,8 @@ std::int32_t FrameRateFromFramePair(const FramePair& pair);
 // Puts the configured pair in effect (once, after ReadSettings).
 void ApplyConfiguredFrame();
 
-// False only when the key cannot be opened or created; every field then keeps its value.
-bool ReadSettings();
+// False only when the key cannot be opened or created; every field then keeps its value and
+// `whyNot` (when given) names the file or folder and the cause.
+bool ReadSettings(std::string* whyNot = nullptr);
 // False when the key cannot be opened or created, or the values could not be committed.
 bool WriteSettings();

@@ -43,6 +43,8 @@ std::string LibraryName(std::string_view relative) {
 
 std::string LibraryPath(std::string_view relative) { return MakeProgramPath(relative) + ".so"; }
 
+std::string lastFailure;
+
 void Unload(LoadedLibrary& loaded) {
   if (loaded.library.IsOpen()) {
     loaded.library.Close();
@@ -56,6 +58,7 @@ bool Load(LoadedLibrary& loaded, std::string_view relative) {
   loaded.name = LibraryName(relative);
   if (loaded.library.Open(LibraryPath(relative))) return true;
   host::Transcript("bind " + loaded.name + ": missing");
+  lastFailure = loaded.library.Error();
   loaded.name.clear();
   return false;
 }
@@ -64,6 +67,7 @@ bool Load(LoadedLibrary& loaded, std::string_view relative) {
 template <class Table>
 bool Refuse(LoadedLibrary& loaded, Table& table, const char* outcome) {
   host::Transcript("bind " + loaded.name + ": " + outcome);
+  lastFailure = loaded.name + ": " + outcome;
   table = Table{};
   loaded.library.Close();
   loaded.name.clear();
@@ -73,6 +77,7 @@ bool Refuse(LoadedLibrary& loaded, Table& table, const char* outcome) {
 template <class Table>
 bool Accept(const LoadedLibrary& loaded, Table& table, const Table& bound) {
   table = bound;
+  lastFailure.clear();
   host::Transcript("bind " + loaded.name + ": bound");
   return true;
 }
@@ -156,16 +161,19 @@ bool BindScriptPlugin(const char* name) {
   host::Library library;
   if (!library.Open(LibraryPath(name))) {
     host::Transcript("bind " + libraryName + ": missing");
+    lastFailure = library.Error();
     return false;
   }
   ScriptExtension bound;
   if (!Lookup(library, "Initialize", bound.Initialize)) {
     host::Transcript("bind " + libraryName + ": incomplete");
+    lastFailure = libraryName + ": incomplete";
     return false;
   }
   ScriptTable = bound;
   ExtHandlers = ScriptTable.Initialize(&ExtColours);
   scriptLibraries->push_back(std::move(library));
+  lastFailure.clear();
   host::Transcript("bind " + libraryName + ": bound");
   return true;
 }
@@ -188,6 +196,8 @@ bool ChooseScreenPlugin() {
   }
   return BindScreenPlugin("DLL\\OculoPB", false) || BindScreenPlugin("DLL\\OculoPA", false);
 }
+
+const std::string& LastPluginFailure() { return lastFailure; }
 
 void UnloadScreenPlugin() {
   ScreenTable = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "drivers/contracts/input_driver.h"
 #include "drivers/contracts/music_driver.h"
@@ -44,6 +45,10 @@ bool BindScriptPlugin(const char* name);
 
 // Picks the screen library for ScreenMode and PixelFormat.
 bool ChooseScreenPlugin();
+
+// Why the last binding failed: the loader's text, or the library's name and "incomplete" or
+// "refused"; empty after a binding succeeded.
+const std::string& LastPluginFailure();
 
 void UnloadScreenPlugin();
 void UnloadInputPlugin();

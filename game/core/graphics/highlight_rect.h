@@ -4,14 +4,7 @@
 
 #include "drivers/contracts/screen_records.h"
 
-// The pulsing highlight of a clicked list row, drawn on the back surface in screen
-// coordinates (colour 0x00RRGGBB). Until lines can be drawn it draws nothing; the calls are
-// counted so that callers can be checked.
+// A pulsing outline around `rect` (screen coordinates), starting two pixels outside it: five
+// nested rings in colour 0xRRGGBB, brightest in the middle, whose alphas follow the game's
+// first animation clock through a cycle of 64 frames.
 void DrawHighlightRect(const RECT* rect, std::uint32_t colour);
-
-struct HighlightRectCalls {
-  std::int32_t count = 0;
-  RECT lastRect{};
-  std::uint32_t lastColour = 0;
-};
-extern HighlightRectCalls HighlightRectLog;

@@ -14,12 +14,14 @@ constexpr const char* kUnloadedPlugins[] = {
 };
 
 constexpr int kExitCheckFailed = 3;
+// A thread just joined can stay listed by the system for a moment.
+constexpr int kThreadsSettleMs = 500;
 
 }  // namespace
 
 int RunExitCheck() {
   if (!host::TranscriptEnabled()) return 0;
-  const int threads = host::CountProcessThreads();
+  const int threads = host::WaitForProcessThreads(1, kThreadsSettleMs);
   std::string loaded;
   for (const char* name : kUnloadedPlugins) {
     if (host::IsLibraryLoaded(MakeProgramPath(std::string("DLL/") + name) + ".so")) {

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   // thread reads them.
   host::BlockCloseSignals();
   host::Transcript("start");
+  // SDL scans the joysticks and starts audio while the program reads its data and plug-ins.
+  host::StartDeviceSubsystemsEarly();
   host::StartProcessService();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,5 +24,5 @@ int main(int argc, char** argv) {
   host::StopVideo();
   host::StopProcessService();
   const int check = RunExitCheck();
-  return check != 0 ? check : status;
+  return status != 0 ? status : check;
 }

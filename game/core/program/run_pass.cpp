@@ -15,12 +15,14 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/device_setup.h"
 #include "game/core/program/message_boxes.h"
+#include "game/core/program/start_failure.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/text/font_setup.h"
 #include "game/menus/window_manager.h"
 #include "host/display.h"
 #include "host/frame_observer.h"
 #include "host/messages.h"
+#include "host/paths.h"
 #include "host/process_service.h"
 #include "host/raise_window.h"
 #include "host/transcript.h"
@@ -116,6 +118,16 @@ class FirstFrameRecorder {
   host::FrameObserver previous_;
 };
 
+void LoadPluginsNamingFailure(std::string& step) {
+  step = "cannot load or choose the plug-in libraries";
+  try {
+    LoadPlugins();
+  } catch (const Exception&) {
+    if (!LastPluginFailure().empty()) step += ": " + LastPluginFailure();
+    throw;
+  }
+}
+
 void EndPass() {
   FreeDevices();
   ReleaseFonts();
@@ -140,21 +152,39 @@ int Run(int startMode, const GameThreadBody& body) {
   Desktop16Bit = host::DesktopBitsPerPixel() == 16;
   InstallArchiveHooks();
   const FirstFrameRecorder frames;
+  const std::string archives =
+      "cannot load the data archives from " + host::GamePathToNative(DataFolder);
+  // What the start-up is doing, for the report of its failure.
+  std::string step;
   try {
     EndPassIfClosed();
     ArenaInit();
-    if (!LoadArchiveTables()) throw Exception(0, kDataErrorText);
+    std::string whyNot;
+    if (!LoadArchiveTables(&whyNot)) {
+      step = archives + ": " + whyNot;
+      throw Exception(0, kDataErrorText);
+    }
     EndPassIfClosed();
+    step = "cannot set up the fonts and their glyph tables";
     SetupFonts();
     EndPassIfClosed();
-    LoadPlugins();
+    LoadPluginsNamingFailure(step);
+    step = "cannot start the screen, input and sound devices";
     InitDevices();
     EndPassIfClosed();
+    step = "the screen library refuses the display's pixel format";
     if (!ScreenTable.CheckPixelFormat()) throw Exception(0);
     EndPassIfClosed();
+    step = "cannot start the game thread";
     if (!StartGameThread(startMode, body)) throw Exception(0, kThreadStartFailed);
+  } catch (const DataError& error) {
+    EndPass();
+    ReportStartFailure(archives + ": " + DescribeDataError(error));
+    ShowError(error.text);
+    return 0;
   } catch (const Exception& error) {
     EndPass();
+    ReportStartFailure(step);
     ShowError(error.text);
     return 0;
   } catch (const PassClosed&) {

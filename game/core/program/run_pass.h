@@ -4,8 +4,9 @@
 
 // One pass of the game (window thread): arena, archive tables, fonts, plug-ins, devices, the
 // game thread on `body` and the message loop until it ends; then everything is freed again.
-// Returns the game thread's exit code, 0 after a start-up error (shown in a message box) or an
-// error that ended the game thread, 1 when a close was requested before the thread started.
+// Returns the game thread's exit code, 0 after a start-up error (shown in a message box and
+// reported with ReportStartFailure) or an error that ended the game thread, 1 when a close was
+// requested before the thread started.
 int Run(int startMode, const GameThreadBody& body = GameThreadMain);
 
 // Installs the packed reads' hooks: the feed runs the music stream and the mixer, the retry

@@ -10,6 +10,7 @@
 #include "game/core/program/data_disc.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/program/message_boxes.h"
+#include "game/core/program/start_failure.h"
 #include "host/mount_table.h"
 #include "host/paths.h"
 #include "host/process_service.h"
@@ -50,9 +51,17 @@ bool EmulationOnly() {
   return key.ReadDword("EmulationOnly", 0) != 0;
 }
 
-bool OnCdRom(const std::string& folder) {
+// The CD-ROM file system type of the folder's mount, nothing when it is on none.
+std::optional<std::string> CdRomType(const std::string& folder) {
   const std::optional<host::MountEntry> mount = host::MountOf(folder);
-  return mount && host::IsCdRomType(mount->type);
+  if (!mount || !host::IsCdRomType(mount->type)) return std::nullopt;
+  return mount->type;
+}
+
+// A question answered No ends the start.
+int Declined(const std::string& problem) {
+  ReportStartFailure(problem + "; the player chose not to go on");
+  return kStartFailedStatus;
 }
 
 }  // namespace
@@ -62,6 +71,7 @@ bool CheckMmx() { return mmxOverride.value_or(true); }
 void SetCheckMmxOverride(std::optional<bool> answer) { mmxOverride = answer; }
 
 int WinMain(std::span<const std::string> args, const RunFunction& run) {
+  TakeStartFailure();
   // One copy per user and settings store: a second one only asks the first to come forward.
   host::InstanceLock instance;
   const std::string settingsFile =
@@ -75,21 +85,35 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
   ProgramFolder = host::ProgramFolder();
   host::ChangeWorkingFolder(ProgramFolder);
 
-  if (!CheckMmx() && !Ask(kNoMmx, host::MessageIcon::kInformation)) return 0;
+  if (!CheckMmx() && !Ask(kNoMmx, host::MessageIcon::kInformation)) {
+    return Declined("the processor lacks the instructions the game needs");
+  }
   BuildSineTable();
 
   DataFolder = MakeProgramPath("Lib");
-  if (OnCdRom(ProgramFolder)) {
+  if (const std::optional<std::string> type = CdRomType(ProgramFolder)) {
     ShowGameMessage(kRunningFromCdRom, host::MessageIcon::kError, host::MessageButtons::kOk);
-    return 0;
+    ReportStartFailure("cannot run from a CD-ROM: " + ProgramFolder + " is on a " + *type +
+                       " file system; install the game on a hard disk");
+    return kStartFailedStatus;
   }
   FindDataDisc(DiscDrive);
   ParseCommandLine(args);
 
-  if (EmulationOnly() && !Ask(kEmulationOnly, host::MessageIcon::kWarning)) return 0;
+  if (EmulationOnly() && !Ask(kEmulationOnly, host::MessageIcon::kWarning)) {
+    return Declined(
+        "the display has no hardware acceleration (EmulationOnly in " +
+        host::RegistryKeyFile(host::RegistryRoot::kLocalMachine, kDirectDrawKey).value_or("") +
+        ")");
+  }
 
   Settings = SettingsRecord{};
-  if (!ReadSettings() && !Ask(kSettingsUnreadable, host::MessageIcon::kInformation)) return 0;
+  std::string settingsProblem;
+  if (!ReadSettings(&settingsProblem)) {
+    const std::string problem = "cannot read the settings: " + settingsProblem;
+    if (!Ask(kSettingsUnreadable, host::MessageIcon::kInformation)) return Declined(problem);
+    PrintStartProblem(problem + "; going on with the defaults");
+  }
   ApplyConfiguredFrame();
   if (Settings.IgnoreDirect3D) Settings.EnableDirect3D = false;
 
@@ -107,5 +131,5 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
     }
   }
   host::Transcript(WriteSettings() ? "settings written" : "settings not written");
-  return ResumeFailed.load() ? 1 : 0;
+  return TakeStartFailure() || ResumeFailed.load() ? kStartFailedStatus : 0;
 }

@@ -39,6 +39,12 @@ void BitFileWriter::WriteBits(std::uint32_t value, int n) {
   freeBits_ = 8 - rest;
 }
 
+bool BitFileWriter::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (sink_ == nullptr || freeBits_ != 8) return false;
+  if (count > 0) sink_->Write(bytes, count);
+  return true;
+}
+
 bool BitFileWriter::Close() {
   if (sink_ == nullptr) return false;
   ByteSink* const sink = std::exchange(sink_, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ class BitFileWriter {
   // next call or the close; a call that ends exactly on a byte boundary leaves an empty
   // pending byte, so a close right after it writes one 0x00.
   void WriteBits(std::uint32_t value, int n);
+  // Appends whole bytes at a byte boundary (only with no bits pending; otherwise it does
+  // nothing and gives false). They go out at once, and a close right after writes one 0x00,
+  // as after a WriteBits call that ended on a byte boundary.
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count);
 
   bool Good() const { return sink_ != nullptr && sink_->Good(); }
   // When the stream is good, writes the pending byte with its free low bits zero; then closes

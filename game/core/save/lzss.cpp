@@ -1,6 +1,8 @@
 #include "game/core/save/lzss.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -8,16 +10,239 @@ constexpr int kRingMask = kLzssRingSize - 1;
 // Node index 0 means none, so ring position 0 is never a node; the root lies outside the ring.
 constexpr int kNone = 0;
 constexpr int kRoot = kLzssRingSize;
+constexpr std::size_t kBlockBytes = 4096;
+// A match at least this long makes the next position's key a near neighbour of the key one
+// past the match's position, so the next search starts there.
+constexpr int kFingerLength = 3;
+// Links a search from a neighbour may follow before it gives way to a walk from the root.
+constexpr int kNearLinks = 48;
+
+// Eight bytes in the order they compare: the first byte is the most significant.
+std::uint64_t LoadKeyWord(const std::uint8_t* bytes) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return __builtin_bswap64(value);
+}
+
+// The 17 bytes of a position, as they compare.
+struct Key {
+  std::uint64_t head0;
+  std::uint64_t head1;
+  std::uint32_t last;
+};
+
+// How a key stands to a node's key: the length of their common start (17: equal) and whether
+// the key's first different byte is the larger one.
+struct Order {
+  int common;
+  bool after;
+};
+
+Order Compare(const Key& key, const Key& other) {
+  static_assert(kLzssLookAhead == 17);
+  if (key.head0 != other.head0) {
+    return {__builtin_clzll(key.head0 ^ other.head0) >> 3, key.head0 > other.head0};
+  }
+  if (key.head1 != other.head1) {
+    return {8 + (__builtin_clzll(key.head1 ^ other.head1) >> 3), key.head1 > other.head1};
+  }
+  return {key.last == other.last ? kLzssLookAhead : kLzssLookAhead - 1, key.last > other.last};
+}
 
 }  // namespace
 
-// The ring and the search tree; about 53 KB, so they live on the heap rather than on the
-// caller's stack.
+// The ring and the search tree; about 33 KB, so they live on the heap rather than on the
+// caller's stack. The tree orders the nodes by their keys, the 17 bytes from their position;
+// no two nodes have the same key.
 struct LzssWriter::Tree {
-  std::array<std::uint8_t, kLzssRingSize> ring;
-  std::array<int, kLzssRingSize + 1> parent;
-  std::array<int, kLzssRingSize + 1> left;
-  std::array<int, kLzssRingSize + 1> right;
+  struct Node {
+    std::uint16_t child[2];  // left, right
+  };
+  struct Match {
+    int length;
+    int position;
+  };
+
+  // The first 17 bytes of the ring are kept again behind its end, so the key of every
+  // position lies in one piece and a compare needs no masking.
+  std::array<std::uint8_t, kLzssRingSize + kLzssLookAhead> ring;
+  std::array<Node, kLzssRingSize + 1> nodes;
+  std::array<std::uint16_t, kLzssRingSize + 1> parent;
+  std::array<std::uint8_t, kBlockBytes> block;
+
+  void Store(int position, std::uint8_t byte) {
+    ring[position] = byte;
+    if (position < kLzssLookAhead) ring[position + kLzssRingSize] = byte;
+  }
+
+  Key KeyAt(int position) const {
+    const std::uint8_t* bytes = &ring[position];
+    return {LoadKeyWord(bytes), LoadKeyWord(bytes + 8), bytes[16]};
+  }
+
+  bool InTree(int node) const { return node != kNone && parent[node] != kNone; }
+
+  void Attach(int r, int owner, int side) {
+    nodes[owner].child[side] = static_cast<std::uint16_t>(r);
+    parent[r] = static_cast<std::uint16_t>(owner);
+  }
+
+  // r takes the place of `old`, whose key is the same.
+  void Replace(int old, int r) {
+    const Node links = nodes[old];
+    nodes[r] = links;
+    parent[r] = parent[old];
+    if (links.child[0] != kNone) parent[links.child[0]] = static_cast<std::uint16_t>(r);
+    if (links.child[1] != kNone) parent[links.child[1]] = static_cast<std::uint16_t>(r);
+    Node& up = nodes[parent[old]];
+    up.child[up.child[1] == old ? 1 : 0] = static_cast<std::uint16_t>(r);
+    parent[old] = kNone;
+  }
+
+  // The node after (kAfter 1) or before (0) `node` in key order, kNone at the end, or -1 when
+  // the links to follow exceed the budget.
+  template <int kAfter>
+  int Neighbour(int node, int& budget) const {
+    constexpr int kBefore = 1 - kAfter;
+    if (nodes[node].child[kAfter] != kNone) {
+      node = nodes[node].child[kAfter];
+      while (nodes[node].child[kBefore] != kNone) {
+        if (--budget < 0) return -1;
+        node = nodes[node].child[kBefore];
+      }
+      return node;
+    }
+    for (;;) {
+      if (--budget < 0) return -1;
+      const int up = parent[node];
+      // The root holds the tree as its right child and is no node.
+      if (up == kRoot) return kNone;
+      if (nodes[up].child[kBefore] == node) return up;
+      node = up;
+    }
+  }
+
+  // Inserts r by walking from the root, comparing with every node on the path; each node
+  // whose common length is at least the best so far becomes the best, so among equal lengths
+  // the last one wins. A full match replaces that node.
+  Match Walk(int r, const Key& key) {
+    Match best{0, 0};
+    int p = kRoot;
+    int side = 1;
+    for (;;) {
+      const int child = nodes[p].child[side];
+      if (child == kNone) {
+        Attach(r, p, side);
+        return best;
+      }
+      p = child;
+      // The direction of a walk is not predictable: the step selects rather than branches,
+      // but for keys that agree on sixteen bytes.
+      const Key other = KeyAt(p);
+      const bool firstDiffers = key.head0 != other.head0;
+      const bool secondDiffers = key.head1 != other.head1;
+      int common;
+      if (firstDiffers || secondDiffers) {
+        const int after0 = key.head0 > other.head0 ? 1 : 0;
+        const int after1 = key.head1 > other.head1 ? 1 : 0;
+        side = firstDiffers ? after0 : after1;
+        const int common0 = __builtin_clzll((key.head0 ^ other.head0) | 1) >> 3;
+        const int common1 = 8 + (__builtin_clzll((key.head1 ^ other.head1) | 1) >> 3);
+        common = firstDiffers ? common0 : common1;
+      } else {
+        const Order order = Compare(key, other);
+        common = order.common;
+        side = order.after ? 1 : 0;
+      }
+      const bool better = common >= best.length;
+      best.length = better ? common : best.length;
+      best.position = better ? p : best.position;
+      if (common == kLzssLookAhead) break;
+    }
+    Replace(p, r);
+    return best;
+  }
+
+  // The same insertion and result as Walk, found from `finger`, a node whose key is near r's.
+  // The walk's path holds r's neighbours in key order: the one whose free side takes r is the
+  // last node of the path, and no node between them on the path has a longer common start
+  // than the nearer one. So the result is the last node's common length unless the other
+  // neighbour's is longer. False, with nothing changed, when the neighbours are too far.
+  template <int kAfter>
+  bool Near(int r, const Key& key, int finger, const Order& fingerOrder, Match& out) {
+    constexpr int kBefore = 1 - kAfter;
+    int near[2] = {kNone, kNone};  // the neighbours before and after r
+    int common[2] = {0, 0};
+    near[kBefore] = finger;
+    common[kBefore] = fingerOrder.common;
+    int budget = kNearLinks;
+    for (;;) {
+      const int next = Neighbour<kAfter>(near[kBefore], budget);
+      if (next < 0) return false;
+      if (next == kNone) break;
+      const Order order = Compare(key, KeyAt(next));
+      if (order.common == kLzssLookAhead) {
+        Replace(next, r);
+        out = {kLzssLookAhead, next};
+        return true;
+      }
+      if (order.after != (kAfter == 1)) {
+        near[kAfter] = next;
+        common[kAfter] = order.common;
+        break;
+      }
+      near[kBefore] = next;
+      common[kBefore] = order.common;
+    }
+    // r hangs right of its predecessor when that side is free, else left of its successor.
+    const int side = near[0] != kNone && nodes[near[0]].child[1] == kNone ? 0 : 1;
+    const int owner = near[side];
+    const int other = near[1 - side];
+    Attach(r, owner, 1 - side);
+    out = other == kNone || common[side] >= common[1 - side] ? Match{common[side], owner}
+                                                             : Match{common[1 - side], other};
+    return true;
+  }
+
+  bool InsertNear(int r, const Key& key, int finger, Match& out) {
+    if (!InTree(finger)) return false;
+    const Order order = Compare(key, KeyAt(finger));
+    if (order.common == kLzssLookAhead) {
+      Replace(finger, r);
+      out = {kLzssLookAhead, finger};
+      return true;
+    }
+    return order.after ? Near<1>(r, key, finger, order, out) : Near<0>(r, key, finger, order, out);
+  }
+
+  void Delete(int p) {
+    if (p == kNone || parent[p] == kNone) return;
+    Node* const n = nodes.data();
+    int q;
+    if (n[p].child[1] == kNone) {
+      q = n[p].child[0];
+    } else if (n[p].child[0] == kNone) {
+      q = n[p].child[1];
+    } else {
+      q = n[p].child[0];
+      if (n[q].child[1] != kNone) {
+        do {
+          q = n[q].child[1];
+        } while (n[q].child[1] != kNone);
+        n[parent[q]].child[1] = n[q].child[0];
+        if (n[q].child[0] != kNone) parent[n[q].child[0]] = parent[q];
+        n[q].child[0] = n[p].child[0];
+        parent[n[p].child[0]] = static_cast<std::uint16_t>(q);
+      }
+      n[q].child[1] = n[p].child[1];
+      parent[n[p].child[1]] = static_cast<std::uint16_t>(q);
+    }
+    if (q != kNone) parent[q] = parent[p];
+    Node& up = n[parent[p]];
+    up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+    parent[p] = kNone;
+  }
 };
 
 LzssWriter::LzssWriter() : tree_(std::make_unique<Tree>()) { Reset(); }
@@ -40,29 +265,34 @@ void LzssWriter::Open(ByteSink& sink) {
 
 void LzssWriter::Reset() {
   tree_->ring.fill(0);
+  tree_->nodes.fill({{kNone, kNone}});
   tree_->parent.fill(kNone);
-  tree_->left.fill(kNone);
-  tree_->right.fill(kNone);
   r_ = 1;
   count_ = 0;
   remaining_ = 0;
   matchLength_ = 0;
   matchPosition_ = 0;
+  finger_ = kNone;
+  pendingBits_ = 0;
+  pendingCount_ = 0;
+  blockSize_ = 0;
   // Node 1 is in the tree from the start, as the root's only child.
-  tree_->right[kRoot] = 1;
+  tree_->nodes[kRoot].child[1] = 1;
   tree_->parent[1] = kRoot;
 }
 
 void LzssWriter::Put(std::uint8_t byte) {
   if (!open_) return;
+  Tree& t = *tree_;
   if (count_ < kLzssLookAhead) {
-    tree_->ring[(r_ + count_) & kRingMask] = byte;
+    t.Store((r_ + count_) & kRingMask, byte);
     ++count_;
     return;
   }
   if (remaining_ <= 0) Emit();
-  DeleteNode((r_ + kLzssLookAhead) & kRingMask);
-  tree_->ring[(r_ + kLzssLookAhead) & kRingMask] = byte;
+  const int incoming = (r_ + kLzssLookAhead) & kRingMask;
+  t.Delete(incoming);
+  t.Store(incoming, byte);
   r_ = (r_ + 1) & kRingMask;
   InsertNode(r_);
   --remaining_;
@@ -71,15 +301,28 @@ void LzssWriter::Put(std::uint8_t byte) {
 void LzssWriter::Emit() {
   const int length = std::min(matchLength_, count_);
   if (length <= 1) {
-    bits_.WriteBits(1, 1);
-    bits_.WriteBits(tree_->ring[r_], 8);
+    PutCode(0x100u | tree_->ring[r_], 9);
     remaining_ = 1;
   } else {
-    bits_.WriteBits(0, 1);
-    bits_.WriteBits(static_cast<std::uint32_t>(matchPosition_), 12);
-    bits_.WriteBits(static_cast<std::uint32_t>(length - 2), 4);
+    PutCode(static_cast<std::uint32_t>(matchPosition_ << 4 | (length - 2)), 17);
     remaining_ = length;
   }
+}
+
+void LzssWriter::PutCode(std::uint32_t code, int n) {
+  pendingBits_ = pendingBits_ << n | code;
+  pendingCount_ += n;
+  while (pendingCount_ >= 8) {
+    pendingCount_ -= 8;
+    tree_->block[blockSize_++] = static_cast<std::uint8_t>(pendingBits_ >> pendingCount_);
+    if (blockSize_ == kBlockBytes) FlushCodes();
+  }
+  pendingBits_ &= (std::uint64_t{1} << pendingCount_) - 1;
+}
+
+void LzssWriter::FlushCodes() {
+  bits_.WriteBytes(tree_->block.data(), blockSize_);
+  blockSize_ = 0;
 }
 
 bool LzssWriter::Close() {
@@ -88,82 +331,35 @@ bool LzssWriter::Close() {
   // The end of the text: the look-ahead drains without new bytes.
   while (count_ > 0) {
     if (remaining_ <= 0) Emit();
-    DeleteNode((r_ + kLzssLookAhead) & kRingMask);
+    tree_->Delete((r_ + kLzssLookAhead) & kRingMask);
     r_ = (r_ + 1) & kRingMask;
     --count_;
     InsertNode(r_);
     --remaining_;
   }
+  FlushCodes();
+  if (pendingCount_ > 0) bits_.WriteBits(static_cast<std::uint32_t>(pendingBits_), pendingCount_);
   bits_.WriteBits(0, 1);
   bits_.WriteBits(0, 12);
   return bits_.Close();
 }
 
+// Position 0 is never a node: its insertion finds no match.
 void LzssWriter::InsertNode(int r) {
   matchLength_ = 0;
+  const int finger = finger_;
+  finger_ = kNone;
   if (r == 0) return;
   Tree& t = *tree_;
-  t.left[r] = kNone;
-  t.right[r] = kNone;
-  int p = kRoot;
-  int cmp = 1;
-  for (;;) {
-    int& child = cmp >= 0 ? t.right[p] : t.left[p];
-    if (child == kNone) {
-      child = r;
-      t.parent[r] = p;
-      return;
-    }
-    p = child;
-    int i = 0;
-    for (; i < kLzssLookAhead; ++i) {
-      cmp = t.ring[(r + i) & kRingMask] - t.ring[(p + i) & kRingMask];
-      if (cmp != 0) break;
-    }
-    // Among equal lengths the last node on the path wins.
-    if (i >= matchLength_) {
-      matchPosition_ = p;
-      matchLength_ = i;
-      if (i >= kLzssLookAhead) break;
-    }
+  const Key key = t.KeyAt(r);
+  t.nodes[r] = {{kNone, kNone}};
+  Tree::Match match{};
+  if (finger == kNone || !t.InsertNear(r, key, (finger + 1) & kRingMask, match)) {
+    match = t.Walk(r, key);
   }
-  // A full match: r takes p's place in the tree.
-  t.parent[r] = t.parent[p];
-  t.left[r] = t.left[p];
-  t.right[r] = t.right[p];
-  if (t.left[p] != kNone) t.parent[t.left[p]] = r;
-  if (t.right[p] != kNone) t.parent[t.right[p]] = r;
-  int& link = t.right[t.parent[p]] == p ? t.right[t.parent[p]] : t.left[t.parent[p]];
-  link = r;
-  t.parent[p] = kNone;
-}
-
-void LzssWriter::DeleteNode(int p) {
-  Tree& t = *tree_;
-  if (p == kNone || t.parent[p] == kNone) return;
-  int q;
-  if (t.right[p] == kNone) {
-    q = t.left[p];
-  } else if (t.left[p] == kNone) {
-    q = t.right[p];
-  } else {
-    q = t.left[p];
-    if (t.right[q] != kNone) {
-      do {
-        q = t.right[q];
-      } while (t.right[q] != kNone);
-      t.right[t.parent[q]] = t.left[q];
-      if (t.left[q] != kNone) t.parent[t.left[q]] = t.parent[q];
-      t.left[q] = t.left[p];
-      t.parent[t.left[p]] = q;
-    }
-    t.right[q] = t.right[p];
-    t.parent[t.right[p]] = q;
-  }
-  if (q != kNone) t.parent[q] = t.parent[p];
-  int& link = t.right[t.parent[p]] == p ? t.right[t.parent[p]] : t.left[t.parent[p]];
-  link = q;
-  t.parent[p] = kNone;
+  matchLength_ = match.length;
+  matchPosition_ = match.position;
+  if (match.length >= kFingerLength) finger_ = match.position;
 }
 
 bool LzssReader::Open(const std::string& path) {

@@ -18,7 +18,8 @@ inline constexpr int kLzssRingSize = 4096;
 inline constexpr int kLzssLookAhead = 17;
 
 // A text stream whose bytes are LZSS-coded onto a bit file. A match is searched in a binary
-// tree of ring positions, so each byte costs one walk of the tree.
+// tree of ring positions, so each byte costs one walk of the tree; after a long match the
+// same place in the tree is found from the neighbour the match points to, which is shorter.
 class LzssWriter final : public FormattedOutput {
  public:
   LzssWriter();
@@ -43,10 +44,10 @@ class LzssWriter final : public FormattedOutput {
   struct Tree;
 
   void Reset();
-  void Step();
   void Emit();
+  void PutCode(std::uint32_t code, int n);
+  void FlushCodes();
   void InsertNode(int r);
-  void DeleteNode(int p);
 
   BitFileWriter bits_;
   std::unique_ptr<Tree> tree_;
@@ -56,6 +57,12 @@ class LzssWriter final : public FormattedOutput {
   int remaining_ = 0;
   int matchLength_ = 0;
   int matchPosition_ = 0;
+  int finger_ = 0;  // the last match's position when it was long, else 0
+  // Codes are packed here and handed to the bit file in blocks of whole bytes: bits_ keeps the
+  // byte rules of the stream's end, the block spares a call per byte.
+  std::uint64_t pendingBits_ = 0;  // the low pendingCount_ bits, oldest first
+  int pendingCount_ = 0;
+  std::size_t blockSize_ = 0;
 };
 
 // Decodes a bit stream back into bytes. A stream that ends before its end mark is cut short:

@@ -80,15 +80,11 @@ const char* FindInvalidSaveField(const GameState& state) {
     if (who >= kCharacterCount && who != Party::kEmptySlot) return "Who";
   }
   const DataTables& tables = *DataTables::Current();
-  if (!Between(state.TownNo, 0, tables.PlaceCount() - 1)) return "TownNo";
+  // Place 0 is a cleared state's, held live even by a game whose place table is empty.
+  if (state.TownNo != 0 && !Between(state.TownNo, 0, tables.PlaceCount() - 1)) return "TownNo";
   if (!Between(state.SEVCCount, 0, static_cast<int>(std::size(state.SEVC)))) return "SEVCCount";
   for (int i = 0; i < state.SEVCCount; ++i) {
     if (!Between(state.SEVC[i].Channel, 0, 3)) return "Channel";
-  }
-  for (const CharacterStatus& status : state.Party.CharacterStatus) {
-    for (const std::int16_t key : status.Equipment) {
-      if (key >= 0 && tables.FindItemIndex(key) < 0) return "Equipment";
-    }
   }
   if (!Between(state.ScrollTarget, 0, kMaxActors - 1)) return "ScrollTarget";
   for (const std::int32_t actor : state.EventChr) {

@@ -19,10 +19,15 @@ class TextInserts;
 class WindowManager;
 class WorldMapView;
 struct Actor;
+struct ActorDescriptor;
 struct CharacterStatus;
 struct EffectMessageData;
 struct OverlaySprite;
 struct SettingsRecord;
+struct LockInfo;
+struct ShadowStripEntry;
+class MapCoverSource;
+struct SceneEffectParams;
 
 // A fade's per-step callback: level 0..256 and the two values the fade was given.
 using FadeStepCallback = void (*)(std::int32_t level, std::intptr_t a, std::intptr_t b);
@@ -144,6 +149,68 @@ class Game : public GameHooks {
   // Actors.
   virtual void UpdateActors();
   void BuildDrawList() override;
+
+  // ---- Actors: placement, update, movement, drawing and overlay sprites ----
+  // Loops over "the actors" reach actors[i] for i below min(state->ActorCount, 128), skipping
+  // null entries. Indexes that scripts pass and name no actor change and draw nothing.
+  void SetActorPos(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z,
+                   std::int32_t pattern, bool reset);
+  void InitActor(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t pattern,
+                 std::int32_t chipLine, std::int32_t status);
+  // An index outside 0..127 is a data error of the scene.
+  void BindActor(std::int32_t index);
+  void ResetActorLink(Actor& actor);
+  void ResetActorLinks();
+  // Returns the new actorCount; a 129th actor is a data error of the scene.
+  std::int32_t AddActor(const ActorDescriptor& descriptor, bool keepCount);
+  void StartMoveScript(Actor& actor);
+  void ResetActorMatrix(Actor& actor);
+  void SetActorFlags(std::int32_t index, std::int32_t flags);
+  void ClearActorFlags(std::int32_t mask);
+  void PauseActorScripts(std::int32_t index);
+  void ResumeActorScripts(std::int32_t index);
+  Actor** SwapActorTable(Actor** table);
+  Actor** SwapDrawList(Actor** table);
+  void InterpolateActor(Actor& actor);
+  void UpdateFloorCache(Actor& actor);
+  void ApplyActorMatrix(Actor& actor);
+  void DirectionStep(Actor& actor);
+  // 0 stepped, 1 landed, 2 rising or falling, 3 busy or idle.
+  std::int32_t StepActor(Actor& actor, std::int32_t speed);
+  bool TryTurn(Actor& actor);
+  void RecordTurnSide(Actor& actor, std::int32_t direction);
+  bool CanStep(Actor& actor);
+  void RevertStep(Actor& actor, bool revert);
+  bool CheckFloor(Actor& actor);
+  void ApplyFall(Actor& actor, bool timed);
+  // The index of an actor standing there, -2 for one on the same screen rows at another
+  // level, -1 none.
+  std::int32_t FindActorAt(const Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z);
+  static std::int32_t Direction(const Actor& a, const Actor& b);
+  // distanceOut (may be null) gets 2147483647 when no actor qualifies.
+  std::int32_t NearestActor(std::int32_t x, std::int32_t y, std::int32_t excludeMask,
+                            std::int32_t* distanceOut);
+  void SortDrawList();
+  void SortDrawListBack();
+  void DrawActorsMatching(LockInfo* dc, std::int32_t value, std::int32_t mask);
+  void DrawActorsFiltered(LockInfo* dc, std::int32_t value, std::int32_t mask,
+                          std::int32_t minLevel);
+  void DrawActor(LockInfo* dc, Actor& actor);
+  // x, y: the actor's map position as DrawActor uses it.
+  void UpdateActorCover(Actor& actor, std::int32_t x, std::int32_t y);
+  void DrawShadowColumn(LockInfo* dc, Actor& actor, std::int32_t k, std::int32_t defaultPattern,
+                        std::int32_t minLevel);
+  // Null without a strip cache or a cover source.
+  ShadowStripEntry* LookupShadowStrip(Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z);
+  void DrawActorMark(LockInfo* dc, std::int32_t index);
+  static OverlaySprite& ClearOverlaySprite(OverlaySprite& sprite);
+  void AddOverlay1(OverlaySprite* array, std::int32_t count);
+  void AddOverlay2(OverlaySprite* array, std::int32_t count);
+  void RemoveOverlay(const OverlaySprite* array);
+  void DrawOverlays1(LockInfo* dc);
+  void DrawOverlays2(LockInfo* dc);
+  void DrawOverlay(LockInfo* dc, const OverlaySprite* array, std::int32_t count);
+  // ---- End of actors ----
   // The title's choice list, opened in front of every window; the window slot, -1 none. A
   // choice that continues or loads a game writes 1 to *result.
   virtual std::int32_t OpenTitleMenu(std::uint8_t* result);
@@ -151,6 +218,62 @@ class Game : public GameHooks {
   virtual void RunSystemMenu();
   virtual void LoadPicture(std::int32_t layer, std::int32_t fileId);
   virtual void RedrawPictureGrey();
+
+  // ---- Map change, scene creation, scene effects, transitions, fades, ambient sound ----
+  // Recorded during a frame; ChangeMap carries it out after the frame's yield point.
+  void RequestMapChange(std::int32_t map, std::int32_t entry, std::int32_t kind, bool save);
+  void LoadScene(std::int32_t map, std::int32_t entry);
+  void EnterScene(std::int32_t map, std::int32_t entry);
+  void SceneAfterLoad();
+  // Called by the scene loader: the map object by the header's scene kind, initialised and
+  // loaded. A kind without a map class is a data error.
+  void CreateScene(const std::uint8_t* sceneHeader, const std::uint8_t* entry);
+  void LoadCommonChips();
+  // The place-name caption of the new scene; the window manager's windows open it.
+  virtual void OpenPlaceNameCaption();
+  // The credits between two scenes; built with the staff roll.
+  virtual void StaffRoll();
+
+  // A full list or a type that makes nothing adds nothing.
+  void AddEffect(std::int32_t type, const SceneEffectParams& params);
+  void StartEffects();
+  void PrepareEffects();
+  void DrawEffectsBeforeMap();
+  void DrawEffectsAfterMap();
+  // True once an effect drew the actors; the map then skips its own actor drawing.
+  bool DrawEffectActors(std::int32_t statusValue, std::int32_t statusMask);
+  void DrawEffectsAfterActors();
+  void DrawEffectsLast();
+
+  // Grey flash of the view from level `from` to `to` (-31..31) in `count` steps.
+  void TransitionSlide(std::int32_t from, std::int32_t to, std::int32_t count);
+  // To a plain 15-bit colour; the field stays hidden afterwards (SystemFlag bit 2).
+  virtual void TransitionOut(std::int32_t kind, std::int32_t colour, std::int32_t rate,
+                             std::int32_t cursor);
+  // A and B are 512x320 pictures of the view; A is changed when blur is on.
+  void RunTransition(std::int32_t kind, Bitmap& a, const Bitmap& b, bool blur, std::int32_t rate,
+                     std::int32_t cursor, std::int32_t divisor);
+  virtual void RippleTransition(std::int32_t ignored, std::int32_t cursor);
+
+  // A seventeenth source is ignored.
+  void AddSeSource(std::int32_t channel, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                   std::int32_t y1, std::int32_t keepRange, std::int32_t zeroRange,
+                   std::int32_t maxVolume);
+  void ClearSeSources();
+  // level 0..256 from the snapshot toward the present channels.
+  void FadeAmbientSe(std::int32_t level);
+
+  // The ambient channels as they were before a change; not saved.
+  struct AmbientSnapshot {
+    bool valid = false;
+    std::int32_t se[4] = {-1, -1, -1, -1};
+    std::int32_t volume[4] = {65536, 65536, 65536, 65536};
+  };
+  AmbientSnapshot ambientSnapshot;
+  // The full effect list has been reported for this scene.
+  bool effectListFullReported = false;
+  // The scene file LoadScene is reading, for CreateScene's data error; -1 outside a load.
+  std::int32_t loadingSceneFile = -1;
 
   // ---- The record ----
   bool menuRequest = false;

@@ -15,6 +15,12 @@ class ScriptEngine {
   virtual void RunEventScript();
   // Script thread `slot` (0..3) of actor `index`.
   virtual void RunActorThread(std::int32_t index, std::int32_t slot);
+  // Drops every script state of the scene being left.
+  virtual void Reset();
+  // Script code offsets count from this scene file's first byte from now on.
+  virtual void SetCodeBase(const std::uint8_t* sceneFile);
+  // True while the field's event script is requested or running.
+  virtual bool HasEventScript();
 
  protected:
   ~ScriptEngine() = default;

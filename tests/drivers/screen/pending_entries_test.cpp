@@ -27,10 +27,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
   ASSERT_TRUE(d.Lock(back, &dst));
   // Arguments an implemented family would draw with.
   const RECT rect{0, 0, 64, 64};
-  D3DTLVERTEX vertices[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
-                             {100, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
-                             {0, 100, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
-  const PrimitiveList list{0, 1, 1, 0, 3, 0, 2, 1, vertices, nullptr};
   MetaballBall ball{10, 10, 32, 100, 0, 0, 0};
   MetaballBall* balls[1] = {&ball};
   MetaballBall* active[1] = {};
@@ -64,13 +60,6 @@ TYPED_TEST(ScreenPendingEntries, ReturnTheirFailureValueAndDrawNothing) {
       {"SetVolumeMovie", kScreenFailed,
        [&] { return std::intptr_t{d.SetVolumeMovie(nullptr, 0)}; }},
       {"DrawMetaballs", 0, none([&] { d.DrawMetaballs(metaballs); })},
-      {"BeginScene", 0, none([&] { d.BeginScene(screen); })},
-      {"EndScene", 0, none([&] { d.EndScene(screen); })},
-      {"DrawPrimitives", kScreenOk, [&] { return std::intptr_t{d.DrawPrimitives(screen, &list)}; }},
-      {"DrawPrimitivesEmu", 0, [&] { return std::intptr_t{d.DrawPrimitivesEmu(screen, &list)}; }},
-      {"DrawLine", 0, none([&] { d.DrawLine(&dst, 0, 0, 100, 100, 0xFFFF, 32, &rect); })},
-      {"DrawLines", 0, none([&] { d.DrawLines(screen, &list, false); })},
-      {"DrawConnectLines", 0, none([&] { d.DrawConnectLines(screen, &list, false); })},
   };
   for (const Row& row : rowTable) EXPECT_EQ(row.call(), row.expected) << row.name;
   d.Unlock(&dst);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/screen/screen_core.h"
+#include "drivers/screen/shared/blend_path.h"
 #include "tests/drivers/screen/layout_cases.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/pixel_model.h"
@@ -155,49 +156,99 @@ template <class Case>
 class SpriteChipDraw : public ::testing::Test {};
 TYPED_TEST_SUITE(SpriteChipDraw, LayoutCases, LayoutCaseNames);
 
+// Builds with an SSE2 loop for the constant-alpha members run every model check through it
+// and through the portable loop.
+class BlendPath {
+ public:
+  explicit BlendPath(bool portable) { screen::UsePortableChipBlendForTests(portable); }
+  ~BlendPath() { screen::UsePortableChipBlendForTests(false); }
+  BlendPath(const BlendPath&) = delete;
+  BlendPath& operator=(const BlendPath&) = delete;
+};
+
 TYPED_TEST(SpriteChipDraw, EveryMemberMatchesTheModel) {
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
   const auto members = Members<typename TypeParam::Layout>();
-  for (std::size_t m = 0; m < members.size(); ++m) {
-    const Member& member = members[m];
-    for (const std::uint32_t pitch : {640u, 641u, 97u}) {
-      for (std::uint32_t round = 0; round < 4; ++round) {
-        const std::uint32_t seed = 1000 * static_cast<std::uint32_t>(m) + pitch + 7 * round;
-        SCOPED_TRACE(std::string(member.name) + " pitch " + std::to_string(pitch) + " seed " +
-                     std::to_string(seed));
-        PixelRandom random(seed);
-        constexpr std::uint32_t kHeight = 40;
-        CanaryImage actual(pitch, kHeight, kLayout, random);
-        CanaryImage expected = actual;
-        // Several chips on one image, at even and odd x; later ones may overlap earlier ones.
-        for (int n = 0; n < 8; ++n) {
-          const SpriteChip chip = random.Chip(kLayout);
-          const SpriteChip mask = random.Chip(kLayout);
-          const std::vector<std::uint16_t> cover = random.CoverMask(16);
-          const OverlayPlanes overlay(kLayout, random);
-          const int overlayColumn = random.Between(0, 64);
-          const std::uint32_t fill =
-              random.Pixel(kLayout) | static_cast<std::uint32_t>(random.Weight()) << 16;
-          const std::int32_t x =
-              2 * random.Between(0, (static_cast<int>(actual.width()) - 17) / 2) + n % 2;
-          const ChipCall call{actual.info(),
-                              x,
-                              random.Between(0, kHeight - 16),
-                              &chip,
-                              cover.data(),
-                              random.Between(0, 16),
-                              static_cast<std::uint32_t>(random.Weight()),
-                              fill,
-                              overlay.colour.data() + overlayColumn,
-                              overlay.weight.data() + overlayColumn,
-                              &mask};
-          member.draw(call);
-          pixel_model::DrawChip(kLayout, expected.info(), call.x, call.y, chip, cover.data(),
-                                call.coverShift, ModelOptions(member, call));
+  for (const bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable loop" : "build's loop");
+    const BlendPath path(portable);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const Member& member = members[m];
+      for (const std::uint32_t pitch : {640u, 641u, 97u}) {
+        for (std::uint32_t round = 0; round < 4; ++round) {
+          const std::uint32_t seed = 1000 * static_cast<std::uint32_t>(m) + pitch + 7 * round;
+          SCOPED_TRACE(std::string(member.name) + " pitch " + std::to_string(pitch) + " seed " +
+                       std::to_string(seed));
+          PixelRandom random(seed);
+          constexpr std::uint32_t kHeight = 40;
+          CanaryImage actual(pitch, kHeight, kLayout, random);
+          CanaryImage expected = actual;
+          // Several chips on one image, at even and odd x; later ones may overlap earlier ones.
+          for (int n = 0; n < 8; ++n) {
+            const SpriteChip chip = random.Chip(kLayout);
+            const SpriteChip mask = random.Chip(kLayout);
+            const std::vector<std::uint16_t> cover = random.CoverMask(16);
+            const OverlayPlanes overlay(kLayout, random);
+            const int overlayColumn = random.Between(0, 64);
+            const std::uint32_t fill =
+                random.Pixel(kLayout) | static_cast<std::uint32_t>(random.Weight()) << 16;
+            const std::int32_t x =
+                2 * random.Between(0, (static_cast<int>(actual.width()) - 17) / 2) + n % 2;
+            const ChipCall call{actual.info(),
+                                x,
+                                random.Between(0, kHeight - 16),
+                                &chip,
+                                cover.data(),
+                                random.Between(0, 16),
+                                static_cast<std::uint32_t>(random.Weight()),
+                                fill,
+                                overlay.colour.data() + overlayColumn,
+                                overlay.weight.data() + overlayColumn,
+                                &mask};
+            member.draw(call);
+            pixel_model::DrawChip(kLayout, expected.info(), call.x, call.y, chip, cover.data(),
+                                  call.coverShift, ModelOptions(member, call));
+          }
+          EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
         }
-        EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
       }
     }
+  }
+}
+
+// The two loops of the constant-alpha members on rows they both take (whole rows, every
+// translucency) and on what only the portable loop takes: translucency above 32 and
+// damaged per-pixel alphas above 32, where the results are the portable loop's either way.
+TYPED_TEST(SpriteChipDraw, BothBlendLoopsGiveTheSamePixels) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  PixelRandom random(2028);
+  const SpriteChip noMask{};
+  const std::vector<std::uint16_t> noCover(16 * 5, 0);
+  for (int round = 0; round < 200; ++round) {
+    SpriteChip chip = random.Chip(kLayout);
+    for (SpriteChipRow& row : chip.rows) row.mask = 0;
+    if (round % 4 == 3) {
+      for (auto& alphas : chip.alpha) alphas[random.Between(0, 15)] = 33 + random.Between(0, 222);
+    }
+    const auto alpha = static_cast<std::uint32_t>(round % 5 == 4 ? random.Between(33, 70000)
+                                                                 : random.Between(0, 32));
+    PixelRandom canaries(static_cast<std::uint32_t>(round));
+    CanaryImage viaSse2(97, 20, kLayout, canaries);
+    CanaryImage viaPortable = viaSse2;
+    const std::int32_t x = random.Between(0, 80);
+    const std::int32_t y = random.Between(0, 4);
+    for (const bool portable : {false, true}) {
+      const BlendPath path(portable);
+      CanaryImage& image = portable ? viaPortable : viaSse2;
+      if (round % 2 == 0) {
+        screen::DrawChipA<L>(image.info(), x, y, &chip, noCover.data(), 0, alpha);
+      } else {
+        screen::DrawChipAM<L>(image.info(), x, y, &chip, noCover.data(), 0, alpha, &noMask);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", alpha " << alpha);
+    EXPECT_TRUE(pixel_model::SamePixels(viaSse2, viaPortable));
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
-#include "game/core/graphics/highlight_rect.h"
 #include "game/menus/window_manager.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
@@ -56,20 +55,38 @@ TEST_F(DrawTest, OnlyDirtyWindowsAndTheWindowsOverlappingThemAreDrawn) {
   manager->Tick();
 }
 
+// What the highlight handed to DrawLines: the calls and the outer ring of the last one.
+struct LinesSeen {
+  int calls = 0;
+  RECT outer{};
+  std::uint32_t colour = 0;
+};
+LinesSeen linesSeen;
+
 TEST_F(DrawTest, AClaimedHighlightIsDrawnOnceOnTheScreenAndCleared) {
+  linesSeen = LinesSeen{};
+  ScreenTable.DrawLines = [](ScreenRecord*, const PrimitiveList* list, bool) {
+    ++linesSeen.calls;
+    // The first ring starts two pixels outside the rectangle: (l, t), (r, t), ..., (r, b + 1).
+    const D3DTLVERTEX* v = list->vertices;
+    linesSeen.outer = RECT{static_cast<std::int32_t>(v[0].sx), static_cast<std::int32_t>(v[0].sy),
+                           static_cast<std::int32_t>(v[1].sx), static_cast<std::int32_t>(v[4].sy)};
+    linesSeen.colour = v[0].color & 0xFFFFFF;
+  };
   const std::int32_t a = OpenLog("a");
   manager->clickHighlight = true;
   manager->clickRect = RECT{10, 20, 110, 40};
   manager->DrawWindows();
-  EXPECT_EQ(HighlightRectLog.count, 1);
-  EXPECT_EQ(HighlightRectLog.lastRect.left, 26);
-  EXPECT_EQ(HighlightRectLog.lastRect.top, 36);
-  EXPECT_EQ(HighlightRectLog.lastRect.right, 126);
-  EXPECT_EQ(HighlightRectLog.lastRect.bottom, 56);
-  EXPECT_EQ(HighlightRectLog.lastColour, 0xFFFFFFu);
+  EXPECT_EQ(linesSeen.calls, 1);
+  // The click rectangle (26, 36)-(126, 56) on the screen.
+  EXPECT_EQ(linesSeen.outer.left, 24);
+  EXPECT_EQ(linesSeen.outer.top, 34);
+  EXPECT_EQ(linesSeen.outer.right, 127);
+  EXPECT_EQ(linesSeen.outer.bottom, 57);
+  EXPECT_EQ(linesSeen.colour, 0xFFFFFFu);
   EXPECT_FALSE(manager->clickHighlight);
   manager->DrawWindows();
-  EXPECT_EQ(HighlightRectLog.count, 1);
+  EXPECT_EQ(linesSeen.calls, 1);
   CloseWindow(At(a));
   manager->Tick();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -69,6 +70,7 @@ class ArchiveTest : public ::testing::Test {
 
   void TearDown() override {
     SetArchiveHooks(std::move(previous_));
+    SetArchiveFileSource(nullptr);
     QuitRequested = false;
   }
 
@@ -112,7 +114,9 @@ TEST_F(ArchiveTest, AnyMissingArchiveFailsTheLoad) {
     SCOPED_TRACE(archive);
     qrvtools::WriteDataFolder(folder_, StandardEntries());
     std::filesystem::remove(ArchiveFile(folder_, archive));
-    EXPECT_FALSE(LoadArchiveTables());
+    std::string whyNot;
+    EXPECT_FALSE(LoadArchiveTables(&whyNot));
+    EXPECT_EQ(whyNot, ArchiveFileName(archive) + ": No such file or directory");
   }
 }
 
@@ -139,7 +143,10 @@ TEST_F(ArchiveTest, ArchivesThatEndInTheirHeaderOrOffsetsFailTheLoad) {
     SCOPED_TRACE(size);
     qrvtools::WriteDataFolder(folder_, StandardEntries());
     std::filesystem::resize_file(ArchiveFile(folder_, 1), size);
-    EXPECT_FALSE(LoadArchiveTables());
+    std::string whyNot;
+    EXPECT_FALSE(LoadArchiveTables(&whyNot));
+    EXPECT_EQ(whyNot, size < 16 ? "SYSTEM.dat: the file ends inside its header"
+                                : "SYSTEM.dat: the file ends inside its offset table");
     // Nothing stale is left to follow.
     EXPECT_THROW(ArchiveFileSize(MakeFileId(1, 0)), DataError);
   }
@@ -167,6 +174,56 @@ TEST_F(ArchiveTest, ArchiveNamesFallBackToCaseInsensitiveMatches) {
   Bytes out(kRawData.size());
   ReadRawFile(out.data(), out.size(), MakeFileId(1, 2), 0);
   EXPECT_EQ(out, kRawData);
+}
+
+// Files held in memory read as the same files on disk do, and a missing one is waited for.
+TEST_F(ArchiveTest, AMemorySourceReadsAsTheDiskDoes) {
+  std::map<FileId, ArchiveEntry> entries = StandardEntries();
+  entries[MakeFileId(1, 3)] = ArchiveEntry::Packed(RandomBytes(150'000, 7));
+  Load(entries);
+  const auto readAll = [] {
+    std::vector<Bytes> reads;
+    for (std::uint32_t index = 0; index < 4; ++index) {
+      const FileId id = MakeFileId(1, index);
+      Bytes raw(ArchiveFileSize(id));
+      ReadRawFile(raw.data(), raw.size(), id, 0);
+      reads.push_back(raw);
+      Bytes packed(200'000);
+      std::uint32_t size = 0;
+      if (index == 0 || index == 3) ReadPackedFile(packed.data(), packed.size(), id, &size);
+      packed.resize(size);
+      reads.push_back(packed);
+    }
+    return reads;
+  };
+  const std::vector<Bytes> fromDisk = readAll();
+
+  std::vector<Bytes> images;
+  MemoryArchiveSource memory;
+  for (int archive = 0; archive < kArchiveCount; ++archive) {
+    std::ifstream in(ArchiveFile(folder_, archive), std::ios::binary);
+    images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (int archive = 0; archive < kArchiveCount; ++archive) {
+    memory.Put(ArchiveFile(folder_, archive), images[archive]);
+  }
+  std::filesystem::remove_all(folder_);
+  SetArchiveFileSource(&memory);
+  ASSERT_TRUE(LoadArchiveTables());
+  EXPECT_EQ(readAll(), fromDisk);
+  EXPECT_EQ(fromDisk[7].size(), 150'000u);
+
+  MemoryArchiveSource empty;
+  SetArchiveFileSource(&empty);
+  std::string whyNot;
+  EXPECT_FALSE(LoadArchiveTables(&whyNot));
+  EXPECT_EQ(whyNot, "COMMON.dat: No such file or directory");
+  SetArchiveFileSource(&memory);
+  ASSERT_TRUE(LoadArchiveTables());
+  SetArchiveFileSource(&empty);
+  Bytes out(kRawData.size());
+  EXPECT_THROW(ReadRawFile(out.data(), out.size(), MakeFileId(1, 2), 0), StopRetrying);
+  EXPECT_EQ(pauses_.size(), 1u);
 }
 
 // --- Reads ----------------------------------------------------------------------------------
@@ -332,6 +389,7 @@ TEST_F(ArchiveTest, DataErrorsCarryTheGamesTextAndReportTheEntry) {
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.text, std::string(kDataErrorText));
     EXPECT_EQ(error.fileId, MakeFileId(1, 45));
+    EXPECT_EQ(DescribeDataError(error), "SYSTEM.dat: entry 45: index not below the entry count 3");
   }
   EXPECT_EQ(capture.Text(), "archive 1 entry 45: index not below the entry count 3\n");
 }

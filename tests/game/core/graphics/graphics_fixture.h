@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,7 @@
 #include "game/core/base/file_id.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/graphics_hooks.h"
 #include "game/core/graphics/sync_rects.h"
 #include "tests/support/pixel_model.h"
 #include "tests/support/recording_screen.h"
@@ -99,6 +101,37 @@ class LayoutTest : public ::testing::Test {
   }
 
   ScreenGlobals globals_;
+};
+
+// The game object as this room's drawing sees it, installed for the double's lifetime: a
+// clock, an actor count, a scene placing map positions at the view's top left minus `scroll`
+// (none with `scene` false), and actor drawing handed to `drawActor`.
+class GraphicsGameDouble : public GraphicsHooks {
+ public:
+  GraphicsGameDouble() : previous_(SetGraphicsHooks(this)) {}
+  ~GraphicsGameDouble() override { SetGraphicsHooks(previous_); }
+  GraphicsGameDouble(const GraphicsGameDouble&) = delete;
+  GraphicsGameDouble& operator=(const GraphicsGameDouble&) = delete;
+
+  std::uint32_t FrameCounterA() const override { return frameCounterA; }
+  std::int32_t ActorCount() const override { return actorCount; }
+  bool MapToScreen(std::int32_t x, std::int32_t y, POINT* out) const override {
+    if (!scene) return false;
+    *out = POINT{ViewRect.left + x - scroll.x, ViewRect.top + y - scroll.y};
+    return true;
+  }
+  void DrawActor(LockInfo* target, Actor* actor) override {
+    if (drawActor) drawActor(target, actor);
+  }
+
+  std::uint32_t frameCounterA = 0;
+  std::int32_t actorCount = 0;
+  bool scene = true;
+  POINT scroll{};
+  std::function<void(LockInfo*, Actor*)> drawActor;
+
+ private:
+  GraphicsHooks* previous_;
 };
 
 // The eight data archives in a folder of the test's own, the data folder pointing at them. A

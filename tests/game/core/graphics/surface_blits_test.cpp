@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/support/pixel_model.h"
 
 namespace graphicstest {
 namespace {
@@ -81,6 +82,34 @@ TEST_F(SurfaceBlitTest, DrawFrameRectDrawsFourOpaqueLinesThroughTheClip) {
       recorder_.Calls(),
       std::vector<RecordedCall>({line(10, 20, 10, 70, 0x2222), line(10, 20, 110, 20, 0x1111),
                                  line(109, 20, 109, 70, 0x1111), line(10, 69, 110, 69, 0x2222)}));
+}
+
+// The frame's pixels through the real lines: the clip cuts off its right side, and each moved
+// end is not drawn, like any far end.
+template <class Layout>
+class FrameRectPixels : public ::testing::Test {
+ protected:
+  FrameRectPixels() { screen::BindInProcess<Layout>(ScreenTable); }
+  ScreenGlobals globals_;
+};
+TYPED_TEST_SUITE(FrameRectPixels, Layouts, LayoutNames);
+
+TYPED_TEST(FrameRectPixels, DrawsItsFourLinesThroughTheClip) {
+  constexpr pixel_model::Layout kLayout = ModelLayout<TypeParam>();
+  const std::uint16_t a = pixel_model::Join(kLayout, {31, 12, 3});
+  const std::uint16_t b = pixel_model::Join(kLayout, {2, 25, 30});
+  const std::uint16_t background = pixel_model::Join(kLayout, {9, 9, 9});
+  std::vector<std::uint16_t> pixels(32 * 24, background);
+  LockInfo surface{nullptr, 32, 24, 32, pixels.data()};
+  const RECT rect{10, 10, 20, 16};
+  const RECT clip{0, 0, 18, 24};
+  DrawFrameRect(&surface, &rect, a, b, &clip);
+  std::vector<std::uint16_t> expected(32 * 24, background);
+  const auto set = [&](int x, int y, std::uint16_t colour) { expected[y * 32 + x] = colour; };
+  for (int y = 10; y < 16; ++y) set(10, y, b);  // left, drawn first
+  for (int x = 10; x < 17; ++x) set(x, 10, a);  // top, its end moved to x = 17
+  for (int x = 10; x < 17; ++x) set(x, 15, b);  // bottom; the right line lies outside
+  EXPECT_EQ(pixels, expected);
 }
 
 }  // namespace

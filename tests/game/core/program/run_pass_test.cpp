@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/program/start_failure.h"
 #include "game/core/text/font_rasterizer.h"
 #include "host/clock.h"
 #include "host/library.h"
@@ -49,6 +52,7 @@ class RunTest : public ::testing::Test {
   ~RunTest() override {
     host::SetMessageBoxHook(previousHook_);
     SetGameThreadStartFailsForTests(false);
+    TakeStartFailure();
     qrvtest::ResetGameGlobals();
   }
 
@@ -88,20 +92,41 @@ void ShowFrame() {
   YieldToWindowThread();
 }
 
+// Cuts the archive inside one of its entries: the tables still load, the entry's read fails.
+void CutInsideEntry(const std::string& archive, std::uint32_t index) {
+  std::ifstream in(archive, std::ios::binary);
+  std::uint8_t offset[4] = {};
+  in.seekg(16 + 4 * index);
+  in.read(reinterpret_cast<char*>(offset), sizeof offset);
+  fs::resize_file(archive, (offset[0] | offset[1] << 8 | offset[2] << 16) + 10);
+}
+
+// Every failed start shows the game's text and writes one English line naming the file or
+// folder and the cause (a trailing * matches any end: the loader's own words).
 TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
   struct Case {
     const char* name;
     void (*prepare)(const qrvtest::ProgramFolderFixture&, FailingRasterizer&);
     const char* utf8;  // null: no box
+    std::string report;
   };
+  const std::string lib = "cannot load the data archives from " + program_.Path() + "/Lib: ";
+  const std::string plugins = "cannot load or choose the plug-in libraries: ";
+  const std::string fonts = "cannot set up the fonts and their glyph tables";
   const Case cases[] = {
       {"SYSTEM.dat missing", [](const auto& p, auto&) { fs::remove(p.Path() + "/Lib/SYSTEM.dat"); },
-       "数据库文件初始化失败。"},
+       "数据库文件初始化失败。", lib + "SYSTEM.dat: No such file or directory"},
       {"data folder of 5000 characters",
        [](const auto& p, auto&) { DataFolder = p.Path() + "/" + std::string(5000, 'x'); },
-       "数据库文件初始化失败。"},
-      {"font object", [](const auto&, auto& r) { r.failCreate = true; }, "字体初始化失败"},
-      {"font size 24", [](const auto&, auto& r) { r.failHeight = 24; }, "24点阵字体初始化失败。"},
+       "数据库文件初始化失败。",
+       "cannot load the data archives from " + program_.Path() + "/" + std::string(5000, 'x') +
+           ": COMMON.dat: File name too long"},
+      {"SYSTEM.dat cut inside the 12-dot glyph table",
+       [](const auto& p, auto&) { CutInsideEntry(p.Path() + "/Lib/SYSTEM.dat", 45); },
+       "数据库文件初始化失败。", lib + "SYSTEM.dat: entry 45: the archive ends inside the entry*"},
+      {"font object", [](const auto&, auto& r) { r.failCreate = true; }, "字体初始化失败", fonts},
+      {"font size 24", [](const auto&, auto& r) { r.failHeight = 24; }, "24点阵字体初始化失败。",
+       fonts},
       {"short glyph file 4146",
        [](const auto& p, auto&) {
          auto entries = qrvtools::SampleEntries();
@@ -109,33 +134,34 @@ TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
              qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(3071, 0x18));
          p.WriteData(entries);
        },
-       "14点阵字体文件读取失败。"},
-      {"Plugra missing", [](const auto& p, auto&) { p.Remove("Plugra"); }, "脚本扩展DLL读取失败。"},
+       "14点阵字体文件读取失败。", fonts},
+      {"Plugra missing", [](const auto& p, auto&) { p.Remove("Plugra"); }, "脚本扩展DLL读取失败。",
+       plugins + program_.Dll() + "/Plugra.so: *"},
       {"Plugra without Initialize",
        [](const auto& p, auto&) { p.Install("FixScriptNoInit", "Plugra"); },
-       "脚本扩展DLL读取失败。"},
+       "脚本扩展DLL读取失败。", plugins + "Plugra: incomplete"},
       {"BGM 1 without Canzo", [](const auto&, auto&) { Settings.BGM = 1; },
-       "音效设备管理DLL读取失败。"},
+       "音效设备管理DLL读取失败。", plugins + program_.Dll() + "/Canzo.so: *"},
       {"BGM 0 without Lirra", [](const auto&, auto&) { Settings.BGM = 0; },
-       "音效设备管理DLL读取失败。"},
+       "音效设备管理DLL读取失败。", plugins + program_.Dll() + "/Lirra.so: *"},
       {"Sonnel without SetNotify",
        [](const auto& p, auto&) { p.Install("FixSoundNoNotify", "Sonnel"); },
-       "声音设备管理DLL读取失败。"},
+       "声音设备管理DLL读取失败。", plugins + "Sonnel: incomplete"},
       {"Tactis missing", [](const auto& p, auto&) { p.Remove("Tactis"); },
-       "输入设备管理DLL读取失败。"},
+       "输入设备管理DLL读取失败。", plugins + program_.Dll() + "/Tactis.so: *"},
       {"no screen library", [](const auto& p, auto&) { p.Remove("OculoPA"); },
-       "画面设备管理DLL读取失败。"},
+       "画面设备管理DLL读取失败。", plugins + program_.Dll() + "/OculoPA.so: *"},
       {"InitScreen null", [](const auto& p, auto&) { p.Install("FixScreenInitNull", "OculoPA"); },
-       "DirectDraw初始化失败。\n"},
+       "DirectDraw初始化失败。\n", "cannot start the screen, input and sound devices"},
       {"CheckPixelFormat false after the devices",
        [](const auto& p, auto&) {
          Settings.ScreenMode = true;
          Settings.PixelFormat = 3;
          p.Install("FixScreenFullPixelFalse", "OculoXA");
        },
-       nullptr},
+       nullptr, "the screen library refuses the display's pixel format"},
       {"thread start", [](const auto&, auto&) { SetGameThreadStartFailsForTests(true); },
-       "建立线程失败。"},
+       "建立线程失败。", "cannot start the game thread"},
   };
   FontRasterizer* const original = Font.rasterizer;
   for (const Case& c : cases) {
@@ -151,8 +177,21 @@ TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
     transcript_.Clear();
     boxes_.clear();
 
+    qrvtest::StderrCapture errors;
     EXPECT_EQ(::Run(0, EndWithOne), 0);
     Font.rasterizer = original;
+    EXPECT_TRUE(TakeStartFailure());
+    // The data error's own line comes first.
+    const std::string text = errors.Text();
+    const std::size_t start = text.rfind("qrvwin: ");
+    ASSERT_NE(start, std::string::npos) << text;
+    const std::string report = text.substr(start + 8);
+    if (c.report.ends_with('*')) {
+      EXPECT_TRUE(report.starts_with(c.report.substr(0, c.report.size() - 1))) << report;
+    } else {
+      EXPECT_EQ(report, c.report + "\n");
+    }
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 
     const Lines lines = transcript_.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -169,9 +208,9 @@ TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
     EXPECT_EQ(boxes_[0].icon, host::MessageIcon::kError);
     EXPECT_EQ(boxes_[0].buttons, host::MessageButtons::kOk);
     // The box is the pass's last word: after every free and unload.
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    EXPECT_TRUE(text.ends_with(std::string("box ") + c.utf8 + "\n")) << text;
+    std::string transcript;
+    for (const std::string& line : lines) transcript += line + "\n";
+    EXPECT_TRUE(transcript.ends_with(std::string("box ") + c.utf8 + "\n")) << transcript;
   }
 }
 
@@ -224,6 +263,7 @@ TEST_F(RunTest, ADataErrorOnTheGameThreadEndsThePassWithItsText) {
                   }),
             0);
   EXPECT_TRUE(fs::exists(SaveFolder + "/000.sav"));
+  EXPECT_FALSE(TakeStartFailure());  // the start had succeeded
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(qrvtest::GbkText(boxes_[0]),
             "\xCA\xFD\xBE\xDD\xBF\xE2\xCE\xC4\xBC\xFE\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC\xA1"

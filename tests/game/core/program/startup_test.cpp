@@ -1,10 +1,12 @@
 #include "game/core/program/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +15,14 @@
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/program/start_failure.h"
 #include "host/mount_table.h"
 #include "host/program_path.h"
 #include "host/registry.h"
 #include "host/single_instance.h"
 #include "tests/game/core/run_fixture.h"
 #include "tests/support/message_box_recorder.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -142,10 +146,15 @@ TEST_F(WinMainTest, WithoutMmxAsksWhetherToGoOn) {
     modes_.clear();
     SetCheckMmxOverride(false);
     qrvtest::MessageBoxRecorder boxes({answer});
-    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    const bool yes = answer == MessageAnswer::kYes;
+    qrvtest::StderrCapture errors;
+    EXPECT_EQ(WinMain({}, FakeRun({0})), yes ? 0 : kStartFailedStatus);
+    EXPECT_EQ(errors.Text(),
+              yes ? ""
+                  : "qrvwin: the processor lacks the instructions the game needs; the "
+                    "player chose not to go on\n");
     ASSERT_EQ(boxes.Calls().size(), 1u);
     ExpectBox(boxes.Calls()[0], kNoMmx, MessageIcon::kInformation, MessageButtons::kYesNo);
-    const bool yes = answer == MessageAnswer::kYes;
     EXPECT_EQ(modes_.size(), yes ? 1u : 0u);
     EXPECT_EQ(fs::exists(SettingsFile()), yes);
   }
@@ -156,7 +165,10 @@ TEST_F(WinMainTest, RefusesToRunFromACdRom) {
     SCOPED_TRACE(type);
     WriteMounts("/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + program_.Path() + " " + type + " ro 0 0\n");
     qrvtest::MessageBoxRecorder boxes;
-    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    qrvtest::StderrCapture errors;
+    EXPECT_EQ(WinMain({}, FakeRun({0})), kStartFailedStatus);
+    EXPECT_EQ(errors.Text(), "qrvwin: cannot run from a CD-ROM: " + program_.Path() + " is on a " +
+                                 type + " file system; install the game on a hard disk\n");
     ASSERT_EQ(boxes.Calls().size(), 1u);
     ExpectBox(boxes.Calls()[0], kOnCdRom, MessageIcon::kError, MessageButtons::kOk);
     EXPECT_TRUE(modes_.empty());
@@ -169,7 +181,11 @@ TEST_F(WinMainTest, WarnsWhenTheDisplayRunsInEmulationOnly) {
   StoreDword(host::RegistryRoot::kLocalMachine, "SOFTWARE\\Microsoft\\DirectDraw", "EmulationOnly",
              1);
   qrvtest::MessageBoxRecorder boxes({MessageAnswer::kNo});
-  EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+  qrvtest::StderrCapture errors;
+  EXPECT_EQ(WinMain({}, FakeRun({0})), kStartFailedStatus);
+  EXPECT_EQ(errors.Text(), "qrvwin: the display has no hardware acceleration (EmulationOnly in " +
+                               machine.Path() +
+                               "/microsoft/DirectDraw.reg); the player chose not to go on\n");
   ASSERT_EQ(boxes.Calls().size(), 1u);
   ExpectBox(boxes.Calls()[0], kEmulationOnly, MessageIcon::kWarning, MessageButtons::kYesNo);
   EXPECT_TRUE(modes_.empty());
@@ -186,33 +202,93 @@ TEST_F(WinMainTest, EmulationOnlyZeroAsksNothing) {
   EXPECT_EQ(modes_.size(), 1u);
 }
 
-// Tests run as root, so a regular file where the settings folder belongs blocks the store.
+// A settings store that cannot be used asks whether to go on; No ends the start as failed. A
+// pipe in place of the file must not block the start, and none of them is changed. (Tests run
+// as root, so only something in the way blocks the store.)
 TEST_F(WinMainTest, AnUnreadableSettingsStoreAsksWhetherToGoOn) {
-  const std::string blocker = config_.Path() + "/vantor";
-  {
-    std::ofstream(blocker) << "not a folder";
+  const std::string folder = config_.Path() + "/vantor";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string problem;
+  } cases[] = {
+      {"a file in place of the folder", [&] { std::ofstream(folder) << "not a folder"; },
+       folder + ": cannot make the folder"},
+      {"a pipe in place of the file",
+       [&] {
+         fs::create_directories(folder);
+         ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0);
+       },
+       SettingsFile() + ": not a regular file"},
+      {"a folder in place of the file", [&] { fs::create_directories(SettingsFile()); },
+       SettingsFile() + ": not a regular file"},
+      {"a file over 1 MiB",
+       [&] {
+         fs::create_directories(folder);
+         std::ofstream(SettingsFile()) << std::string(host::kMaxRegistryFileBytes + 1, '#');
+       },
+       SettingsFile() + ": larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    c.make();
+    const fs::file_type type =
+        fs::symlink_status(fs::exists(SettingsFile()) ? SettingsFile() : folder).type();
     qrvtest::MessageBoxRecorder boxes({MessageAnswer::kNo});
-    EXPECT_EQ(WinMain({}, FakeRun({0})), 0);
+    qrvtest::StderrCapture errors;
+    EXPECT_EQ(WinMain({}, FakeRun({0})), kStartFailedStatus);
+    EXPECT_EQ(errors.Text(), "qrvwin: cannot read the settings: " + c.problem +
+                                 "; the player chose not to go on\n");
     ASSERT_EQ(boxes.Calls().size(), 1u);
     ExpectBox(boxes.Calls()[0], kSettingsUnreadable, MessageIcon::kInformation,
               MessageButtons::kYesNo);
     EXPECT_TRUE(modes_.empty());
-    EXPECT_TRUE(fs::is_regular_file(blocker));
+    EXPECT_EQ(fs::symlink_status(fs::exists(SettingsFile()) ? SettingsFile() : folder).type(),
+              type);
   }
   {
+    fs::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
     qrvtest::MessageBoxRecorder boxes({MessageAnswer::kYes});
     // The pass clears the way, so the defaults reach the store at the end.
     const RunFunction run = [&](int) {
       modes_.push_back(0);
       screenModes_.push_back(Settings.ScreenMode);
-      fs::remove(blocker);
+      fs::remove(folder);
       return 1;
     };
+    qrvtest::StderrCapture errors;
     EXPECT_EQ(WinMain({}, run), 0);
+    EXPECT_EQ(errors.Text(), "qrvwin: cannot read the settings: " + folder +
+                                 ": cannot make the folder; going on with the defaults\n");
     EXPECT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(screenModes_, std::vector<bool>{true});
     EXPECT_EQ(StoredDword("ScreenMode"), 1);
     EXPECT_EQ(StoredDword("BGM"), 0);
+  }
+}
+
+// A pass that reports a failed start ends the program with the failure status; a pass that
+// ends normally, after a display-mode switch too, does not.
+TEST_F(WinMainTest, AFailedStartInAPassEndsWithTheFailureStatus) {
+  const struct {
+    std::vector<int> results;
+    int failingPass;  // -1: none
+    int status;
+  } cases[] = {
+      {{0}, 0, kStartFailedStatus}, {{2, 0}, 1, kStartFailedStatus}, {{4, 1}, -1, 0}, {{0}, -1, 0}};
+  for (const auto& c : cases) {
+    int pass = 0;
+    const RunFunction run = [&](int) {
+      const int result = c.results[static_cast<std::size_t>(pass)];
+      if (pass++ == c.failingPass) ReportStartFailure("a test's failure");
+      return result;
+    };
+    qrvtest::StderrCapture errors;
+    EXPECT_EQ(WinMain({}, run), c.status);
+    EXPECT_EQ(errors.Text(), c.failingPass >= 0 ? "qrvwin: a test's failure\n" : "");
+    EXPECT_EQ(pass, static_cast<int>(c.results.size()));
   }
 }
 

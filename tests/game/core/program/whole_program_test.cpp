@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,58 @@ TEST(WholeProgram, ASecondSignalEndsTheProcessAtOnce) {
   ASSERT_TRUE(status.has_value());
   // The first close alone would have ended with status 0.
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+}
+
+// A start that cannot succeed ends at once with status 1, beside the game's own message one
+// English line names the file or folder and the cause, and nothing of the player's is changed.
+TEST(WholeProgram, AFailedStartEndsWithStatusOneAndNamesTheCause) {
+  const struct {
+    const char* name;
+    void (*prepare)(const GameFolder&);
+    const char* line;  // after the game folder's path
+  } cases[] = {
+      {"no data folder", [](const GameFolder& f) { fs::remove_all(f.Path() + "/Lib"); },
+       "/Lib: COMMON.dat: No such file or directory"},
+      {"SYSTEM.dat cut inside an entry",
+       [](const GameFolder& f) {
+         const std::string archive = f.Path() + "/Lib/SYSTEM.dat";
+         std::ifstream in(archive, std::ios::binary);
+         std::uint8_t offset[4] = {};
+         in.seekg(16 + 4 * 45);
+         in.read(reinterpret_cast<char*>(offset), sizeof offset);
+         fs::resize_file(archive, (offset[0] | offset[1] << 8 | offset[2] << 16) + 10);
+       },
+       "/Lib: SYSTEM.dat: entry 45: the archive ends inside the entry"},
+      // Headless, the settings question takes Yes; the defaults then ask for a full screen and
+      // WAV music, which this build cannot start yet.
+      {"the settings file is a pipe",
+       [](const GameFolder& f) {
+         const std::string file = f.Config() + "/vantor/QRV_WIN.reg";
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       "/config/vantor/QRV_WIN.reg: not a regular file; going on with the defaults"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder folder;
+    c.prepare(folder);
+    const fs::file_type settingsType = fs::status(folder.Config() + "/vantor/QRV_WIN.reg").type();
+    Game game(folder, folder.Config(), "game");
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_TRUE(ExitedWith(game.Wait(), 1)) << game.Stderr();
+    const std::string errors = game.Stderr();
+    EXPECT_NE(errors.find(folder.Path() + c.line), std::string::npos) << errors;
+    std::size_t reports = 0;
+    for (std::size_t at = errors.find("qrvwin: "); at != std::string::npos;
+         at = errors.find("qrvwin: ", at + 1)) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, std::string(c.line).ends_with("defaults") ? 2u : 1u) << errors;
+    EXPECT_EQ(fs::status(folder.Config() + "/vantor/QRV_WIN.reg").type(), settingsType);
+    EXPECT_TRUE(fs::exists(folder.Path() + "/SaveData/000.sav"));
+    ExpectNoSanitizerReport(game);
+  }
 }
 
 TEST(WholeProgram, ASecondCopyRaisesTheFirstAndEnds) {

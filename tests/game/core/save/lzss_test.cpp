@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/core/save/bit_file.h"
 #include "game/core/save/byte_stream.h"
@@ -93,7 +99,11 @@ std::string SaveLikeText(std::mt19937& random, std::size_t size) {
     std::snprintf(value, sizeof value, "%08x",
                   static_cast<unsigned>(random() % 7 == 0 ? random() : 0));
     text += "\t" + name + "= 0x" + value + ";\n";
-    if (random() % 9 == 0) text.append(random() % 60, random() % 2 ? ' ' : '\xFF');
+    if (random() % 9 == 0) {
+      // One draw after the other, so every compiler makes the same text.
+      const char fill = random() % 2 ? ' ' : '\xFF';
+      text.append(random() % 60, fill);
+    }
   }
   text.resize(size);
   return text;
@@ -122,6 +132,233 @@ TEST(LzssTest, CodesTheReferenceVectors) {
     const Decoded decoded = Decode(stream);
     EXPECT_EQ(decoded.text, v.text);
     EXPECT_FALSE(decoded.truncated);
+  }
+}
+
+// The tree walk decides which of equal matches is taken, so the packed bytes depend on it: the
+// golden save text packs to the bytes kept beside it. QRV_UPDATE_GOLDEN=1 rewrites the file.
+TEST(LzssTest, PacksTheGoldenSaveTextToItsGoldenBytes) {
+  const std::filesystem::path folder =
+      std::filesystem::path(QRV_SOURCE_DIR) / "tests/golden/save_text";
+  std::ifstream textFile(folder / "small_state.txt", std::ios::binary);
+  ASSERT_TRUE(textFile);
+  std::ostringstream text;
+  text << textFile.rdbuf();
+  const std::string packed = Code(text.str());
+  const std::filesystem::path golden = folder / "small_state.lzss";
+  if (const char* update = std::getenv("QRV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(golden, std::ios::binary) << packed;
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  std::ifstream file(golden, std::ios::binary);
+  ASSERT_TRUE(file) << "no golden bytes at " << golden << " (QRV_UPDATE_GOLDEN=1 writes them)";
+  std::ostringstream expected;
+  expected << file.rdbuf();
+  EXPECT_TRUE(packed == expected.str()) << "the packed bytes differ from " << golden;
+}
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
+  return hash;
+}
+
+// Inputs that reach every branch of the tree (full matches replacing nodes, deletions of nodes
+// with two children, many wraps of the ring), with the size and digest of their packed bytes.
+TEST(LzssTest, PacksGeneratedTextsToTheirRecordedBytes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  std::mt19937 random(29);
+  std::string allValues;
+  for (int round = 0; round < 40; ++round) {
+    for (int b = 0; b < 256; ++b) allValues.push_back(static_cast<char>((b * 7 + round) & 255));
+  }
+  const Case cases[] = {
+      {"random bytes", RandomBytes(random, 70000, 256), 78261, 0x2A9FED9041A5D82Fu},
+      {"three values", RandomBytes(random, 70000, 3), 19810, 0x8DE63ED85A65F131u},
+      {"two values", RandomBytes(random, 30000, 2), 5303, 0x1E3F1F82DC0BFB7Cu},
+      {"save-like text", SaveLikeText(random, 200 * 1024), 32029, 0xB651687416F3FF5Eu},
+      {"one value", std::string(130000, 'a'), 16255, 0xB8FB3DF86C840BD2u},
+      {"all values", allValues, 1578, 0x7434B4D45F3F1395u},
+  };
+  for (const Case& c : cases) {
+    const std::string packed = Code(c.text);
+    EXPECT_EQ(packed.size(), c.size) << c.name;
+    EXPECT_EQ(Fnv1a(packed), c.digest) << c.name;
+  }
+}
+
+// The coder in its plainest form, as the format defines it: byte-by-byte compares over a
+// masked ring, a tree walk from the root for every position, one WriteBits call per field.
+// The coder must give the same bytes for every text.
+class ModelCoder {
+ public:
+  ModelCoder() {
+    right_[kRoot] = 1;
+    up_[1] = kRoot;
+  }
+
+  std::string Code(const std::string& text) {
+    MemorySink sink;
+    bits_.Open(sink);
+    for (const char c : text) Put(static_cast<std::uint8_t>(c));
+    while (count_ > 0) {
+      if (remaining_ <= 0) Emit();
+      Delete((r_ + kLook) & kMask);
+      r_ = (r_ + 1) & kMask;
+      --count_;
+      Insert(r_);
+      --remaining_;
+    }
+    bits_.WriteBits(0, 1);
+    bits_.WriteBits(0, 12);
+    bits_.Close();
+    return sink.Bytes();
+  }
+
+ private:
+  static constexpr int kSize = kLzssRingSize;
+  static constexpr int kMask = kSize - 1;
+  static constexpr int kLook = kLzssLookAhead;
+  static constexpr int kRoot = kSize;
+
+  void Put(std::uint8_t byte) {
+    if (count_ < kLook) {
+      ring_[(r_ + count_++) & kMask] = byte;
+      return;
+    }
+    if (remaining_ <= 0) Emit();
+    Delete((r_ + kLook) & kMask);
+    ring_[(r_ + kLook) & kMask] = byte;
+    r_ = (r_ + 1) & kMask;
+    Insert(r_);
+    --remaining_;
+  }
+
+  void Emit() {
+    const int length = std::min(length_, count_);
+    if (length <= 1) {
+      bits_.WriteBits(1, 1);
+      bits_.WriteBits(ring_[r_], 8);
+      remaining_ = 1;
+    } else {
+      bits_.WriteBits(0, 1);
+      bits_.WriteBits(static_cast<std::uint32_t>(position_), 12);
+      bits_.WriteBits(static_cast<std::uint32_t>(length - 2), 4);
+      remaining_ = length;
+    }
+  }
+
+  void Insert(int r) {
+    length_ = 0;
+    if (r == 0) return;
+    left_[r] = right_[r] = 0;
+    int p = kRoot;
+    int cmp = 1;
+    for (;;) {
+      int& child = cmp >= 0 ? right_[p] : left_[p];
+      if (child == 0) {
+        child = r;
+        up_[r] = p;
+        return;
+      }
+      p = child;
+      int i = 0;
+      for (; i < kLook; ++i) {
+        cmp = ring_[(r + i) & kMask] - ring_[(p + i) & kMask];
+        if (cmp != 0) break;
+      }
+      if (i >= length_) {
+        position_ = p;
+        length_ = i;
+        if (i >= kLook) break;
+      }
+    }
+    up_[r] = up_[p];
+    left_[r] = left_[p];
+    right_[r] = right_[p];
+    up_[left_[p]] = r;
+    up_[right_[p]] = r;
+    (right_[up_[p]] == p ? right_[up_[p]] : left_[up_[p]]) = r;
+    up_[p] = 0;
+  }
+
+  void Delete(int p) {
+    if (p == 0 || up_[p] == 0) return;
+    int q;
+    if (right_[p] == 0) {
+      q = left_[p];
+    } else if (left_[p] == 0) {
+      q = right_[p];
+    } else {
+      q = left_[p];
+      if (right_[q] != 0) {
+        do {
+          q = right_[q];
+        } while (right_[q] != 0);
+        right_[up_[q]] = left_[q];
+        up_[left_[q]] = up_[q];
+        left_[q] = left_[p];
+        up_[left_[p]] = q;
+      }
+      right_[q] = right_[p];
+      up_[right_[p]] = q;
+    }
+    up_[q] = up_[p];
+    (right_[up_[p]] == p ? right_[up_[p]] : left_[up_[p]]) = q;
+    up_[p] = 0;
+  }
+
+  BitFileWriter bits_;
+  std::vector<std::uint8_t> ring_ = std::vector<std::uint8_t>(kSize, 0);
+  // Index 0 stands for none; its links are written but never followed.
+  std::vector<int> left_ = std::vector<int>(kSize + 1, 0);
+  std::vector<int> right_ = std::vector<int>(kSize + 1, 0);
+  std::vector<int> up_ = std::vector<int>(kSize + 1, 0);
+  int r_ = 1;
+  int count_ = 0;
+  int remaining_ = 0;
+  int length_ = 0;
+  int position_ = 0;
+};
+
+// Texts of every kind of repetition: runs, repeats at every distance, copies with small
+// changes, several alphabets, spans that wrap the ring.
+TEST(LzssTest, GivesTheModelsBytesForManyTexts) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const std::size_t size = random() % 3 == 0 ? random() % 300 : random() % 40000;
+    while (text.size() < size) {
+      switch (random() % 5) {
+        case 0:
+          text += RandomBytes(random, random() % 40, static_cast<int>(2 + random() % 254));
+          break;
+        case 1:
+          text.append(random() % 50, static_cast<char>(random() % 4));
+          break;
+        case 2:
+          if (!text.empty()) {
+            const std::size_t from = random() % text.size();
+            std::string copy = text.substr(from, random() % 200);
+            if (!copy.empty() && random() % 2 == 0) copy[random() % copy.size()] ^= 1;
+            text += copy;
+          }
+          break;
+        case 3:
+          text += SaveLikeText(random, random() % 400);
+          break;
+        default:
+          text += RandomBytes(random, random() % 20, 3);
+          break;
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
+    ASSERT_TRUE(Code(text) == ModelCoder().Code(text));
   }
 }
 

@@ -121,16 +121,28 @@ TEST_F(SaveFileTest, SavesAndLoadsThroughTheSlotsFile) {
   EXPECT_EQ(loaded->Dalm, 99);
 }
 
-TEST_F(SaveFileTest, LoadsAHandMadeFileWithAnEmptyText) {
-  PutFile(0, std::string("QRVC 1 \"\"\n\n\x00\x00", 13));
-  state_->Dalm = 5;
-  LoadSaveFile(*state_, 0);
-  EXPECT_TRUE(SameState(*state_, *NewState()));
-  std::set<int> nodes;
-  for (int node = state_->FreeStack; node != -1; node = state_->ScriptStack[node].next) {
-    ASSERT_TRUE(nodes.insert(node).second);
+// The header, two line feeds and the end mark alone, as another coder of the format writes an
+// empty text; at the title the cleared statuses hold equipment key 0, which no item has.
+TEST_F(SaveFileTest, LoadsAHandMadeFileWithAnEmptyTextInEveryMode) {
+  PutFile(0, std::string("QRVC 0 \"\"\n\n\x00\x00", 13));
+  const struct {
+    const char* name;
+    bool hooks;
+    int mode;
+  } modes[] = {{"field", true, kModeField}, {"title", true, kModeTitle}, {"no game", false, 0}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    hooks_.mode = m.mode;
+    SetGameHooks(m.hooks ? &hooks_ : nullptr);
+    state_->Dalm = 5;
+    ASSERT_EQ(Thrown([&] { LoadSaveFile(*state_, 0); }), std::nullopt);
+    EXPECT_TRUE(SameState(*state_, *NewState()));
+    std::set<int> nodes;
+    for (int node = state_->FreeStack; node != -1; node = state_->ScriptStack[node].next) {
+      ASSERT_TRUE(nodes.insert(node).second);
+    }
+    EXPECT_EQ(nodes.size(), 1024u);
   }
-  EXPECT_EQ(nodes.size(), 1024u);
 }
 
 struct Header {

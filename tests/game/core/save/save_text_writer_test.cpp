@@ -177,7 +177,7 @@ TEST_F(SaveTextWriterTest, MatchesTheGoldenTextOfASmallState) {
   const std::string text = Text(s);
 
   const std::filesystem::path golden =
-      std::filesystem::path(__FILE__).parent_path() / "../../../golden/save_text/small_state.txt";
+      std::filesystem::path(QRV_GOLDEN_DIR) / "save_text/small_state.txt";
   if (const char* update = std::getenv("QRV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::filesystem::create_directories(golden.parent_path());
     std::ofstream(golden, std::ios::binary) << text;

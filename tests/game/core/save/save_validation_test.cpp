@@ -69,8 +69,9 @@ TEST_F(SaveValidationTest, RefusesEachRuleJustOutsideAndAcceptsItsEdge) {
          s.SEVC[1].Channel = 4;
        },
        nullptr},
+      // Every use of an equipped key looks it up and skips a key the table lacks.
       {"Equipment key 7 not in the table",
-       [](GameState& s) { s.Party.CharacterStatus[13].Equipment[3] = 7; }, "Equipment"},
+       [](GameState& s) { s.Party.CharacterStatus[13].Equipment[3] = 7; }, nullptr},
       {"Equipment key 9 and -1",
        [](GameState& s) {
          s.Party.CharacterStatus[0].Equipment[0] = 9;
@@ -141,6 +142,33 @@ TEST_F(SaveValidationTest, RefusesEachRuleJustOutsideAndAcceptsItsEdge) {
       EXPECT_EQ(refused, nullptr) << refused;
     } else {
       EXPECT_STREQ(refused, rule.refusedAs);
+    }
+  }
+}
+
+// At the title a cleared party keeps zeroed statuses (equipment key 0), and a game may have no
+// items or places at all: each cleared state is one the game holds live, so it must load.
+TEST_F(SaveValidationTest, EveryClearedStatePassesInEveryModeAndWithEmptyTables) {
+  const struct {
+    const char* name;
+    bool hooks;
+    int mode;
+  } modes[] = {{"field", true, kModeField}, {"title", true, kModeTitle}, {"no game", false, 0}};
+  for (const bool emptyTables : {false, true}) {
+    if (emptyTables) {
+      files_.items = qrvtools::WriteItemTable({});
+      files_.places = qrvtools::WritePlaceTable({});
+      Install();
+      ASSERT_EQ(tables_.ItemCount(), 0);
+      ASSERT_EQ(tables_.PlaceCount(), 0);
+    }
+    for (const auto& m : modes) {
+      SCOPED_TRACE(std::string(m.name) + (emptyTables ? ", empty tables" : ""));
+      hooks_.mode = m.mode;
+      SetGameHooks(m.hooks ? &hooks_ : nullptr);
+      GameState* state = NewState();
+      const char* refused = FindInvalidSaveField(*state);
+      EXPECT_EQ(refused, nullptr) << refused;
     }
   }
 }

@@ -80,6 +80,10 @@ inline std::string PlayLooped(int track) {
 
 class RecordingMap final : public Map {
  public:
+  void Init() override { Log().Add("map Init"); }
+  void PrepareLights() override { Log().Add("map PrepareLights"); }
+  void PremultiplyAlpha() override { Log().Add("map PremultiplyAlpha"); }
+  void ConvertPixels() override { Log().Add("map ConvertPixels"); }
   void AnimateChips() override { Log().Add("map AnimateChips"); }
   void Tint(std::uint32_t rgb) override { Log().Add("map Tint " + Num(rgb)); }
   void ScaleColours(std::int32_t r, std::int32_t g, std::int32_t b) override {
@@ -99,9 +103,13 @@ class RecordingMap final : public Map {
     return centre;
   }
   void UpdateScroll() override { Log().Add("map UpdateScroll"); }
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
 
   // What CentreOn answers.
   POINT centre{0, 0};
+  MapCell cell{};
 };
 
 class RecordingWindows final : public WindowManager {

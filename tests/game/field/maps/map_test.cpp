@@ -7,6 +7,9 @@ namespace {
 // A map whose operations do nothing, to reach the base's own members.
 class PlainMap final : public Map {
  public:
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
@@ -17,6 +20,11 @@ class PlainMap final : public Map {
   void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
   POINT CentreOn(std::int32_t, std::int32_t) override { return {}; }
   void UpdateScroll() override {}
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+
+  MapCell cell{};
 };
 
 TEST(MapToScreen, PlacesMapPointsByTheViewAndTheScroll) {
@@ -46,6 +54,11 @@ TEST(MapScroll, SetScrollStoresThePosition) {
   map.SetScroll(-32, 48);
   EXPECT_EQ(map.scrollX, -32);
   EXPECT_EQ(map.scrollY, 48);
+}
+
+TEST(MapCover, AMapHasNoCoverUnlessItSaysSo) {
+  PlainMap map;
+  EXPECT_EQ(map.CoverSource(), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
-#include "game/core/graphics/highlight_rect.h"
 
 namespace menutest {
 
@@ -58,7 +57,6 @@ MenuTest::MenuTest() {
   manager->SetFrameServices(&frame);
   startModalCount = manager->modalCount;
   startSnapshotFlag = SnapshotFlag;
-  HighlightRectLog = HighlightRectCalls{};
   sounds.clear();
   Mixer.SetPlayObserver([](std::int32_t id, bool loop) {
     char text[32];

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A console reporter that ends the figures with a table of ours / theirs time ratios, one row
+// per pair the benchmark names. Plain text, so the figures land in CI logs.
+
+namespace qrvbench {
+
+struct Comparison {
+  const char* ours;
+  const char* workload;
+  const char* theirs;  // null: ours alone, for reference
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter(std::string title, std::vector<Comparison> comparisons)
+      : ConsoleReporter(OO_Tabular),
+        title_(std::move(title)),
+        comparisons_(std::move(comparisons)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        seconds_[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::FILE* out = stdout;
+    std::fflush(out);
+    std::fprintf(out, "\n%s (below 1: ours is faster)\n\n", title_.c_str());
+    std::fprintf(out, "| ours (RGB565) | workload | theirs | ours us | theirs us | ratio |\n");
+    std::fprintf(out, "|---|---|---|---:|---:|---:|\n");
+    for (const Comparison& c : comparisons_) {
+      const double ours = Seconds(c.ours);
+      const double theirs = c.theirs != nullptr ? Seconds(c.theirs) : -1;
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.ours, c.workload,
+                   c.theirs != nullptr ? c.theirs : "none", Micro(ours).c_str(),
+                   Micro(theirs).c_str(),
+                   ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
+    }
+    std::fflush(out);
+  }
+
+ private:
+  double Seconds(const std::string& name) const {
+    const auto found = seconds_.find(name);
+    return found == seconds_.end() ? -1 : found->second;
+  }
+  static std::string Fixed(double value, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+  static std::string Micro(double seconds) {
+    return seconds > 0 ? Fixed(seconds * 1e6, "%.1f") : "-";
+  }
+
+  std::string title_;
+  std::vector<Comparison> comparisons_;
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace qrvbench

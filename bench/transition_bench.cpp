@@ -1,0 +1,293 @@
+// One step of each screen transition on the in-process RGB565 routines, with an open screen
+// under the dummy video driver, beside SDL2's 16-bit alpha blit and the memcpy of one frame.
+// After the run a table of ours / theirs time ratios follows the figures. Pictures are random
+// with a fixed seed and built before timing.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drivers/screen/in_process_binder.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
+#include "game/core/graphics/sync_rects.h"
+#include "game/core/world/ripple_grid.h"
+#include "game/core/world/transition_compose.h"
+#include "host/messages.h"
+
+namespace {
+
+using Layout = screen::Rgb565;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kScreenPixels = kWidth * kHeight;
+constexpr int kViewPixels = kViewWidth * kViewHeight;
+// Plane B of the ripple's source, as DrawUVChip reads it.
+constexpr int kPlanePixels = 0x28000;
+
+std::vector<std::uint16_t> RandomPixels(std::size_t count, std::uint32_t seed) {
+  std::mt19937 engine(seed);
+  std::vector<std::uint16_t> pixels(count);
+  for (std::uint16_t& pixel : pixels) pixel = static_cast<std::uint16_t>(engine() & 0xFFFF);
+  return pixels;
+}
+
+void DiscardMessages() {
+  host::Message message;
+  while (host::PeekMessage(message, true)) {
+  }
+}
+
+std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+// The screen table bound to the RGB565 routines, the screen open and its back buffer filled.
+struct Screen {
+  bool open = false;
+
+  Screen() {
+    screen::BindInProcess<Layout>(ScreenTable);
+    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+    if (ScreenHandles.screen == nullptr) return;
+    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+    DiscardMessages();
+    ViewRect = RECT{16, 16, 16 + kViewWidth, 16 + kViewHeight};
+    LockInfo back{};
+    if (!ScreenTable.Lock(ScreenHandles.back, &back)) return;
+    const std::vector<std::uint16_t> noise = RandomPixels(kScreenPixels, 1);
+    for (std::uint32_t y = 0; y < back.height; ++y) {
+      std::memcpy(back.bits + y * back.pitch, noise.data() + y * kWidth, kWidth * 2);
+    }
+    ScreenTable.Unlock(&back);
+    open = true;
+  }
+  ~Screen() {
+    if (ScreenHandles.screen == nullptr) return;
+    ScreenTable.FreeScreen(ScreenHandles.back);
+    ScreenTable.ExitScreen(ScreenHandles.screen);
+    DiscardMessages();
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+};
+
+Screen& OpenScreen() {
+  static Screen screen;
+  return screen;
+}
+
+// A fade step: the whole-screen copy drawn minus grey 16.
+void OursFadeStep(benchmark::State& state) {
+  if (!OpenScreen().open) {
+    state.SkipWithError("no screen");
+    return;
+  }
+  std::vector<std::uint16_t> pixels = RandomPixels(kScreenPixels, 2);
+  Bitmap copy;
+  copy.Create(kWidth, kHeight, false, pixels.data());
+  copy.drawMode = kDrawSubtract;
+  std::uint16_t grey = 16 * 1057;
+  ScreenTable.ConvertPixel(ScreenHandles.screen, &grey, 1);
+  copy.composeParam = grey;
+  for (auto _ : state) {
+    LockInfo back{};
+    ScreenTable.Lock(ScreenHandles.back, &back);
+    copy.Draw(&back, 0, 0);
+    ScreenTable.Unlock(&back);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kScreenPixels);
+}
+
+// Two view pictures and one compose step, repeated.
+void OursCompose(benchmark::State& state, const TransitionStep& step) {
+  if (!OpenScreen().open) {
+    state.SkipWithError("no screen");
+    return;
+  }
+  std::vector<std::uint16_t> pixelsA = RandomPixels(kViewPixels, 3);
+  std::vector<std::uint16_t> pixelsB = RandomPixels(kViewPixels, 4);
+  Bitmap a;
+  Bitmap b;
+  a.Create(kViewWidth, kViewHeight, false, pixelsA.data());
+  b.Create(kViewWidth, kViewHeight, false, pixelsB.data());
+  for (auto _ : state) {
+    ComposeTransitionStep(step, a, b);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kViewPixels);
+}
+
+void OursCrossFade(benchmark::State& state, bool blur) {
+  OursCompose(
+      state,
+      TransitionStep{{0, 0, kViewWidth, kViewHeight}, {0, 0, 0, 0}, {128, 128, 128, 128}, blur});
+}
+
+// Kind 0 at step 24 of 32: the band left of the middle and a 32-pixel strip of B beside it.
+void OursSoftWipe(benchmark::State& state) {
+  OursCompose(
+      state, TransitionStep{
+                 {-256, 0, 256, kViewHeight}, {256, 0, 288, kViewHeight}, {0, 256, 0, 256}, false});
+}
+
+void OursRippleStep(benchmark::State& state) {
+  if (!OpenScreen().open) {
+    state.SkipWithError("no screen");
+    return;
+  }
+  std::vector<std::uint16_t> planes = RandomPixels(2 * kPlanePixels, 5);
+  std::vector<std::int32_t> grid(kRippleRows * kRippleColumns);
+  for (auto _ : state) {
+    DrawRippleStep(planes.data(), grid.data(), 0.5);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kViewPixels);
+}
+
+void Memcpy(benchmark::State& state) {
+  std::vector<std::uint16_t> from = RandomPixels(kScreenPixels, 6);
+  std::vector<std::uint16_t> to(kScreenPixels);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kScreenPixels * 2);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kScreenPixels);
+}
+
+// SDL surfaces need no video subsystem.
+using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+Surface NewSurface() {
+  return Surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 16, SDL_PIXELFORMAT_RGB565),
+                 &SDL_FreeSurface);
+}
+
+// A 50 % alpha blit of a random RGB565 surface over an RGB565 target, of the whole frame or a
+// 512x320 rectangle of it.
+void SdlAlphaBlit(benchmark::State& state, bool view) {
+  Surface source = NewSurface();
+  Surface target = NewSurface();
+  if (!source || !target) {
+    state.SkipWithError("SDL could not make the surfaces");
+    return;
+  }
+  const std::vector<std::uint16_t> noise = RandomPixels(kScreenPixels, 7);
+  for (int y = 0; y < kHeight; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(source->pixels) + y * source->pitch,
+                noise.data() + y * kWidth, kWidth * 2);
+  }
+  SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceAlphaMod(source.get(), 128);
+  SDL_Rect rect{0, 0, kViewWidth, kViewHeight};
+  SDL_Rect at{16, 16, kViewWidth, kViewHeight};
+  for (auto _ : state) {
+    if (view) {
+      SDL_BlitSurface(source.get(), &rect, target.get(), &at);
+    } else {
+      SDL_BlitSurface(source.get(), nullptr, target.get(), nullptr);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (view ? kViewPixels : kScreenPixels));
+}
+
+struct Comparison {
+  const char* ours;
+  const char* workload;
+  const char* theirs;
+};
+
+const Comparison kComparisons[] = {
+    {"ours/fade_step_640x480", "whole-screen darken", "sdl/alpha_blit_640x480"},
+    {"ours/cross_fade_blur_512x320", "cross-fade step of the view", "sdl/alpha_blit_512x320"},
+    {"ours/cross_fade_512x320", "cross-fade step", "sdl/alpha_blit_512x320"},
+    {"ours/soft_wipe_step24", "soft-wipe step", "sdl/alpha_blit_512x320"},
+    {"ours/ripple_step", "warp and blend of the view", "sdl/alpha_blit_512x320"},
+    {"memcpy/614400_bytes", "the limit: one 640x480 RGB565 frame written once", nullptr},
+};
+
+// The console figures, then the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        seconds_[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::FILE* out = stdout;
+    std::fflush(out);
+    std::fprintf(out, "\nours / theirs, time per step (below 1: ours is faster)\n\n");
+    std::fprintf(out, "| ours (RGB565) | workload | theirs | ours us | theirs us | ratio |\n");
+    std::fprintf(out, "|---|---|---|---:|---:|---:|\n");
+    for (const Comparison& c : kComparisons) {
+      const double ours = Seconds(c.ours);
+      const double theirs = c.theirs != nullptr ? Seconds(c.theirs) : -1;
+      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.ours, c.workload,
+                   c.theirs != nullptr ? c.theirs : "-", Micro(ours).c_str(), Micro(theirs).c_str(),
+                   ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
+    }
+    // For scale: a step at rate 20 waits for three frames at 60 Hz.
+    std::fprintf(out, "\npresent budget of one step at rate 20: 3 frames, 50000 us at 60 Hz\n");
+    std::fflush(out);
+  }
+
+ private:
+  double Seconds(const std::string& name) const {
+    const auto found = seconds_.find(name);
+    return found == seconds_.end() ? -1 : found->second;
+  }
+  static std::string Fixed(double value, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+  static std::string Micro(double seconds) {
+    return seconds > 0 ? Fixed(seconds * 1e6, "%.1f") : "-";
+  }
+
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto add = [](const char* name, auto fn) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
+  };
+  add("ours/fade_step_640x480", OursFadeStep);
+  add("sdl/alpha_blit_640x480", [](benchmark::State& state) { SdlAlphaBlit(state, false); });
+  add("ours/cross_fade_blur_512x320", [](benchmark::State& state) { OursCrossFade(state, true); });
+  add("ours/cross_fade_512x320", [](benchmark::State& state) { OursCrossFade(state, false); });
+  add("ours/soft_wipe_step24", OursSoftWipe);
+  add("ours/ripple_step", OursRippleStep);
+  add("sdl/alpha_blit_512x320", [](benchmark::State& state) { SdlAlphaBlit(state, true); });
+  add("memcpy/614400_bytes", Memcpy);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

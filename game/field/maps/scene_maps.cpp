@@ -1,0 +1,45 @@
+#include "game/field/maps/scene_maps.h"
+
+#include "game/core/base/arena.h"
+#include "game/field/maps/map.h"
+
+namespace {
+
+SceneMapFactory testFactory = nullptr;
+
+// Stands in for the map classes until they exist: a scene loads and runs its scripts on it,
+// but no map, chip or effect is read or drawn.
+class StandInMap final : public Map {
+ public:
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
+  void AnimateChips() override {}
+  void Tint(std::uint32_t) override {}
+  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
+  void ResetCaches() override {}
+  void PrepareFrame() override {}
+  void Refresh() override {}
+  void DrawFrame(std::int32_t, std::int32_t) override {}
+  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
+  POINT CentreOn(std::int32_t, std::int32_t) override { return POINT{scrollX, scrollY}; }
+  void UpdateScroll() override {}
+  // Flat open ground: no height, nothing solid.
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return emptyCell_; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+
+ private:
+  MapCell emptyCell_{0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0, 0};
+};
+
+}  // namespace
+
+void SetSceneMapFactoryForTests(SceneMapFactory factory) { testFactory = factory; }
+
+Map* NewSceneMap(std::int32_t kind, POINT actorOffset) {
+  if (kind < 0 || kind > 3) return nullptr;
+  if (testFactory != nullptr) return testFactory(kind, actorOffset);
+  // Kinds 1 and 3 become sorted tile maps, 0 a layered chip map, 2 a sprite-overlay map.
+  return ArenaNew<StandInMap>();
+}
