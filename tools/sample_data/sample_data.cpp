@@ -145,6 +145,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
   entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
   entries[kWindowFrameChipFile] = ArchiveEntry::Packed(WindowFrameChips());
+  for (FileId id : PanelPictureFiles()) entries[id] = ArchiveEntry::Packed(PanelPicture(id));
   for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
     entries[id] = ArchiveEntry::Raw(SilentSystemSound());
   }

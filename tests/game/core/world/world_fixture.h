@@ -127,6 +127,7 @@ class RecordingWindows final : public WindowManager {
 
 class RecordingPanel final : public StatusPanel {
  public:
+  RecordingPanel() : StatusPanel(Unloaded{}) {}
   void Update() override { Log().Add("panel Update"); }
   void Redraw() override { Log().Add("panel Redraw"); }
   void Reset() override { Log().Add("panel Reset"); }
