@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "drivers/contracts/screen_records.h"
 
 // Windows draw into the locked layer with clips that come from their layouts, which come from
@@ -11,3 +13,9 @@ bool IsEmptyRect(const RECT& r);
 RECT SurfaceBounds(const LockInfo& surface);
 // `clip` cut to the surface.
 RECT ClipToSurface(const LockInfo& surface, const RECT& clip);
+
+class ChipSet;
+// A chip of `chips` at (x, y) of the locked layer, clipped to the chip set's own clip
+// rectangle cut to the layer's bounds.
+void DrawLayerChip(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
+                   std::int32_t chip);
