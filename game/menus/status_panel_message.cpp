@@ -153,7 +153,8 @@ void StatusPanel::AdvanceMessage() {
     messageSync = MessageOnScreen();
     if (!IsEmptyRect(messageSync)) AddSyncRect(&messageSync);
   }
-  if (tickFlag && delay != 0 && (game == nullptr || game->EveryFrames(kTickFrames))) {
+  // Without the game's clock there is no tick to keep.
+  if (tickFlag && delay != 0 && game != nullptr && game->EveryFrames(kTickFrames)) {
     Mixer.Play(kTypeSound, false);
   }
 }

@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::uint64_t Bit(int n) { return std::uint64_t{1} << n; }
 // The bits MenuCommandFromInput reads for each command.
-constexpr std::uint64_t kUp = Bit(4);
-constexpr std::uint64_t kDown = Bit(5);
-constexpr std::uint64_t kLeft = Bit(6);
 constexpr std::uint64_t kRight = Bit(7);
 constexpr std::uint64_t kDecide = Bit(19);
 constexpr std::uint64_t kClick = Bit(20);
