@@ -299,6 +299,59 @@ TEST_F(ListTest, PositionMessagesMoveTheTopRowAndTheCursor) {
   EXPECT_EQ(log.back(), "6 4,6");
 }
 
+TEST_F(ListTest, OnlyTheFrontmostClaimantPulsesAndScrollBarsNeverDo) {
+  TestList* back = Open(NewWindow<TestList>(std::vector<bool>{true, true}));
+  TestList* front = Open(NewWindow<TestList>(std::vector<bool>{true, true}));
+  manager->SetFocus(back->Slot());
+  Input.mouseMode = true;
+  Frame();
+  Input.pointer = POINT{16 + 10, 16 + 5};
+  Frame();
+  EXPECT_TRUE(front->highlighted);
+  EXPECT_FALSE(back->highlighted);
+  EXPECT_EQ(manager->focus, front->Slot());
+  EXPECT_TRUE(manager->clickHighlight);
+  CloseAll();
+
+  // A long list under its scroll bar's up arrow: the bar claims the press without a pulse.
+  CountList* list = Open(NewWindow<CountList>(-1, 20, RECT{0, 0, 100, 100}));
+  manager->SetFocus(list->Slot());
+  Input.pointer = POINT{600, 460};
+  Frame();
+  Input.snapCount = 0;
+  manager->clickHighlight = false;
+  Input.pointer = POINT{16 + 94, 16 + 5};
+  Frame();
+  EXPECT_FALSE(manager->clickHighlight);
+  EXPECT_FALSE(list->highlighted);
+  EXPECT_EQ(Input.snapCount, 3);
+  Input.snapCount = 0;
+}
+
+TEST_F(ListTest, AListWindowReportsEveryHighlightChange) {
+  RowsParent* parent = Open(NewWindow<RowsParent>(&log));
+  parent->rows = 3;
+  ListWindow* list =
+      Open(NewWindow<ListWindow>(parent->Slot(), 0, RECT{0, 0, 100, 60}, false, false, 20));
+  manager->SetFocus(list->Slot());
+  Input.mouseMode = true;
+  Input.pointer = POINT{300, 300};
+  Frame();
+  log.clear();
+  // Onto row 1: the cursor moves (reported before the highlight is claimed) and the highlight
+  // comes; off the list: the highlight goes.
+  Input.pointer = POINT{16 + 30, 16 + 25};
+  Frame();
+  Input.pointer = POINT{300, 300};
+  Frame();
+  Calls reports;
+  for (const std::string& call : log) {
+    if (call.starts_with("15 ")) reports.push_back(call);
+  }
+  EXPECT_EQ(reports, (Calls{"15 -1", "15 1", "15 -1"}));
+  EXPECT_EQ(list->cursor, 1);
+}
+
 class ScrollBarTest : public ListTest {
  protected:
   ScrollBarTest() {
