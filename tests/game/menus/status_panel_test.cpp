@@ -347,3 +347,45 @@ TEST_F(PanelTest, AMessageAreaShiftedOffTheScreenIsCutToIt) {
 
 }  // namespace
 }  // namespace menutest
+
+namespace menutest {
+namespace {
+
+std::vector<std::string> cpGauges;
+
+TEST_F(PanelTest, TheWaitingMarkCyclesItsChipsInARepaintedCell) {
+  ASSERT_TRUE(panel->BeginMessage());
+  panel->SetMessage("AB");
+  Frames(10);
+  worldtest::Log().Clear();
+  game_.frameCounterA = 768 * 3;
+  panel->DrawMoreMark();
+  // The cell at (message right - 24, the writer's line) repainted from picture 4135, then the
+  // chip over it.
+  EXPECT_EQ(Parts("512x80"), (Calls{"504,370 488,2,504,18"}));
+  const Calls& calls = worldtest::Log().Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "DrawChip 504,370"), calls.end());
+  EXPECT_EQ(panel->moreMarkSync.left, 504);
+  EXPECT_EQ(panel->moreMarkSync.bottom, 386);
+}
+
+TEST_F(PanelTest, BattleModeShowsTheGivenStatusesAndTheCpGauges) {
+  cpGauges.clear();
+  panel->cpGauge = [](LockInfo*, std::int32_t slot, std::int32_t x, std::int32_t y) {
+    cpGauges.push_back(std::to_string(slot) + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  CharacterStatus fighter = game_.state->Party.CharacterStatus[0];
+  fighter.HP = 0;
+  ASSERT_TRUE(panel->BeginSelect(&fighter, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(panel->BeginSelect(nullptr, nullptr, nullptr, nullptr));
+  Frames(1);
+  EXPECT_EQ(cpGauges, (Calls{"0 16,368", "1 146,368", "2 276,368", "3 406,368"}));
+  // Card 0 shows the override's empty HP: the zero look.
+  EXPECT_EQ(Count(Parts("240x38"), "20,411 32,16,48,25"), 1);
+  panel->Reset();
+  EXPECT_EQ(panel->mode, StatusPanel::kStatusMode);
+  panel->cpGauge = nullptr;
+}
+
+}  // namespace
+}  // namespace menutest
