@@ -1,10 +1,16 @@
 #include "tests/game/menus/support/menu_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
+#include "drivers/screen/in_process_binder.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/support/golden_image.h"
 
 namespace menutest {
 
@@ -51,7 +57,10 @@ std::int32_t LogWindow::OnMessage(std::int32_t from, std::int32_t message, std::
   return answer;
 }
 
-MenuTest::MenuTest() {
+MenuTest::MenuTest() : MenuTest(nullptr) {}
+
+MenuTest::MenuTest(void (*bindScreen)()) {
+  if (bindScreen != nullptr) bindScreen();
   mark = ArenaAlloc(0);
   manager = ArenaNew<WindowManager>();
   manager->SetFrameServices(&frame);
@@ -124,6 +133,67 @@ void MenuTest::CheckInvariants() const {
       EXPECT_EQ(manager->slots[focus].noFocus, 0);
     }
   }
+}
+
+namespace {
+
+std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+template <class Layout>
+void OpenInProcessScreen() {
+  // The world's cursor calls stay: the pointer is the input state's, not the host's.
+  const auto getCurPos = ScreenTable.GetCurPos;
+  const auto setCurPos = ScreenTable.SetCurPos;
+  screen::BindInProcess<Layout>(ScreenTable);
+  ScreenTable.GetCurPos = getCurPos;
+  ScreenTable.SetCurPos = setCurPos;
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+  ASSERT_NE(ScreenHandles.screen, nullptr);
+  ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+  ScreenHandles.front = nullptr;
+  ScreenHandles.layer = nullptr;
+  graphicstest::DiscardMessages();
+}
+
+}  // namespace
+
+void OpenInProcessScreen565() { OpenInProcessScreen<screen::Rgb565>(); }
+void OpenInProcessScreen555() { OpenInProcessScreen<screen::Rgb555>(); }
+
+void CloseInProcessScreen() {
+  if (ScreenHandles.screen == nullptr) return;
+  if (ScreenHandles.layer != nullptr) ScreenTable.FreeScreen(ScreenHandles.layer);
+  ScreenHandles.layer = nullptr;
+  ScreenTable.FreeScreen(ScreenHandles.back);
+  ScreenTable.ExitScreen(ScreenHandles.screen);
+  ScreenHandles.screen = nullptr;
+  ScreenHandles.back = nullptr;
+  graphicstest::DiscardMessages();
+}
+
+std::uint16_t BackSurfacePixel(int x, int y) {
+  LockInfo lock{};
+  if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return 0;
+  const std::uint16_t pixel = lock.bits[static_cast<std::size_t>(y) * lock.pitch + x];
+  ScreenTable.Unlock(&lock);
+  return pixel;
+}
+
+::testing::AssertionResult BackSurfaceMatches(const std::string& file, const RECT& area,
+                                              bool rgb565) {
+  LockInfo lock{};
+  if (!ScreenTable.Lock(ScreenHandles.back, &lock)) {
+    return ::testing::AssertionFailure() << "the back surface does not lock";
+  }
+  const qrvtest::Image16 image{
+      lock.bits + static_cast<std::size_t>(area.top) * lock.pitch + area.left,
+      area.right - area.left, area.bottom - area.top, static_cast<int>(lock.pitch), rgb565};
+  ::testing::AssertionResult result =
+      qrvtest::MatchesGolden(image, std::filesystem::path(QRV_GOLDEN_DIR) / "menus" / file);
+  ScreenTable.Unlock(&lock);
+  return result;
 }
 
 }  // namespace menutest

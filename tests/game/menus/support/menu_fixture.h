@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "drivers/screen/pixel_layout.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/window.h"
 #include "game/menus/window_manager.h"
@@ -81,6 +83,9 @@ class LogWindow : public Window {
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest();
+  // `bindScreen` runs after the world's tables are set and before the manager loads its chips
+  // and colours, so a pixel test's screen converts them.
+  explicit MenuTest(void (*bindScreen)());
   ~MenuTest() override;
 
   // Allocates, constructs and opens a LogWindow; returns its slot.
@@ -103,5 +108,42 @@ class MenuTest : public ::testing::Test {
   std::int32_t startModalCount = 0;
   bool startSnapshotFlag = false;
 };
+
+// The manager over the in-process screen of one layout (a headless screen whose back surface is
+// the game's), with the layer of the field view made by CreateLayer; the images of the
+// drawing tests are taken from the back surface.
+::testing::AssertionResult BackSurfaceMatches(const std::string& file, const RECT& area,
+                                              bool rgb565);
+std::uint16_t BackSurfacePixel(int x, int y);
+void OpenInProcessScreen565();
+void OpenInProcessScreen555();
+void CloseInProcessScreen();
+
+template <class Layout>
+class PixelMenuTest : public MenuTest {
+ protected:
+  PixelMenuTest()
+      : MenuTest(std::is_same_v<Layout, screen::Rgb565> ? &OpenInProcessScreen565
+                                                        : &OpenInProcessScreen555) {
+    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+  }
+  ~PixelMenuTest() override { CloseInProcessScreen(); }
+
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  // Draws the windows, composites the layer onto the back surface and compares the back surface
+  // part `area` with tests/golden/menus/<name>_<layout>.ppm.
+  ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
+    this->manager->DrawWindows();
+    return BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+  }
+  // The back surface's pixel at (x, y).
+  static std::uint16_t BackPixel(int x, int y);
+};
+
+template <class Layout>
+std::uint16_t PixelMenuTest<Layout>::BackPixel(int x, int y) {
+  return BackSurfacePixel(x, y);
+}
 
 }  // namespace menutest
