@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "game/core/devices/plugin_host.h"
@@ -12,10 +13,13 @@
 #include "game/core/text/font_setup.h"
 #include "game/core/text/text_draw.h"
 #include "game/menus/framed_window.h"
+#include "game/menus/list_window.h"
 #include "game/menus/notice_window.h"
 #include "game/menus/place_name_window.h"
 #include "game/menus/script_choice_window.h"
 #include "game/menus/select_window.h"
+#include "game/menus/status_panel.h"
+#include "game/menus/window_messages.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_glyph_source.h"
@@ -32,6 +36,31 @@ class BoxWindow final : public FramedWindow {
     client = rect_;
     outer = rect_;
     InflateFrame();
+  }
+
+ private:
+  RECT rect_;
+};
+
+// A framed window holding a paged list of twelve rows of text.
+class RowsBox final : public FramedWindow {
+ public:
+  explicit RowsBox(RECT rect) : FramedWindow(-1), rect_(rect) {}
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+    InflateFrame();
+  }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kMsgRowCount) return 12;
+    if (message == kMsgDrawRow) {
+      const auto* p = reinterpret_cast<const DrawRowParam*>(param);
+      char text[8];
+      std::snprintf(text, sizeof text, "ROW%02d", static_cast<int>(p->row));
+      DrawText(p->surface, p->x, p->y, 0, text);
+      return 0;
+    }
+    return FramedWindow::OnMessage(from, message, param);
   }
 
  private:
@@ -154,6 +183,47 @@ TYPED_TEST(WindowPixels, ThePlaceNameCaption) {
   OpenWindow(caption);
   EXPECT_TRUE(this->BackMatches("caption", RECT{184, 64, 360, 128}));
   CloseWindow(caption);
+}
+
+TYPED_TEST(WindowPixels, AListWithItsScrollBar) {
+  const RECT area{64, 64, 224, 164};
+  auto* box = NewWindow<RowsBox>(area);
+  OpenWindow(box, -1);
+  auto* list = NewWindow<ListWindow>(box->Slot(), 2, area, true, false, 20);
+  OpenWindow(list, -1);
+  this->manager->SetFocus(list->Slot());
+  this->manager->Tick();
+  EXPECT_TRUE(this->BackMatches("list", RECT{40, 40, 264, 200}));
+  CloseWindow(list);
+  CloseWindow(box);
+}
+
+TYPED_TEST(WindowPixels, TheStatusPanelInStatusAndInMessageMode) {
+  this->game_.backgroundPicture = 0x1000;
+  this->game_.state->Time = 0;
+  Party& party = this->game_.state->Party;
+  for (int i = 0; i < 4; ++i) {
+    party.Who[i] = static_cast<std::uint8_t>(i);
+    CharacterStatus& s = party.CharacterStatus[i];
+    s.Level = static_cast<std::int16_t>(5 + i);
+    s.MaxHP = 100;
+    s.HP = static_cast<std::int16_t>(100 - 30 * i);
+    s.MaxMP = 50;
+    s.MP = static_cast<std::int16_t>(10 * i);
+  }
+  auto* panel = ArenaNew<StatusPanel>();
+  panel->Redraw();
+  panel->Update();
+  EXPECT_TRUE(this->BackMatches("panel_status", RECT{0, 352, 640, 480}));
+  ASSERT_TRUE(panel->BeginMessage());
+  panel->SetSpeaker("MIRA");
+  panel->SetMessage("HELLO THERE\x01SECOND LINE");
+  for (int i = 0; i < 200 && !panel->IsMessageDone(); ++i) {
+    this->game_.state->Time += 256;
+    panel->Update();
+  }
+  EXPECT_TRUE(this->BackMatches("panel_message", RECT{0, 352, 640, 480}));
+  panel->EndMessage();
 }
 
 }  // namespace
