@@ -12,6 +12,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
 namespace {
@@ -143,6 +144,11 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   }
   entries[kCursorImageFile] = ArchiveEntry::Packed(BuildCursorSheet(SampleCursorImages()));
   entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
+  entries[kWindowFrameChipFile] = ArchiveEntry::Packed(WindowFrameChips());
+  for (FileId id : PanelPictureFiles()) entries[id] = ArchiveEntry::Packed(PanelPicture(id));
+  for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
+    entries[id] = ArchiveEntry::Raw(SilentSystemSound());
+  }
   // Every scene reset reads the common chips and the marks.
   entries[kCommonChipFile] = ArchiveEntry::Packed(SampleShapeChips(16));
   entries[kCommonPatternFile] = ArchiveEntry::Packed(SamplePatterns(16, 16, 8));

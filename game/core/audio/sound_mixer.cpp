@@ -90,8 +90,15 @@ void SoundMixer::SetMasterVolume(std::int32_t volume) {
   RemixLocked();
 }
 
+SoundMixer::PlayObserver SoundMixer::SetPlayObserver(PlayObserver observer) {
+  const PlayObserver previous = playObserver_;
+  playObserver_ = observer;
+  return previous;
+}
+
 std::int32_t SoundMixer::Play(std::int32_t soundId, bool loop) {
   if (soundId <= 0) return -1;
+  if (playObserver_ != nullptr) playObserver_(soundId, loop);
   const std::int32_t slot = LoadSound(soundId);
   if (slot < 0) return -1;
   const std::lock_guard lock(lock_);

@@ -72,6 +72,10 @@ class SoundMixer {
   void SetMasterVolume(std::int32_t volume);
   // The general voice the sound plays on, or -1.
   std::int32_t Play(std::int32_t soundId, bool loop);
+  // Told of every Play of a sound id above 0, with or without a sound device: for tests that
+  // check which sounds a caller played. Null: none. Returns the one replaced.
+  using PlayObserver = void (*)(std::int32_t soundId, bool loop);
+  PlayObserver SetPlayObserver(PlayObserver observer);
   void StopVoice(std::int32_t voice);
   bool PlayOnChannel(std::int32_t soundId, std::int32_t channel, bool loop);
   void StopChannel(std::int32_t channel);
@@ -129,6 +133,8 @@ class SoundMixer {
 
   // The mixing thread.
   int ThreadLoop();
+
+  PlayObserver playObserver_ = nullptr;
 
   std::int32_t masterVolume_ = kUnity;
   SoundBuffer* buffer_ = nullptr;

@@ -55,7 +55,8 @@ Game::Installation::Installation()
       graphicsHooks_(CurrentGraphicsHooks()),
       tables_(DataTables::Current()),
       glyphColourChips_(GlyphColourChips()),
-      textInserts_(CurrentTextInserts()) {}
+      textInserts_(CurrentTextInserts()),
+      windowManager_(WindowManager::Instance()) {}
 
 Game::Installation::~Installation() {
   Game::SetInstance(instance_);
@@ -64,6 +65,7 @@ Game::Installation::~Installation() {
   DataTables::SetCurrent(tables_);
   SetGlyphColourChips(glyphColourChips_);
   SetTextInserts(textInserts_);
+  WindowManager::SetInstance(windowManager_);
 }
 
 Game::Game() {

@@ -358,6 +358,8 @@ class Game : public GameHooks {
     // Text seams: the glyph colour chips and the text inserts.
     std::span<const SpriteChip> glyphColourChips_;
     TextInserts* textInserts_;
+    // The one window manager, which the game makes in its arena.
+    WindowManager* windowManager_;
   };
   Installation installation_;
 

@@ -197,6 +197,9 @@ struct FakeScreen {
                 std::to_string(y) + " " + std::to_string(src->width) + "x" +
                 std::to_string(src->height) + " " + Rect(rect));
     };
+    // Chips the status panel draws with the party cards, unlogged.
+    table.DrawChip = [](LockInfo*, std::int32_t, std::int32_t, const SpriteChip*,
+                        const std::uint16_t*, std::int32_t) {};
     // What the input state reads every frame, unlogged: the front surface (intact unless a
     // test says it is lost) and the pointer at the top-left corner.
     table.IsSurfaceLost = [](SurfaceHandle*) { return !lost.load(); };

@@ -537,8 +537,10 @@ TEST_F(ThreadBodyTest, StartMode2ResumesTheGameOfSlot0) {
   script.resumed = WriteSlot0();
   EXPECT_EQ(RunFrames(2, 2), 1);
   EXPECT_TRUE(resumedStateLive);
-  EXPECT_EQ(Only({"SetCurClip", "CreateScreen", "SetViewPort", "DrawBitmap", "SaveAmbientSe",
-                  "ResetScene", "BuildDrawList", "RestoreAmbientSe", "Play", "OpenTitleMenu"}),
+  // The field background over the whole back surface (the status panel's parts follow it).
+  EXPECT_EQ(Only({"SetCurClip", "CreateScreen", "SetViewPort", "DrawBitmap back 0,0 640x480",
+                  "SaveAmbientSe", "ResetScene", "BuildDrawList", "RestoreAmbientSe", "Play",
+                  "OpenTitleMenu"}),
             (Calls{"SetCurClip 0,0,640,480", "CreateScreen 528x336 video 1",
                    "CreateScreen 512x320 video 1", "SetViewPort 16,16,528,336",
                    "DrawBitmap back 0,0 640x480 0,0,640,480", "SaveAmbientSe 1", "ResetScene",

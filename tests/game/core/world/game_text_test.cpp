@@ -31,6 +31,7 @@ TEST(GameText, TheGameInstallsItsGlyphColoursAndInsertsAndPutsBackTheOuterOnes) 
   TextInserts* const insertsBefore = SetTextInserts(&outerInserts);
   {
     TestGame game;
+    EXPECT_EQ(WindowManager::Instance(), game.windowManager);
     const std::span<const SpriteChip> chips = GlyphColourChips();
     EXPECT_EQ(chips.data(), game.systemChips->chips);
     EXPECT_EQ(chips.size(), static_cast<std::size_t>(game.systemChips->chipCount));
@@ -50,6 +51,8 @@ TEST(GameText, TheGameInstallsItsGlyphColoursAndInsertsAndPutsBackTheOuterOnes) 
     EXPECT_EQ(inserts->MoneyGain(), 5);
   }
   EXPECT_EQ(GlyphColourChips().data(), outerChips);
+  // Nor does the game leave its window manager behind as the one manager.
+  EXPECT_EQ(WindowManager::Instance(), nullptr);
   EXPECT_EQ(CurrentTextInserts(), &outerInserts);
   SetGlyphColourChips(before);
   SetTextInserts(insertsBefore);

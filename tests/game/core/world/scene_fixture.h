@@ -53,13 +53,15 @@ class SceneRecordingEngine final : public ScriptEngine {
 
 class SceneRecordingWindows final : public WindowManager {
  public:
+  SceneRecordingWindows() : WindowManager(Unloaded{}) {}
   void Tick() override { Log().Add("Tick"); }
   void DrawWindows() override { Log().Add("DrawWindows"); }
   void RunModal(std::int32_t slot, bool) override { Log().Add("RunModal " + Num(slot)); }
   void SetBackground(const Bitmap&) override { Log().Add("SetBackground"); }
-  void SendMessage(std::int32_t from, std::int32_t to, std::int32_t message,
-                   std::int32_t param) override {
+  std::int32_t SendMessage(std::int32_t from, std::int32_t to, std::int32_t message,
+                           std::intptr_t param) override {
     Log().Add("SendMessage " + Num(from) + "," + Num(to) + "," + Num(message) + "," + Num(param));
+    return 0;
   }
 };
 

@@ -114,6 +114,7 @@ class RecordingMap final : public Map {
 
 class RecordingWindows final : public WindowManager {
  public:
+  RecordingWindows() : WindowManager(Unloaded{}) {}
   void Tick() override { Log().Add("Tick"); }
   void DrawWindows() override { Log().Add("DrawWindows"); }
   void RunModal(std::int32_t slot, bool freezeWorld) override {
@@ -126,6 +127,7 @@ class RecordingWindows final : public WindowManager {
 
 class RecordingPanel final : public StatusPanel {
  public:
+  RecordingPanel() : StatusPanel(Unloaded{}) {}
   void Update() override { Log().Add("panel Update"); }
   void Redraw() override { Log().Add("panel Redraw"); }
   void Reset() override { Log().Add("panel Reset"); }

@@ -1,0 +1,329 @@
+// One frame of window work at 640x480 RGB565 through the in-process routines, on memory
+// surfaces (the back surface and a 512x320 field layer): DrawWindows with four framed windows
+// none of them dirty (the composite only); the same with one list drawn again every frame;
+// redraw-all of a stack of seven framed windows; the status panel typing one character of a
+// message and a full redraw of it. Printed beside a memcpy of one 640x480 16-bit frame and the
+// 16,667 us frame of 60 Hz.
+//
+// No game object runs: the windows draw their frames and text, the panel its message area, text
+// (through a fake glyph source) and buttons from pictures made here; its cards need the party
+// of a game and are not drawn, so its redraw is timed in message mode.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
+#include "game/core/base/arena.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/text/text_draw.h"
+#include "game/menus/frame_services.h"
+#include "game/menus/framed_window.h"
+#include "game/menus/list_window.h"
+#include "game/menus/status_panel.h"
+#include "game/menus/window_manager.h"
+#include "tests/support/fake_glyph_source.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kLayerWidth = 512;
+constexpr int kLayerHeight = 320;
+constexpr double kFrameMicroseconds = 1e6 / 60;
+
+std::vector<std::uint16_t> backPixels(kWidth* kHeight, 0x4208);
+std::vector<std::uint16_t> layerPixels(kLayerWidth* kLayerHeight);
+ScreenRecord record;
+SurfaceHandle backHandle{0, &record, nullptr, kWidth, kHeight};
+SurfaceHandle layerHandle{0, &record, nullptr, kLayerWidth, kLayerHeight};
+
+LockInfo LockOf(SurfaceHandle* handle) {
+  if (handle == &layerHandle) {
+    return LockInfo{handle, kLayerWidth, kLayerHeight, kLayerWidth, layerPixels.data()};
+  }
+  return LockInfo{handle, kWidth, kHeight, kWidth, backPixels.data()};
+}
+
+// Row copies, as a software screen's blit is.
+bool Copy(SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src, const RECT* rect,
+          bool keyed) {
+  const LockInfo from = LockOf(src);
+  const LockInfo to = LockOf(dst);
+  const std::int32_t w = rect->right - rect->left;
+  for (std::int32_t r = rect->top; r < rect->bottom; ++r) {
+    const std::uint16_t* s = from.bits + static_cast<std::size_t>(r) * from.pitch + rect->left;
+    std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r - rect->top) * to.pitch + x;
+    if (!keyed) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * 2);
+      continue;
+    }
+    for (std::int32_t c = 0; c < w; ++c) {
+      if (s[c] != 0) d[c] = s[c];
+    }
+  }
+  return true;
+}
+
+class NoFrame final : public FrameServices {
+ public:
+  void BeginFrame() override {}
+  void RunWorldScripts() override {}
+  void AdvanceWorld() override {}
+  void IdleScene() override {}
+  void DrawScene() override {}
+  bool Present() override { return true; }
+  void Yield() override {}
+};
+
+class BenchManager final : public WindowManager {
+ public:
+  BenchManager() : WindowManager(Unloaded{}) {
+    SetInstance(this);
+    backgroundPicture.Create(kWidth, kHeight, false);
+    backgroundPicture.Fill(0x2945);
+    static std::vector<SpriteChip> chips(32);
+    for (std::size_t k = 0; k < chips.size(); ++k) {
+      for (auto& row : chips[k].rows) {
+        for (auto& pixel : row.pixels) pixel = static_cast<std::uint16_t>(0x8410 + 97 * k);
+      }
+    }
+    frameChips.Attach(chips.data(), nullptr, static_cast<std::int32_t>(chips.size()), 0);
+    frameChips.clipLeft = 0;
+    frameChips.clipTop = 0;
+    frameChips.clipRight = kWidth;
+    frameChips.clipBottom = kHeight;
+    lightColour = 0xFFFF;
+    darkColour = 0x0841;
+  }
+};
+
+class BenchPanel final : public StatusPanel {
+ public:
+  BenchPanel() : StatusPanel(Unloaded{}) {
+    for (Bitmap* picture :
+         {&cardPicture, &messagePicture, &gaugePicture, &moneyPicture, &buttonPicture}) {
+      picture->Create(512, 160, false);
+      picture->Fill(0x3186);
+    }
+    Reset();
+  }
+};
+
+// A framed window at a rectangle; translucent when asked.
+class Box final : public FramedWindow {
+ public:
+  Box(RECT rect, bool translucentBox) : FramedWindow(-1), rect_(rect) { opaque = !translucentBox; }
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+    InflateFrame();
+  }
+
+ private:
+  RECT rect_;
+};
+
+// The parent of a list: 12 rows of text.
+class Rows final : public FramedWindow {
+ public:
+  explicit Rows(RECT rect) : FramedWindow(-1), rect_(rect) {}
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+    InflateFrame();
+  }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kMsgRowCount) return 12;
+    if (message == kMsgDrawRow) {
+      const auto* p = reinterpret_cast<const DrawRowParam*>(param);
+      std::memset(p->surface->bits + static_cast<std::size_t>(p->y) * p->surface->pitch + p->x,
+                  0x7F, 64 * 2);
+      return 0;
+    }
+    return FramedWindow::OnMessage(from, message, param);
+  }
+
+ private:
+  RECT rect_;
+};
+
+struct Setup {
+  Setup() {
+    screen::BindInProcess<screen::Rgb565>(ScreenTable);
+    record.redShift = 11;
+    record.greenShift = 6;
+    record.blueShift = 0;
+    ScreenHandles.screen = &record;
+    ScreenHandles.back = &backHandle;
+    static qrvtest::FakeGlyphSource source;
+    static FontRasterizer rasterizer;
+    rasterizer.SetGlyphSource(&source);
+    rasterizer.Create();
+    Font.rasterizer = &rasterizer;
+    static std::vector<SpriteChip> glyphChips(80);
+    for (std::size_t k = 0; k < glyphChips.size(); ++k) {
+      for (auto& row : glyphChips[k].rows) {
+        for (auto& pixel : row.pixels) pixel = static_cast<std::uint16_t>(0x8410 + 33 * k);
+      }
+    }
+    SetGlyphColourChips(glyphChips);
+    ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t, std::uint32_t,
+                                  bool) -> SurfaceHandle* { return &layerHandle; };
+    ScreenTable.FreeScreen = [](SurfaceHandle*) {};
+    ScreenTable.Lock = [](SurfaceHandle* handle, LockInfo* out) {
+      *out = LockOf(handle);
+      return true;
+    };
+    ScreenTable.Unlock = [](LockInfo*) { return true; };
+    ScreenTable.Blt = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
+                         const RECT* rect) { return Copy(dst, x, y, src, rect, false); };
+    ScreenTable.BltThru = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
+                             const RECT* rect,
+                             std::uint32_t) { return Copy(dst, x, y, src, rect, true); };
+    ScreenTable.FillScreen = [](SurfaceHandle*, std::uint32_t, const RECT*) { return true; };
+    ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+    ArenaInit();
+    manager = ArenaNew<BenchManager>();
+    manager->SetFrameServices(&frame);
+    WindowManager::CreateLayer(RECT{16, 16, 16 + kLayerWidth, 16 + kLayerHeight});
+    panel = ArenaNew<BenchPanel>();
+  }
+
+  // Opens n framed windows spread over the layer; every second one translucent.
+  void OpenBoxes(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t x = 20 + 60 * i;
+      const std::int32_t y = 20 + 30 * i;
+      OpenWindow(NewWindow<Box>(RECT{x, y, x + 160, y + 120}, i % 2 == 1), -1);
+    }
+    manager->DrawWindows();
+  }
+  void CloseAll() {
+    for (std::int32_t i = 0; i < kWindowSlots; ++i) {
+      if (manager->IsAllocated(i)) manager->Close(i);
+    }
+    manager->Tick();
+    manager->DrawWindows();
+  }
+
+  NoFrame frame;
+  BenchManager* manager = nullptr;
+  BenchPanel* panel = nullptr;
+};
+
+Setup& Bench() {
+  static Setup setup;
+  return setup;
+}
+
+void BM_CompositeFourWindows(benchmark::State& state) {
+  Setup& s = Bench();
+  s.OpenBoxes(4);
+  for (auto _ : state) {
+    s.manager->DrawWindows();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  s.CloseAll();
+}
+BENCHMARK(BM_CompositeFourWindows)->Unit(benchmark::kMicrosecond);
+
+void BM_FourWindowsOneListRedrawn(benchmark::State& state) {
+  Setup& s = Bench();
+  s.OpenBoxes(3);
+  auto* rows = NewWindow<Rows>(RECT{300, 40, 480, 280});
+  OpenWindow(rows, -1);
+  auto* list = NewWindow<ListWindow>(rows->Slot(), 0, RECT{300, 40, 480, 280}, false, false, 20);
+  OpenWindow(list, -1);
+  s.manager->DrawWindows();
+  for (auto _ : state) {
+    s.manager->MarkDirty(list->Slot());
+    s.manager->DrawWindows();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  s.CloseAll();
+}
+BENCHMARK(BM_FourWindowsOneListRedrawn)->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawAllSevenWindows(benchmark::State& state) {
+  Setup& s = Bench();
+  s.OpenBoxes(7);
+  for (auto _ : state) {
+    s.manager->fullRedraw = true;
+    s.manager->DrawWindows();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  s.CloseAll();
+}
+BENCHMARK(BM_RedrawAllSevenWindows)->Unit(benchmark::kMicrosecond);
+
+// A long message typed one character an update (delay 1, no game clock: every frame steps).
+void BM_PanelTypeOneCharacter(benchmark::State& state) {
+  Setup& s = Bench();
+  // Four lines of 60 characters: the panel's message area.
+  static const std::string text = [] {
+    std::string lines;
+    for (int i = 0; i < 4; ++i) lines += std::string(60, 'A') + (i < 3 ? "\x01" : "");
+    return lines;
+  }();
+  Settings.MessageWait = 1;
+  s.panel->EndMessage();
+  s.panel->BeginMessage();
+  s.panel->SetMessage(text.c_str());
+  for (auto _ : state) {
+    if (s.panel->IsMessageDone()) {
+      state.PauseTiming();
+      s.panel->SetMessage(text.c_str());
+      state.ResumeTiming();
+    }
+    s.panel->Update();
+  }
+  state.counters["typed"] = s.panel->typedSteps;
+}
+BENCHMARK(BM_PanelTypeOneCharacter)->Unit(benchmark::kMicrosecond);
+
+// Message mode: the message area cleared and 80 typed characters and the speaker typed again.
+void BM_PanelRedraw(benchmark::State& state) {
+  Setup& s = Bench();
+  static const std::string text(80, 'B');
+  Settings.MessageWait = 0;
+  s.panel->EndMessage();
+  s.panel->BeginMessage();
+  s.panel->SetSpeaker("NAME");
+  s.panel->SetMessage(text.c_str());
+  s.panel->Update();
+  for (auto _ : state) {
+    s.panel->Redraw();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+}
+BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameCopy(benchmark::State& state) {
+  std::vector<std::uint16_t> from(kWidth * kHeight, 0x1234);
+  std::vector<std::uint16_t> to(kWidth * kHeight);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size() * 2);
+    benchmark::DoNotOptimize(to.data());
+  }
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_FramePeriod60Hz(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(kFrameMicroseconds / 1e6);
+}
+BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

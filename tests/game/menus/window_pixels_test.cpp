@@ -1,0 +1,230 @@
+// The windows drawn for real by the in-process routines of both layouts, composited onto the
+// back surface over a patterned scene, against the images under tests/golden/menus/.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/text/text_draw.h"
+#include "game/menus/framed_window.h"
+#include "game/menus/list_window.h"
+#include "game/menus/notice_window.h"
+#include "game/menus/place_name_window.h"
+#include "game/menus/script_choice_window.h"
+#include "game/menus/select_window.h"
+#include "game/menus/status_panel.h"
+#include "game/menus/window_messages.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
+
+namespace menutest {
+namespace {
+
+constexpr KeyMask kDecide = KeyMask{1} << 19;
+
+class BoxWindow final : public FramedWindow {
+ public:
+  BoxWindow(RECT rect, bool isOpaque) : FramedWindow(-1), rect_(rect) { opaque = isOpaque; }
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+    InflateFrame();
+  }
+
+ private:
+  RECT rect_;
+};
+
+// A framed window holding a paged list of twelve rows of text.
+class RowsBox final : public FramedWindow {
+ public:
+  explicit RowsBox(RECT rect) : FramedWindow(-1), rect_(rect) {}
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+    InflateFrame();
+  }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kMsgRowCount) return 12;
+    if (message == kMsgDrawRow) {
+      const auto* p = reinterpret_cast<const DrawRowParam*>(param);
+      char text[8];
+      std::snprintf(text, sizeof text, "ROW%02d", static_cast<int>(p->row));
+      DrawText(p->surface, p->x, p->y, 0, text);
+      return 0;
+    }
+    return FramedWindow::OnMessage(from, message, param);
+  }
+
+ private:
+  RECT rect_;
+};
+
+template <class Layout>
+class WindowPixels : public PixelMenuTest<Layout> {
+ protected:
+  WindowPixels() {
+    WindowManager::SetInstance(this->manager);
+    this->manager->modalCount = 0;
+    this->startModalCount = 0;
+    Input.mouseMode = false;
+    Input.pointer = POINT{600, 460};
+    Input.clip = RECT{0, 0, 640, 480};
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+    // Text in a light grey of each layout's own, one colour pattern for every code.
+    const std::uint16_t ink = this->kRgb565 ? 0xC618 : 0x6318;
+    glyphColours_.resize(80);
+    for (SpriteChip& chip : glyphColours_) {
+      for (auto& row : chip.rows) {
+        for (std::uint16_t& pixel : row.pixels) pixel = ink;
+      }
+    }
+    previousColours_ = SetGlyphColourChips(glyphColours_);
+    PaintScene();
+  }
+  ~WindowPixels() override {
+    SetGlyphColourChips(previousColours_);
+    Font.rasterizer = previousRasterizer_;
+    Input.pressed = Input.released = 0;
+  }
+
+  // A scene of coloured bands on the back surface, so that darkening and see-through show.
+  static void PaintScene() {
+    LockInfo lock{};
+    ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+    for (std::uint32_t y = 0; y < lock.height; ++y) {
+      for (std::uint32_t x = 0; x < lock.width; ++x) {
+        const std::uint16_t red = static_cast<std::uint16_t>((x / 40) % 2 ? 24 : 8);
+        const std::uint16_t blue = static_cast<std::uint16_t>((y / 30) % 2 ? 20 : 6);
+        const std::uint16_t green = static_cast<std::uint16_t>(x * 31 / lock.width);
+        lock.bits[y * lock.pitch + x] = static_cast<std::uint16_t>(
+            kRgb565Of() ? red << 11 | green << 6 | blue : red << 10 | green << 5 | blue);
+      }
+    }
+    ScreenTable.Unlock(&lock);
+  }
+  static constexpr bool kRgb565Of() { return PixelMenuTest<Layout>::kRgb565; }
+
+  // Runs the per-frame callback with the keys of the frame (pressed, by frame number from 1).
+  void Keys(std::vector<KeyMask> pressed, std::function<void(int)> each) {
+    this->frame.onFrame = [pressed, each](int n) {
+      const auto at = static_cast<std::size_t>(n - 1);
+      Input.pressed = at < pressed.size() ? pressed[at] : 0;
+      Input.released = 0;
+      if (each) each(n);
+    };
+  }
+
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::vector<SpriteChip> glyphColours_;
+  std::span<const SpriteChip> previousColours_;
+  worldtest::TestGame game_;
+};
+
+TYPED_TEST_SUITE(WindowPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+TYPED_TEST(WindowPixels, OpaqueAndTranslucentFramedWindows) {
+  auto* solid = NewWindow<BoxWindow>(RECT{40, 40, 200, 120}, true);
+  OpenWindow(solid, -1);
+  auto* glass = NewWindow<BoxWindow>(RECT{240, 60, 440, 200}, false);
+  OpenWindow(glass, -1);
+  EXPECT_TRUE(this->BackMatches("framed_windows", RECT{16, 16, 496, 256}));
+  CloseWindow(glass);
+  CloseWindow(solid);
+}
+
+TYPED_TEST(WindowPixels, TheYesNoDialog) {
+  bool matched = false;
+  this->Keys({0, 0, kDecide}, [&](int n) {
+    if (n == 2) matched = this->BackMatches("ask_choice", RECT{176, 208, 368, 320});
+  });
+  AskParams params;
+  params.prompt =
+      "ABCDEFGHIJ\x01"
+      "ABCD\x01"
+      "ABCDEF";
+  EXPECT_EQ(AskChoice(params), 0);
+  EXPECT_TRUE(matched);
+}
+
+TYPED_TEST(WindowPixels, ANotice) {
+  bool matched = false;
+  this->Keys({0, kDecide}, [&](int n) {
+    if (n == 1) matched = this->BackMatches("notice", RECT{152, 120, 392, 232});
+  });
+  ShowNotice("ABCDEFGHIJKLMNOPQRST\x01XYZ", false, 0, -1);
+  EXPECT_TRUE(matched);
+}
+
+TYPED_TEST(WindowPixels, AScriptChoiceWindow) {
+  auto* window = NewWindow<ScriptChoiceWindow>(-1, ChoicePlacement{2, 14, 12, 3});
+  window->AddItem("FIRST");
+  window->AddItem("SECOND");
+  window->AddItem("THIRD");
+  OpenWindow(window, -1);
+  EXPECT_TRUE(this->BackMatches("script_choice", RECT{16, 208, 184, 320}));
+  CloseWindow(window);
+}
+
+TYPED_TEST(WindowPixels, ThePlaceNameCaption) {
+  auto* caption = NewWindow<PlaceNameWindow>("ABCDEFGHIJKL");
+  OpenWindow(caption);
+  EXPECT_TRUE(this->BackMatches("caption", RECT{184, 64, 360, 128}));
+  CloseWindow(caption);
+}
+
+TYPED_TEST(WindowPixels, AListWithItsScrollBar) {
+  const RECT area{64, 64, 224, 164};
+  auto* box = NewWindow<RowsBox>(area);
+  OpenWindow(box, -1);
+  auto* list = NewWindow<ListWindow>(box->Slot(), 2, area, true, false, 20);
+  OpenWindow(list, -1);
+  this->manager->SetFocus(list->Slot());
+  this->manager->Tick();
+  EXPECT_TRUE(this->BackMatches("list", RECT{40, 40, 264, 200}));
+  CloseWindow(list);
+  CloseWindow(box);
+}
+
+TYPED_TEST(WindowPixels, TheStatusPanelInStatusAndInMessageMode) {
+  this->game_.backgroundPicture = 0x1000;
+  this->game_.state->Time = 0;
+  Party& party = this->game_.state->Party;
+  for (int i = 0; i < 4; ++i) {
+    party.Who[i] = static_cast<std::uint8_t>(i);
+    CharacterStatus& s = party.CharacterStatus[i];
+    s.Level = static_cast<std::int16_t>(5 + i);
+    s.MaxHP = 100;
+    s.HP = static_cast<std::int16_t>(100 - 30 * i);
+    s.MaxMP = 50;
+    s.MP = static_cast<std::int16_t>(10 * i);
+  }
+  auto* panel = ArenaNew<StatusPanel>();
+  panel->Redraw();
+  panel->Update();
+  EXPECT_TRUE(this->BackMatches("panel_status", RECT{0, 352, 640, 480}));
+  ASSERT_TRUE(panel->BeginMessage());
+  panel->SetSpeaker("MIRA");
+  panel->SetMessage("HELLO THERE\x01SECOND LINE");
+  for (int i = 0; i < 200 && !panel->IsMessageDone(); ++i) {
+    this->game_.state->Time += 256;
+    panel->Update();
+  }
+  EXPECT_TRUE(this->BackMatches("panel_message", RECT{0, 352, 640, 480}));
+  panel->EndMessage();
+}
+
+}  // namespace
+}  // namespace menutest
