@@ -410,5 +410,116 @@ TEST_F(SortedMapTest, SpritesAtTheWindowEdges) {
   }
 }
 
+// ---- Actors -------------------------------------------------------------------------------------
+
+class ActorNodeTest : public SortedMapTest {
+ protected:
+  ActorNodeTest() {
+    LoadSample();
+    for (int i = 0; i < 16; ++i) patterns_[0].cells[i] = static_cast<std::uint16_t>(i);
+    for (int i = 0; i < 16; ++i)
+      patterns_[1].cells[i] = i < 4 ? 0xFFFF : static_cast<std::uint16_t>(i);
+    set_.Attach(chips_.data(), patterns_.data(), 16, 2);
+    actor_ = Actor{};
+    actor_.actorChips = &set_;
+    actor_.markChips = &set_;
+    actor_.Emotion = -1;
+    actor_.DispPosX = 160;
+    actor_.DispPosY = 96;
+    actor_.DispPosZ = 40;
+    map_->BuildBaseLayer();
+  }
+  // The depths of the op-5 and op-19 nodes in the cell's list.
+  std::vector<int> SpriteDepths(std::int32_t x, std::int32_t y) {
+    std::vector<int> depths;
+    const TileListHead* head = map_->CellListAt(x, y);
+    if (head == nullptr) return depths;
+    for (std::uint16_t n = head->first; n != kNoNode; n = map_->Node(n).next) {
+      if (map_->Node(n).op == 5 || map_->Node(n).op == 19) depths.push_back(map_->Node(n).depth);
+    }
+    return depths;
+  }
+
+  std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(16);
+  std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(2);
+  ChipSet set_;
+  Actor actor_{};
+};
+
+TEST_F(ActorNodeTest, BodiesBalloonsAndScreenFixedActors) {
+  map_->PutActor(actor_);
+  EXPECT_EQ(SpriteDepths(9, 6), (std::vector<int>{40}));
+  actor_.Status = 0x2000;
+  actor_.Emotion = 1;
+  actor_.EmotionY = -64;
+  map_->BuildBaseLayer();
+  map_->PutActor(actor_);
+  EXPECT_EQ(SpriteDepths(9, 6), (std::vector<int>{4096}));
+  // The balloon's pattern has nothing in its first column.
+  EXPECT_TRUE(SpriteDepths(9, 2).empty());
+  EXPECT_EQ(SpriteDepths(10, 2), (std::vector<int>{4097}));
+  // Placed against the screen: the scroll and the actor offset are added.
+  auto* kindOne = ArenaNew<SortedTileMap>(-16, -16);
+  kindOne->Init();
+  kindOne->SetScroll(64, 32);
+  kindOne->BuildBaseLayer();
+  actor_.Status = 0x40;
+  actor_.Emotion = -1;
+  kindOne->PutActor(actor_);
+  const TileListHead* head = kindOne->CellListAt((160 + 48) / 16 - 1, (96 + 16) / 16);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->first, kNoNode);
+  EXPECT_EQ(kindOne->Node(head->first).depth, 40);
+}
+
+TEST_F(ActorNodeTest, ShadowsSkipLowGroundAndCellsWithoutShadow) {
+  game_.actorChips = &set_;
+  actor_.ShadowPtn = 0;
+  actor_.DispPosZ = 48;
+  actor_.ShadowZ[0] = 1;
+  actor_.ShadowZ[1] = 3;
+  actor_.ShadowZ[2] = 3;
+  map_->Cell(12, 6).cellFlags |= 0x10;
+  map_->PutActorShadow(actor_, 0);
+  EXPECT_TRUE(SpriteDepths(10, 6).empty());
+  EXPECT_EQ(SpriteDepths(11, 6), (std::vector<int>{48}));
+  EXPECT_TRUE(SpriteDepths(12, 6).empty());
+  // Off the cell grid: two chips a tile, two rows.
+  map_->BuildBaseLayer();
+  actor_.DispPosX = 168;
+  actor_.DispPosZ = 52;
+  map_->PutActorShadow(actor_, 0);
+  const TileListHead* head = map_->CellListAt(11, 6);
+  ASSERT_NE(head, nullptr);
+  int chained = 0;
+  for (std::uint16_t n = head->first; n != kNoNode; n = map_->Node(n).next) {
+    if (map_->Node(n).op == 5) ++chained;
+  }
+  EXPECT_EQ(chained, 2);
+  EXPECT_EQ(SpriteDepths(11, 7), (std::vector<int>{48 - 15, 48 - 15}));
+}
+
+TEST_F(ActorNodeTest, TheHotActorMarkIsPutOnceAndCleared) {
+  std::vector<ChipPattern> marks(0x74);
+  for (ChipPattern& pattern : marks) {
+    for (int i = 0; i < 16; ++i) pattern.cells[i] = static_cast<std::uint16_t>(i);
+  }
+  ChipSet markSet;
+  markSet.Attach(chips_.data(), marks.data(), 16, 0x74);
+  game_.markChips = &markSet;
+  game_.hotActor = 0;
+  EXPECT_EQ(game_.AddActor(ActorDescriptor{10, 6, 2, 0, 0, 0, 0, 0}, false), 1);
+  Actor& hot = game_.state->Actor[0];
+  hot.DispPosX = 160;
+  hot.DispPosY = 88;
+  Frame();
+  EXPECT_EQ(game_.hotActor, -1);
+  // The frame's lists are the previous ones now.
+  std::swap(map_->lists, map_->previousLists);
+  EXPECT_FALSE(SpriteDepths(9, 6).empty());
+  EXPECT_EQ(SpriteDepths(9, 6).back(), 4097);
+  std::swap(map_->lists, map_->previousLists);
+}
+
 }  // namespace
 }  // namespace maptest
