@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/battle/battle.h"
 #include "game/core/base/arena.h"
@@ -285,6 +286,82 @@ void SortedTileMap::BuildBaseLayer() {
       AddCellNodes(head, cell, cell.height * 16, highlighted ? 16 : 0, highlighted ? 17 : 2,
                    highlighted ? 21 : 20, 0, table.chips);
       if (highlighted) head.signature = kMixedSignature;
+    }
+  }
+  if (linkedMap != nullptr &&
+      (game == nullptr || game->state == nullptr || (game->state->SystemFlag & 2) == 0)) {
+    AddLinkedLayer();
+  }
+}
+
+void SortedTileMap::AddLinkedLayer() {
+  SortedTileMap& linked = *linkedMap;
+  // The linked map builds its nodes into this map's buffers.
+  linked.lists = lists;
+  linked.previousLists = previousLists;
+  const std::int32_t sx = FloorDiv16(scrollX);
+  const std::int32_t sy = FloorDiv16(scrollY);
+  const std::int32_t ox = Mod(linked.scrollX, 16);
+  const std::int32_t oy = Mod(linked.scrollY, 16);
+  const std::int32_t columns = ox != 0 ? 2 : 1;
+  const std::int32_t rows = oy != 0 ? 2 : 1;
+  TileNode* nodes = lists->nodes;
+  std::vector<std::uint16_t> merged;
+  merged.reserve(64);
+  for (std::int32_t r = 0; r < kTileRows; ++r) {
+    for (std::int32_t c = 0; c < kTileColumns; ++c) {
+      TileListHead& head = lists->heads[Mod(sy + r, kTileRows)][Mod(sx + c, kTileColumns)];
+      // The first linked cell under the tile's top-left pixel.
+      const std::int64_t lx = std::int64_t{sx} + c + FloorDiv16(linked.scrollX);
+      const std::int64_t ly = std::int64_t{sy} + r + FloorDiv16(linked.scrollY);
+      merged.clear();
+      bool allLower = true;
+      std::uint16_t linkedFloor = 0;
+      for (std::int32_t j = 0; j < rows; ++j) {
+        for (std::int32_t i = 0; i < columns; ++i) {
+          const MapCell& cell = linked.Cell(Mod(lx + i, kMapColumns), Mod(ly + j, kMapRows));
+          if (cell.lower == 0) allLower = false;
+          TileListHead scratchHead{};
+          linked.AddCellNodes(scratchHead, cell, cell.height * 16, 1, 1, 20, 0, &linked);
+          linkedFloor = std::max(linkedFloor, scratchHead.floor);
+          const int dx = (i == 0 ? 0 : 16) - ox;
+          const int dy = (j == 0 ? 0 : 16) - oy;
+          for (std::uint16_t n = scratchHead.first; n != kNoNode; n = nodes[n].next) {
+            if (nodes[n].op == 1) {
+              nodes[n].operand[2] = static_cast<std::uint8_t>(static_cast<std::int8_t>(dx));
+              nodes[n].operand[3] = static_cast<std::uint8_t>(static_cast<std::int8_t>(dy));
+            }
+            merged.push_back(n);
+            if (merged.size() > kTileNodeCount) break;
+          }
+        }
+      }
+      if (merged.empty()) continue;
+      std::stable_sort(merged.begin(), merged.end(), [nodes](std::uint16_t a, std::uint16_t b) {
+        return nodes[a].depth < nodes[b].depth;
+      });
+      for (std::size_t k = 0; k + 1 < merged.size(); ++k) nodes[merged[k]].next = merged[k + 1];
+      nodes[merged.back()].next = kNoNode;
+      head.signature = kMixedSignature;
+      if (allLower &&
+          (head.first == kNoNode || nodes[merged.front()].depth >= nodes[head.first].depth)) {
+        head.first = merged.front();
+        head.floor = linkedFloor;
+        continue;
+      }
+      // Merge by depth; linked nodes go under the tile's nodes of equal depth.
+      std::uint16_t* link = &head.first;
+      for (const std::uint16_t n : merged) {
+        if (nodes[n].depth <= head.floor) continue;
+        for (int guard = 0;
+             guard < kTileNodeCount && *link != kNoNode && nodes[*link].depth < nodes[n].depth;
+             ++guard) {
+          link = &nodes[*link].next;
+        }
+        nodes[n].next = *link;
+        *link = n;
+        link = &nodes[n].next;
+      }
     }
   }
 }

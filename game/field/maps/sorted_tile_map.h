@@ -113,6 +113,8 @@ class SortedTileMap : public Map {
   void AddCellNodes(TileListHead& head, const MapCell& cell, std::int32_t depth,
                     std::uint8_t opPlain, std::uint8_t opExtra, std::uint8_t opWater,
                     std::uint16_t fade, const void* source);
+  // The linked map's cells under every visible tile, at the linked map's scroll offset.
+  void AddLinkedLayer();
   void BuildPictureLayer();
   void ComposeAndBlit(LockInfo* view);
   void DrawWrappedLayer();

@@ -119,6 +119,16 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         }
         break;
       }
+      case 1: {
+        const SortedTileMap* other = node.Source<SortedTileMap>();
+        const std::uint16_t k = node.Word(0);
+        if (other == nullptr || k >= other->table.chipCount) break;
+        const MapChip& chip = other->table.chips[k];
+        Overlap(node.Dx(), node.Dy(), [&](int i, int sx, int sy) {
+          out[i] = BlendPixel(chip.pixels[sy * 16 + sx], out[i], chip.alpha[sy * 16 + sx]);
+        });
+        break;
+      }
       case 3: {
         const std::uint16_t* pixels = node.Source<std::uint16_t>();
         const std::uint8_t level = node.Byte(4);
@@ -200,7 +210,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         break;
       }
       default:
-        // Ops 1, 4, 6..11, 14, 15, 22, 24..27 belong to the linked layer, the picture view,
+        // Ops 4, 6..11, 14, 15, 22, 24..27 belong to the picture view,
         // images, lines, gradients and textures, none of which makes nodes yet; numbers above
         // 27 are not operations.
         break;

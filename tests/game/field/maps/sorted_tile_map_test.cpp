@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -408,6 +409,49 @@ TEST_F(SortedMapTest, SpritesAtTheWindowEdges) {
     map_->PutSprite(c.x, 48, 20, 0, 0, 0, &set, 1);
     EXPECT_EQ(map_->lists->count - before, c.nodes) << c.x;
   }
+}
+
+// ---- The linked map -----------------------------------------------------------------------------
+
+TEST_F(SortedMapTest, TheLinkedMapAddsTheCellsUnderEachTileAtItsOffset) {
+  LoadSample();
+  auto* linked = static_cast<SortedTileMap*>(map_->CreateLinkedMap());
+  ASSERT_EQ(map_->LinkedMap(), linked);
+  for (MapCell& cell : linked->cells) cell = MapCell{1, 1, 2, kNoUpperChip, 0, 0, 0, 0, 0, 0xFF, 0};
+  const struct {
+    std::int32_t x, y;
+    std::vector<std::pair<int, int>> offsets;
+  } cases[] = {
+      {0, 0, {{0, 0}}},
+      {8, 0, {{-8, 0}, {8, 0}}},
+      {0, 8, {{0, -8}, {0, 8}}},
+      {8, 8, {{-8, -8}, {8, -8}, {-8, 8}, {8, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    linked->SetScroll(c.x, c.y);
+    map_->BuildBaseLayer();
+    const TileListHead* head = map_->CellListAt(2, 2);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->signature, kMixedSignature);
+    std::vector<std::pair<int, int>> offsets;
+    for (std::uint16_t n = head->first; n != kNoNode; n = map_->Node(n).next) {
+      if (map_->Node(n).op == 1) offsets.emplace_back(map_->Node(n).Dx(), map_->Node(n).Dy());
+    }
+    std::sort(offsets.begin(), offsets.end());
+    std::vector<std::pair<int, int>> expected = c.offsets;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offsets, expected);
+  }
+  // Game-state flag bit 1 hides the linked layer.
+  game_.state->SystemFlag |= 2;
+  map_->BuildBaseLayer();
+  const TileListHead* head = map_->CellListAt(2, 2);
+  for (std::uint16_t n = head->first; n != kNoNode; n = map_->Node(n).next) {
+    EXPECT_NE(map_->Node(n).op, 1);
+  }
+  game_.state->SystemFlag &= ~2u;
+  EXPECT_EQ(Frame(), 693u);
 }
 
 // ---- Actors -------------------------------------------------------------------------------------
