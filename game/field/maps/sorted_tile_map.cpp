@@ -517,12 +517,49 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
 // ---- The frame ----------------------------------------------------------------------------------
 
 void SortedTileMap::BuildPictureLayer() {
-  // The picture view's background comes with the picture view itself; until then the layer is
-  // empty and the tiles show what the other nodes give.
   lists->count = 0;
   scratchCursor = 0;
   for (auto& row : lists->heads) {
     for (TileListHead& head : row) head.Reset();
+  }
+  const Game* game = Game::Instance();
+  if (game == nullptr || game->pictureView == nullptr) return;
+  const std::int64_t left = game->pictureRect[0];
+  const std::int64_t top = game->pictureRect[1];
+  std::int64_t stepX = ((game->pictureRect[2] - left) << 16) / 512;
+  std::int64_t stepY = ((game->pictureRect[3] - top) << 16) / 320;
+  const auto level = static_cast<std::uint16_t>(std::clamp(game->pictureGrey * 255 / 32, 0, 255));
+  const bool whole = stepX > 0xFFFF && stepY >= 0x10000;
+  stepX = std::clamp<std::int64_t>(stepX, 0, 0xFFFF);
+  stepY = std::clamp<std::int64_t>(stepY, 0, 0xFFFF);
+  const std::int32_t sx = FloorDiv16(scrollX);
+  const std::int32_t sy = FloorDiv16(scrollY);
+  // Positions in 1/128 pixel, kept to what a u16 holds.
+  const auto position = [](std::int64_t v) {
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(v >> 9, 0, 0xFFFF));
+  };
+  for (std::int32_t r = 0; r < 20; ++r) {
+    for (std::int32_t c = 0; c < 32; ++c) {
+      TileListHead& head = lists->heads[Mod(sy + r, kTileRows)][Mod(sx + c, kTileColumns)];
+      TileNode node = TileNode::Colour(14, 0, 0, 0);
+      if (whole) {
+        node = TileNode::Colour(14, 0, static_cast<std::uint16_t>(16 * c),
+                                static_cast<std::uint16_t>(16 * r));
+        node.SetWord(2, 0);
+        node.SetWord(3, level);
+      } else {
+        const std::int64_t u = (left << 16) + 0x8000 + 16 * c * stepX;
+        const std::int64_t w = (top << 16) + 0x8000 + 16 * r * stepY;
+        node = TileNode::Colour(15, 0, position(u), position(w));
+        node.operand[4] = static_cast<std::uint8_t>(stepX >> 8);
+        node.operand[5] = static_cast<std::uint8_t>(stepY >> 8);
+        node.operand[6] = static_cast<std::uint8_t>(level);
+      }
+      std::memcpy(node.operand + 8, &game->pictureView, sizeof game->pictureView);
+      const std::uint16_t n = AddNode(node);
+      if (n == kNoNode) return;
+      head.first = n;
+    }
   }
 }
 

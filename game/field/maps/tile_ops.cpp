@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/field/maps/sorted_tile_map.h"
 
@@ -189,6 +190,33 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         });
         break;
       }
+      case 14:
+      case 15: {
+        // Sampled coordinates stay inside the picture, whatever rectangle the game asks for.
+        const Bitmap* picture = node.Source<Bitmap>();
+        if (picture == nullptr || picture->pixels == nullptr || picture->width <= 0 ||
+            picture->height <= 0) {
+          break;
+        }
+        const auto at = [picture](std::int64_t x, std::int64_t y) {
+          x = std::clamp<std::int64_t>(x, 0, picture->width - 1);
+          y = std::clamp<std::int64_t>(y, 0, picture->height - 1);
+          return picture->pixels[y * picture->width + x];
+        };
+        for (int y = 0; y < 16; ++y) {
+          for (int x = 0; x < 16; ++x) {
+            if (node.op == 14) {
+              out[y * 16 + x] =
+                  FadeToward(node.Word(2), at(node.Word(0) + x, node.Word(1) + y), node.Word(3));
+            } else {
+              const std::int64_t px = (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7;
+              const std::int64_t py = (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7;
+              out[y * 16 + x] = FadeToward(0, at(px, py), node.Byte(6));
+            }
+          }
+        }
+        break;
+      }
       case 20:
       case 21: {
         const std::uint16_t* pixels = node.Source<std::uint16_t>();
@@ -210,9 +238,8 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         break;
       }
       default:
-        // Ops 4, 6..11, 14, 15, 22, 24..27 belong to the picture view,
-        // images, lines, gradients and textures, none of which makes nodes yet; numbers above
-        // 27 are not operations.
+        // Ops 4, 6..11, 22 and 24..27 belong to images, lines, gradients and textures, none
+        // of which makes nodes yet; numbers above 27 are not operations.
         break;
     }
   }

@@ -10,6 +10,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/data/resource_read.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
 #include "tests/game/field/maps/map_game_fixture.h"
 #include "tests/support/recording_screen.h"
@@ -452,6 +453,47 @@ TEST_F(SortedMapTest, TheLinkedMapAddsTheCellsUnderEachTileAtItsOffset) {
   }
   game_.state->SystemFlag &= ~2u;
   EXPECT_EQ(Frame(), 693u);
+}
+
+// ---- The picture view ---------------------------------------------------------------------------
+
+TEST_F(SortedMapTest, ThePictureLayerCopiesOrScalesThePictureView) {
+  LoadSample();
+  std::vector<std::uint16_t> pixels(512 * 320);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint16_t>(i & 0x7FFF);
+  Bitmap picture;
+  picture.Create(512, 320, false, pixels.data());
+  game_.pictureView = &picture;
+  const struct {
+    std::int32_t rect[4];
+    std::uint8_t op;
+  } cases[] = {
+      {{0, 0, 1024, 640}, 14},      {{0, 0, 512, 320}, 14},     {{0, 0, 512, 319}, 15},
+      {{-256, -160, 768, 480}, 14}, {{400, 300, 900, 700}, 15}, {{-99999, 5, 99999, 6}, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.rect[0] << "," << c.rect[1] << "," << c.rect[2] << "," << c.rect[3]);
+    std::copy(std::begin(c.rect), std::end(c.rect), game_.pictureRect);
+    game_.pictureGrey = 0;
+    map_->ResetCaches();
+    recorder_.Clear();
+    map_->DrawFrameZoomed(0, 0);
+    // The 33rd column and 21st row stay empty, as they were.
+    EXPECT_EQ(Blits(), 640u);
+    std::swap(map_->lists, map_->previousLists);
+    const TileListHead* head = map_->CellListAt(3, 2);
+    ASSERT_NE(head->first, kNoNode);
+    EXPECT_EQ(map_->Node(head->first).op, c.op);
+    if (c.rect[2] == 512 && c.rect[3] == 320) {
+      std::uint16_t tile[256] = {};
+      map_->ComposeTile(tile, head->first, *map_->lists);
+      EXPECT_EQ(tile[17], pixels[(2 * 16 + 1) * 512 + 3 * 16 + 1]);
+    }
+    std::swap(map_->lists, map_->previousLists);
+  }
+  game_.pictureView = nullptr;
 }
 
 // ---- Actors -------------------------------------------------------------------------------------
