@@ -12,6 +12,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
+#include "tests/game/core/world/test_effect.h"
 #include "tests/game/field/maps/map_game_fixture.h"
 #include "tests/support/recording_screen.h"
 #include "tools/sample_data/sample_maps.h"
@@ -344,6 +345,27 @@ TEST_F(SortedMapTest, AFullPoolDropsTheRestAndCountsIt) {
   for (std::uint32_t i = used; i < 9000; ++i) map_->AddNode(TileNode::Colour(18, 1, 0, 0));
   EXPECT_EQ(map_->lists->count, static_cast<std::uint32_t>(kTileNodeCount));
   EXPECT_EQ(map_->droppedNodes, 9000u - kTileNodeCount);
+}
+
+TEST_F(SortedMapTest, TheFrameRunsTheEffectPassesAroundTheMap) {
+  LoadSample();
+  worldtest::TestEffects pool{game_};
+  pool.Add();
+  qrvtest::Log().Clear();
+  recorder_.Clear();
+  map_->DrawFrame(0, 0);
+  EXPECT_GT(map_->previousLists->count, 600u);
+  std::vector<std::string> calls;
+  for (const std::string& call : qrvtest::Log().Calls()) {
+    if (call.starts_with("e0:")) calls.push_back(call);
+  }
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "e0:DrawBeforeMap()");
+  EXPECT_EQ(calls[1], "e0:DrawAfterMap()");
+  EXPECT_TRUE(calls[2].starts_with("e0:DrawActors("));
+  EXPECT_EQ(calls[3], "e0:DrawAfterActors()");
+  EXPECT_EQ(calls[4], "e0:DrawLast()");
+  EXPECT_EQ(Blits(), 693u);
 }
 
 // ---- Putters ------------------------------------------------------------------------------------
