@@ -25,6 +25,30 @@ struct SpriteParams {
   const std::uint32_t* ramp;  // 64 row levels, top row first; null none
 };
 
+// A vertex of a line (pixels) or triangle (1/256 pixel).
+struct TileVertex {
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t depth;
+  std::int32_t unused;
+  std::uint16_t colourIndex;  // 8.8
+  std::uint16_t spare;
+};
+static_assert(sizeof(TileVertex) == 20);
+
+// One segment of a line inside one tile (op 22).
+struct LineRecord {
+  std::uint8_t first;   // row * 16 + column
+  std::uint8_t count;   // bits 0..4 pixels; bit 7 y-major
+  std::uint16_t error;  // 15-bit fraction
+  std::int32_t errorStep;
+  std::uint16_t index;  // colour index, 8.8
+  std::uint16_t stepX;  // index step of x-major lines
+  std::uint16_t stepY;  // of y-major lines
+  std::uint16_t unused;
+  const std::uint16_t* table;  // RGB555 colours
+};
+
 // A finished tile of the composite cache.
 struct CompositeBucketNode;
 struct CompositeEntry {
@@ -107,6 +131,9 @@ class SortedTileMap : public Map {
                  std::int32_t chip);
   void PutActor(const Actor& actor);
   void PutActorShadow(const Actor& actor, std::int32_t chipBase);
+  // An additive line through the colour table, clipped to the view.
+  void DrawLine(const TileVertex& a, const TileVertex& b, std::uint8_t op,
+                const std::uint16_t* table);
 
   // ---- Frame ----
   void BuildBaseLayer();

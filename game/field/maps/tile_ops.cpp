@@ -224,6 +224,32 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         for (int i = 0; i < 256; ++i) out[i] = node.op == 21 ? Quarter(pixels[i]) : pixels[i];
         break;
       }
+      case 22: {
+        const LineRecord* line = node.Source<LineRecord>();
+        if (line == nullptr || line->table == nullptr) break;
+        const bool yMajor = (line->count & 0x80) != 0;
+        int column = line->first & 15;
+        int row = line->first >> 4;
+        std::int32_t error = line->error;
+        std::uint16_t index = line->index;
+        for (int k = 0; k < (line->count & 31); ++k) {
+          if (column >= 0 && column < 16 && row >= 0 && row < 16) {
+            out[row * 16 + column] = SaturatingAdd(out[row * 16 + column], line->table[index >> 8]);
+          }
+          index = static_cast<std::uint16_t>(index + (yMajor ? line->stepY : line->stepX));
+          error += line->errorStep;
+          const int step = error > 0x7FFF ? 1 : (error < 0 ? -1 : 0);
+          error &= 0x7FFF;
+          if (yMajor) {
+            ++row;
+            column += step;
+          } else {
+            ++column;
+            row += step;
+          }
+        }
+        break;
+      }
       case 23: {
         const std::uint8_t* spans = node.Source<std::uint8_t>();
         if (spans == nullptr) break;
@@ -238,7 +264,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         break;
       }
       default:
-        // Ops 4, 6..11, 22 and 24..27 belong to images, lines, gradients and textures, none
+        // Ops 4, 6..11 and 24..27 belong to images, triangles' gradients and textures, none
         // of which makes nodes yet; numbers above 27 are not operations.
         break;
     }

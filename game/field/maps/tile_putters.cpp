@@ -258,3 +258,119 @@ void SortedTileMap::PutActorShadow(const Actor& actor, std::int32_t chipBase) {
     }
   }
 }
+
+namespace {
+
+struct ClippedEnd {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t depth;
+  std::int64_t index;
+};
+
+// a + (b - a) * t, t in 16.16, to the nearest.
+std::int64_t Lerp(std::int64_t a, std::int64_t b, std::int64_t t) {
+  const std::int64_t d = (b - a) * t;
+  return a + (d >= 0 ? (d + 0x8000) >> 16 : -((-d + 0x8000) >> 16));
+}
+
+}  // namespace
+
+void SortedTileMap::DrawLine(const TileVertex& a, const TileVertex& b, std::uint8_t op,
+                             const std::uint16_t* table) {
+  // View-relative coordinates in 64 bits: effects pass values far outside the view.
+  const std::int64_t ax = std::int64_t{a.x} - scrollX;
+  const std::int64_t ay = std::int64_t{a.y} - scrollY;
+  const std::int64_t bx = std::int64_t{b.x} - scrollX;
+  const std::int64_t by = std::int64_t{b.y} - scrollY;
+  const auto outcode = [](std::int64_t x, std::int64_t y) {
+    return (x < 0 ? 1 : 0) | (y < 0 ? 2 : 0) | (x >= 512 ? 4 : 0) | (y >= 320 ? 8 : 0);
+  };
+  if ((outcode(ax, ay) & outcode(bx, by)) != 0) return;
+  // Parametric clip to x 0..511, y 0..319.
+  std::int64_t t0 = 0;
+  std::int64_t t1 = 65536;
+  const std::int64_t dx = bx - ax;
+  const std::int64_t dy = by - ay;
+  const auto clip = [&](std::int64_t p, std::int64_t q) {
+    if (p == 0) return q >= 0;
+    // Entering bounds round down and leaving ones up; the ends are clamped into the view.
+    const std::int64_t num = q << 16;
+    const bool exact = num % p == 0;
+    const std::int64_t quotient = num / p;
+    const bool negative = (num < 0) != (p < 0);
+    const std::int64_t t = exact ? quotient
+                                 : (p < 0 ? (negative ? quotient - 1 : quotient)
+                                          : (negative ? quotient : quotient + 1));
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!clip(-dx, ax) || !clip(dx, 511 - ax) || !clip(-dy, ay) || !clip(dy, 319 - ay)) return;
+  const auto end = [&](std::int64_t t) {
+    return ClippedEnd{std::clamp<std::int64_t>(Lerp(ax, bx, t), 0, 511),
+                      std::clamp<std::int64_t>(Lerp(ay, by, t), 0, 319), Lerp(a.depth, b.depth, t),
+                      Lerp(a.colourIndex, b.colourIndex, t)};
+  };
+  ClippedEnd p = end(t0);
+  ClippedEnd q = end(t1);
+  const bool yMajor = std::llabs(q.y - p.y) >= std::llabs(q.x - p.x);
+  // x-major lines run from the left end, y-major ones from the top end.
+  if ((yMajor && q.y < p.y) || (!yMajor && q.x < p.x)) std::swap(p, q);
+  const std::int64_t major = yMajor ? q.y - p.y : q.x - p.x;
+  const std::int64_t minor = yMajor ? q.x - p.x : q.y - p.y;
+  if (major == 0) return;
+  const auto errorStep =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>((minor << 15) / major, -0x7FFF, 0x7FFF));
+  const auto indexStep = static_cast<std::uint16_t>((q.index - p.index) / major);
+  std::int64_t x = p.x;
+  std::int64_t y = p.y;
+  std::int32_t error = 0x4000;
+  auto index = static_cast<std::uint16_t>(p.index);
+  LineRecord* record = nullptr;
+  std::int64_t tileX = INT64_MIN;
+  std::int64_t tileY = INT64_MIN;
+  for (std::int64_t i = 0; i <= major; ++i) {
+    const std::int64_t mx = x + scrollX;
+    const std::int64_t my = y + scrollY;
+    if ((mx >> 4) != tileX || (my >> 4) != tileY || record == nullptr) {
+      tileX = mx >> 4;
+      tileY = my >> 4;
+      record = static_cast<LineRecord*>(TakeScratch(sizeof(LineRecord)));
+      if (record == nullptr) return;
+      *record = LineRecord{static_cast<std::uint8_t>(Mod(my, 16) * 16 + Mod(mx, 16)),
+                           static_cast<std::uint8_t>(yMajor ? 0x80 : 0),
+                           static_cast<std::uint16_t>(error),
+                           errorStep,
+                           index,
+                           indexStep,
+                           indexStep,
+                           0,
+                           table};
+      TileListHead* head =
+          CellListAt(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY));
+      if (head != nullptr) {
+        const std::uint16_t depth = DepthKey(Lerp(p.depth, q.depth, (i << 16) / major));
+        const std::uint16_t n = AddNode(TileNode::Pixels(op, depth, record));
+        PutChain(*head, n, n, true);
+      }
+    }
+    ++record->count;
+    index = static_cast<std::uint16_t>(index + indexStep);
+    error += errorStep;
+    const std::int64_t step = error > 0x7FFF ? 1 : (error < 0 ? -1 : 0);
+    error &= 0x7FFF;
+    if (yMajor) {
+      ++y;
+      x += step;
+    } else {
+      ++x;
+      y += step;
+    }
+  }
+}

@@ -518,6 +518,69 @@ TEST_F(SortedMapTest, ThePictureLayerCopiesOrScalesThePictureView) {
   game_.pictureView = nullptr;
 }
 
+// ---- Lines --------------------------------------------------------------------------------------
+
+class LineTest : public SortedMapTest {
+ protected:
+  LineTest() {
+    LoadSample();
+    map_->BuildBaseLayer();
+    table_[0] = 0x0421;
+    table_[1] = 0x7C00;
+  }
+  // Lines are drawn over the ground (depth 100); pixels drawn by the op-22 nodes of the frame so
+  // far.
+  int LinePixels() {
+    int pixels = 0;
+    for (const auto& row : map_->lists->heads) {
+      for (const TileListHead& head : row) {
+        for (std::uint16_t list : {head.first, head.second}) {
+          for (std::uint16_t n = list; n != kNoNode; n = map_->Node(n).next) {
+            if (map_->Node(n).op == 22) pixels += map_->Node(n).Source<LineRecord>()->count & 31;
+          }
+        }
+      }
+    }
+    return pixels;
+  }
+  std::uint16_t table_[256] = {};
+};
+
+TEST_F(LineTest, LinesAreClippedToTheView) {
+  map_->DrawLine(TileVertex{-100, 5, 100, 0, 0, 0}, TileVertex{-10, 200, 100, 0, 0, 0}, 22, table_);
+  EXPECT_EQ(LinePixels(), 0);
+  map_->DrawLine(TileVertex{40, 40, 100, 0, 0, 0}, TileVertex{40, 40, 100, 0, 0, 0}, 22, table_);
+  EXPECT_EQ(LinePixels(), 0);
+  map_->DrawLine(TileVertex{-100000, 50, 100, 0, 0, 0}, TileVertex{100000, 60, 100, 0, 0, 0}, 22,
+                 table_);
+  EXPECT_EQ(LinePixels(), 512);
+  map_->BuildBaseLayer();
+  map_->DrawLine(TileVertex{30, -5000, 100, 0, 0, 0}, TileVertex{34, 5000, 100, 0, 0, 0}, 22,
+                 table_);
+  EXPECT_EQ(LinePixels(), 320);
+}
+
+TEST_F(LineTest, ALineAddsItsColoursSaturating) {
+  map_->DrawLine(TileVertex{0, 5, 100, 0, 0, 0}, TileVertex{15, 5, 100, 0, 0x1E0, 0}, 22, table_);
+  const TileListHead* head = map_->CellListAt(0, 0);
+  std::uint16_t line = kNoNode;
+  for (std::uint16_t list : {head->first, head->second}) {
+    for (std::uint16_t n = list; n != kNoNode; n = map_->Node(n).next) {
+      if (map_->Node(n).op == 22) line = n;
+    }
+  }
+  ASSERT_NE(line, kNoNode);
+  std::uint16_t tile[256];
+  std::fill(tile, tile + 256, 0x7C00);
+  const TileNode only = map_->Node(line);
+  map_->lists->nodes[line].next = kNoNode;
+  EXPECT_TRUE(map_->ComposeTile(tile, line, *map_->lists));
+  map_->lists->nodes[line] = only;
+  EXPECT_EQ(tile[5 * 16 + 0], 0x7C00 + 0x0021);  // red saturates, green and blue add
+  EXPECT_EQ(tile[5 * 16 + 15], 0x7C00);          // the second colour, index 0x1E0
+  EXPECT_EQ(tile[4 * 16 + 3], 0x7C00);
+}
+
 // ---- Actors -------------------------------------------------------------------------------------
 
 class ActorNodeTest : public SortedMapTest {
