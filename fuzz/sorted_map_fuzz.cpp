@@ -1,8 +1,8 @@
 // sorted_map: the input is a map file, a chip file, a composite file and operation bytes (see
 // qrvtools::SplitMapFuzzInput). The files are attached and expanded into a sorted tile map whose
 // frames compose into a canary-guarded target through the in-process RGB565 routines; the
-// operation bytes drive animation, map effects, height queries, cell copies and scrolls with a
-// frame after each. Every outcome is a frame or a DataError.
+// operation bytes drive animation, map effects, height queries, cell copies, scrolls and lines with
+// a frame after each. Every outcome is a frame or a DataError.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Frame(*map);
   Operands ops(input.operations);
   for (int step = 0; step < 64 && !ops.Done(); ++step) {
-    switch (ops.Byte() % 8) {
+    switch (ops.Byte() % 9) {
       case 0:
         map->AddAnimatedChip(ops.Int(), ops.Int(), ops.Int(), ops.Int(), ops.Int());
         break;
@@ -108,9 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6:
         map->SetScroll(ops.Int(), ops.Int());
         break;
-      default:
+      case 7:
         map->SetScrollBounds(ops.Int(), ops.Int(), ops.Int(), ops.Int());
         break;
+      default: {
+        // A line put over the base layer, composed with it.
+        static const std::uint16_t table[256] = {0x0421, 0x7FFF};
+        map->BuildBaseLayer();
+        const TileVertex a{
+            ops.Int(), ops.Int(), ops.Int(), 0, static_cast<std::uint16_t>(ops.Int()), 0};
+        const TileVertex b{
+            ops.Int(), ops.Int(), ops.Int(), 0, static_cast<std::uint16_t>(ops.Int()), 0};
+        map->DrawLine(a, b, 22, table);
+        map->ComposeAndBlit(target->Info());
+        break;
+      }
     }
     Frame(*map);
   }
