@@ -368,6 +368,19 @@ TEST_F(SortedMapTest, TheFrameRunsTheEffectPassesAroundTheMap) {
   EXPECT_EQ(Blits(), 693u);
 }
 
+TEST_F(SortedMapTest, AFullScratchBlockDropsTheRestOfTheRecords) {
+  LoadSample();
+  std::vector<SpriteChip> chips(2);
+  ChipSet set;
+  set.Attach(chips.data(), nullptr, 2, 0);
+  map_->BuildBaseLayer();
+  const std::size_t fit = kScratchBytes / ((sizeof(SpriteParams) + 7) & ~std::size_t{7});
+  for (std::size_t i = 0; i < fit + 10; ++i) map_->PutSprite(160, 96, 40, 8, 0, 0, &set, 1);
+  EXPECT_EQ(map_->droppedRecords, 10u);
+  LockInfo view{};
+  map_->ComposeAndBlit(&view);
+}
+
 // ---- Putters ------------------------------------------------------------------------------------
 
 TEST_F(SortedMapTest, AnAlignedPatternGivesOneNodePerChip) {
