@@ -39,11 +39,14 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
+#include "game/field/maps/map_file.h"
+#include "game/field/maps/sorted_tile_map.h"
 #include "host/clock.h"
 #include "host/messages.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_maps.h"
 
 namespace {
 
@@ -293,6 +296,135 @@ BENCHMARK_CAPTURE(BM_FieldFrame, update_only, false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The sorted tile map of scene kinds 1 and 3 on its own: the sample map set (two to four nodes
+// a tile where trees, water and roofs stand) composed into a 528 x 336 memory view and copied
+// to the back buffer, without the game object's frame around it.
+class SortedBench {
+ public:
+  SortedBench() {
+    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+    map_ = ArenaNew<SortedTileMap>(0, 0);
+    map_->Init();
+    AttachMapChips(map_->table, chipBytes_.data(), chipBytes_.size());
+    AttachComposites(map_->table, compositeBytes_.data(), compositeBytes_.size());
+    ExpandMapFile(*map_, mapBytes_.data(), mapBytes_.size(), map_->table, 0x3001);
+    map_->SetScrollBounds(0, 0, 2048, 1600);
+    map_->SetScroll(16 * 16, 8 * 16);
+    map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
+    map_->backSurface = ScreenHandles.back;
+    // Sprites: 64 chips of noise with soft edges, patterns of 4 x 4 chips.
+    std::uint32_t seed = 99;
+    for (SpriteChip& chip : chips_) {
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          chip.rows[y].pixels[x] = static_cast<std::uint16_t>((seed >> 9) & 0x7FFF);
+          chip.alpha[y][x] = static_cast<std::uint8_t>(x == 0 || y == 0 ? 0 : (x < 3 ? 128 : 255));
+        }
+      }
+    }
+    for (int p = 0; p < 4; ++p) {
+      for (int c = 0; c < 16; ++c) patterns_[p].cells[c] = static_cast<std::uint16_t>(p * 16 + c);
+    }
+    sprites_.Attach(chips_.data(), patterns_.data(), 64, 4);
+  }
+
+  // One frame; `actors` walking sprites, every third faded and every fifth in fog.
+  void Frame(int actors, int step) {
+    map_->BuildBaseLayer();
+    for (int i = 0; i < actors; ++i) {
+      const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+      const int y = 96 + (i / 6) * 64;
+      map_->fogLine = i % 5 == 0 ? 4000 : 0;
+      map_->fogLevel = 16;
+      map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), i % 3 == 0 ? 12 : 0, 0,
+                    0, &sprites_, i % 4, 0, nullptr, 0, 0);
+    }
+    map_->fogLine = 0;
+    LockInfo view{};
+    if (ScreenTable.Lock(map_->viewSurface, &view)) {
+      map_->ComposeAndBlit(&view);
+      ScreenTable.Unlock(&view);
+    }
+    map_->DrawWrappedLayer();
+  }
+
+  SortedTileMap& Map() { return *map_; }
+
+ private:
+  std::vector<std::uint8_t> chipBytes_;
+  std::vector<std::uint8_t> compositeBytes_;
+  std::vector<std::uint8_t> mapBytes_;
+  SortedTileMap* map_ = nullptr;
+  std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(64);
+  std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(4);
+  ChipSet sprites_;
+};
+
+SortedBench* gSorted = nullptr;
+
+enum class SortedCase { kStatic, kScrollCell, kFull, kActors };
+
+void BM_SortedFrame(benchmark::State& state, SortedCase which) {
+  SortedTileMap& map = gSorted->Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  gSorted->Frame(which == SortedCase::kActors ? 24 : 0, 0);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    switch (which) {
+      case SortedCase::kStatic:
+        gSorted->Frame(0, 0);
+        break;
+      case SortedCase::kScrollCell:
+        // One new column a frame, back and forth over the map.
+        map.SetScroll(16 * (16 + step % 64), 8 * 16);
+        gSorted->Frame(0, 0);
+        break;
+      case SortedCase::kFull:
+        map.ResetCaches();
+        gSorted->Frame(0, 0);
+        break;
+      case SortedCase::kActors:
+        gSorted->Frame(24, step);
+        break;
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_SortedFrame, static, SortedCase::kStatic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, scroll_cell, SortedCase::kScrollCell)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, full, SortedCase::kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, actors, SortedCase::kActors)->Unit(benchmark::kMicrosecond);
+
+// One tile composed from one translucent map chip (op 0), beside the plain copy of a tile.
+void BM_ComposeTile(benchmark::State& state) {
+  SortedTileMap& map = gSorted->Map();
+  map.BuildBaseLayer();
+  const std::uint16_t node = map.AddNode(TileNode::Chip(0, 16, 4, 0, map.table.chips));
+  std::uint16_t tile[256] = {};
+  for (auto _ : state) {
+    map.ComposeTile(tile, node, *map.lists);
+    benchmark::DoNotOptimize(tile);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ComposeTile)->Unit(benchmark::kNanosecond);
+
+void BM_TileCopy(benchmark::State& state) {
+  std::uint16_t from[256] = {1};
+  std::uint16_t to[256];
+  for (auto _ : state) {
+    std::memcpy(to, from, sizeof to);
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TileCopy)->Unit(benchmark::kNanosecond);
+
 // The physical limit: one 640x480 16-bit frame copied.
 void BM_FrameCopy(benchmark::State& state) {
   std::vector<std::uint16_t> from(640 * 480, 0x1234);
@@ -356,6 +488,8 @@ int main(int argc, char** argv) {
   {
     GameThread game;
     gGame = &game;
+    SortedBench sorted;
+    gSorted = &sorted;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

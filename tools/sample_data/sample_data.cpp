@@ -13,6 +13,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/window_resources/window_resources.h"
+#include "tools/sample_data/sample_maps.h"
 
 namespace qrvtools {
 namespace {
@@ -159,6 +160,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   entries[kFieldBackgroundFile] =
       ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
   AddTableEntries(entries, SampleTables());
+  AddSampleMapEntries(entries);
   return entries;
 }
 

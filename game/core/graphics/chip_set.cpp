@@ -128,7 +128,7 @@ void ChipSet::Load(std::int32_t chipFileId, std::int32_t patternFileId, bool pre
 }
 
 void ChipSet::LoadAuto(std::int32_t chipFileId, std::int32_t patternFileId, bool prepare) {
-  Load(chipFileId, patternFileId, prepare && CurrentSceneKind() != 1);
+  Load(chipFileId, patternFileId, prepare && !SceneComposesIn555(CurrentSceneKind()));
 }
 
 std::int32_t ChipSet::LoadAt(std::int32_t firstChip, std::int32_t fileId, bool prepare) {

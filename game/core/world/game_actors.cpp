@@ -27,10 +27,6 @@ constexpr std::int32_t kUnitTime = 65536;
 // A true modulo 8: direction arithmetic may go below 0.
 std::int32_t Mod8(std::int32_t v) { return ((v % 8) + 8) % 8; }
 
-bool IsEmptyCell(const MapCell& cell) {
-  return cell.height == 0 && (cell.lower < 1024 || cell.levelMask == 0);
-}
-
 constexpr std::uint16_t kBlockedCell = 0x8000;
 
 // The cell (x, y) clamped into the map's cell bounds and then into the grid.
@@ -406,7 +402,7 @@ bool Game::CanStep(Actor& actor) {
   if (!(map.minCellX <= x && x < map.maxCellX && map.minCellY <= y && y <= map.maxCellY)) {
     return fail();
   }
-  if (IsEmptyCell(ClampedCell(map, x, y)) && IsEmptyCell(ClampedCell(map, x + 1, y))) {
+  if (Map::IsEmptyCell(ClampedCell(map, x, y)) && Map::IsEmptyCell(ClampedCell(map, x + 1, y))) {
     return fail();
   }
   const auto leftMask = static_cast<std::uint32_t>(map.GetPassMask(x, y, z));
@@ -423,7 +419,7 @@ bool Game::CanStep(Actor& actor) {
     const bool inBounds = map.minCellY <= std::int64_t{y} - 1;
     const bool blocked =
         (left.levelMask & kBlockedCell) != 0 || (right.levelMask & kBlockedCell) != 0;
-    if (inBounds && !blocked && !(IsEmptyCell(left) && IsEmptyCell(right))) {
+    if (inBounds && !blocked && !(Map::IsEmptyCell(left) && Map::IsEmptyCell(right))) {
       actor.VecZ = 1;
       return true;
     }

@@ -2,13 +2,14 @@
 
 #include "game/core/base/arena.h"
 #include "game/field/maps/map.h"
+#include "game/field/maps/sorted_tile_map.h"
 
 namespace {
 
 SceneMapFactory testFactory = nullptr;
 
-// Stands in for the map classes until they exist: a scene loads and runs its scripts on it,
-// but no map, chip or effect is read or drawn.
+// Stands in for the layered chip and sprite-overlay maps until they exist: a scene loads and runs
+// its scripts on it, but no map, chip or effect is read or drawn.
 class StandInMap final : public Map {
  public:
   void PrepareLights() override {}
@@ -40,6 +41,7 @@ void SetSceneMapFactoryForTests(SceneMapFactory factory) { testFactory = factory
 Map* NewSceneMap(std::int32_t kind, POINT actorOffset) {
   if (kind < 0 || kind > 3) return nullptr;
   if (testFactory != nullptr) return testFactory(kind, actorOffset);
-  // Kinds 1 and 3 become sorted tile maps, 0 a layered chip map, 2 a sprite-overlay map.
+  if (kind == 1 || kind == 3) return ArenaNew<SortedTileMap>(actorOffset.x, actorOffset.y);
+  // Kind 0 becomes a layered chip map and 2 a sprite-overlay map once those classes exist.
   return ArenaNew<StandInMap>();
 }

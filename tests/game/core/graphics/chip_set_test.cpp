@@ -260,15 +260,15 @@ TYPED_TEST(ChipLoadTest, LoadKeepsTheEntriesInTheArena) {
   EXPECT_EQ(ArenaAlloc(0), static_cast<std::uint8_t*>(mark) + 3 * kChipSize);
 }
 
-TYPED_TEST(ChipLoadTest, LoadAutoNeverPreparesInSceneKind1) {
+TYPED_TEST(ChipLoadTest, LoadAutoNeverPreparesInTheSortedKinds1And3) {
   const std::vector<ChipFields> fields = ResourceChips(2, 8);
   this->archives_.Write({{kChips, qrvtools::BuildChips(fields)}});
   const struct {
     int sceneKind;
     bool prepare;
     bool prepared;
-  } cases[] = {
-      {0, true, true}, {1, true, false}, {1, false, false}, {2, true, true}, {0, false, false}};
+  } cases[] = {{0, true, true}, {1, true, false},  {1, false, false},
+               {2, true, true}, {0, false, false}, {3, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "scene kind " << c.sceneKind << ", prepare " << c.prepare);
     qrvtest::RecordingHooks hooks;

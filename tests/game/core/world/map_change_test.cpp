@@ -20,9 +20,11 @@
 #include "game/core/program/run_pass.h"
 #include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
+#include "game/field/maps/map.h"
 #include "game/field/maps/scene_maps.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/core/world/test_effect.h"
+#include "tools/sample_data/sample_maps.h"
 #include "tools/savegen/save_states.h"
 
 namespace worldtest {
@@ -500,13 +502,26 @@ TEST_F(MapChangeTest, ASceneKindWithoutAMapClassIsADataError) {
   EXPECT_EQ(game_.scene, nullptr);
 }
 
-TEST_F(MapChangeTest, WithoutATestFactoryEveryKindGetsAStandInMap) {
+TEST_F(MapChangeTest, WithoutATestFactoryTheSortedKindsGetSortedTileMaps) {
   SetSceneMapFactoryForTests(nullptr);
+  // The sample's map set: map, chips, composites.
+  const auto put = [&](int at, FileId id) {
+    header_[at] = static_cast<std::uint8_t>(id);
+    header_[at + 1] = static_cast<std::uint8_t>(id >> 8);
+  };
+  put(2, qrvtools::kSampleMapFile);
+  put(4, qrvtools::kSampleMapChipFile);
+  put(6, qrvtools::kSampleCompositeFile);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     header_[0] = kind;
     game_.RequestMapChange(9, 0, 3, false);
     EXPECT_TRUE(game_.ChangeMap());
-    EXPECT_NE(game_.scene, nullptr);
+    ASSERT_NE(game_.scene, nullptr);
+    const bool sorted = kind == 1 || kind == 3;
+    EXPECT_EQ(game_.scene->AsSortedTileMap() != nullptr, sorted) << int{kind};
+    if (sorted) {
+      EXPECT_EQ(game_.scene->Cell(20, 10).height, 3);
+    }
   }
 }
 

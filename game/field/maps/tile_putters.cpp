@@ -1,0 +1,376 @@
+// Sprites, actors and shadows cut into 16 x 16 pieces and inserted into the tile lists.
+#include <algorithm>
+#include <cstring>
+
+#include "game/core/graphics/chip_set.h"
+#include "game/core/state/actor.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/sorted_tile_map.h"
+
+namespace {
+
+std::uint16_t DepthKey(std::int64_t depth) { return static_cast<std::uint16_t>(depth); }
+
+}  // namespace
+
+void SortedTileMap::PutChain(TileListHead& head, std::uint16_t first, std::uint16_t last,
+                             bool toSecond) {
+  if (first == kNoNode) return;
+  InsertNode(head, first, last, toSecond);
+}
+
+void SortedTileMap::PutChip(std::int32_t x, std::int32_t y, std::int32_t depth, std::int32_t fade,
+                            std::int32_t colourWeight, std::uint16_t colour, const ChipSet* set,
+                            std::int32_t pattern, std::int32_t chipLine, const ChipSet* maskSet,
+                            std::int32_t maskPattern, std::int32_t maskChipLine) {
+  if (set == nullptr || set->patterns == nullptr || pattern < 0 ||
+      pattern >= set->patternCapacity) {
+    return;
+  }
+  fade = std::clamp(fade, 0, 32);
+  colourWeight = std::clamp(colourWeight, 0, 32);
+  const std::int32_t sx = FloorDiv16(scrollX);
+  const std::int32_t sy = FloorDiv16(scrollY);
+  const std::int64_t lc = std::int64_t{x >> 4} - 1 - sx;
+  const std::int64_t br = std::int64_t{y >> 4} - sy;
+  if (lc > 32 || lc + 4 < 0 || br - 3 > 20 || br + 1 < 0) return;
+  const bool fog = fogLine > 0 && std::int64_t{depth} - 16 < fogLine;
+  std::uint8_t op = 5;
+  const void* source = set;
+  if (fog || fade > 0 || colourWeight > 0) {
+    auto* record = static_cast<SpriteParams*>(
+        TakeScratch(sizeof(SpriteParams) + (fog ? 64 * sizeof(std::uint32_t) : 0)));
+    if (record == nullptr) return;
+    const auto level = static_cast<std::uint8_t>(32 - fade);
+    *record = SpriteParams{level,
+                           static_cast<std::uint8_t>(colourWeight * 255 / 32),
+                           colourWeight > 0 ? colour : std::uint16_t{0},
+                           set,
+                           static_cast<std::uint16_t>(pattern),
+                           static_cast<std::uint16_t>(chipLine),
+                           maskSet,
+                           static_cast<std::uint16_t>(maskPattern),
+                           static_cast<std::uint16_t>(maskChipLine),
+                           nullptr};
+    if (fog) {
+      auto* ramp = reinterpret_cast<std::uint32_t*>(record + 1);
+      const std::int64_t h = std::clamp<std::int64_t>(std::int64_t{depth} - fogLine + 48, 0, 64);
+      const std::uint32_t fogged =
+          static_cast<std::uint32_t>(std::clamp(fogLevel, 0, 32)) * level / 32;
+      for (std::int64_t row = 0; row < 64; ++row) {
+        ramp[row] = (row < h ? level : fogged) * 0x01010101u;
+      }
+      record->ramp = ramp;
+    }
+    op = 19;
+    source = record;
+  }
+  const ChipPattern& cells = set->patterns[pattern];
+  // The node's chip: resolved for op 5, the place in the pattern for op 19.
+  const auto chipOf = [&](std::int32_t place) {
+    return op == 5 ? static_cast<std::uint16_t>(cells.cells[place] + chipLine)
+                   : static_cast<std::uint16_t>(place);
+  };
+  const auto headAt = [&](std::int64_t col, std::int64_t row) -> TileListHead* {
+    if (col < 0 || col >= kTileColumns || row < 0 || row >= kTileRows) return nullptr;
+    return &lists->heads[Mod(sy + row, kTileRows)][Mod(sx + col, kTileColumns)];
+  };
+  if ((x & 15) == 0 && (y & 15) == 0) {
+    for (std::int32_t c = 0; c < 4; ++c) {
+      for (std::int32_t k = 0; k < 4; ++k) {
+        const std::int32_t place = c * 4 + k;
+        if (cells.cells[place] == kEmptyCell) continue;
+        TileListHead* head = headAt(lc + c, br - k);
+        if (head == nullptr) continue;
+        const std::uint16_t n = AddNode(TileNode::Sprite(op, DepthKey(std::int64_t{depth} + 16 * k),
+                                                         chipOf(place), 0, 0, source));
+        PutChain(*head, n, n, false);
+      }
+    }
+    return;
+  }
+  // Unaligned: every tile under the pattern gets one chain of the chips overlapping it.
+  const std::int64_t left = std::int64_t{x} - 16;
+  const std::int64_t top = std::int64_t{y} - 48;
+  const std::int64_t bottomRow = (std::int64_t{y} + 15) >> 4;
+  const std::int64_t base = std::int64_t{depth} - Mod(16 - Mod(y, 16), 16);
+  for (std::int64_t ty = top >> 4; ty <= bottomRow; ++ty) {
+    for (std::int64_t tx = left >> 4; tx <= (left + 63) >> 4; ++tx) {
+      TileListHead* head = headAt(tx - sx, ty - sy);
+      if (head == nullptr) continue;
+      const std::uint16_t d = DepthKey(base + 16 * (bottomRow - ty));
+      std::uint16_t first = kNoNode;
+      std::uint16_t last = kNoNode;
+      for (std::int32_t c = 0; c < 4; ++c) {
+        for (std::int32_t r = 0; r < 4; ++r) {  // r: row from the top
+          const std::int32_t place = c * 4 + (3 - r);
+          if (cells.cells[place] == kEmptyCell) continue;
+          const std::int64_t dx = left + 16 * c - 16 * tx;
+          const std::int64_t dy = top + 16 * r - 16 * ty;
+          if (dx <= -16 || dx >= 16 || dy <= -16 || dy >= 16) continue;
+          const std::uint16_t n = AddNode(TileNode::Sprite(
+              op, d, chipOf(place), static_cast<int>(dx), static_cast<int>(dy), source));
+          if (n == kNoNode) break;
+          if (first == kNoNode) {
+            first = n;
+          } else {
+            lists->nodes[last].next = n;
+          }
+          last = n;
+        }
+      }
+      PutChain(*head, first, last, false);
+    }
+  }
+}
+
+void SortedTileMap::PutSprite(std::int32_t x, std::int32_t y, std::int32_t depth, std::int32_t fade,
+                              std::int32_t colourWeight, std::uint16_t colour, const ChipSet* set,
+                              std::int32_t chip) {
+  if (set == nullptr) return;
+  fade = std::clamp(fade, 0, 32);
+  colourWeight = std::clamp(colourWeight, 0, 32);
+  std::uint8_t op = 5;
+  const void* source = set;
+  if (fade > 0 || colourWeight > 0) {
+    auto* record = static_cast<SpriteParams*>(TakeScratch(sizeof(SpriteParams)));
+    if (record == nullptr) return;
+    *record = SpriteParams{static_cast<std::uint8_t>(32 - fade),
+                           static_cast<std::uint8_t>(colourWeight * 255 / 32),
+                           colourWeight > 0 ? colour : std::uint16_t{0},
+                           set,
+                           0xFFFF,
+                           0,
+                           nullptr,
+                           0,
+                           0,
+                           nullptr};
+    op = 19;
+    source = record;
+  }
+  const std::int32_t sx = FloorDiv16(scrollX);
+  const std::int32_t sy = FloorDiv16(scrollY);
+  const std::int64_t cx = (x >> 4) - std::int64_t{sx};
+  const std::int64_t cy = (y >> 4) - std::int64_t{sy};
+  const std::int32_t ox = Mod(x, 16);
+  const std::int32_t oy = Mod(y, 16);
+  for (std::int32_t j = 0; j < (oy != 0 ? 2 : 1); ++j) {
+    for (std::int32_t i = 0; i < (ox != 0 ? 2 : 1); ++i) {
+      const std::int64_t col = cx + i;
+      const std::int64_t row = cy + j;
+      if (col < 0 || col >= kTileColumns || row < 0 || row >= kTileRows) continue;
+      TileListHead& head = lists->heads[Mod(sy + row, kTileRows)][Mod(sx + col, kTileColumns)];
+      const std::uint16_t n = AddNode(TileNode::Sprite(
+          op, DepthKey(depth), static_cast<std::uint16_t>(chip), ox - 16 * i, oy - 16 * j, source));
+      PutChain(head, n, n, false);
+    }
+  }
+}
+
+void SortedTileMap::PutActor(const Actor& actor) {
+  std::int64_t x = actor.DispPosX;
+  std::int64_t y = actor.DispPosY;
+  if ((actor.Status & 0x40) != 0) {
+    x += std::int64_t{actorOffsetX} + scrollX;
+    y += std::int64_t{actorOffsetY} + scrollY;
+  }
+  const auto px = static_cast<std::int32_t>(x);
+  const auto py = static_cast<std::int32_t>(y);
+  const std::int32_t depth = (actor.Status & 0x2000) != 0 ? 4096 : actor.DispPosZ;
+  if (actor.textureChips != nullptr) {
+    PutChip(px, py, depth, actor.TextureBlend, 0, 0, actor.textureChips, actor.TexturePtnNo,
+            actor.TextureChipLine * 16, actor.actorChips, actor.DispPtnNo, actor.ChipLine * 16);
+  }
+  PutChip(px, py, depth, actor.Blend,
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(actor.Color) >> 16),
+          static_cast<std::uint16_t>(actor.Color), actor.actorChips, actor.DispPtnNo,
+          actor.ChipLine * 16, nullptr, 0, 0);
+  if (actor.Emotion >= 0) {
+    PutChip(px + actor.EmotionX, py + actor.EmotionY, 4097, actor.EmotionBlend, 0, 0,
+            actor.markChips, actor.Emotion, 0, nullptr, 0, 0);
+  }
+}
+
+void SortedTileMap::PutActorShadow(const Actor& actor, std::int32_t chipBase) {
+  const Game* game = Game::Instance();
+  const ChipSet* set = game != nullptr ? game->actorChips : nullptr;
+  if (set == nullptr || set->patterns == nullptr || actor.ShadowPtn < 0 ||
+      actor.ShadowPtn >= set->patternCapacity) {
+    return;
+  }
+  const ChipPattern& pattern = set->patterns[actor.ShadowPtn];
+  std::uint8_t op = 5;
+  const void* source = set;
+  if (actor.Blend != 0) {
+    auto* record = static_cast<SpriteParams*>(TakeScratch(sizeof(SpriteParams)));
+    if (record == nullptr) return;
+    *record = SpriteParams{static_cast<std::uint8_t>(32 - std::clamp(actor.Blend, 0, 32)),
+                           0,
+                           0,
+                           set,
+                           0xFFFF,
+                           0,
+                           nullptr,
+                           0,
+                           0,
+                           nullptr};
+    op = 19;
+    source = record;
+  }
+  const std::int32_t sx = FloorDiv16(scrollX);
+  const std::int32_t sy = FloorDiv16(scrollY);
+  // Bottom chips of pattern columns 0..3.
+  const auto bottomChip = [&](std::int32_t column) { return pattern.cells[column * 4]; };
+  for (std::int32_t c = 0; c < 3; ++c) {
+    const std::int32_t g = actor.ShadowZ[c];
+    if (g <= 1) continue;
+    const std::int64_t x = std::int64_t{actor.DispPosX} + 16 * c;
+    const std::int64_t y = std::int64_t{actor.DispPosY} + actor.DispPosZ;
+    const std::int64_t top = y - 16 * std::int64_t{g};
+    const std::int32_t ox = Mod(x, 16);
+    const std::int32_t oy = Mod(top, 16);
+    for (std::int32_t r = 0; r < (Mod(y, 16) != 0 ? 2 : 1); ++r) {
+      const std::int64_t cellX = x >> 4;
+      const std::int64_t cellY = (top >> 4) + r;
+      const std::int64_t col = cellX - sx;
+      const std::int64_t row = cellY - sy;
+      if (col < 0 || col >= kTileColumns || row < 0 || row >= kTileRows) continue;
+      if ((Cell(Mod(cellX, kMapColumns), Mod(cellY, kMapRows)).cellFlags & 0x10) != 0) continue;
+      TileListHead& head = lists->heads[Mod(cellY, kTileRows)][Mod(cellX, kTileColumns)];
+      const std::uint16_t d = DepthKey(16 * std::int64_t{g} - 15 * r);
+      std::uint16_t first = kNoNode;
+      std::uint16_t last = kNoNode;
+      const auto add = [&](std::uint16_t entry, std::int32_t dx) {
+        if (entry == kEmptyCell) return;
+        const std::uint16_t n = AddNode(TileNode::Sprite(
+            op, d, static_cast<std::uint16_t>(entry + chipBase), dx, oy - 16 * r, source));
+        if (n == kNoNode) return;
+        if (first == kNoNode) {
+          first = n;
+        } else {
+          lists->nodes[last].next = n;
+        }
+        last = n;
+      };
+      add(bottomChip(c + 1), ox);
+      if (ox != 0) add(bottomChip(c), ox - 16);
+      PutChain(head, first, last, false);
+    }
+  }
+}
+
+namespace {
+
+struct ClippedEnd {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t depth;
+  std::int64_t index;
+};
+
+// a + (b - a) * t, t in 16.16, to the nearest.
+std::int64_t Lerp(std::int64_t a, std::int64_t b, std::int64_t t) {
+  const std::int64_t d = (b - a) * t;
+  return a + (d >= 0 ? (d + 0x8000) >> 16 : -((-d + 0x8000) >> 16));
+}
+
+}  // namespace
+
+void SortedTileMap::DrawLine(const TileVertex& a, const TileVertex& b, std::uint8_t op,
+                             const std::uint16_t* table) {
+  // View-relative coordinates in 64 bits: effects pass values far outside the view.
+  const std::int64_t ax = std::int64_t{a.x} - scrollX;
+  const std::int64_t ay = std::int64_t{a.y} - scrollY;
+  const std::int64_t bx = std::int64_t{b.x} - scrollX;
+  const std::int64_t by = std::int64_t{b.y} - scrollY;
+  const auto outcode = [](std::int64_t x, std::int64_t y) {
+    return (x < 0 ? 1 : 0) | (y < 0 ? 2 : 0) | (x >= 512 ? 4 : 0) | (y >= 320 ? 8 : 0);
+  };
+  if ((outcode(ax, ay) & outcode(bx, by)) != 0) return;
+  // Parametric clip to x 0..511, y 0..319.
+  std::int64_t t0 = 0;
+  std::int64_t t1 = 65536;
+  const std::int64_t dx = bx - ax;
+  const std::int64_t dy = by - ay;
+  const auto clip = [&](std::int64_t p, std::int64_t q) {
+    if (p == 0) return q >= 0;
+    // Entering bounds round down and leaving ones up; the ends are clamped into the view.
+    const std::int64_t num = q << 16;
+    const bool exact = num % p == 0;
+    const std::int64_t quotient = num / p;
+    const bool negative = (num < 0) != (p < 0);
+    const std::int64_t t = exact ? quotient
+                                 : (p < 0 ? (negative ? quotient - 1 : quotient)
+                                          : (negative ? quotient : quotient + 1));
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!clip(-dx, ax) || !clip(dx, 511 - ax) || !clip(-dy, ay) || !clip(dy, 319 - ay)) return;
+  const auto end = [&](std::int64_t t) {
+    return ClippedEnd{std::clamp<std::int64_t>(Lerp(ax, bx, t), 0, 511),
+                      std::clamp<std::int64_t>(Lerp(ay, by, t), 0, 319), Lerp(a.depth, b.depth, t),
+                      Lerp(a.colourIndex, b.colourIndex, t)};
+  };
+  ClippedEnd p = end(t0);
+  ClippedEnd q = end(t1);
+  const bool yMajor = std::llabs(q.y - p.y) >= std::llabs(q.x - p.x);
+  // x-major lines run from the left end, y-major ones from the top end.
+  if ((yMajor && q.y < p.y) || (!yMajor && q.x < p.x)) std::swap(p, q);
+  const std::int64_t major = yMajor ? q.y - p.y : q.x - p.x;
+  const std::int64_t minor = yMajor ? q.x - p.x : q.y - p.y;
+  if (major == 0) return;
+  const auto errorStep =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>((minor << 15) / major, -0x7FFF, 0x7FFF));
+  const auto indexStep = static_cast<std::uint16_t>((q.index - p.index) / major);
+  std::int64_t x = p.x;
+  std::int64_t y = p.y;
+  std::int32_t error = 0x4000;
+  auto index = static_cast<std::uint16_t>(p.index);
+  LineRecord* record = nullptr;
+  std::int64_t tileX = INT64_MIN;
+  std::int64_t tileY = INT64_MIN;
+  for (std::int64_t i = 0; i <= major; ++i) {
+    const std::int64_t mx = x + scrollX;
+    const std::int64_t my = y + scrollY;
+    if ((mx >> 4) != tileX || (my >> 4) != tileY || record == nullptr) {
+      tileX = mx >> 4;
+      tileY = my >> 4;
+      record = static_cast<LineRecord*>(TakeScratch(sizeof(LineRecord)));
+      if (record == nullptr) return;
+      *record = LineRecord{static_cast<std::uint8_t>(Mod(my, 16) * 16 + Mod(mx, 16)),
+                           static_cast<std::uint8_t>(yMajor ? 0x80 : 0),
+                           static_cast<std::uint16_t>(error),
+                           errorStep,
+                           index,
+                           indexStep,
+                           indexStep,
+                           0,
+                           table};
+      TileListHead* head =
+          CellListAt(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY));
+      if (head != nullptr) {
+        const std::uint16_t depth = DepthKey(Lerp(p.depth, q.depth, (i << 16) / major));
+        const std::uint16_t n = AddNode(TileNode::Pixels(op, depth, record));
+        PutChain(*head, n, n, true);
+      }
+    }
+    ++record->count;
+    index = static_cast<std::uint16_t>(index + indexStep);
+    error += errorStep;
+    const std::int64_t step = error > 0x7FFF ? 1 : (error < 0 ? -1 : 0);
+    error &= 0x7FFF;
+    if (yMajor) {
+      ++y;
+      x += step;
+    } else {
+      ++x;
+      y += step;
+    }
+  }
+}
