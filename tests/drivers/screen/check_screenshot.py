@@ -92,14 +92,19 @@ def main():
     if expected is not None:
         # Outside the picture: black bars, no window frame.
         for y in range(height):
-            inside_rows = y0 <= y < y0 + 2 * half
-            for x in range(width):
-                if inside_rows and x0 <= x < x0 + 8 * bar:
+            row = pixels[y * width * 3:(y + 1) * width * 3]
+            spans = [(0, width)]
+            if y0 <= y < y0 + 2 * half:
+                spans = [(0, x0), (x0 + 8 * bar, width)]
+            for first, end in spans:
+                part = row[first * 3:end * 3]
+                if part.count(0) == len(part):
                     continue
-                if at(x, y) != (0, 0, 0):
-                    if bad < 5:
-                        print("outside the picture: pixel (%d, %d) is %s" % (x, y, at(x, y)))
-                    bad += 1
+                for x in range(first, end):
+                    if at(x, y) != (0, 0, 0):
+                        if bad < 5:
+                            print("outside the picture: pixel (%d, %d) is %s" % (x, y, at(x, y)))
+                        bad += 1
     for column in range(8):
         for row in range(2):
             want = cell_colour(column, row)

@@ -187,6 +187,24 @@ TYPED_TEST(FullScreenInit, ExitScreenPausesOnlyAroundAnExclusiveMode) {
   ExpectNothingAlive();
 }
 
+// The game never repaints in full screen: the window shows its last frame again itself.
+TYPED_TEST(FullScreenInit, AnExposedWindowShowsItsLastFrameAgain) {
+  ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, true, true);
+  ASSERT_NE(screen, nullptr);
+  screentest::DiscardMessages();
+  host::WindowInfo info;
+  ASSERT_TRUE(host::GetWindowInfo(screen->hWnd, info));
+  const int before = host::PresentCount(screen->hWnd);
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = info.sdlId;
+  event.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  screentest::DiscardMessages();
+  EXPECT_EQ(host::PresentCount(screen->hWnd), before + 1);
+  this->driver_.ExitScreen(screen);
+}
+
 TYPED_TEST(FullScreenInit, SetWindowSizeDoesNothing) {
   ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, true, true);
   ASSERT_NE(screen, nullptr);
