@@ -7,9 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,30 +28,78 @@ void PumpOnce() {
   while (host::PeekMessage(message, true)) host::DispatchMessage(message);
 }
 
-// Runs one Flip on a thread of its own while this (the window) thread pumps; the flip's time.
-double FlipOnGameThread(bool useFlip) {
-  std::atomic<bool> done{false};
-  double seconds = 0;
-  std::thread game([&] {
-    const auto start = std::chrono::steady_clock::now();
-    std::uint32_t lastTime = 0;
-    gDriver.Flip(gScreen, &lastTime, 0, 1, useFlip);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done.store(true);
-  });
-  while (!done.load()) PumpOnce();
-  game.join();
-  PumpOnce();
-  return seconds;
-}
+// A thread message that only wakes the window thread.
+constexpr std::uint32_t kFlipDone = 0x0600;
+
+// A game thread that runs one Flip whenever asked, posts kFlipDone and reports the flip's time.
+class GameThread {
+ public:
+  GameThread() : thread_([this] { Run(); }) {}
+  ~GameThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  // With frame sync this (the window) thread waits for work meanwhile, as the game's window
+  // thread does, since the flip waits for its present; without it the frame is shown after the
+  // hand-off, as in the windowed bench.
+  double Flip(bool useFlip) {
+    {
+      std::lock_guard lock(mutex_);
+      useFlip_ = useFlip;
+      requested_ = true;
+    }
+    changed_.notify_all();
+    host::Message message;
+    if (useFlip) {
+      while (host::WaitMessage(message) && message.message != kFlipDone) {
+        host::DispatchMessage(message);
+      }
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !requested_; });
+    lock.unlock();
+    PumpOnce();
+    return seconds_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return requested_ || stop_; });
+      if (stop_) return;
+      const auto start = std::chrono::steady_clock::now();
+      std::uint32_t lastTime = 0;
+      gDriver.Flip(gScreen, &lastTime, 0, 1, useFlip_);
+      seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      host::PostThreadMessage(kFlipDone, 0, 0);
+      requested_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool requested_ = false;
+  bool useFlip_ = false;
+  bool stop_ = false;
+  double seconds_ = 0;
+  std::thread thread_;
+};
 
 void BM_FlipSyncOff(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(FlipOnGameThread(false));
+  GameThread game;
+  for (auto _ : state) state.SetIterationTime(game.Flip(false));
 }
 BENCHMARK(BM_FlipSyncOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FlipSyncOn(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(FlipOnGameThread(true));
+  GameThread game;
+  for (auto _ : state) state.SetIterationTime(game.Flip(true));
 }
 BENCHMARK(BM_FlipSyncOn)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
