@@ -25,10 +25,14 @@ constexpr int kMeasuredFlips = 10;
 constexpr std::uint32_t kStallMs = 100;
 constexpr std::uint32_t kMeasureLimitMs = 5000;
 
-bool WaitFlipDone(ScreenRecord* screen);
+// Returns once the display has the flipped page, or after kFlipWaitMs: the frame then stays
+// with the window and is shown at the window thread's next pump.
+bool WaitFlipDone(ScreenRecord* screen) { return WaitPageShown(screen, kFlipWaitMs); }
 
+// A locked page belongs to its holder and is left alone (its flip fails anyway).
 void ClearBack(ScreenRecord* screen) {
   ScreenSurface* back = screen->back;
+  if (back->locked) return;
   std::fill_n(back->pixels, static_cast<std::size_t>(back->pitch) * back->height, std::uint16_t{0});
 }
 
@@ -42,10 +46,6 @@ std::uint32_t Fallback(ScreenRecord* screen) {
   screen->refreshMs = AcceptedRefreshMs(0, PageRefreshHz(screen));
   return screen->refreshMs;
 }
-
-// Returns once the display has the flipped page, or after kFlipWaitMs: the frame then stays
-// with the window and is shown at the window thread's next pump.
-bool WaitFlipDone(ScreenRecord* screen) { return WaitPageShown(screen, kFlipWaitMs); }
 
 }  // namespace
 
