@@ -38,4 +38,11 @@ PixelFormat DisplayFormat() {
 
 int DesktopBitsPerPixel() { return FormatBitsPerPixel(DisplayFormat()); }
 
+std::vector<DisplayMode> VirtualDisplayModes() {
+  const PixelFormat format = DisplayFormat();
+  std::vector<DisplayMode> modes{{640, 480, format}};
+  if (format == PixelFormat::kXrgb8888) modes.push_back({640, 480, PixelFormat::kRgb565});
+  return modes;
+}
+
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/export.h"
 
@@ -25,5 +26,15 @@ QRV_HOST_API int FormatBitsPerPixel(PixelFormat format);
 QRV_HOST_API PixelFormat DisplayFormat();
 // Bits per pixel of DisplayFormat(): 16, 16 or 32.
 QRV_HOST_API int DesktopBitsPerPixel();
+
+// The full-screen modes the virtual display offers, read from QRV_DISPLAY_FORMAT at each call:
+// 640x480 in the display's own format, and a 32-bit display also offers 640x480 RGB565 (a
+// 16-bit full-screen mode, as 32-bit desktops did).
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  PixelFormat format = PixelFormat::kRgb565;
+};
+QRV_HOST_API std::vector<DisplayMode> VirtualDisplayModes();
 
 }  // namespace host

@@ -63,7 +63,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   WindowHandle window = detail::FindWindowBySdlId(event.windowID);
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
+      detail::OnWindowExposed(window);
       EnqueueFor(window, kWmPaint);
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      detail::OnWindowDisplayChanged(window);
       break;
     case SDL_WINDOWEVENT_CLOSE:
       EnqueueFor(window, kWmClose);
@@ -243,7 +247,8 @@ std::intptr_t DefaultWindowProc(WindowHandle window, std::uint32_t message, std:
       DestroyWindow(window);
       break;
     case kWmSetCursor:
-      SetSystemCursorVisible(true);
+      // The class's cursor, or none for a class without one.
+      SetSystemCursorVisible(HasClassCursor(window));
       break;
     default:
       break;

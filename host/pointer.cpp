@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/full_screen.h"
 #include "host/messages.h"
 #include "host/video.h"
 
@@ -17,6 +18,7 @@ struct TrackedWindow {
   std::uint32_t sdlId = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
+  bool fullScreen = false;
 };
 
 struct PointerTarget {
@@ -95,6 +97,12 @@ PointerReading ReadPointer(WindowHandle window) {
     reading.sizeKnown = true;
     reading.clientWidth = tracked->width;
     reading.clientHeight = tracked->height;
+    FrameRect frame{0, 0, tracked->width, tracked->height};
+    if (tracked->fullScreen) frame = FrameRectFor(tracked->width, tracked->height);
+    reading.frameX = frame.x;
+    reading.frameY = frame.y;
+    reading.frameWidth = frame.width;
+    reading.frameHeight = frame.height;
   }
   return reading;
 }
@@ -166,13 +174,14 @@ bool PushClientSize(WindowHandle window, std::int32_t width, std::int32_t height
 
 namespace detail {
 
-void TrackPointerWindow(WindowHandle window, std::uint32_t sdlId, int width, int height) {
+void TrackPointerWindow(WindowHandle window, std::uint32_t sdlId, int width, int height,
+                        bool fullScreen) {
   if (gWarpEventType.load() == 0) {
     const Uint32 type = SDL_RegisterEvents(1);
     if (type != static_cast<Uint32>(-1)) gWarpEventType.store(type);
   }
   std::lock_guard lock(gPointerMutex);
-  gPointer.windows.push_back({window, sdlId, width, height});
+  gPointer.windows.push_back({window, sdlId, width, height, fullScreen});
 }
 
 void ForgetPointerWindow(WindowHandle window) {

@@ -21,6 +21,12 @@ struct PointerReading {
   bool sizeKnown = false;
   std::int32_t clientWidth = 0;
   std::int32_t clientHeight = 0;
+  // Where the frame lies in the client area: FrameRectFor of the client size for a
+  // full-screen window, the whole client area for a windowed one.
+  std::int32_t frameX = 0;
+  std::int32_t frameY = 0;
+  std::int32_t frameWidth = 0;
+  std::int32_t frameHeight = 0;
 };
 
 // Any thread.
@@ -40,7 +46,8 @@ QRV_HOST_API bool PushClientSize(WindowHandle window, std::int32_t width, std::i
 namespace detail {
 
 // Window thread, from the window's creation and destruction.
-void TrackPointerWindow(WindowHandle window, std::uint32_t sdlId, int width, int height);
+void TrackPointerWindow(WindowHandle window, std::uint32_t sdlId, int width, int height,
+                        bool fullScreen);
 void ForgetPointerWindow(WindowHandle window);
 
 // The input listener's part: keeps the pointer from mouse and window events and carries out

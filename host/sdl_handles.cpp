@@ -54,10 +54,12 @@ SdlWindow CreateSdlWindow(const char* title, int x, int y, int width, int height
   return SdlWindow(window);
 }
 
-SdlRenderer CreateSdlRenderer(SDL_Window* window) {
+SdlRenderer CreateSdlRenderer(SDL_Window* window, bool vsync) {
   if (ForcedFailure(SdlObject::kRenderer)) return nullptr;
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer != nullptr) ++gLive[Index(SdlObject::kRenderer)];
+  // A renderer that cannot wait for the display presents at once; pacing copes with that.
+  if (renderer != nullptr && vsync) SDL_RenderSetVSync(renderer, 1);
   return SdlRenderer(renderer);
 }
 

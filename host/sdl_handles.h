@@ -35,7 +35,8 @@ using SdlTexture = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
 
 // Each returns null on failure with SDL's error text set.
 SdlWindow CreateSdlWindow(const char* title, int x, int y, int width, int height, unsigned flags);
-SdlRenderer CreateSdlRenderer(SDL_Window* window);
+// With `vsync` the renderer's present waits for the display's refresh where it can.
+SdlRenderer CreateSdlRenderer(SDL_Window* window, bool vsync = false);
 SdlTexture CreateSdlTexture(SDL_Renderer* renderer, unsigned format, int width, int height);
 
 }  // namespace host

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -32,11 +35,19 @@ class Window {
   PixelFormat frameFormat = PixelFormat::kRgb565;
   int frameWidth = 0;
   int frameHeight = 0;
+  bool fullScreen = false;
+  bool classCursor = true;
   std::atomic<bool> alive{false};
+  std::atomic<bool> exclusive{false};
+  std::atomic<std::uint32_t> refreshHz{0};
 
   std::mutex slotMutex;
+  std::condition_variable frameShown;
   std::vector<std::uint16_t> slot;  // guarded by slotMutex
   bool pending = false;             // guarded by slotMutex: a frame not shown yet
+  // Guarded by slotMutex: frames handed over so far, and the last of them presented.
+  std::uint64_t handed = 0;
+  std::uint64_t shown = 0;
 
   // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
   // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
@@ -142,23 +153,70 @@ void UploadFrame(Window& window, const std::uint16_t* pixels) {
                     width * static_cast<int>(sizeof(std::uint32_t)));
 }
 
-// Presents the texture stretched to the whole window.
+// Marks frame `serial` as presented and wakes whoever waits for it.
+void MarkShown(Window& window, std::uint64_t serial) {
+  {
+    std::lock_guard lock(window.slotMutex);
+    window.shown = std::max(window.shown, serial);
+  }
+  window.frameShown.notify_all();
+}
+
+// Presents the texture stretched to the whole window, or, full screen, into the centred 4:3
+// rectangle with black bars.
 void PresentTexture(Window& window) {
-  SDL_RenderCopy(window.renderer.get(), window.texture.get(), nullptr, nullptr);
+  SDL_Renderer* renderer = window.renderer.get();
+  if (window.fullScreen) {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    const FrameRect frame = FrameRectFor(width, height);
+    const SDL_Rect target{frame.x, frame.y, frame.width, frame.height};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, window.texture.get(), nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer, window.texture.get(), nullptr, nullptr);
+  }
   if (gCapture.load()) ReadBack(window);
-  SDL_RenderPresent(window.renderer.get());
+  SDL_RenderPresent(renderer);
   ++window.presents;
 }
 
 // Uploads the slot when it holds a frame not shown yet, and presents it.
 void PresentSlot(Window& window) {
+  std::uint64_t serial = 0;
   {
     std::lock_guard lock(window.slotMutex);
     if (!window.pending) return;
     window.pending = false;
+    serial = window.handed;
     UploadFrame(window, window.slot.data());
   }
   PresentTexture(window);
+  MarkShown(window, serial);
+}
+
+std::uint32_t RefreshOf(SDL_Window* sdl) {
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(sdl, &mode) != 0 || mode.refresh_rate < 0) return 0;
+  return static_cast<std::uint32_t>(mode.refresh_rate);
+}
+
+// An exact 640x480 mode of the first display, the one closest to 60 Hz, when the player asked
+// for an exclusive mode and the display lists one.
+bool FindExclusiveMode(int width, int height, SDL_DisplayMode& out) {
+  const char* wanted = std::getenv("QRV_FULL_SCREEN_MODE");
+  if (wanted == nullptr || std::strcmp(wanted, "exclusive") != 0) return false;
+  bool found = false;
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w != width || mode.h != height) continue;
+    if (!found || std::abs(mode.refresh_rate - 60) < std::abs(out.refresh_rate - 60)) out = mode;
+    found = true;
+  }
+  return found;
 }
 
 WindowHandle Fail(const char* what) {
@@ -171,12 +229,31 @@ WindowHandle Fail(const char* what) {
 WindowHandle CreateWindow(const WindowParams& params) {
   if (!StartVideo()) return nullptr;
   auto window = std::make_unique<Window>();
-  window->sdlWindow = CreateSdlWindow(params.title, params.x, params.y, params.width, params.height,
-                                      SDL_WINDOW_SHOWN);
+  SDL_DisplayMode exclusiveMode{};
+  const bool exclusive =
+      params.fullScreen && FindExclusiveMode(params.frameWidth, params.frameHeight, exclusiveMode);
+  if (params.fullScreen) {
+    // Made at the display's place and size, so it covers the display also where no window
+    // manager carries out the full-screen request.
+    SDL_Rect bounds{0, 0, params.frameWidth, params.frameHeight};
+    if (!exclusive) SDL_GetDisplayBounds(0, &bounds);
+    const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS |
+                         (exclusive ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    window->sdlWindow =
+        CreateSdlWindow(params.title, bounds.x, bounds.y, bounds.w, bounds.h, flags);
+    if (window->sdlWindow && exclusive) {
+      SDL_SetWindowDisplayMode(window->sdlWindow.get(), &exclusiveMode);
+    }
+  } else {
+    window->sdlWindow = CreateSdlWindow(params.title, params.x, params.y, params.width,
+                                        params.height, SDL_WINDOW_SHOWN);
+  }
   if (!window->sdlWindow) return Fail("window");
-  SDL_SetWindowMinimumSize(window->sdlWindow.get(), params.minWidth, params.minHeight);
+  if (!params.fullScreen) {
+    SDL_SetWindowMinimumSize(window->sdlWindow.get(), params.minWidth, params.minHeight);
+  }
   SetIcon(window->sdlWindow.get());
-  window->renderer = CreateSdlRenderer(window->sdlWindow.get());
+  window->renderer = CreateSdlRenderer(window->sdlWindow.get(), params.fullScreen);
   if (!window->renderer) return Fail("renderer");
   window->texture = CreateSdlTexture(window->renderer.get(), SDL_PIXELFORMAT_RGB888,
                                      params.frameWidth, params.frameHeight);
@@ -189,9 +266,17 @@ WindowHandle CreateWindow(const WindowParams& params) {
   window->frameFormat = params.frameFormat;
   window->frameWidth = params.frameWidth;
   window->frameHeight = params.frameHeight;
+  window->fullScreen = params.fullScreen;
+  window->classCursor = params.classCursor;
+  window->exclusive.store(exclusive);
+  window->refreshHz.store(RefreshOf(window->sdlWindow.get()));
   window->slot.assign(static_cast<std::size_t>(params.frameWidth) * params.frameHeight, 0);
   window->alive.store(true);
-  detail::TrackPointerWindow(window.get(), window->sdlId, params.width, params.height);
+  int clientWidth = params.width;
+  int clientHeight = params.height;
+  if (params.fullScreen) SDL_GetWindowSize(window->sdlWindow.get(), &clientWidth, &clientHeight);
+  detail::TrackPointerWindow(window.get(), window->sdlId, clientWidth, clientHeight,
+                             params.fullScreen);
   std::lock_guard lock(gRegistryMutex);
   window->serial = gNextSerial++;
   gWindows.push_back(window.get());
@@ -205,6 +290,7 @@ void DestroyWindow(WindowHandle window) {
     std::lock_guard lock(window->slotMutex);
     window->pending = false;
   }
+  window->frameShown.notify_all();
   window->texture.reset();
   window->renderer.reset();
   window->sdlWindow.reset();
@@ -244,13 +330,16 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
   if (IsWindowThread()) {
     // Shown at once from the caller's pixels, without the slot; a frame another thread left
     // pending is older and goes unshown, as it would have been replaced.
+    std::uint64_t serial = 0;
     {
       std::lock_guard lock(window->slotMutex);
       window->pending = false;
+      serial = ++window->handed;
     }
     detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
     UploadFrame(*window, pixels);
     PresentTexture(*window);
+    MarkShown(*window, serial);
     return true;
   }
   bool wasPending = false;
@@ -259,6 +348,7 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
     std::copy_n(pixels, window->slot.size(), window->slot.begin());
     wasPending = window->pending;
     window->pending = true;
+    ++window->handed;
   }
   detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
   if (!wasPending) PostRequest({window->serial, false, 0, 0});
@@ -276,7 +366,42 @@ bool GetWindowInfo(WindowHandle window, WindowInfo& out) {
   out.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
   out.shown = (flags & SDL_WINDOW_SHOWN) != 0;
   out.sdlId = window->sdlId;
+  out.fullScreen = window->fullScreen;
+  out.exclusive = window->exclusive.load();
+  out.frame = window->fullScreen ? FrameRectFor(out.width, out.height)
+                                 : FrameRect{0, 0, out.width, out.height};
   return true;
+}
+
+bool WaitFrameShown(WindowHandle window, std::uint32_t timeoutMs) {
+  if (!detail::IsLiveWindow(window)) return false;
+  std::unique_lock lock(window->slotMutex);
+  const bool done = window->frameShown.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return window->shown >= window->handed || !window->alive.load();
+  });
+  return done && window->alive.load();
+}
+
+std::uint32_t DisplayRefreshHz(WindowHandle window) {
+  return IsWindowAlive(window) ? window->refreshHz.load() : 0;
+}
+
+bool IsExclusiveFullScreen(WindowHandle window) {
+  return IsWindowAlive(window) && window->exclusive.load();
+}
+
+bool HasClassCursor(WindowHandle window) { return window == nullptr || window->classCursor; }
+
+void SetExclusiveForTest(WindowHandle window, bool exclusive) {
+  if (window != nullptr) window->exclusive.store(exclusive);
+}
+
+void LeaveExclusiveMode(WindowHandle window) {
+  if (!IsWindowAlive(window) || !window->exclusive.exchange(false)) return;
+  SDL_Window* sdl = window->sdlWindow.get();
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    SDL_SetWindowFullscreen(sdl, 0);
+  }
 }
 
 int PresentCount(WindowHandle window) { return window != nullptr ? window->presents.load() : 0; }
@@ -331,6 +456,16 @@ void RunWindowRequests() {
       PresentSlot(*window);
     }
   }
+}
+
+void OnWindowExposed(WindowHandle window) {
+  if (!IsLiveWindow(window) || !window->fullScreen) return;
+  PresentTexture(*window);
+}
+
+void OnWindowDisplayChanged(WindowHandle window) {
+  if (!IsLiveWindow(window)) return;
+  window->refreshHz.store(RefreshOf(window->sdlWindow.get()));
 }
 
 bool IsLiveWindow(WindowHandle window) {

@@ -7,6 +7,7 @@
 
 #include "host/display.h"
 #include "host/export.h"
+#include "host/full_screen.h"
 #include "host/window_messages.h"
 
 namespace host {
@@ -31,6 +32,14 @@ struct WindowParams {
   PixelFormat frameFormat = PixelFormat::kRgb565;
   int frameWidth = 0;
   int frameHeight = 0;
+  // A borderless window covering the first display, the frame shown in FrameRectFor of its
+  // size; x, y and the client size are not used. QRV_FULL_SCREEN_MODE=exclusive asks for a
+  // real 640x480 display mode when the display lists one (else the desktop's own size). Its
+  // presents wait for the display's refresh where the renderer can.
+  bool fullScreen = false;
+  // False for a window class without a cursor: default processing of kWmSetCursor hides the
+  // system pointer over the window instead of showing it.
+  bool classCursor = true;
 };
 
 // Makes and shows the window (window thread; starts video on first use). Null on failure,
@@ -57,6 +66,21 @@ QRV_HOST_API bool SetClientSize(WindowHandle window, int width, int height);
 // False for a destroyed window (nothing copied or reported).
 QRV_HOST_API bool ShowFrame(WindowHandle window, const std::uint16_t* pixels);
 
+// Any thread: true once the window thread has presented the frame last handed to ShowFrame
+// (at once when none is pending); false after `timeoutMs` of real time or for a destroyed
+// window. Never takes the game's lock.
+QRV_HOST_API bool WaitFrameShown(WindowHandle window, std::uint32_t timeoutMs);
+// Any thread: the refresh rate of the window's display mode as SDL reported it when the window
+// was made or its display changed; 0 when unknown.
+QRV_HOST_API std::uint32_t DisplayRefreshHz(WindowHandle window);
+// Any thread: the window holds an exclusive display mode.
+QRV_HOST_API bool IsExclusiveFullScreen(WindowHandle window);
+// Whether the window's class has a cursor (WindowParams::classCursor).
+QRV_HOST_API bool HasClassCursor(WindowHandle window);
+
+// Window thread: leaves the exclusive display mode the window holds (nothing otherwise).
+QRV_HOST_API void LeaveExclusiveMode(WindowHandle window);
+
 // What the window looks like now (window thread).
 struct WindowInfo {
   std::string title;
@@ -69,6 +93,10 @@ struct WindowInfo {
   bool resizable = false;
   bool shown = false;
   std::uint32_t sdlId = 0;
+  bool fullScreen = false;
+  bool exclusive = false;
+  // Where the frame is drawn in the client area.
+  FrameRect frame;
 };
 QRV_HOST_API bool GetWindowInfo(WindowHandle window, WindowInfo& out);
 
@@ -83,6 +111,8 @@ struct PresentedImage {
   std::vector<std::uint32_t> argb;
 };
 QRV_HOST_API bool LastPresentedImage(WindowHandle window, PresentedImage& out);
+// Marks a window as holding an exclusive mode (the dummy driver lists none).
+QRV_HOST_API void SetExclusiveForTest(WindowHandle window, bool exclusive);
 
 namespace detail {
 // Window thread only.
@@ -92,6 +122,9 @@ std::intptr_t CallWindowProc(WindowHandle window, std::uint32_t message, std::ui
                              std::intptr_t lParam);
 // Carries out the presents and resizes other threads posted.
 void RunWindowRequests();
+// A full-screen window shows its last frame again when exposed; its display may have changed.
+void OnWindowExposed(WindowHandle window);
+void OnWindowDisplayChanged(WindowHandle window);
 // Any thread: the window exists and was not destroyed.
 bool IsLiveWindow(WindowHandle window);
 }  // namespace detail

@@ -6,6 +6,10 @@
 #include "drivers/contracts/screen_records.h"
 #include "host/window_messages.h"
 
+namespace screen {
+class PresentTarget;
+}
+
 // One surface: plain memory in the build's pixel format.
 struct ScreenSurface {
   std::uint16_t* pixels = nullptr;
@@ -43,6 +47,8 @@ struct ScreenRecord {
   RECT cursorClip{};
   // The thread that called InitScreen.
   std::thread::id windowThread;
+  // Full-screen builds: where flipped pages go; null means the window.
+  screen::PresentTarget* presentTarget = nullptr;
 
   // Every surface of the record, and how many surfaces and handles are alive.
   ScreenSurface* surfaces = nullptr;

@@ -3,12 +3,11 @@
 // back buffer to the window. The windowed builds have no second page and no refresh to
 // measure.
 
-#include <algorithm>
-
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pacing.h"
+#include "drivers/screen/shared/show_frame.h"
 #include "host/clock.h"
 #include "host/window.h"
 
@@ -16,17 +15,6 @@ namespace screen {
 namespace {
 
 constexpr std::uint32_t kPlannedRefreshMs = 16;
-
-// The back buffer becomes the shown frame: it is copied into the primary surface and handed
-// to the window, which shows it (at once on the window thread, else at the window thread's
-// next pump). A locked surface or a closed window shows nothing.
-void ShowBackBuffer(ScreenRecord* screen) {
-  ScreenSurface* back = screen->back;
-  ScreenSurface* primary = screen->primary;
-  if (back->locked || primary->locked || !host::IsWindowAlive(screen->hWnd)) return;
-  std::copy_n(back->pixels, static_cast<std::size_t>(back->pitch) * back->height, primary->pixels);
-  host::ShowFrame(screen->hWnd, primary->pixels);
-}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pixel_shifts.h"
 #include "drivers/screen/shared/surface_store.h"
+#include "drivers/screen/shared/window_proc.h"
 #include "host/display.h"
-#include "host/messages.h"
 #include "host/window.h"
 
 namespace screen {
@@ -20,42 +20,6 @@ namespace {
 constexpr char kCaption[] = "TessarineIV for Windows";
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-constexpr int kMinClientWidth = 64;
-constexpr int kMinClientHeight = 48;
-
-ScreenRecord* RecordOf(WindowHandle window) {
-  return static_cast<ScreenRecord*>(host::GetWindowUserData(window));
-}
-
-// The window's own procedure: handles what belongs to the window and passes everything else
-// to the game's procedure.
-std::intptr_t ScreenWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                            std::intptr_t lParam) {
-  ScreenRecord* screen = RecordOf(window);
-  switch (message) {
-    case kWmDestroy:
-      host::PostQuit(0);
-      return 0;
-    case kWmSetCursor:
-      // Over another window the game has no say about the pointer.
-      if (reinterpret_cast<WindowHandle>(wParam) != screen->hWnd) {
-        return host::DefaultWindowProc(window, message, wParam, lParam);
-      }
-      break;
-    case kWmGetMinMaxInfo: {
-      auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-      info->minWidth = kMinClientWidth;
-      info->minHeight = kMinClientHeight;
-      return 0;
-    }
-    default:
-      break;
-  }
-  if (screen->gameWndProc == nullptr) {
-    return host::DefaultWindowProc(window, message, wParam, lParam);
-  }
-  return screen->gameWndProc(window, message, wParam, lParam);
-}
 
 // Sets the client size, never below the window's minimum.
 bool ResizeClient(WindowHandle window, std::int32_t width, std::int32_t height) {

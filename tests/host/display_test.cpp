@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/stderr_capture.h"
 
@@ -78,6 +79,35 @@ TEST(HostDisplay, MasksOfEachFormat) {
     EXPECT_EQ(masks.red, c.masks.red);
     EXPECT_EQ(masks.green, c.masks.green);
     EXPECT_EQ(masks.blue, c.masks.blue);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostDisplay, VirtualModesFollowTheFormat) {
+  using host::PixelFormat;
+  struct Case {
+    const char* value;
+    std::vector<PixelFormat> formats;
+  };
+  const Case cases[] = {
+      {nullptr, {PixelFormat::kRgb565}},
+      {"RGB565", {PixelFormat::kRgb565}},
+      {"RGB555", {PixelFormat::kRgb555}},
+      {"XRGB8888", {PixelFormat::kXrgb8888, PixelFormat::kRgb565}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+    DisplayFormatEnv env(c.value);
+    const std::vector<host::DisplayMode> modes = host::VirtualDisplayModes();
+    ASSERT_EQ(modes.size(), c.formats.size());
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+      EXPECT_EQ(modes[i].width, 640);
+      EXPECT_EQ(modes[i].height, 480);
+      EXPECT_EQ(modes[i].format, c.formats[i]);
+    }
   }
 }
 

@@ -1,7 +1,13 @@
 #include "tools/sample_data/sample_data.h"
 
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "game/core/data/settings.h"
 #include "game/core/input/cursor_images.h"
@@ -180,6 +186,82 @@ void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t
   const bool committed = key.Close();
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
   if (!committed) throw std::runtime_error("cannot write the settings store");
+}
+
+namespace {
+
+// The values of the settings store, as the game reads and writes them.
+constexpr std::array<const char*, 15> kSettingsNames = {
+    "FrameRate",      "ScreenMode",     "SaveNumber",           "MessageWait", "BGM",
+    "BGMVolume",      "SEVolume",       "HardwareAcceleration", "PixelFormat", "OnVideo",
+    "IgnoreDirect3D", "EnableDirect3D", "EnableMovie",          "EnablePad",   "EnableDirectInput"};
+
+bool IsSettingsName(const std::string& name) {
+  for (const char* known : kSettingsNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// A decimal or 0x number of at most 32 bits.
+bool ParseNumber(const std::string& text, std::uint32_t& out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty()) return false;
+  for (const char c : digits) {
+    const bool ok =
+        hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  errno = 0;
+  const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  if (errno != 0 || value > 0xFFFFFFFFull) return false;
+  out = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool WriteSettingsValues(const std::filesystem::path& configFolder,
+                         const std::vector<std::string>& assignments, std::string& error) {
+  std::vector<std::pair<std::string, std::uint32_t>> values;
+  for (const std::string& assignment : assignments) {
+    const std::size_t equals = assignment.find('=');
+    const std::string name = assignment.substr(0, equals);
+    std::uint32_t value = 0;
+    if (equals == std::string::npos || !IsSettingsName(name)) {
+      error = "not a settings value: " + assignment;
+      return false;
+    }
+    if (!ParseNumber(assignment.substr(equals + 1), value)) {
+      error = "not a decimal or 0x number of 32 bits: " + assignment;
+      return false;
+    }
+    values.emplace_back(name, value);
+  }
+  std::error_code failure;
+  std::filesystem::create_directories(configFolder, failure);
+  if (failure) {
+    error = "cannot make " + configFolder.string() + ": " + failure.message();
+    return false;
+  }
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, configFolder.string());
+  host::RegistryKey key;
+  bool written =
+      key.Open(host::RegistryRoot::kCurrentUser, kSettingsKey, host::RegistryAccess::kFull);
+  if (written) {
+    // Every name was checked, so none of these can fail: the values go in one commit.
+    for (const auto& [name, value] : values) {
+      const std::uint8_t bytes[4] = {
+          static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+      key.Set(name, host::kRegDword, bytes);
+    }
+    written = key.Close();
+  }
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
+  if (!written) error = "cannot write the settings store in " + configFolder.string();
+  return written;
 }
 
 }  // namespace qrvtools

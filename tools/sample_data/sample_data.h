@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/core/base/file_id.h"
@@ -34,5 +35,11 @@ void WriteSampleData(const std::filesystem::path& folder);
 // Writes the settings file of a windowed run (ScreenMode 0) on the music library `bgm` (0 the
 // WAV library) as the settings store of the config folder `configFolder` ($XDG_CONFIG_HOME).
 void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm = 0);
+
+// Writes each "<Name>=<value>" (a settings value's name, a decimal or 0x number of 32 bits) as
+// a DWORD into the settings store of `configFolder`. Nothing is written unless every assignment
+// is valid and the store can be written; false with the reason in `error` then.
+bool WriteSettingsValues(const std::filesystem::path& configFolder,
+                         const std::vector<std::string>& assignments, std::string& error);
 
 }  // namespace qrvtools

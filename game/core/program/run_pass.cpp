@@ -173,7 +173,9 @@ int Run(int startMode, const GameThreadBody& body) {
     InitDevices();
     EndPassIfClosed();
     step = "the screen library refuses the display's pixel format";
-    if (!ScreenTable.CheckPixelFormat()) throw Exception(0);
+    // A forced full-screen build was bound without the test and is not tested now either.
+    const bool forced = Settings.ScreenMode != 0 && (Settings.PixelFormat & 2) != 0;
+    if (!forced && !ScreenTable.CheckPixelFormat()) throw Exception(0);
     EndPassIfClosed();
     step = "cannot start the game thread";
     if (!StartGameThread(startMode, body)) throw Exception(0, kThreadStartFailed);

@@ -5,6 +5,10 @@ The pattern is 640x480: eight 80-pixel bars (black, blue, green, cyan, red, mage
 white) over rows 0-239 and the same bars in reverse order over rows 240-479. The checker finds
 the pattern's top-left corner, then requires every pixel of the centre region of each of the 16
 cells to have every channel exactly 0 or 255 as the cell's colour says.
+
+Usage: check_screenshot.py <ppm> [<scale> <x> <y>]: with a scale the pattern is expected
+scaled by that whole factor with its corner at (x, y), and everything outside it black (a
+full-screen picture with its bars).
 """
 import sys
 
@@ -44,6 +48,10 @@ def cell_colour(column, row):
 
 def main():
     width, height, pixels = read_ppm(sys.argv[1])
+    scale = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    expected = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else None
+    bar = 80 * scale
+    half = 240 * scale
 
     def at(x, y):
         i = (y * width + x) * 3
@@ -55,31 +63,53 @@ def main():
     def corner_fits(x0, y0):
         for column in range(8):
             for row in range(2):
-                cx = x0 + column * 80 + 40
-                cy = y0 + row * 240 + 120
+                cx = x0 + column * bar + bar // 2
+                cy = y0 + row * half + half // 2
                 if not near(at(cx, cy), cell_colour(column, row)):
                     return False
         # The bar edges pin the corner to the pixel.
         for column in range(1, 8):
-            if not (near(at(x0 + column * 80, y0), BARS[column]) and
-                    near(at(x0 + column * 80 - 1, y0), BARS[column - 1])):
+            if not (near(at(x0 + column * bar, y0), BARS[column]) and
+                    near(at(x0 + column * bar - 1, y0), BARS[column - 1])):
                 return False
-        return (near(at(x0 + 40, y0 + 239), BARS[0]) and
-                near(at(x0 + 40, y0 + 240), BARS[7]) and
-                near(at(x0 + 600, y0 + 479), BARS[0]))
+        return (near(at(x0 + bar // 2, y0 + half - 1), BARS[0]) and
+                near(at(x0 + bar // 2, y0 + half), BARS[7]) and
+                near(at(x0 + 7 * bar + bar // 2, y0 + 2 * half - 1), BARS[0]))
 
-    corner = next(((x, y) for y in range(height - 479) for x in range(width - 639)
-                   if corner_fits(x, y)), None)
+    if width < 8 * bar or height < 2 * half:
+        print("the %dx%d screenshot is smaller than the pattern" % (width, height))
+        return 1
+    if expected is not None:
+        corner = expected if corner_fits(*expected) else None
+    else:
+        corner = next(((x, y) for y in range(height - 2 * half + 1)
+                       for x in range(width - 8 * bar + 1) if corner_fits(x, y)), None)
     if corner is None:
         print("pattern not found in the %dx%d screenshot" % (width, height))
         return 1
     x0, y0 = corner
     bad = 0
+    if expected is not None:
+        # Outside the picture: black bars, no window frame.
+        for y in range(height):
+            row = pixels[y * width * 3:(y + 1) * width * 3]
+            spans = [(0, width)]
+            if y0 <= y < y0 + 2 * half:
+                spans = [(0, x0), (x0 + 8 * bar, width)]
+            for first, end in spans:
+                part = row[first * 3:end * 3]
+                if part.count(0) == len(part):
+                    continue
+                for x in range(first, end):
+                    if at(x, y) != (0, 0, 0):
+                        if bad < 5:
+                            print("outside the picture: pixel (%d, %d) is %s" % (x, y, at(x, y)))
+                        bad += 1
     for column in range(8):
         for row in range(2):
             want = cell_colour(column, row)
-            for y in range(y0 + row * 240 + MARGIN, y0 + (row + 1) * 240 - MARGIN):
-                for x in range(x0 + column * 80 + MARGIN, x0 + (column + 1) * 80 - MARGIN):
+            for y in range(y0 + row * half + MARGIN, y0 + (row + 1) * half - MARGIN):
+                for x in range(x0 + column * bar + MARGIN, x0 + (column + 1) * bar - MARGIN):
                     got = at(x, y)
                     if got != want:
                         if bad < 5:

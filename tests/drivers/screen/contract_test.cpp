@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kLibraries[] = {"OculoPA", "OculoPB"};
+const char* const kLibraries[] = {"OculoPA", "OculoPB", "OculoXA", "OculoXB"};
 
 std::string LibraryPath(const std::string& name) {
   return std::string(QRV_DLL_DIR) + "/" + name + ".so";
@@ -105,7 +105,7 @@ TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
   }
 }
 
-TEST(ScreenContract, EveryEntryNameResolvesInBothLibraries) {
+TEST(ScreenContract, EveryEntryNameResolvesInEachLibrary) {
   for (const char* name : kLibraries) {
     SCOPED_TRACE(name);
     host::Library library;
@@ -225,6 +225,145 @@ TEST(ScreenContract, EachLibraryDrawsGlyphsInItsLayout) {
     EXPECT_EQ(pixels[5 * 32 + 4], c.shade);
     EXPECT_EQ(pixels[6 * 32 + 6], 0);
     EXPECT_EQ(pixels[7 * 32 + 7], 0x1111);
+  }
+}
+
+TEST(ScreenContract, OnlyTheFullScreenBuildsSayTheyAreFullScreen) {
+  const struct {
+    const char* name;
+    bool fullScreen;
+  } cases[] = {{"OculoPA", false}, {"OculoPB", false}, {"OculoXA", true}, {"OculoXB", true}};
+  for (const auto& c : cases) {
+    host::Library library;
+    ASSERT_TRUE(library.Open(LibraryPath(c.name))) << library.Error();
+    auto isFullScreen = reinterpret_cast<screen_fn::IsFullScreen>(library.Symbol("IsFullScreen"));
+    ASSERT_NE(isFullScreen, nullptr);
+    EXPECT_EQ(isFullScreen(), c.fullScreen) << c.name;
+  }
+}
+
+// One fixed sequence of drawing calls into the back page of an open screen, read back.
+std::vector<std::uint16_t> DrawSequence(const std::string& name) {
+  host::Library library;
+  EXPECT_TRUE(library.Open(LibraryPath(name))) << library.Error();
+  ScreenDriver d;
+  EXPECT_EQ(BindScreenDriver(d, [&](const char* entry) { return library.Symbol(entry); }), nullptr);
+  ScreenRecord* screen = d.InitScreen(0, 0, &screentest::RecordingProc, true, true);
+  EXPECT_NE(screen, nullptr);
+  if (screen == nullptr) return {};
+  const RECT view{0, 0, 640, 480};
+  d.SetViewPort(screen, &view);
+  D3DTLVERTEX vertices[3] = {{20, 300, 0, 1, 0xFF30A050, 0, 0, 0},
+                             {300, 320, 0, 1, 0xFF8040F0, 0, 0, 0},
+                             {120, 470, 0, 1, 0xFFF0F0F0, 0, 0, 0}};
+  const PrimitiveList triangles{0, 1, 1, 0, 3, 0, 2, 1, vertices, nullptr};
+  d.DrawPrimitivesEmu(screen, &triangles);
+
+  SurfaceHandle* back = d.GetBack(screen);
+  LockInfo lock{};
+  EXPECT_TRUE(d.Lock(back, &lock));
+  for (std::uint32_t y = 0; y < 200; ++y) {
+    screentest::FillCanary(lock.bits + static_cast<std::size_t>(y) * lock.pitch, lock.width, y);
+  }
+  SpriteChip chip{};
+  for (int y = 0; y < 16; ++y) {
+    chip.rows[y].mask = static_cast<std::uint16_t>(0x8421u << (y % 4));
+    chip.rows[y].flag = static_cast<std::uint16_t>(y % 2);
+    for (int x = 0; x < 16; ++x) {
+      chip.rows[y].pixels[x] = static_cast<std::uint16_t>(0x1234 * (x + 1) + 0x0F0F * y);
+      chip.alpha[y][x] = static_cast<std::uint8_t>((x + y) % 33);
+    }
+  }
+  SpriteChip mask = chip;
+  for (auto& row : mask.rows) row.mask = static_cast<std::uint16_t>(~row.mask);
+  std::vector<std::uint16_t> cover(640 * 480 / 16, 0x0F0F);
+  // Overlay rows are 80 pixels apart.
+  std::uint16_t overlay[16 * 80];
+  std::uint8_t weight[16 * 80];
+  for (int i = 0; i < 16 * 80; ++i) {
+    overlay[i] = static_cast<std::uint16_t>(0xF800 - i * 7);
+    weight[i] = static_cast<std::uint8_t>(i % 33);
+  }
+  int x = 8;
+  const auto at = [&x] { return (x += 19) % 600; };
+  d.DrawChip(&lock, at(), 10, &chip, cover.data(), 0);
+  d.DrawChipA(&lock, at(), 30, &chip, cover.data(), 0, 17);
+  d.DrawChipF(&lock, at(), 50, &chip, cover.data(), 0, 0x07E0);
+  d.DrawChipAF(&lock, at(), 70, &chip, cover.data(), 0, 9, 0x001F);
+  d.DrawChipC(&lock, at(), 90, &chip, cover.data(), 0, overlay, weight);
+  d.DrawChipAC(&lock, at(), 110, &chip, cover.data(), 0, 20, overlay, weight);
+  d.DrawChipFC(&lock, at(), 130, &chip, cover.data(), 0, 0xFFFF, overlay, weight);
+  d.DrawChipAFC(&lock, at(), 150, &chip, cover.data(), 0, 5, 0x7BEF, overlay, weight);
+  d.DrawChipM(&lock, at(), 170, &chip, cover.data(), 0, &mask);
+  d.DrawChipAM(&lock, at(), 190, &chip, cover.data(), 0, 12, &mask);
+  d.DrawChipFM(&lock, at(), 210, &chip, cover.data(), 0, 0xF81F, &mask);
+  d.DrawChipAFM(&lock, at(), 230, &chip, cover.data(), 0, 30, 0x3333, &mask);
+  d.DrawChipCM(&lock, at(), 250, &chip, cover.data(), 0, overlay, weight, &mask);
+  d.DrawChipACM(&lock, at(), 270, &chip, cover.data(), 0, 3, overlay, weight, &mask);
+  d.DrawChipFCM(&lock, at(), 290, &chip, cover.data(), 0, 0x0421, overlay, weight, &mask);
+  d.DrawChipAFCM(&lock, at(), 310, &chip, cover.data(), 4, 25, 0x5555, overlay, weight, &mask);
+  MapChipPixels map{};
+  for (int y = 0; y < 16; ++y) {
+    for (int i = 0; i < 16; ++i) map.pixels[y][i] = static_cast<std::uint16_t>(0x4321 + 97 * y * i);
+  }
+  d.DrawMapChip(&lock, 400, 20, &map);
+  d.DrawMapChipFlt(&lock, 420, 20, &map, 0x7C00, 3);
+  d.DrawMapChipFlt2(&lock, 440, 20, &map, 0x03E0);
+  d.DrawMapChipTex(&lock, 460, 20, &map, &map, 2);
+  d.DrawMapChipCv(&lock, 480, 20, &map);
+  std::vector<std::uint16_t> bitmapPixels(64 * 48);
+  screentest::FillCanary(bitmapPixels.data(), bitmapPixels.size(), 77);
+  const LockInfo bitmap{nullptr, 64, 48, 64, bitmapPixels.data()};
+  std::vector<std::uint8_t> alpha(64 * 48);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = static_cast<std::uint8_t>(i % 33);
+  const RECT bitmapRect{0, 0, 64, 48};
+  d.DrawBitmap(&lock, 500, 100, &bitmap, alpha.data(), &bitmapRect);
+  d.DarkenBitmap(&lock, 500, 160, &bitmap, &bitmapRect, 2);
+  d.AddCompose(&lock, 400, 220, &bitmap, &bitmapRect, 0x00FF00FF);
+  d.SubCompose(&lock, 470, 220, &bitmap, &bitmapRect, 0x1234);
+  SpriteChip white{};
+  for (auto& row : white.rows) std::fill(std::begin(row.pixels), std::end(row.pixels), 0xFFFF);
+  std::uint8_t glyph[16 * 2] = {0x81, 0x00, 0x42, 0x00, 0x24, 0x00, 0x18, 0x00,
+                                0x18, 0x00, 0x24, 0x00, 0x42, 0x00, 0x81, 0x00};
+  d.DrawFont(&lock, 300, 400, 16, &white, glyph);
+  const RECT clip{0, 0, 640, 480};
+  d.DrawLine(&lock, 10, 470, 630, 250, 0xFFE0, 16, &clip);
+  d.DrawLine(&lock, 630, 470, 10, 210, 0x07FF, 32, &clip);
+  CursorImage image{};
+  for (int y = 0; y < 24; ++y) {
+    image.rows[y].mask = 0x00FFFFFFu >> (y % 8);
+    for (int i = 0; i < 24; ++i)
+      image.rows[y].pixels[i] = static_cast<std::uint16_t>(0xABCD ^ (y * 24 + i));
+  }
+  CursorImage save{};
+  d.DrawCursor(&lock, 200, 200, &image, &save);
+  d.DrawCursor(&lock, 320, 240, &image, &save);
+  d.EraseCursor(&lock, 320, 240, &save, &clip);
+  std::vector<std::uint16_t> pixels = screentest::ReadPixels(lock);
+  d.Unlock(&lock);
+  d.FreeScreen(back);
+  d.ExitScreen(screen);
+  screentest::DiscardMessages();
+  return pixels;
+}
+
+TEST(ScreenContract, FullScreenBuildsDrawByteForByteLikeTheWindowedOnes) {
+  const std::pair<const char*, const char*> pairs[] = {{"OculoPA", "OculoXA"},
+                                                       {"OculoPB", "OculoXB"}};
+  for (const auto& [windowed, fullScreen] : pairs) {
+    SCOPED_TRACE(fullScreen);
+    const std::vector<std::uint16_t> expected = DrawSequence(windowed);
+    ASSERT_EQ(expected.size(), 640u * 480u);
+    EXPECT_NE(expected, std::vector<std::uint16_t>(640 * 480, 0));
+    const std::vector<std::uint16_t> drawn = DrawSequence(fullScreen);
+    ASSERT_EQ(drawn.size(), expected.size());
+    std::size_t differ = 0;
+    std::size_t first = drawn.size();
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i] == expected[i]) continue;
+      if (differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << "first at (" << first % 640 << ", " << first / 640 << ")";
   }
 }
 

@@ -1,7 +1,8 @@
 // Shows a test pattern through a screen library under a real X server for the screenshot test:
 // eight vertical bars (black, blue, green, cyan, red, magenta, yellow, white) over the upper
 // half, the same bars in reverse order over the lower half. Usage:
-//   screen_screenshot_program <library path> <marker folder>
+//   screen_screenshot_program <library path> <marker folder> [flip]
+// With "flip" the frame is shown by a page flip with frame sync (the full-screen builds).
 // Writes <marker folder>/ready once the frame was presented, and ends when
 // <marker folder>/exit appears.
 
@@ -24,10 +25,11 @@ namespace {
 ScreenDriver gDriver;
 ScreenRecord* gScreen = nullptr;
 
-// Repaints show the back buffer again, as the game does.
+// Repaints show the back buffer again, as the game does in a window; full screen, the window
+// shows its last frame again itself.
 std::intptr_t PatternProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                           std::intptr_t lParam) {
-  if (message == kWmPaint && gScreen != nullptr) {
+  if (message == kWmPaint && gScreen != nullptr && !gDriver.IsFullScreen()) {
     std::uint32_t lastTime = 0;
     gDriver.Flip(gScreen, &lastTime, 0, 1, false);
     return 0;
@@ -66,10 +68,11 @@ void PumpOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <library path> <marker folder>\n", argv[0]);
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "flip")) {
+    std::fprintf(stderr, "usage: %s <library path> <marker folder> [flip]\n", argv[0]);
     return 2;
   }
+  const bool useFlip = argc == 4;
   const std::filesystem::path markers = argv[2];
   host::Library library;
   if (!library.Open(argv[1])) {
@@ -87,19 +90,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   DrawPattern();
-  std::thread game([] {
+  WindowHandle window = gDriver.GetHWnd(gScreen);
+  // A full-screen screen shows black once at its start.
+  const int before = host::PresentCount(window);
+  std::thread game([useFlip] {
     std::uint32_t lastTime = 0;
-    gDriver.Flip(gScreen, &lastTime, 0, 1, false);
+    gDriver.Flip(gScreen, &lastTime, 0, 1, useFlip);
   });
   game.join();
 
-  WindowHandle window = gDriver.GetHWnd(gScreen);
-  for (int i = 0; i < 1000 && host::PresentCount(window) == 0; ++i) {
+  for (int i = 0; i < 1000 && host::PresentCount(window) == before; ++i) {
     PumpOnce();
     host::SleepMs(10);
   }
   int status = 0;
-  if (host::PresentCount(window) == 0) {
+  if (host::PresentCount(window) == before) {
     std::fprintf(stderr, "the frame was never presented\n");
     status = 1;
   } else {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshot test of the real window: under one Xvfb server, for OculoPA (RGB565) and then
 # OculoPB (RGB555), the pattern program shows its frame, the root window is captured and the
-# checker verifies the pattern. Exits 77 (skipped) when a tool is missing.
+# checker verifies the pattern. Then, under a second server of 1280x1024, the full-screen pair
+# OculoXA and OculoXB show it with a page flip: scaled 2x at (0, 32) with black bars above and
+# below. Exits 77 (skipped) when a tool is missing.
 # Usage: xvfb_screenshot.sh <pattern program> <DLL folder> <work folder>
 set -uo pipefail
 
@@ -18,18 +20,30 @@ for tool in xvfb-run xwd convert python3; do
 done
 
 if [[ -z "${QRV_IN_XVFB:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" env QRV_IN_XVFB=1 bash "$0" "$@"
+  rm -rf "$work"
+  mkdir -p "$work"
+  status=0
+  xvfb-run -a -s "-screen 0 1024x768x24" env QRV_IN_XVFB=window bash "$0" "$@" || status=1
+  xvfb-run -a -s "-screen 0 1280x1024x24" env QRV_IN_XVFB=full bash "$0" "$@" || status=1
+  exit $status
 fi
 
-rm -rf "$work"
-mkdir -p "$work"
 status=0
-for build in "OculoPA RGB565" "OculoPB RGB555"; do
+if [[ "$QRV_IN_XVFB" == full ]]; then
+  builds=("OculoXA RGB565" "OculoXB RGB555")
+  flip=flip
+  expected=(2 0 32)
+else
+  builds=("OculoPA RGB565" "OculoPB RGB555")
+  flip=
+  expected=()
+fi
+for build in "${builds[@]}"; do
   read -r name format <<<"$build"
   markers="$work/$name"
   mkdir -p "$markers"
   echo "=== $name ($format)"
-  QRV_DISPLAY_FORMAT=$format "$program" "$dll/$name.so" "$markers" &
+  QRV_DISPLAY_FORMAT=$format "$program" "$dll/$name.so" "$markers" $flip &
   pid=$!
   for _ in $(seq 200); do
     [[ -e "$markers/ready" ]] && break
@@ -54,6 +68,6 @@ for build in "OculoPA RGB565" "OculoPB RGB555"; do
     echo "$name: the program failed"
     status=1
   fi
-  python3 "$here/check_screenshot.py" "$work/$name.ppm" || status=1
+  python3 "$here/check_screenshot.py" "$work/$name.ppm" "${expected[@]}" || status=1
 done
 exit $status

@@ -156,8 +156,8 @@ TEST_F(RunTest, EveryFailingStepEndsThePassWithItsText) {
       {"CheckPixelFormat false after the devices",
        [](const auto& p, auto&) {
          Settings.ScreenMode = true;
-         Settings.PixelFormat = 3;
-         p.Install("FixScreenFullPixelFalse", "OculoXA");
+         Settings.PixelFormat = 1;
+         p.Install("FixScreenFullPixelFalseLater", "OculoXA");
        },
        nullptr, "the screen library refuses the display's pixel format"},
       {"thread start", [](const auto&, auto&) { SetGameThreadStartFailsForTests(true); },
@@ -330,6 +330,21 @@ TEST_F(RunTest, ADeepDesktopAsksBeforeAWindowedPass) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "窗口模式只能在１６位色模式下运行。\n以全屏幕模式启动吗？");
   EXPECT_EQ(transcript_.Lines({"bind Oculo"}), Lines{});
+}
+
+// A forced full-screen build was bound without the pixel-format test and is not tested after
+// the devices either: it plays.
+TEST_F(RunTest, AForcedBuildIsNotTestedAgain) {
+  program_.InstallFixtures();
+  program_.Install("FixScreenFullPixelFalse", "OculoXA");
+  program_.WriteData();
+  Settings.ScreenMode = true;
+  Settings.PixelFormat = 3;
+  qrvtest::StderrCapture errors;
+  EXPECT_EQ(::Run(0, EndWithOne), 1);
+  EXPECT_FALSE(TakeStartFailure()) << errors.Text();
+  EXPECT_EQ(transcript_.Lines({"bind Oculo", "thread"}),
+            (Lines{"bind OculoXA: bound", "thread start 0", "thread end 1"}));
 }
 
 // The real plug-ins under the dummy drivers, two passes in one process.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include "game/core/base/constants.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/program/start_failure.h"
 #include "host/mount_table.h"
 #include "host/program_path.h"
@@ -24,6 +27,7 @@
 #include "tests/support/message_box_recorder.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/temp_folder.h"
+#include "tools/sample_data/sample_data.h"
 
 namespace {
 
@@ -307,6 +311,44 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePass) {
   EXPECT_EQ(screenModes_, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(StoredDword("ScreenMode"), 0);
   EXPECT_EQ(transcript.Lines(), std::vector<std::string>{"settings written"});
+}
+
+// The same switches with the real libraries: a window on OculoPA, full screen on OculoXA, a
+// window again.
+TEST_F(WinMainTest, DisplayModeSwitchesRestartThePassOnTheRealLibraries) {
+  // The build's own folder, found from the test program's real folder.
+  host::SetProgramFolderOverride(std::nullopt);
+  const std::string build = qrvtest::BuildFolder();
+  host::SetProgramFolderOverride(program_.Path());
+  for (const char* name :
+       {"Plugra", "Mutra", "Sonnel", "Tactis", "OculoPA", "OculoPB", "OculoXA", "OculoXB"}) {
+    fs::create_directories(program_.Path() + "/DLL");
+    fs::copy_file(build + "/DLL/" + name + ".so", program_.Path() + "/DLL/" + name + ".so");
+  }
+  qrvtools::WriteSampleData(program_.Path() + "/Lib");
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "ScreenMode", 0);
+  StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "BGM", 2);
+  qrvtest::ScopedTranscript transcript;
+  std::vector<bool> fullScreen;
+  const std::vector<int> results = {2, 2, 1};
+  EXPECT_EQ(WinMain({},
+                    [&](int startMode) {
+                      modes_.push_back(startMode);
+                      screenModes_.push_back(Settings.ScreenMode);
+                      return ::Run(startMode, [&](int) {
+                        GameThreadInit();
+                        fullScreen.push_back(ScreenTable.IsFullScreen());
+                        return results[std::min(fullScreen.size(), results.size()) - 1];
+                      });
+                    }),
+            0);
+  EXPECT_EQ(screenModes_, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(fullScreen, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(StoredDword("ScreenMode"), 0);
+  EXPECT_EQ(transcript.Lines({"bind Oculo"}),
+            (std::vector<std::string>{"bind OculoPB: refused", "bind OculoPA: bound",
+                                      "bind OculoXB: refused", "bind OculoXA: bound",
+                                      "bind OculoPB: refused", "bind OculoPA: bound"}));
 }
 
 TEST_F(WinMainTest, AFailedResumeEndsTheProgramWithAFailureStatus) {

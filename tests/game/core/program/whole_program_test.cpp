@@ -94,7 +94,12 @@ class Game {
     env.push_back("QRV_TRANSCRIPT=" + transcript_);
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string& entry : extraEnv) {
+      std::erase_if(env, [&](const std::string& e) {
+        return e.starts_with(entry.substr(0, entry.find('=') + 1));
+      });
+      env.push_back(entry);
+    }
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -228,6 +233,95 @@ TEST(WholeProgram, SigtermAfterTheFirstFrameClosesTheGame) {
   // Closing the window is exit code 1, which keeps save slot 0.
   EXPECT_TRUE(fs::exists(folder.Path() + "/SaveData/000.sav"));
   ExpectNoSanitizerReport(game);
+}
+
+std::int64_t DwordOf(const std::vector<host::RegistryValue>& values, const char* name) {
+  for (const host::RegistryValue& v : values) {
+    if (v.name == name && v.bytes.size() == 4) {
+      return v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | std::int64_t{v.bytes[3]} << 24;
+    }
+  }
+  return -1;
+}
+
+bool Holds(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The full-screen libraries chosen by ScreenMode, PixelFormat and the display's format; the game
+// draws its frames full screen and writes the choice back.
+TEST(WholeProgram, FullScreenBindsTheBuildOfTheDisplaysFormat) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    const char* format;
+    std::vector<std::string> binds;
+    std::int64_t screenMode;
+    std::int64_t pixelFormat;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"tested, default format",
+       {"ScreenMode=1", "PixelFormat=0"},
+       nullptr,
+       {"bind OculoXB: refused", "bind OculoXA: bound"},
+       1,
+       1,
+       false},
+      {"tested, RGB555",
+       {"ScreenMode=1", "PixelFormat=0"},
+       "RGB555",
+       {"bind OculoXB: bound"},
+       1,
+       0,
+       false},
+      {"forced 5-5-5 on the default format",
+       {"ScreenMode=1", "PixelFormat=2"},
+       nullptr,
+       {"bind OculoXB: bound"},
+       1,
+       2,
+       false},
+      {"forced 5-6-5 on RGB555",
+       {"ScreenMode=1", "PixelFormat=3", "FrameRate=0"},
+       "RGB555",
+       {"bind OculoXA: bound"},
+       1,
+       3,
+       false},
+      {"a window asked for on a 32-bit display",
+       {"ScreenMode=0"},
+       "XRGB8888",
+       {"bind OculoXB: refused", "bind OculoXA: bound"},
+       1,
+       1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder folder;
+    std::string error;
+    ASSERT_TRUE(qrvtools::WriteSettingsValues(folder.Config(), c.settings, error)) << error;
+    std::vector<std::string> env;
+    if (c.format != nullptr) env.push_back(std::string("QRV_DISPLAY_FORMAT=") + c.format);
+    Game game(folder, folder.Config(), "game", env);
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLine("frame")) << game.Stderr();
+    game.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(game.Wait(), 0)) << game.Stderr();
+    const Lines transcript = game.Transcript();
+    for (const std::string& bind : c.binds) EXPECT_TRUE(Holds(transcript, bind)) << bind;
+    EXPECT_FALSE(Holds(transcript, "bind OculoPA: bound"));
+    EXPECT_TRUE(Holds(transcript, "settings written"));
+    const std::vector<host::RegistryValue> values = folder.Settings();
+    EXPECT_EQ(DwordOf(values, "ScreenMode"), c.screenMode);
+    EXPECT_EQ(DwordOf(values, "PixelFormat"), c.pixelFormat);
+    // The question "窗口模式只能在１６位色模式下运行。…", answered Yes by a player without a
+    // display.
+    EXPECT_EQ(game.Stderr().find("\xE7\xAA\x97\xE5\x8F\xA3") != std::string::npos, c.asked)
+        << game.Stderr();
+    ExpectNoSanitizerReport(game);
+  }
 }
 
 TEST(WholeProgram, SigintAtTheStartEndsCleanly) {
