@@ -254,7 +254,6 @@ class GtkPageControls : public PageControls {
       gtk_widget_set_hexpand(scale, TRUE);
       GtkWidget* entry = gtk_entry_new();
       gtk_entry_set_width_chars(GTK_ENTRY(entry), 5);
-      gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
       GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
       GtkWidget* up = gtk_button_new_from_icon_name("pan-up-symbolic", GTK_ICON_SIZE_MENU);
       GtkWidget* down = gtk_button_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU);
@@ -318,10 +317,14 @@ class GtkPageControls : public PageControls {
     if (self.quiet_ == 0) self.owner_.NoteEditFocusOut(&self, binding->id);
     return FALSE;
   }
-  // Enter presses OK, which commits the focused edit box; make sure this one counts as it.
-  static void OnEntryActivate(GtkWidget*, Binding* binding) {
+  // Enter presses OK, which commits the focused edit box first; this one counts as it even
+  // when the window system never gave it the focus.
+  static void OnEntryActivate(GtkWidget* entry, Binding* binding) {
     GtkPageControls& self = *binding->controls;
-    if (self.quiet_ == 0) self.owner_.NoteEditFocusIn(&self, -binding->id);
+    if (self.quiet_ > 0) return;
+    g_signal_stop_emission_by_name(entry, "activate");
+    self.owner_.NoteEditFocusIn(&self, -binding->id);
+    gtk_button_clicked(GTK_BUTTON(self.owner_.OkButton()));
   }
 
   GtkSheet& owner_;
@@ -486,6 +489,8 @@ GtkWidget* SpinDownArrow(GtkSheet& sheet, int page, int spinId) {
   GtkPageControls* controls = sheet.Page(page);
   return controls != nullptr ? controls->DownArrow(spinId) : nullptr;
 }
+
+PageControls& Controls(GtkSheet& sheet, int page) { return *sheet.Page(page); }
 
 GtkWidget* PageBox(GtkSheet& sheet, int page) {
   return gtk_notebook_get_nth_page(GTK_NOTEBOOK(sheet.Notebook()), page);

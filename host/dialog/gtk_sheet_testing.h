@@ -13,6 +13,8 @@ GtkWidget* ControlWidget(GtkSheet& sheet, int page, int id);
 GtkWidget* SpinDownArrow(GtkSheet& sheet, int page, int spinId);
 // The box a page's controls go into (empty until the page is first shown).
 GtkWidget* PageBox(GtkSheet& sheet, int page);
+// The controls of a created page.
+PageControls& Controls(GtkSheet& sheet, int page);
 // Processes every pending GTK event.
 void PumpEvents();
 // Draws the dialog as it is now into a PNG file; false when that failed.
