@@ -257,6 +257,8 @@ class GtkPageControls : public PageControls {
       GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
       GtkWidget* up = gtk_button_new_from_icon_name("pan-up-symbolic", GTK_ICON_SIZE_MENU);
       GtkWidget* down = gtk_button_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU);
+      gtk_widget_set_valign(entry, GTK_ALIGN_CENTER);
+      gtk_widget_set_valign(arrows, GTK_ALIGN_CENTER);
       gtk_box_pack_start(GTK_BOX(arrows), up, FALSE, FALSE, 0);
       gtk_box_pack_start(GTK_BOX(arrows), down, FALSE, FALSE, 0);
       gtk_box_pack_start(GTK_BOX(row), scale, TRUE, TRUE, 0);
