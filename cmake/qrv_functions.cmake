@@ -123,8 +123,9 @@ function(qrv_add_xvfb_gtest name)
   _qrv_merge_environment(env ${overrides})
   add_test(NAME ${name}
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_in_xvfb.sh $<TARGET_FILE:${name}>)
+  # xvfb-run -a picks a free display number racily, so servers start one at a time.
   set_tests_properties(${name} PROPERTIES
-    LABELS xvfb ENVIRONMENT "${env}" SKIP_RETURN_CODE 77 TIMEOUT 180)
+    LABELS xvfb ENVIRONMENT "${env}" SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK xvfb)
 endfunction()
 
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>])

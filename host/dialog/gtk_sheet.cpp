@@ -502,8 +502,29 @@ void PumpEvents() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer drawn) {
+  *static_cast<bool*>(drawn) = true;
+  return FALSE;
+}
+
+// Waits (at most about two seconds) until GTK has painted the window, which it does only once
+// the layout of a newly shown page is done.
+void WaitForPaint(GtkWidget* window) {
+  bool drawn = false;
+  const gulong handler = g_signal_connect_after(window, "draw", G_CALLBACK(NoteDrawn), &drawn);
+  gtk_widget_queue_draw(window);
+  for (int i = 0; i < 200 && !drawn; ++i) {
+    PumpEvents();
+    if (!drawn) g_usleep(10000);
+  }
+  g_signal_handler_disconnect(window, handler);
+}
+
 bool SavePagePng(GtkSheet& sheet, const std::string& path) {
   GtkWidget* dialog = sheet.Dialog();
+  // Twice: a page built for this picture may change the window's size once more.
+  WaitForPaint(dialog);
+  WaitForPaint(dialog);
   const int width = gtk_widget_get_allocated_width(dialog);
   const int height = gtk_widget_get_allocated_height(dialog);
   if (width <= 0 || height <= 0) return false;
