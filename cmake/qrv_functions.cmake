@@ -85,6 +85,49 @@ function(qrv_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
+# Tests of real windows run under Xvfb. CI must not lose them to a missing tool: there (CI set)
+# or with QRV_REQUIRE_XVFB=ON a missing tool stops the configuration (each user checks the
+# tools it needs); elsewhere such a test reports itself skipped.
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "")
+  set(_require_xvfb_default ON)
+else()
+  set(_require_xvfb_default OFF)
+endif()
+option(QRV_REQUIRE_XVFB "Fail the configuration when a tool of the Xvfb tests is missing"
+       ${_require_xvfb_default})
+
+# qrv_add_xvfb_gtest(<name> SOURCES ... [LIBS ...])
+# A GoogleTest program registered as one CTest test (label xvfb) that runs under its own Xvfb
+# server; skipped (77) when xvfb-run is missing. Sources are named *_xvfb.cpp, so the folders'
+# *_test.cpp loops never register them without a display.
+function(qrv_add_xvfb_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(QRV_REQUIRE_XVFB)
+    find_program(_qrv_xvfb_run xvfb-run)
+    if(NOT _qrv_xvfb_run)
+      message(FATAL_ERROR "QRV_REQUIRE_XVFB: xvfb-run is missing (scripts/deps installs it)")
+    endif()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qrv_target_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
+  set(overrides GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory LC_ALL=C.UTF-8)
+  if(QRV_SANITIZE)
+    # GTK, fontconfig and the X libraries keep allocations past the end of the program; the
+    # leak check belongs to the display-free tests.
+    list(APPEND overrides
+         ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1)
+  endif()
+  _qrv_merge_environment(env ${overrides})
+  add_test(NAME ${name}
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_in_xvfb.sh $<TARGET_FILE:${name}>)
+  # xvfb-run -a picks a free display number racily, so servers start one at a time.
+  set_tests_properties(${name} PROPERTIES
+    LABELS xvfb ENVIRONMENT "${env}" SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK xvfb)
+endfunction()
+
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
 # fuzz.<name> runs the target for QRV_FUZZ_SECONDS.

@@ -23,6 +23,11 @@ MessageBoxHook& Hook() {
   return hook;
 }
 
+MessageBoxPresenter& Presenter() {
+  static MessageBoxPresenter presenter;
+  return presenter;
+}
+
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
@@ -44,6 +49,8 @@ enum ButtonId { kButtonOk, kButtonYes, kButtonNo };
 bool ShowSdlBox(const MessageBoxCall& call, MessageAnswer* answer) {
   Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   switch (call.icon) {
+    case MessageIcon::kNone:
+      break;
     case MessageIcon::kInformation:
       flags |= SDL_MESSAGEBOX_INFORMATION;
       break;
@@ -95,12 +102,17 @@ MessageAnswer ShowMessageBox(const MessageBox& box) {
   const MessageBoxCall call{ToUtf8(box.caption, box.encoding), ToUtf8(box.text, box.encoding),
                             box.icon, box.buttons};
   MessageBoxHook hook;
+  MessageBoxPresenter presenter;
   {
     // Called outside the lock, so a hook may itself install hooks or show boxes.
     const std::lock_guard lock(HookMutex());
     hook = Hook();
+    presenter = Presenter();
   }
   if (hook) return hook(call);
+  if (presenter) {
+    if (const std::optional<MessageAnswer> answer = presenter(call)) return *answer;
+  }
 
   MessageAnswer answer = MessageAnswer::kOk;
   if (HasDisplay() && ShowSdlBox(call, &answer)) return answer;
@@ -115,6 +127,11 @@ MessageAnswer ShowMessageBox(const MessageBox& box) {
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   const std::lock_guard lock(HookMutex());
   return std::exchange(Hook(), std::move(hook));
+}
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+  const std::lock_guard lock(HookMutex());
+  return std::exchange(Presenter(), std::move(presenter));
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@
 
 namespace host {
 
-enum class MessageIcon { kInformation, kWarning, kError };
+enum class MessageIcon { kNone, kInformation, kWarning, kError };
 enum class MessageButtons { kOk, kYesNo };
 enum class MessageAnswer { kOk, kYes, kNo };
 
@@ -34,11 +35,18 @@ using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall&)>;
 
 // Shows a box and returns the answer. Call it on the window (main) thread only: the SDL box
 // is modal and runs that thread's event handling.
-// Order: an installed hook answers; else an SDL box when a display exists; else the caption
-// and text go to stderr and the first button (OK or Yes) is the answer.
+// Order: an installed hook answers; else an installed presenter that shows the box; else an SDL
+// box when a display exists; else the caption and text go to stderr and the first button (OK
+// or Yes) is the answer.
 QRV_HOST_API MessageAnswer ShowMessageBox(const MessageBox& box);
 
 // Installs a hook (an empty function removes it); returns the previous one.
 QRV_HOST_API MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// A program's own way of showing boxes (the settings tool's GTK dialogs); nothing when it
+// could not show this one.
+using MessageBoxPresenter = std::function<std::optional<MessageAnswer>(const MessageBoxCall&)>;
+// Installs a presenter (an empty function removes it); returns the previous one.
+QRV_HOST_API MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 }  // namespace host

@@ -617,7 +617,18 @@ bool RegistryKey::Close() {
 bool DeleteKey(RegistryRoot root, std::string_view path) {
   const std::optional<std::string> file = RegistryKeyFile(root, path);
   if (!file) return false;
-  return unlink(file->c_str()) == 0 || errno == ENOENT;
+  // Under the commit lock, so a delete never falls between a commit's read and its rename; a
+  // linked key file loses its target, as a commit replaces the target.
+  const std::string target = ResolveLinks(*file);
+  const std::string folder = Folder(target);
+  const FolderLock lock(folder);
+  if (!lock.Held()) {
+    struct stat info;
+    return stat(folder.c_str(), &info) != 0 && errno == ENOENT;
+  }
+  if (unlink(target.c_str()) != 0) return errno == ENOENT;
+  fsync(lock.Fd());
+  return true;
 }
 
 }  // namespace host

@@ -124,7 +124,8 @@ class QRV_HOST_API RegistryKey {
   std::string error_;
 };
 
-// Removes the key's file. True when it is gone afterwards.
+// Removes the key's file (a symbolic link's target, the link stays) under the same folder lock a
+// commit takes. True when it is gone afterwards.
 QRV_HOST_API bool DeleteKey(RegistryRoot root, std::string_view path);
 
 }  // namespace host

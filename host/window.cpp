@@ -17,6 +17,7 @@
 #include "host/messages.h"
 #include "host/pixel_widen.h"
 #include "host/pointer.h"
+#include "host/program_icon.h"
 #include "host/sdl_handles.h"
 #include "host/video.h"
 
@@ -94,26 +95,13 @@ void PostRequest(const Request& request) {
   detail::WakeWindowThread();
 }
 
-// The project's own 32x32 window icon: a blue gem with a light rim.
+// The project's own program icon.
 void SetIcon(SDL_Window* window) {
-  constexpr int kSize = 32;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto pixels = ProgramIconPixels();
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kProgramIconSize, kProgramIconSize, 32,
+                                         kProgramIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
-  for (int y = 0; y < kSize; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                                 y * icon->pitch);
-    for (int x = 0; x < kSize; ++x) {
-      const int distance = std::abs(2 * x - 31) + std::abs(2 * y - 31);  // twice the L1 radius
-      std::uint32_t colour = 0;                                          // transparent
-      if (distance <= 24) {
-        const std::uint32_t shade = static_cast<std::uint32_t>(96 + (31 - y) * 4);
-        colour = 0xFF000000u | (shade / 3) << 16 | (shade / 2) << 8 | shade;
-      } else if (distance <= 30) {
-        colour = 0xFFE8F0FFu;
-      }
-      row[x] = colour;
-    }
-  }
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
 }

@@ -107,3 +107,35 @@ TEST(MessageBoxHeadless, WritesToStderrAndTakesFirstButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageBoxPresenter, ShowsBoxesAfterTheHookAndBeforeTheFallback) {
+  std::vector<host::MessageBoxCall> shown;
+  std::optional<MessageAnswer> answer = MessageAnswer::kNo;
+  host::SetMessageBoxPresenter([&](const host::MessageBoxCall& call) {
+    shown.push_back(call);
+    return answer;
+  });
+  const host::MessageBox box{kCaption, kRegistryFailed, TextEncoding::kGbk, MessageIcon::kNone,
+                             MessageButtons::kYesNo};
+  EXPECT_EQ(host::ShowMessageBox(box), MessageAnswer::kNo);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "注册表读取失败。");
+  EXPECT_EQ(shown[0].icon, MessageIcon::kNone);
+  {
+    // A hook comes first.
+    qrvtest::MessageBoxRecorder recorder({MessageAnswer::kYes});
+    EXPECT_EQ(host::ShowMessageBox(box), MessageAnswer::kYes);
+    EXPECT_EQ(shown.size(), 1u);
+  }
+  // A presenter that could not show the box gives way to the fallback.
+  answer.reset();
+  qrvtest::StderrCapture capture;
+  EXPECT_EQ(host::ShowMessageBox(box), MessageAnswer::kYes);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(capture.Text(), "TessarineIV for Windows: 注册表读取失败。\n");
+  host::SetMessageBoxPresenter({});
+}
+
+}  // namespace

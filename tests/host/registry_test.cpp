@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/thread.h"
@@ -444,6 +446,59 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheFile) {
   ASSERT_TRUE(key.Open(RegistryRoot::kCurrentUser, kKey, RegistryAccess::kFull));
   EXPECT_FALSE(key.Query("ScreenMode").has_value());
   EXPECT_EQ(ReadText(KeyFile()), "; HKEY_CURRENT_USER\\SOFTWARE\\VANTOR\\QRV_WIN\n");
+}
+
+// A commit held inside the hook until a delete on another thread has had time to run.
+std::atomic<bool> commitInside{false};
+std::atomic<bool> deleteStarted{false};
+
+bool HoldCommit(const std::string&) {
+  commitInside = true;
+  while (!deleteStarted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return true;
+}
+
+TEST_F(RegistryTest, DeleteKeyWaitsForACommitInProgress) {
+  {
+    RegistryKey key;
+    ASSERT_TRUE(key.Open(RegistryRoot::kCurrentUser, kKey, RegistryAccess::kFull));
+  }
+  commitInside = false;
+  deleteStarted = false;
+  std::atomic<bool> deleted{false};
+  host::Thread deleter;
+  ASSERT_TRUE(deleter.Start(
+      [&] {
+        while (!commitInside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        deleteStarted = true;
+        deleted = host::DeleteKey(RegistryRoot::kCurrentUser, kKey);
+        return 0;
+      },
+      "deleter"));
+  host::SetRegistryCommitHook(HoldCommit);
+  RegistryKey key;
+  ASSERT_TRUE(key.Open(RegistryRoot::kCurrentUser, kKey, RegistryAccess::kFull));
+  const std::uint8_t one[] = {1, 0, 0, 0};
+  key.Set("ScreenMode", host::kRegDword, one);
+  EXPECT_TRUE(key.Close());
+  deleter.Join();
+  EXPECT_TRUE(deleted.load());
+  EXPECT_FALSE(std::filesystem::exists(KeyFile()));
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesALinksTargetAndKeepsTheLink) {
+  const std::string target = temp_.Path() + "/elsewhere/settings.reg";
+  WriteText(target, "\"Old\"=dword:00000001\n");
+  std::filesystem::create_directories(temp_.Path() + "/vantor");
+  std::filesystem::create_symlink("../elsewhere/settings.reg", KeyFile());
+  EXPECT_TRUE(host::DeleteKey(RegistryRoot::kCurrentUser, kKey));
+  EXPECT_TRUE(std::filesystem::is_symlink(KeyFile()));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  RegistryKey key;
+  ASSERT_TRUE(key.Open(RegistryRoot::kCurrentUser, kKey, RegistryAccess::kFull));
+  EXPECT_TRUE(std::filesystem::is_symlink(KeyFile()));
+  EXPECT_EQ(ReadText(target), "; HKEY_CURRENT_USER\\SOFTWARE\\VANTOR\\QRV_WIN\n");
 }
 
 TEST(ParseRegistryFile, RefusesNamesWithControlBytesAndKeepsOrder) {

@@ -51,4 +51,36 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   return names;
 }
 
+std::vector<std::string> NeededLibraries(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  std::vector<std::string> needed;
+  Elf64_Ehdr header;
+  if (!ReadAt(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64) {
+    return needed;
+  }
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (!ReadAt(file, header.e_shoff + i * sizeof(Elf64_Shdr), sections[i])) return needed;
+  }
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strings = sections[section.sh_link];
+    for (std::size_t i = 0; i < section.sh_size / sizeof(Elf64_Dyn); ++i) {
+      Elf64_Dyn entry;
+      if (!ReadAt(file, section.sh_offset + i * sizeof(Elf64_Dyn), entry)) return needed;
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED) continue;
+      if (entry.d_un.d_val >= strings.sh_size || strings.sh_offset >= file.size()) continue;
+      const std::size_t offset = strings.sh_offset + entry.d_un.d_val;
+      if (offset >= file.size()) continue;
+      const char* name = file.data() + offset;
+      needed.emplace_back(name, strnlen(name, file.size() - offset));
+    }
+  }
+  return needed;
+}
+
 }  // namespace qrvtest

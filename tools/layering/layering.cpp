@@ -89,7 +89,7 @@ std::vector<LayeringViolation> CheckLayering(const std::filesystem::path& root,
   static const std::regex kInclude(R"(^\s*#\s*include\s+"([^"]+)\")");
   std::vector<LayeringViolation> violations;
   std::vector<std::filesystem::path> files;
-  for (const char* top : {"host", "drivers", "game"}) {
+  for (const char* top : {"host", "drivers", "game", "settings"}) {
     const std::filesystem::path folder = root / top;
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {

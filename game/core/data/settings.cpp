@@ -1,6 +1,6 @@
 #include "game/core/data/settings.h"
 
-#include "game/core/data/reg_key.h"
+#include "game/core/base/reg_key.h"
 
 SettingsRecord Settings;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/core/base/constants.h"
+#include "game/core/base/reg_key.h"
 
 // The frame sync flag and frame divisor (1, 2 or 4) a present uses.
 struct FramePair {
@@ -41,8 +42,6 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord Settings;
-
-inline constexpr char kSettingsKey[] = "SOFTWARE\\VANTOR\\QRV_WIN";
 
 // FrameRate 0, 1, 2: sync on with divisor 1, 2, 4; any other value: sync off, divisor 1.
 FramePair FramePairFromFrameRate(std::int32_t frameRate);

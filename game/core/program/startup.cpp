@@ -2,9 +2,9 @@
 
 #include "game/core/base/constants.h"
 #include "game/core/base/program_folder.h"
+#include "game/core/base/reg_key.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
-#include "game/core/data/reg_key.h"
 #include "game/core/data/settings.h"
 #include "game/core/program/command_line.h"
 #include "game/core/program/data_disc.h"

@@ -83,6 +83,7 @@ TEST_F(FakeTree, EachWrongIncludeIsNamedWithItsFileAndLine) {
       {"drivers/screen/j.cpp", "\n#include \"game/core/base/a.h\"\n", "drivers/"},
       {"game/core/k.cpp", "\n#include \"game/core/base/a.h\"\n", "no room"},
       {"game/core/data/l.cpp", "\n#include \"game/core/m.h\"\n", "no room"},
+      {"settings/n.cpp", "\n#include \"game/core/world/c.h\"\n", "logic room"},
   };
   for (const Case& c : cases) {
     qrvtest::TempFolder fresh;
@@ -91,7 +92,8 @@ TEST_F(FakeTree, EachWrongIncludeIsNamedWithItsFileAndLine) {
     std::ofstream(path) << c.text;
     const auto violations = qrvtools::CheckLayering(
         fresh.Path(), qrvtools::ParseRoomTable("service game/core/base x\nservice game/core/data "
-                                               "y\nlogic game/core/world z\nlogic game/field w\n"));
+                                               "y\nservice settings s\nlogic game/core/world "
+                                               "z\nlogic game/field w\n"));
     ASSERT_EQ(violations.size(), 1u) << c.file;
     EXPECT_EQ(violations[0].file, c.file);
     EXPECT_EQ(violations[0].line, 2);

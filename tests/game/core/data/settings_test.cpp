@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/data/reg_key.h"
+#include "game/core/base/reg_key.h"
 #include "host/registry.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,6 +7,9 @@
 
 #include "host/registry.h"
 
+// The settings key the game and the settings tool share.
+inline constexpr char kSettingsKey[] = "SOFTWARE\\VANTOR\\QRV_WIN";
+
 // A thin owner of one open settings key.
 class RegKey {
  public:

@@ -1,4 +1,4 @@
-#include "game/core/data/reg_key.h"
+#include "game/core/base/reg_key.h"
 
 #include <cstdint>
 
