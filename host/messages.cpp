@@ -61,6 +61,7 @@ void EnqueueFor(WindowHandle window, std::uint32_t message, std::uintptr_t wPara
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
   WindowHandle window = detail::FindWindowBySdlId(event.windowID);
+  detail::ForgetShownFrame(window);
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
       EnqueueFor(window, kWmPaint);
@@ -91,6 +92,10 @@ void Translate(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      detail::ForEachLiveWindow(detail::ForgetShownFrame);
       break;
     case SDL_MOUSEMOTION: {
       WindowHandle window = detail::FindWindowBySdlId(event.motion.windowID);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,10 @@ class Window {
   std::mutex slotMutex;
   std::vector<std::uint16_t> slot;  // guarded by slotMutex
   bool pending = false;             // guarded by slotMutex: a frame not shown yet
+  // guarded by slotMutex: the window shows the slot's frame as it stands, so the same frame
+  // again needs no upload and no present. Anything that may change what the window shows
+  // (a window event, a frame shown from the window thread) clears it.
+  bool slotOnScreen = false;
 
   // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
   // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
@@ -156,9 +161,25 @@ void PresentSlot(Window& window) {
     std::lock_guard lock(window.slotMutex);
     if (!window.pending) return;
     window.pending = false;
+    window.slotOnScreen = true;
     UploadFrame(window, window.slot.data());
   }
   PresentTexture(window);
+}
+
+// Copies `from` over `to` (`count` pixels); false when they were the same already. Compared a
+// block at a time and copied from the first block that differs, so a changed frame costs
+// about one copy and an unchanged one a read of both.
+bool CopyIfChanged(const std::uint16_t* from, std::uint16_t* to, std::size_t count) {
+  constexpr std::size_t kBlock = 2048;
+  for (std::size_t at = 0; at < count; at += kBlock) {
+    const std::size_t n = std::min(kBlock, count - at);
+    if (std::memcmp(from + at, to + at, n * sizeof(std::uint16_t)) != 0) {
+      std::copy(from + at, from + count, to + at);
+      return true;
+    }
+  }
+  return false;
 }
 
 WindowHandle Fail(const char* what) {
@@ -232,6 +253,7 @@ void* GetWindowUserData(WindowHandle window) {
 bool SetClientSize(WindowHandle window, int width, int height) {
   if (!IsWindowAlive(window)) return false;
   if (IsWindowThread()) {
+    detail::ForgetShownFrame(window);
     SDL_SetWindowSize(window->sdlWindow.get(), width, height);
     return true;
   }
@@ -247,6 +269,7 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
     {
       std::lock_guard lock(window->slotMutex);
       window->pending = false;
+      window->slotOnScreen = false;
     }
     detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
     UploadFrame(*window, pixels);
@@ -254,14 +277,22 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
     return true;
   }
   bool wasPending = false;
+  bool alreadyShown = false;
   {
     std::lock_guard lock(window->slotMutex);
-    std::copy_n(pixels, window->slot.size(), window->slot.begin());
+    const bool changed = CopyIfChanged(pixels, window->slot.data(), window->slot.size());
     wasPending = window->pending;
-    window->pending = true;
+    // The frame the window shows already, as a running game hands over many times a second
+    // while its screen stands still: it counts as presented, without waking the window thread.
+    alreadyShown = !changed && !wasPending && window->slotOnScreen && !gCapture.load();
+    if (alreadyShown) {
+      ++window->presents;
+    } else {
+      window->pending = true;
+    }
   }
   detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
-  if (!wasPending) PostRequest({window->serial, false, 0, 0});
+  if (!wasPending && !alreadyShown) PostRequest({window->serial, false, 0, 0});
   return true;
 }
 
@@ -326,11 +357,18 @@ void RunWindowRequests() {
     Window* window = FindBySerial(request.serial);
     if (window == nullptr || !window->alive.load()) continue;
     if (request.resize) {
+      ForgetShownFrame(window);
       SDL_SetWindowSize(window->sdlWindow.get(), request.width, request.height);
     } else {
       PresentSlot(*window);
     }
   }
+}
+
+void ForgetShownFrame(WindowHandle window) {
+  if (window == nullptr) return;
+  std::lock_guard lock(window->slotMutex);
+  window->slotOnScreen = false;
 }
 
 bool IsLiveWindow(WindowHandle window) {

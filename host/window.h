@@ -92,6 +92,9 @@ std::intptr_t CallWindowProc(WindowHandle window, std::uint32_t message, std::ui
                              std::intptr_t lParam);
 // Carries out the presents and resizes other threads posted.
 void RunWindowRequests();
+// Any thread: what the window shows may have changed (an expose, a resize, a lost texture),
+// so the next frame is presented even when it is the same as the last.
+void ForgetShownFrame(WindowHandle window);
 // Any thread: the window exists and was not destroyed.
 bool IsLiveWindow(WindowHandle window);
 }  // namespace detail
