@@ -1,6 +1,7 @@
 // The cost of showing one frame, under the dummy video driver: the game thread's hand-off
 // (Flip with frame time 0 from a thread other than the window thread: copy into the primary
-// surface and the frame slot, post one present request) and the window thread's upload and
+// surface and the frame slot, post one present request), the same for a frame the window shows
+// already (a still screen: compared, not posted), and the window thread's upload and
 // present. Printed beside a plain copy of one 640x480 16-bit frame and the 60 Hz frame period;
 // the window thread's row and the widening alone also give their CPU time as a multiple of
 // that copy's (x_memcpy).
@@ -38,6 +39,17 @@ void FillBackBuffer() {
     for (std::uint32_t i = 0; i < lock.pitch * lock.height; ++i) {
       lock.bits[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
     }
+    gDriver.Unlock(&lock);
+  }
+  gDriver.FreeScreen(back);
+}
+
+// Changes the back buffer's first pixel, so that the next frame is a new one.
+void MarkBackBuffer(std::uint16_t value) {
+  SurfaceHandle* back = gDriver.GetBack(gScreen);
+  LockInfo lock{};
+  if (gDriver.Lock(back, &lock)) {
+    lock.bits[0] = value;
     gDriver.Unlock(&lock);
   }
   gDriver.FreeScreen(back);
@@ -86,15 +98,23 @@ class GameThread {
   std::thread thread_;
 };
 
-void BM_GameThreadHandOff(benchmark::State& state) {
+// `still`: every turn hands over the same frame, else each turn a new one.
+void GameThreadHandOff(benchmark::State& state, bool still) {
   GameThread game;
+  std::uint16_t turn = 0;
   for (auto _ : state) {
+    if (!still) MarkBackBuffer(++turn);
     state.SetIterationTime(game.FlipSeconds());
     // The window thread shows the frame between two hand-offs, as in the game.
     PumpOnce();
   }
 }
+
+void BM_GameThreadHandOff(benchmark::State& state) { GameThreadHandOff(state, false); }
 BENCHMARK(BM_GameThreadHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GameThreadHandOffStillScreen(benchmark::State& state) { GameThreadHandOff(state, true); }
+BENCHMARK(BM_GameThreadHandOffStillScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 double ThreadCpuSeconds() {
   timespec now{};

@@ -20,10 +20,12 @@ namespace {
 // The longest the window thread sleeps when nothing wakes it. When SDL waits for the display
 // itself this is only a safety net; when it cannot (the dummy driver, or devices it must poll)
 // the window thread waits here instead of SDL's waiting by polling every millisecond, and
-// events SDL only sees when pumped (a joystick plugged in) wait at most this long. A running
-// game wakes it with every frame anyway, so a shorter wait would only add wake-ups.
+// events SDL only sees when pumped (a joystick plugged in) wait at most this long. A game
+// whose screen stands still does not wake it with its frames, so while a joystick is attached,
+// whose state SDL reads only when pumped, the wait is about a frame long.
 constexpr int kSdlWaitMs = 100;
 constexpr int kIdleWaitMs = 50;
+constexpr int kJoystickWaitMs = 10;
 
 std::mutex gQueueMutex;
 std::condition_variable gQueueChanged;
@@ -61,6 +63,7 @@ void EnqueueFor(WindowHandle window, std::uint32_t message, std::uintptr_t wPara
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
   WindowHandle window = detail::FindWindowBySdlId(event.windowID);
+  detail::ForgetShownFrame(window);
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
       detail::OnWindowExposed(window);
@@ -95,6 +98,10 @@ void Translate(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      detail::ForEachLiveWindow(detail::ForgetShownFrame);
       break;
     case SDL_MOUSEMOTION: {
       WindowHandle window = detail::FindWindowBySdlId(event.motion.windowID);
@@ -134,6 +141,8 @@ void Pump() {
   detail::RunWindowRequests();
 }
 
+bool JoysticksAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0; }
+
 // SDL blocks on the display connection only with a driver that can (X11, Wayland) and while
 // no joystick needs polling; otherwise its wait polls every millisecond.
 bool SdlWaitsWithoutPolling() {
@@ -142,7 +151,7 @@ bool SdlWaitsWithoutPolling() {
       (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
     return false;
   }
-  return SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() == 0;
+  return !JoysticksAttached();
 }
 
 // Sleeps until work is handed over, an event comes, or the wait's time is up (window thread,
@@ -154,9 +163,9 @@ void WaitForWork() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kSdlWaitMs) != 0) HandleEvent(event);
   } else {
+    const int waitMs = JoysticksAttached() ? kJoystickWaitMs : kIdleWaitMs;
     std::unique_lock lock(gQueueMutex);
-    gQueueChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
-                           [] { return gWakeRequested; });
+    gQueueChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [] { return gWakeRequested; });
   }
   gWaiting.store(false);
 }

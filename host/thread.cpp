@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace host {
 namespace {
@@ -89,13 +90,19 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
       nice = -10;
       break;
   }
-  // The archive reads set the priority around every read; a thread's nice value changes only
-  // here, so a value already set needs no system call.
+  // The archive reads set the priority around every read and the game thread around every
+  // frame; a thread's nice value changes only here, so a value already set needs no system
+  // call, and neither does one refused from the same value (an unprivileged process may not
+  // raise its priority, so the answer would be the same).
   thread_local std::optional<int> current;
+  thread_local std::optional<std::pair<std::optional<int>, int>> refused;
   if (current == nice) return;
+  if (refused && refused->first == current && refused->second == nice) return;
   // On Linux the nice value of a thread id applies to that thread alone.
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0) {
     current = nice;
+  } else {
+    refused.emplace(current, nice);
   }
 }
 

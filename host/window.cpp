@@ -49,6 +49,10 @@ class Window {
   // Guarded by slotMutex: frames handed over so far, and the last of them presented.
   std::uint64_t handed = 0;
   std::uint64_t shown = 0;
+  // guarded by slotMutex: the window shows the slot's frame as it stands, so the same frame
+  // again needs no upload and no present. Anything that may change what the window shows
+  // (a window event, a frame shown from the window thread) clears it.
+  bool slotOnScreen = false;
 
   // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
   // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
@@ -179,6 +183,7 @@ void PresentSlot(Window& window) {
     if (!window.pending) return;
     window.pending = false;
     serial = window.handed;
+    window.slotOnScreen = true;
     UploadFrame(window, window.slot.data());
   }
   PresentTexture(window);
@@ -205,6 +210,21 @@ bool FindExclusiveMode(int width, int height, SDL_DisplayMode& out) {
     found = true;
   }
   return found;
+}
+
+// Copies `from` over `to` (`count` pixels); false when they were the same already. Compared a
+// block at a time and copied from the first block that differs, so a changed frame costs
+// about one copy and an unchanged one a read of both.
+bool CopyIfChanged(const std::uint16_t* from, std::uint16_t* to, std::size_t count) {
+  constexpr std::size_t kBlock = 2048;
+  for (std::size_t at = 0; at < count; at += kBlock) {
+    const std::size_t n = std::min(kBlock, count - at);
+    if (std::memcmp(from + at, to + at, n * sizeof(std::uint16_t)) != 0) {
+      std::copy(from + at, from + count, to + at);
+      return true;
+    }
+  }
+  return false;
 }
 
 WindowHandle Fail(const char* what) {
@@ -306,6 +326,7 @@ void* GetWindowUserData(WindowHandle window) {
 bool SetClientSize(WindowHandle window, int width, int height) {
   if (!IsWindowAlive(window)) return false;
   if (IsWindowThread()) {
+    detail::ForgetShownFrame(window);
     SDL_SetWindowSize(window->sdlWindow.get(), width, height);
     return true;
   }
@@ -323,6 +344,7 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
       std::lock_guard lock(window->slotMutex);
       window->pending = false;
       serial = ++window->handed;
+      window->slotOnScreen = false;
     }
     detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
     UploadFrame(*window, pixels);
@@ -331,15 +353,25 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
     return true;
   }
   bool wasPending = false;
+  bool alreadyShown = false;
+  std::uint64_t serial = 0;
   {
     std::lock_guard lock(window->slotMutex);
-    std::copy_n(pixels, window->slot.size(), window->slot.begin());
+    const bool changed = CopyIfChanged(pixels, window->slot.data(), window->slot.size());
     wasPending = window->pending;
-    window->pending = true;
-    ++window->handed;
+    // The frame the window shows already, as a running game hands over many times a second
+    // while its screen stands still: it counts as presented, without waking the window thread.
+    alreadyShown = !changed && !wasPending && window->slotOnScreen && !gCapture.load();
+    serial = ++window->handed;
+    if (alreadyShown) {
+      ++window->presents;
+    } else {
+      window->pending = true;
+    }
   }
   detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
-  if (!wasPending) PostRequest({window->serial, false, 0, 0});
+  if (alreadyShown) MarkShown(*window, serial);
+  if (!wasPending && !alreadyShown) PostRequest({window->serial, false, 0, 0});
   return true;
 }
 
@@ -439,6 +471,7 @@ void RunWindowRequests() {
     Window* window = FindBySerial(request.serial);
     if (window == nullptr || !window->alive.load()) continue;
     if (request.resize) {
+      ForgetShownFrame(window);
       SDL_SetWindowSize(window->sdlWindow.get(), request.width, request.height);
     } else {
       PresentSlot(*window);
@@ -454,6 +487,12 @@ void OnWindowExposed(WindowHandle window) {
 void OnWindowDisplayChanged(WindowHandle window) {
   if (!IsLiveWindow(window)) return;
   window->refreshHz.store(RefreshOf(window->sdlWindow.get()));
+}
+
+void ForgetShownFrame(WindowHandle window) {
+  if (window == nullptr) return;
+  std::lock_guard lock(window->slotMutex);
+  window->slotOnScreen = false;
 }
 
 bool IsLiveWindow(WindowHandle window) {

@@ -125,6 +125,9 @@ void RunWindowRequests();
 // A full-screen window shows its last frame again when exposed; its display may have changed.
 void OnWindowExposed(WindowHandle window);
 void OnWindowDisplayChanged(WindowHandle window);
+// Any thread: what the window shows may have changed (an expose, a resize, a lost texture),
+// so the next frame is presented even when it is the same as the last.
+void ForgetShownFrame(WindowHandle window);
 // Any thread: the window exists and was not destroyed.
 bool IsLiveWindow(WindowHandle window);
 }  // namespace detail

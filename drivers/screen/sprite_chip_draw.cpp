@@ -196,15 +196,32 @@ inline void DrawChipAlphaRowSse2(std::uint16_t* target, const SpriteChip& chip, 
   }
 }
 
-// The levels of one call: the source's, and the target's for opaque pixels.
+// The opaque row at translucency 16, where both levels are 16: scaling a channel by 16 / 32
+// halves it, and halving every channel of a pixel is a shift and a mask.
+template <class Layout>
+inline void DrawChipHalfRowSse2(std::uint16_t* target, const SpriteChip& chip, int r) {
+  const __m128i halves = _mm_set1_epi16(static_cast<short>(Layout::kShadeMask));
+  for (int half = 0; half < 16; half += 8) {
+    const __m128i source =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&chip.rows[r].pixels[half]));
+    __m128i* const place = reinterpret_cast<__m128i*>(target + half);
+    const __m128i s = _mm_and_si128(_mm_srli_epi16(source, 1), halves);
+    const __m128i d = _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(place), 1), halves);
+    _mm_storeu_si128(place, _mm_add_epi16(s, d));
+  }
+}
+
+// The levels of one call: the source's, and the target's for opaque pixels; `half` when both
+// are 16.
 struct AlphaLevels {
   __m128i source;
   __m128i keep;
+  bool half;
 };
 
 AlphaLevels AlphaLevelsFor(std::uint32_t alpha) {
-  return {_mm_set1_epi16(static_cast<short>(32 - alpha)),
-          _mm_set1_epi16(static_cast<short>(alpha))};
+  return {_mm_set1_epi16(static_cast<short>(32 - alpha)), _mm_set1_epi16(static_cast<short>(alpha)),
+          alpha == 16};
 }
 
 // Alphas of a translucent row above 32 (from damaged data) leave the SSE2 loop's range.
@@ -226,6 +243,10 @@ inline void DrawFullRow(std::uint16_t* target, const SpriteChip& chip, int r,
                         [[maybe_unused]] const AlphaLevels* sse2) {
 #if defined(__SSE2__)
   if constexpr (kA && !kF && !kC) {
+    if (!kTranslucent && sse2 != nullptr && sse2->half) {
+      DrawChipHalfRowSse2<Layout>(target, chip, r);
+      return;
+    }
     if (sse2 != nullptr && (!kTranslucent || RowAlphasInRange(chip, r))) {
       DrawChipAlphaRowSse2<Layout, kTranslucent>(target, chip, r, sse2->source, sse2->keep);
       return;

@@ -72,7 +72,6 @@ TEST_F(HostMessages, QuitComesOnceTheQueueIsEmpty) {
 TEST_F(HostMessages, WorkPostedWhileTheWindowThreadSleepsWakesIt) {
   std::atomic<int> shown{0};
   std::thread poster([&] {
-    const std::vector<std::uint16_t> frame(16 * 16, 0x07E0);
     for (int n = 0; n < 3; ++n) {
       while (!host::detail::IsWindowThreadWaiting()) std::this_thread::yield();
       host::PostWindowMessage(window_, kWmPaint, static_cast<std::uintptr_t>(n), 0);
@@ -80,6 +79,7 @@ TEST_F(HostMessages, WorkPostedWhileTheWindowThreadSleepsWakesIt) {
     }
     for (int n = 1; n <= 3; ++n) {
       while (!host::detail::IsWindowThreadWaiting()) std::this_thread::yield();
+      const std::vector<std::uint16_t> frame(16 * 16, static_cast<std::uint16_t>(0x07E0 + n));
       host::ShowFrame(window_, frame.data());
       // The next frame only once this one is shown, so none is replaced.
       while (host::PresentCount(window_) < n) std::this_thread::yield();
@@ -102,6 +102,39 @@ TEST_F(HostMessages, WorkPostedWhileTheWindowThreadSleepsWakesIt) {
   EXPECT_EQ(shown.load(), 3);
   EXPECT_EQ(host::PresentCount(window_), 3);
   EXPECT_FALSE(host::PeekMessage(message, true));
+}
+
+// A frame the same as the one the window shows counts as presented at once, without a
+// request to the window thread; after a resize or a window event, which may have changed what
+// the window shows, the same frame goes through the window thread again, and so does any other
+// frame.
+TEST_F(HostMessages, TheFrameTheWindowShowsAlreadyNeedsNoPresent) {
+  const auto showFromAnotherThread = [this](std::uint16_t colour) {
+    const std::vector<std::uint16_t> frame(16 * 16, colour);
+    std::thread([&] { host::ShowFrame(window_, frame.data()); }).join();
+  };
+  const auto pump = [] {
+    host::Message message;
+    host::PeekMessage(message, false);
+  };
+  showFromAnotherThread(0x001F);
+  EXPECT_EQ(host::PresentCount(window_), 0);
+  pump();
+  EXPECT_EQ(host::PresentCount(window_), 1);
+  showFromAnotherThread(0x001F);
+  EXPECT_EQ(host::PresentCount(window_), 2);
+
+  ASSERT_TRUE(host::SetClientSize(window_, 80, 60));
+  pump();
+  showFromAnotherThread(0x001F);
+  EXPECT_EQ(host::PresentCount(window_), 2);
+  pump();
+  EXPECT_EQ(host::PresentCount(window_), 3);
+
+  showFromAnotherThread(0xF800);
+  EXPECT_EQ(host::PresentCount(window_), 3);
+  pump();
+  EXPECT_EQ(host::PresentCount(window_), 4);
 }
 
 TEST_F(HostMessages, PeekWithoutRemoveLeavesTheMessage) {

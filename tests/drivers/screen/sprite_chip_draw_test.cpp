@@ -217,7 +217,7 @@ TYPED_TEST(SpriteChipDraw, EveryMemberMatchesTheModel) {
 }
 
 // The two loops of the constant-alpha members on rows they both take (whole rows, every
-// translucency) and on what only the portable loop takes: translucency above 32 and
+// translucency, 16 often) and on what only the portable loop takes: translucency above 32 and
 // damaged per-pixel alphas above 32, where the results are the portable loop's either way.
 TYPED_TEST(SpriteChipDraw, BothBlendLoopsGiveTheSamePixels) {
   using L = typename TypeParam::Layout;
@@ -231,8 +231,10 @@ TYPED_TEST(SpriteChipDraw, BothBlendLoopsGiveTheSamePixels) {
     if (round % 4 == 3) {
       for (auto& alphas : chip.alpha) alphas[random.Between(0, 15)] = 33 + random.Between(0, 222);
     }
-    const auto alpha = static_cast<std::uint32_t>(round % 5 == 4 ? random.Between(33, 70000)
-                                                                 : random.Between(0, 32));
+    // Every fifth round at 16, which the SSE2 loop draws by halving.
+    const auto alpha = static_cast<std::uint32_t>(round % 5 == 4   ? random.Between(33, 70000)
+                                                  : round % 5 == 2 ? 16
+                                                                   : random.Between(0, 32));
     PixelRandom canaries(static_cast<std::uint32_t>(round));
     CanaryImage viaSse2(97, 20, kLayout, canaries);
     CanaryImage viaPortable = viaSse2;
