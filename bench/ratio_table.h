@@ -21,10 +21,12 @@ struct Comparison {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter(std::string title, std::vector<Comparison> comparisons)
+  // `footer`, when given, is printed as a paragraph after the table.
+  RatioReporter(std::string title, std::vector<Comparison> comparisons, std::string footer = {})
       : ConsoleReporter(OO_Tabular),
         title_(std::move(title)),
-        comparisons_(std::move(comparisons)) {}
+        comparisons_(std::move(comparisons)),
+        footer_(std::move(footer)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -51,6 +53,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                    Micro(theirs).c_str(),
                    ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
     }
+    if (!footer_.empty()) std::fprintf(out, "\n%s\n", footer_.c_str());
     std::fflush(out);
   }
 
@@ -70,6 +73,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::string title_;
   std::vector<Comparison> comparisons_;
+  std::string footer_;
   std::map<std::string, double> seconds_;
 };
 

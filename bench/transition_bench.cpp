@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "drivers/screen/in_process_binder.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -203,70 +204,13 @@ void SdlAlphaBlit(benchmark::State& state, bool view) {
   state.SetItemsProcessed(state.iterations() * (view ? kViewPixels : kScreenPixels));
 }
 
-struct Comparison {
-  const char* ours;
-  const char* workload;
-  const char* theirs;
-};
-
-const Comparison kComparisons[] = {
+const std::vector<qrvbench::Comparison> kComparisons = {
     {"ours/fade_step_640x480", "whole-screen darken", "sdl/alpha_blit_640x480"},
     {"ours/cross_fade_blur_512x320", "cross-fade step of the view", "sdl/alpha_blit_512x320"},
     {"ours/cross_fade_512x320", "cross-fade step", "sdl/alpha_blit_512x320"},
     {"ours/soft_wipe_step24", "soft-wipe step", "sdl/alpha_blit_512x320"},
     {"ours/ripple_step", "warp and blend of the view", "sdl/alpha_blit_512x320"},
     {"memcpy/614400_bytes", "the limit: one 640x480 RGB565 frame written once", nullptr},
-};
-
-// The console figures, then the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds_[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::FILE* out = stdout;
-    std::fflush(out);
-    std::fprintf(out, "\nours / theirs, time per step (below 1: ours is faster)\n\n");
-    std::fprintf(out, "| ours (RGB565) | workload | theirs | ours us | theirs us | ratio |\n");
-    std::fprintf(out, "|---|---|---|---:|---:|---:|\n");
-    for (const Comparison& c : kComparisons) {
-      const double ours = Seconds(c.ours);
-      const double theirs = c.theirs != nullptr ? Seconds(c.theirs) : -1;
-      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.ours, c.workload,
-                   c.theirs != nullptr ? c.theirs : "-", Micro(ours).c_str(), Micro(theirs).c_str(),
-                   ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
-    }
-    // For scale: a step at rate 20 waits for three frames at 60 Hz.
-    std::fprintf(out, "\npresent budget of one step at rate 20: 3 frames, 50000 us at 60 Hz\n");
-    std::fflush(out);
-  }
-
- private:
-  double Seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? -1 : found->second;
-  }
-  static std::string Fixed(double value, const char* format) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-  }
-  static std::string Micro(double seconds) {
-    return seconds > 0 ? Fixed(seconds * 1e6, "%.1f") : "-";
-  }
-
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -286,7 +230,10 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  // For scale: a step at rate 20 waits for three frames at 60 Hz.
+  qrvbench::RatioReporter reporter(
+      "ours / theirs, time per step", kComparisons,
+      "present budget of one step at rate 20: 3 frames, 50000 us at 60 Hz");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
