@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/field/maps/map.h"
+#include "game/field/script/scene_file.h"
 
 namespace {
 
@@ -151,7 +152,6 @@ void Map::CopyCellStrip(std::int32_t srcX, std::int32_t srcY, std::int32_t dstX,
 bool Map::InTriggerArea(const TriggerArea& area, std::int32_t x, std::int32_t y, std::int32_t z) {
   const std::int64_t dx = std::int64_t{x} - area.x;
   const std::int64_t dy = std::int64_t{y} - area.y;
-  return (area.z < 0 || z == area.z) &&
-         (area.x < 0 || (dx >= 0 && dx < static_cast<std::uint16_t>(area.width))) &&
-         (area.y < 0 || (dy >= 0 && dy < static_cast<std::uint16_t>(area.height)));
+  return (area.z < 0 || z == area.z) && (area.x < 0 || (dx >= 0 && dx < area.width)) &&
+         (area.y < 0 || (dy >= 0 && dy < area.height));
 }
