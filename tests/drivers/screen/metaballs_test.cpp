@@ -70,6 +70,19 @@ MetaballBall Ball(int x, int y, int size, int intensity) {
 }
 
 // Odd pitches put every other row's first pixel at an address that is not 4-aligned.
+// The sanitizer build runs each scene many times slower, so it draws fewer of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint32_t kScenesPerPitch = 200;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::uint32_t kScenesPerPitch = 200;
+#else
+constexpr std::uint32_t kScenesPerPitch = 700;
+#endif
+#else
+constexpr std::uint32_t kScenesPerPitch = 700;
+#endif
+
 TYPED_TEST(Metaballs, RandomScenesMatchTheModel) {
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
   for (const std::uint32_t pitch : {640u, 641u, 703u}) {
@@ -77,7 +90,7 @@ TYPED_TEST(Metaballs, RandomScenesMatchTheModel) {
     const std::uint32_t height = 400;
     CanaryImage actual(pitch, height, kLayout, imageRandom);
     CanaryImage expected = actual;
-    for (std::uint32_t n = 0; n < 700; ++n) {
+    for (std::uint32_t n = 0; n < kScenesPerPitch; ++n) {
       const std::uint32_t seed = pitch * 100000 + n;
       SCOPED_TRACE("pitch " + std::to_string(pitch) + " seed " + std::to_string(seed));
       PixelRandom random(seed);
