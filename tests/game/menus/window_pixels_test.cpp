@@ -2,6 +2,7 @@
 // back surface over a patterned scene, against the images under tests/golden/menus/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "game/menus/select_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_messages.h"
+#include "host/input_records.h"
+#include "tests/game/core/fake_tables.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_glyph_source.h"
@@ -224,6 +227,58 @@ TYPED_TEST(WindowPixels, TheStatusPanelInStatusAndInMessageMode) {
   }
   EXPECT_TRUE(this->BackMatches("panel_message", RECT{0, 352, 640, 480}));
   panel->EndMessage();
+}
+
+// The keyboard of the fake input table, frame by frame, and the device pointer's moves.
+std::uint8_t heldKeys[kKeyboardStateSize] = {};
+std::vector<POINT> pointerMoves;
+
+TYPED_TEST(WindowPixels, AYesNoQuestionAnsweredWithTheKeyboard) {
+  std::fill_n(heldKeys, kKeyboardStateSize, std::uint8_t{0});
+  pointerMoves.clear();
+  InputTable.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::copy_n(heldKeys, kKeyboardStateSize, keys);
+    return true;
+  };
+  // The front surface of a headless screen is never lost.
+  ScreenTable.IsSurfaceLost = [](SurfaceHandle*) { return true; };
+  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT* point) {
+    pointerMoves.push_back(*point);
+    return true;
+  };
+  Input.Reset();
+  Input.pointer = Input.last = POINT{600, 460};
+  Input.mouseMode = false;
+  Input.clip = RECT{0, 0, 640, 480};
+  bool matched = false;
+  RECT row{};
+  this->frame.onFrame = [&](int n) {
+    heldKeys[kDikDown] = n == 2 ? kKeyHeld : 0;
+    heldKeys[kDikReturn] = n == 5 ? kKeyHeld : 0;
+    Input.Poll();
+    if (n == 1) {
+      auto* list = static_cast<ListWindow*>(this->manager->WindowAt(this->manager->focus));
+      list->CursorRect(&row);
+      row = this->manager->RectToScreen(row);
+    }
+    if (n == 4) matched = this->BackMatches("ask_keyboard", RECT{176, 208, 368, 320});
+  };
+  AskParams params;
+  params.prompt = "ANSWER?";
+  params.cancelValue = 1;
+  params.enabledMask = 3;
+  EXPECT_EQ(AskChoice(params), 1);
+  EXPECT_EQ(this->frame.frames, 5);
+  EXPECT_TRUE(matched);
+  EXPECT_EQ(this->sounds, (Calls{"0x7000", "0x7004", "0x7001"}));
+  // Put 8 pixels in from row 0's top right on opening; glided back after.
+  ASSERT_FALSE(pointerMoves.empty());
+  EXPECT_EQ(pointerMoves.front().x, row.right - 8);
+  EXPECT_EQ(pointerMoves.front().y, row.top + 8);
+  EXPECT_EQ(Input.glideTo.x, 600);
+  EXPECT_EQ(Input.glideTo.y, 460);
+  EXPECT_EQ(Input.clip.right, 640);
+  InputTable.GetKeyboard = qrvtest::FakeInput::Table().GetKeyboard;
 }
 
 }  // namespace
