@@ -158,8 +158,20 @@ TEST_F(AskTest, ANestedQuestionReturnsToItsLoopWithTheModalCountIntact) {
   AskParams params;
   params.snapshot = 1;
   bool snapshotSeen = false;
-  onFrame = [&](int) { snapshotSeen = SnapshotFlag; };
   void* top = ArenaAlloc(0);
+  // While open, the dialog's backdrop is a capture of its own from the arena, the size of its
+  // outer rectangle.
+  onFrame = [&](int) {
+    snapshotSeen = SnapshotFlag;
+    const SelectWindow* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->backdrop, nullptr);
+    EXPECT_EQ(dialog->backdrop->width, dialog->outer.right - dialog->outer.left);
+    EXPECT_EQ(dialog->backdrop->height, dialog->outer.bottom - dialog->outer.top);
+    EXPECT_NE(dialog->backdrop, &manager->backgroundPicture);
+    EXPECT_GE(static_cast<std::byte*>(ArenaAlloc(0)) - static_cast<std::byte*>(top),
+              static_cast<std::ptrdiff_t>(dialog->backdrop->width) * dialog->backdrop->height * 2);
+  };
   EXPECT_EQ(AskChoice(params), 0);
   EXPECT_TRUE(snapshotSeen);
   EXPECT_EQ(manager->modalCount, 3);

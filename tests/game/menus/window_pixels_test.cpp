@@ -150,8 +150,16 @@ TYPED_TEST(WindowPixels, OpaqueAndTranslucentFramedWindows) {
 
 TYPED_TEST(WindowPixels, TheYesNoDialog) {
   bool matched = false;
+  std::vector<std::uint16_t> bevel;
   this->Keys({0, 0, kDecide}, [&](int n) {
-    if (n == 2) matched = this->BackMatches("ask_choice", RECT{176, 208, 368, 320});
+    if (n != 2) return;
+    matched = this->BackMatches("ask_choice", RECT{176, 208, 368, 320});
+    // The list (292, 228)-(316, 268) in the layer, grown by 3 and by 4, at (16, 16) on the
+    // screen: the two top rows and the two right columns dark, the left and bottom ones light.
+    for (const POINT p : {POINT{320, 240}, POINT{320, 241}, POINT{335, 264}, POINT{334, 264},
+                          POINT{304, 264}, POINT{305, 264}, POINT{320, 287}, POINT{320, 286}}) {
+      bevel.push_back(this->BackPixel(p.x, p.y));
+    }
   });
   AskParams params;
   params.prompt =
@@ -160,6 +168,10 @@ TYPED_TEST(WindowPixels, TheYesNoDialog) {
       "ABCDEF";
   EXPECT_EQ(AskChoice(params), 0);
   EXPECT_TRUE(matched);
+  const std::uint16_t dark = this->manager->darkColour;
+  const std::uint16_t light = this->manager->lightColour;
+  EXPECT_EQ(bevel,
+            (std::vector<std::uint16_t>{dark, dark, dark, dark, light, light, light, light}));
 }
 
 TYPED_TEST(WindowPixels, ANotice) {
