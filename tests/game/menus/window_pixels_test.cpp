@@ -285,6 +285,9 @@ TYPED_TEST(WindowPixels, TheStatusPanelInStatusAndInMessageMode) {
     this->game_.state->Time += 256;
     panel->Update();
   }
+  // The waiting mark at a pinned phase: the fourth of its eight chips.
+  this->game_.frameCounterA = 3 * 768;
+  panel->DrawMoreMark();
   EXPECT_TRUE(this->BackMatches("panel_message", RECT{0, 352, 640, 480}));
   panel->EndMessage();
 }
