@@ -58,9 +58,15 @@ class CountList : public ListControl {
   }
   std::int32_t RowCount() override { return count; }
   std::int32_t RowWidth(std::int32_t row) override { return 40 + 8 * row; }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kMsgTopRowChanged) topRowMessages.push_back(static_cast<std::int32_t>(param));
+    return ListControl::OnMessage(from, message, param);
+  }
 
   std::int32_t count;
   RECT rect;
+  // The positions of every message 76 the list got.
+  std::vector<std::int32_t> topRowMessages;
 };
 
 // The parent of a ListWindow: answers the protocol from its fields and logs what it gets.
@@ -409,6 +415,26 @@ TEST_F(ScrollBarTest, TheThumbDraggedPastTheTrackClampsAndReportsEachChange) {
   EXPECT_EQ(bar->position, 15);
   Hold(POINT{94, -300});
   EXPECT_EQ(bar->position, 0);
+  EXPECT_EQ(list->topRow, 0);
+}
+
+TEST_F(ScrollBarTest, TheDraggedThumbSendsMessage76OncePerChange) {
+  const std::int32_t thumb = bar->ThumbTop();
+  Press(POINT{94, thumb + 2});
+  list->topRowMessages.clear();
+  // Down the track a pixel at a time, then a stay in place and a jump back to the top.
+  std::vector<std::int32_t> positions;
+  for (std::int32_t y = thumb + 2; y <= thumb + 40; ++y) {
+    Hold(POINT{94, y});
+    if (positions.empty() || positions.back() != bar->position) positions.push_back(bar->position);
+  }
+  Hold(POINT{94, thumb + 40});
+  Hold(POINT{94, -300});
+  positions.push_back(0);
+  ASSERT_GT(positions.size(), 3u);
+  // The first entry is where the press left the thumb: no message for it.
+  positions.erase(positions.begin());
+  EXPECT_EQ(list->topRowMessages, positions);
   EXPECT_EQ(list->topRow, 0);
 }
 

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/core/base/arena.h"
 #include "game/core/input/input_state.h"
+#include "game/core/state/pass_state.h"
 #include "game/menus/list_window.h"
 #include "game/menus/text_panel.h"
+#include "host/input_records.h"
+#include "tests/game/core/fake_tables.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
 namespace menutest {
@@ -154,8 +158,20 @@ TEST_F(AskTest, ANestedQuestionReturnsToItsLoopWithTheModalCountIntact) {
   AskParams params;
   params.snapshot = 1;
   bool snapshotSeen = false;
-  onFrame = [&](int) { snapshotSeen = SnapshotFlag; };
   void* top = ArenaAlloc(0);
+  // While open, the dialog's backdrop is a capture of its own from the arena, the size of its
+  // outer rectangle.
+  onFrame = [&](int) {
+    snapshotSeen = SnapshotFlag;
+    const SelectWindow* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->backdrop, nullptr);
+    EXPECT_EQ(dialog->backdrop->width, dialog->outer.right - dialog->outer.left);
+    EXPECT_EQ(dialog->backdrop->height, dialog->outer.bottom - dialog->outer.top);
+    EXPECT_NE(dialog->backdrop, &manager->backgroundPicture);
+    EXPECT_GE(static_cast<std::byte*>(ArenaAlloc(0)) - static_cast<std::byte*>(top),
+              static_cast<std::ptrdiff_t>(dialog->backdrop->width) * dialog->backdrop->height * 2);
+  };
   EXPECT_EQ(AskChoice(params), 0);
   EXPECT_TRUE(snapshotSeen);
   EXPECT_EQ(manager->modalCount, 3);
@@ -172,6 +188,40 @@ TEST_F(AskTest, WithEverySlotTakenTheAnswerIsTheCancelValue) {
   EXPECT_EQ(AskChoice(params), 1);
   EXPECT_EQ(frame.frames, 0);
   for (std::int32_t i = 0; i < kWindowSlots; ++i) manager->Free(i);
+}
+
+// The keyboard of the fake input table by poll: Down at the second, Return at the fifth; past a
+// bound, Return at every poll so that a loop that never decides still ends (and fails).
+int keyboardPolls = 0;
+
+TEST_F(AskTest, TheSameQuestionThroughTheGamesOwnFrameSteps) {
+  keyboardPolls = 0;
+  InputTable.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
+    ++keyboardPolls;
+    if (keyboardPolls == 2) keys[kDikDown] = kKeyHeld;
+    if (keyboardPolls == 5 || keyboardPolls > 100) keys[kDikReturn] = kKeyHeld;
+    return true;
+  };
+  Input.Reset();
+  Input.pointer = Input.last = POINT{600, 460};
+  Input.mouseMode = false;
+  manager->SetFrameServices(nullptr);
+  AskParams params;
+  params.cancelValue = 1;
+  params.enabledMask = 3;
+  // The game thread holds the shared lock between its yields.
+  SharedLock.Lock();
+  const std::int32_t answer = AskChoice(params);
+  SharedLock.Unlock();
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(keyboardPolls, 5);
+  EXPECT_EQ(sounds, (Calls{"0x7000", "0x7004", "0x7001"}));
+  EXPECT_EQ(manager->OpenWindowCount(), 0);
+  // The game's clocks moved once a frame.
+  EXPECT_EQ(game_.frameCounterA, 5u * 256u);
+  manager->SetFrameServices(&frame);
+  InputTable.GetKeyboard = qrvtest::FakeInput::Table().GetKeyboard;
 }
 
 }  // namespace
