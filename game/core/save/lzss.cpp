@@ -16,8 +16,6 @@ constexpr std::size_t kBlockBytes = 4096;
 constexpr int kFingerLength = 2;
 // Keys a search from a neighbour may step over before it gives way to a walk from the root.
 constexpr int kNearLinks = 48;
-// Slots of the table of recent nodes by their keys' first three bytes.
-constexpr int kRecentSlots = 4096;
 
 // Eight bytes in the order they compare: the first byte is the most significant.
 std::uint64_t LoadKeyWord(const std::uint8_t* bytes) {
@@ -52,11 +50,6 @@ struct Order {
   return {key.last == other.last ? kLzssLookAhead : kLzssLookAhead - 1, key.last > other.last};
 }
 
-int RecentSlot(const Key& key) {
-  const auto start = static_cast<std::uint32_t>(key.head0 >> 40);
-  return static_cast<int>((start * 0x9E3779B1u) >> 20);
-}
-
 }  // namespace
 
 // The ring and the search tree; about 33 KB, so they live on the heap rather than on the
@@ -81,8 +74,6 @@ struct LzssWriter::Tree {
   std::array<std::uint16_t, kLzssRingSize + 1> before;
   std::array<std::uint16_t, kLzssRingSize + 1> after;
   std::array<std::uint8_t, kBlockBytes> block;
-  // The last node inserted for each hash of a key's first three bytes.
-  std::array<std::uint16_t, kRecentSlots> recent;
 
   void Store(int position, std::uint8_t byte) {
     ring[position] = byte;
@@ -291,7 +282,6 @@ void LzssWriter::Reset() {
   tree_->parent.fill(kNone);
   tree_->before.fill(kNone);
   tree_->after.fill(kNone);
-  tree_->recent.fill(kNone);
   r_ = 1;
   count_ = 0;
   remaining_ = 0;
@@ -379,12 +369,9 @@ void LzssWriter::InsertNode(int r) {
   const Key key = t.KeyAt(r);
   t.nodes[r] = {{kNone, kNone}};
   Tree::Match match{};
-  // Without a long match before, the last node whose key began with the same bytes is the
-  // nearest known key.
-  const int slot = RecentSlot(key);
-  const int start = finger != kNone ? (finger + 1) & kRingMask : t.recent[slot];
-  if (start == kNone || !t.InsertNear(r, key, start, match)) match = t.Walk(r, key);
-  t.recent[slot] = static_cast<std::uint16_t>(r);
+  if (finger == kNone || !t.InsertNear(r, key, (finger + 1) & kRingMask, match)) {
+    match = t.Walk(r, key);
+  }
   matchLength_ = match.length;
   matchPosition_ = match.position;
   if (match.length >= kFingerLength) finger_ = match.position;

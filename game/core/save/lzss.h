@@ -18,9 +18,9 @@ inline constexpr int kLzssRingSize = 4096;
 inline constexpr int kLzssLookAhead = 17;
 
 // A text stream whose bytes are LZSS-coded onto a bit file. A match is searched in a binary
-// tree of ring positions whose nodes are also chained in key order. A search starts from a
-// known near key when there is one (one past the last match's position, or the last node whose
-// key began with the same bytes) and steps along the chain; else it walks the tree.
+// tree of ring positions whose nodes are also chained in key order. After a match the search
+// starts from the key one past the match's position, a near one, and steps along the chain;
+// else it walks the tree from its root.
 class LzssWriter final : public FormattedOutput {
  public:
   LzssWriter();
