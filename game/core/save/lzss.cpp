@@ -13,8 +13,8 @@ constexpr int kRoot = kLzssRingSize;
 constexpr std::size_t kBlockBytes = 4096;
 // A match at least this long makes the next position's key a near neighbour of the key one
 // past the match's position, so the next search starts there.
-constexpr int kFingerLength = 3;
-// Links a search from a neighbour may follow before it gives way to a walk from the root.
+constexpr int kFingerLength = 2;
+// Keys a search from a neighbour may step over before it gives way to a walk from the root.
 constexpr int kNearLinks = 48;
 
 // Eight bytes in the order they compare: the first byte is the most significant.
@@ -39,7 +39,7 @@ struct Order {
   bool after;
 };
 
-Order Compare(const Key& key, const Key& other) {
+[[gnu::always_inline]] inline Order Compare(const Key& key, const Key& other) {
   static_assert(kLzssLookAhead == 17);
   if (key.head0 != other.head0) {
     return {__builtin_clzll(key.head0 ^ other.head0) >> 3, key.head0 > other.head0};
@@ -69,6 +69,10 @@ struct LzssWriter::Tree {
   std::array<std::uint8_t, kLzssRingSize + kLzssLookAhead> ring;
   std::array<Node, kLzssRingSize + 1> nodes;
   std::array<std::uint16_t, kLzssRingSize + 1> parent;
+  // The nodes before and after each node in key order, so a search from a near node steps to
+  // the next key with one load rather than a climb through the tree.
+  std::array<std::uint16_t, kLzssRingSize + 1> before;
+  std::array<std::uint16_t, kLzssRingSize + 1> after;
   std::array<std::uint8_t, kBlockBytes> block;
 
   void Store(int position, std::uint8_t byte) {
@@ -86,6 +90,27 @@ struct LzssWriter::Tree {
   void Attach(int r, int owner, int side) {
     nodes[owner].child[side] = static_cast<std::uint16_t>(r);
     parent[r] = static_cast<std::uint16_t>(owner);
+    // A new leaf lies between its parent and the parent's neighbour on the same side.
+    int previous = kNone;
+    int next = kNone;
+    if (owner != kRoot) {
+      previous = side != 0 ? owner : before[owner];
+      next = side != 0 ? after[owner] : owner;
+    }
+    Link(previous, r, next);
+  }
+
+  void Link(int previous, int r, int next) {
+    before[r] = static_cast<std::uint16_t>(previous);
+    after[r] = static_cast<std::uint16_t>(next);
+    // Index 0 stands for none: its links are written but never read.
+    after[previous] = static_cast<std::uint16_t>(r);
+    before[next] = static_cast<std::uint16_t>(r);
+  }
+
+  void Unlink(int p) {
+    after[before[p]] = after[p];
+    before[after[p]] = before[p];
   }
 
   // r takes the place of `old`, whose key is the same.
@@ -98,29 +123,15 @@ struct LzssWriter::Tree {
     Node& up = nodes[parent[old]];
     up.child[up.child[1] == old ? 1 : 0] = static_cast<std::uint16_t>(r);
     parent[old] = kNone;
+    Link(before[old], r, after[old]);
   }
 
   // The node after (kAfter 1) or before (0) `node` in key order, kNone at the end, or -1 when
-  // the links to follow exceed the budget.
+  // the steps taken exceed the budget.
   template <int kAfter>
   int Neighbour(int node, int& budget) const {
-    constexpr int kBefore = 1 - kAfter;
-    if (nodes[node].child[kAfter] != kNone) {
-      node = nodes[node].child[kAfter];
-      while (nodes[node].child[kBefore] != kNone) {
-        if (--budget < 0) return -1;
-        node = nodes[node].child[kBefore];
-      }
-      return node;
-    }
-    for (;;) {
-      if (--budget < 0) return -1;
-      const int up = parent[node];
-      // The root holds the tree as its right child and is no node.
-      if (up == kRoot) return kNone;
-      if (nodes[up].child[kBefore] == node) return up;
-      node = up;
-    }
+    if (--budget < 0) return -1;
+    return kAfter != 0 ? after[node] : before[node];
   }
 
   // Inserts r by walking from the root, comparing with every node on the path; each node
@@ -218,6 +229,7 @@ struct LzssWriter::Tree {
 
   void Delete(int p) {
     if (p == kNone || parent[p] == kNone) return;
+    Unlink(p);
     Node* const n = nodes.data();
     int q;
     if (n[p].child[1] == kNone) {
@@ -225,15 +237,16 @@ struct LzssWriter::Tree {
     } else if (n[p].child[0] == kNone) {
       q = n[p].child[1];
     } else {
-      q = n[p].child[0];
-      if (n[q].child[1] != kNone) {
-        do {
-          q = n[q].child[1];
-        } while (n[q].child[1] != kNone);
-        n[parent[q]].child[1] = n[q].child[0];
-        if (n[q].child[0] != kNone) parent[n[q].child[0]] = parent[q];
-        n[q].child[0] = n[p].child[0];
-        parent[n[p].child[0]] = static_cast<std::uint16_t>(q);
+      // The node before p in key order, the last of its left subtree, takes its place.
+      q = before[p];
+      const int left = n[p].child[0];
+      if (q != left) {
+        const int up = parent[q];
+        const int lower = n[q].child[0];
+        n[up].child[1] = static_cast<std::uint16_t>(lower);
+        if (lower != kNone) parent[lower] = static_cast<std::uint16_t>(up);
+        n[q].child[0] = static_cast<std::uint16_t>(left);
+        parent[left] = static_cast<std::uint16_t>(q);
       }
       n[q].child[1] = n[p].child[1];
       parent[n[p].child[1]] = static_cast<std::uint16_t>(q);
@@ -267,6 +280,8 @@ void LzssWriter::Reset() {
   tree_->ring.fill(0);
   tree_->nodes.fill({{kNone, kNone}});
   tree_->parent.fill(kNone);
+  tree_->before.fill(kNone);
+  tree_->after.fill(kNone);
   r_ = 1;
   count_ = 0;
   remaining_ = 0;

@@ -18,8 +18,9 @@ inline constexpr int kLzssRingSize = 4096;
 inline constexpr int kLzssLookAhead = 17;
 
 // A text stream whose bytes are LZSS-coded onto a bit file. A match is searched in a binary
-// tree of ring positions, so each byte costs one walk of the tree; after a long match the
-// same place in the tree is found from the neighbour the match points to, which is shorter.
+// tree of ring positions whose nodes are also chained in key order. After a match the search
+// starts from the key one past the match's position, a near one, and steps along the chain;
+// else it walks the tree from its root.
 class LzssWriter final : public FormattedOutput {
  public:
   LzssWriter();

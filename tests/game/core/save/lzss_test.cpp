@@ -328,35 +328,60 @@ class ModelCoder {
 
 // Texts of every kind of repetition: runs, repeats at every distance, copies with small
 // changes, several alphabets, spans that wrap the ring.
+std::string VariedText(std::mt19937& random, std::size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    switch (random() % 7) {
+      case 0:
+        text += RandomBytes(random, random() % 40, static_cast<int>(2 + random() % 254));
+        break;
+      case 1:
+        text.append(random() % 50, static_cast<char>(random() % 4));
+        break;
+      case 2:
+        if (!text.empty()) {
+          const std::size_t from = random() % text.size();
+          std::string copy = text.substr(from, random() % 200);
+          if (!copy.empty() && random() % 2 == 0) copy[random() % copy.size()] ^= 1;
+          text += copy;
+        }
+        break;
+      case 3:
+        text += SaveLikeText(random, random() % 400);
+        break;
+      case 4:
+        // Long runs of one byte and short periods repeated past the look-ahead.
+        if (random() % 4 == 0) {
+          text.append(random() % 5000, static_cast<char>(random() % 256));
+        } else {
+          const std::string period = RandomBytes(random, 1 + random() % 6, 256);
+          for (std::size_t n = random() % 300; n > 0; --n) text += period;
+        }
+        break;
+      default:
+        text += RandomBytes(random, random() % 20, 3);
+        break;
+    }
+  }
+  return text;
+}
+
 TEST(LzssTest, GivesTheModelsBytesForManyTexts) {
   std::mt19937 random(41);
   for (int round = 0; round < 60; ++round) {
-    std::string text;
     const std::size_t size = random() % 3 == 0 ? random() % 300 : random() % 40000;
-    while (text.size() < size) {
-      switch (random() % 5) {
-        case 0:
-          text += RandomBytes(random, random() % 40, static_cast<int>(2 + random() % 254));
-          break;
-        case 1:
-          text.append(random() % 50, static_cast<char>(random() % 4));
-          break;
-        case 2:
-          if (!text.empty()) {
-            const std::size_t from = random() % text.size();
-            std::string copy = text.substr(from, random() % 200);
-            if (!copy.empty() && random() % 2 == 0) copy[random() % copy.size()] ^= 1;
-            text += copy;
-          }
-          break;
-        case 3:
-          text += SaveLikeText(random, random() % 400);
-          break;
-        default:
-          text += RandomBytes(random, random() % 20, 3);
-          break;
-      }
-    }
+    const std::string text = VariedText(random, size);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
+    ASSERT_TRUE(Code(text) == ModelCoder().Code(text));
+  }
+}
+
+// Many short texts, most of them longer than the ring, so every kind of match meets the
+// ring's wrap and the deletion of old positions in many orders.
+TEST(LzssTest, GivesTheModelsBytesForThousandsOfShortTexts) {
+  std::mt19937 random(43);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = VariedText(random, random() % 9000);
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
     ASSERT_TRUE(Code(text) == ModelCoder().Code(text));
   }
