@@ -1,6 +1,7 @@
 // Cross-fades of two images: one level for the whole rectangle, a level interpolated from
 // the rectangle's corners, and a warped 16x16 block taken from two planes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -66,13 +67,35 @@ void BltAlpha2(LockInfo* dst, const LockInfo* a, const LockInfo* b, std::int32_t
   std::int32_t right = levels[1] * kOne;
   const std::int32_t leftStep = FixedStep(levels[0], levels[2], height);
   const std::int32_t rightStep = FixedStep(levels[1], levels[3], height);
+  // Every level drawn lies between the corners' (steps truncate toward zero), so with corners
+  // inside the lane limit each row goes through 16-bit lanes.
+  const bool lanes = std::all_of(levels, levels + 4, [](std::int32_t level) {
+    return level >= -kLaneLevelLimit && level <= kLaneLevelLimit;
+  });
   for (std::int32_t j = 0; j < height; ++j, left += leftStep, right += rightStep) {
     std::uint16_t* target = PixelAt(dst, x, y + j);
     const std::uint16_t* first = PixelAt(a, rect->left, rect->top + j);
     const std::uint16_t* second = PixelAt(b, rect->left, rect->top + j);
     const std::int32_t step = (right - left) / width;
     std::int32_t level = left;
-    for (std::int32_t i = 0; i < drawn; ++i, level += step) {
+    std::int32_t i = 0;
+    if (lanes && step == 0) {
+      const auto one = static_cast<std::int16_t>(left >> 16);
+      for (; i + 16 <= drawn; i += 16) {
+        std::uint16_t out[16];
+        for (int k = 0; k < 16; ++k) out[k] = BlendLane<Layout>(second[i + k], first[i + k], one);
+        std::memcpy(target + i, out, sizeof out);
+      }
+    } else if (lanes) {
+      for (; i + 16 <= drawn; i += 16) {
+        std::int16_t at[16];
+        for (int k = 0; k < 16; ++k, level += step) at[k] = static_cast<std::int16_t>(level >> 16);
+        std::uint16_t out[16];
+        for (int k = 0; k < 16; ++k) out[k] = BlendLane<Layout>(second[i + k], first[i + k], at[k]);
+        std::memcpy(target + i, out, sizeof out);
+      }
+    }
+    for (; i < drawn; ++i, level += step) {
       target[i] = BlendPixelsMmx<Layout>(second[i], first[i], level >> 16);
     }
   }
