@@ -114,16 +114,30 @@ void DrawUVChip(LockInfo* dst, std::int32_t x, std::int32_t y, const std::uint16
   std::int32_t rightU = corners[2] * kOne + rightUStep / 2;
   std::int32_t rightV = corners[3] * kOne + rightVStep / 2;
   const std::int32_t blend = static_cast<std::int32_t>(level);
+  const bool lanes = blend >= -kLaneLevelLimit && blend <= kLaneLevelLimit;
   for (int r = 0; r < 16; ++r) {
     std::uint16_t* target = PixelAt(dst, x, y + r);
     const std::int32_t uStep = (rightU - leftU) / 16;
     const std::int32_t vStep = (rightV - leftV) / 16;
     std::int32_t u = leftU + uStep / 2;
     std::int32_t v = leftV + vStep / 2;
+    // The row's texels first, then one blend over them.
+    std::uint16_t to[16];
+    std::uint16_t from[16];
     for (int i = 0; i < 16; ++i, u += uStep, v += vStep) {
       const std::ptrdiff_t at = (u >> 16) + static_cast<std::ptrdiff_t>(v >> 16) * kUvRowPixels;
-      target[i] = BlendPixelsMmx<Layout>(source[at + kUvPlaneOffset], source[at], blend);
+      to[i] = source[at + kUvPlaneOffset];
+      from[i] = source[at];
     }
+    std::uint16_t out[16];
+    if (lanes) {
+      for (int i = 0; i < 16; ++i) {
+        out[i] = BlendLane<Layout>(to[i], from[i], static_cast<std::int16_t>(blend));
+      }
+    } else {
+      for (int i = 0; i < 16; ++i) out[i] = BlendPixelsMmx<Layout>(to[i], from[i], blend);
+    }
+    std::memcpy(target, out, sizeof out);
     leftU += leftUStep;
     leftV += leftVStep;
     rightU += rightUStep;
