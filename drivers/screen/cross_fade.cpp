@@ -113,36 +113,40 @@ void DrawUVChip(LockInfo* dst, std::int32_t x, std::int32_t y, const std::uint16
   std::int32_t leftV = corners[1] * kOne + leftVStep / 2;
   std::int32_t rightU = corners[2] * kOne + rightUStep / 2;
   std::int32_t rightV = corners[3] * kOne + rightVStep / 2;
-  const std::int32_t blend = static_cast<std::int32_t>(level);
-  const bool lanes = blend >= -kLaneLevelLimit && blend <= kLaneLevelLimit;
+  // The chip's texels first, then one blend over them all: a vector read of a row just written
+  // pixel by pixel would wait for those writes.
+  // Offsets in vector steps (|v >> 16| * 512 fits 32 bits), then the texels by them.
+  std::int32_t offsets[256];
   for (int r = 0; r < 16; ++r) {
-    std::uint16_t* target = PixelAt(dst, x, y + r);
     const std::int32_t uStep = (rightU - leftU) / 16;
     const std::int32_t vStep = (rightV - leftV) / 16;
-    std::int32_t u = leftU + uStep / 2;
-    std::int32_t v = leftV + vStep / 2;
-    // The row's texels first, then one blend over them.
-    std::uint16_t to[16];
-    std::uint16_t from[16];
-    for (int i = 0; i < 16; ++i, u += uStep, v += vStep) {
-      const std::ptrdiff_t at = (u >> 16) + static_cast<std::ptrdiff_t>(v >> 16) * kUvRowPixels;
-      to[i] = source[at + kUvPlaneOffset];
-      from[i] = source[at];
+    const std::int32_t u = leftU + uStep / 2;
+    const std::int32_t v = leftV + vStep / 2;
+    for (int i = 0; i < 16; ++i) {
+      offsets[16 * r + i] = ((u + i * uStep) >> 16) + ((v + i * vStep) >> 16) * kUvRowPixels;
     }
-    std::uint16_t out[16];
-    if (lanes) {
-      for (int i = 0; i < 16; ++i) {
-        out[i] = BlendLane<Layout>(to[i], from[i], static_cast<std::int16_t>(blend));
-      }
-    } else {
-      for (int i = 0; i < 16; ++i) out[i] = BlendPixelsMmx<Layout>(to[i], from[i], blend);
-    }
-    std::memcpy(target, out, sizeof out);
     leftU += leftUStep;
     leftV += leftVStep;
     rightU += rightUStep;
     rightV += rightVStep;
   }
+  const std::uint16_t* planeB = source + kUvPlaneOffset;
+  std::uint16_t to[256];
+  std::uint16_t from[256];
+  for (int i = 0; i < 256; ++i) {
+    to[i] = planeB[offsets[i]];
+    from[i] = source[offsets[i]];
+  }
+  const std::int32_t blend = static_cast<std::int32_t>(level);
+  std::uint16_t out[256];
+  if (blend >= -kLaneLevelLimit && blend <= kLaneLevelLimit) {
+    for (int i = 0; i < 256; ++i) {
+      out[i] = BlendLane<Layout>(to[i], from[i], static_cast<std::int16_t>(blend));
+    }
+  } else {
+    for (int i = 0; i < 256; ++i) out[i] = BlendPixelsMmx<Layout>(to[i], from[i], blend);
+  }
+  for (int r = 0; r < 16; ++r) std::memcpy(PixelAt(dst, x, y + r), out + 16 * r, 32);
 }
 
 QRV_SCREEN_INSTANTIATE(BltAlpha)
