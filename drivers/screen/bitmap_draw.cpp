@@ -81,6 +81,26 @@ void MapRect(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
   }
 }
 
+// MapRect for a perPixel in 16-bit arithmetic: sixteen pixels at a time through a local row,
+// which compilers draw in vector steps.
+template <class PerPixel>
+void MapRect16(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
+               const RECT* srcRect, PerPixel perPixel) {
+  if (IsEmpty(srcRect)) return;
+  const std::int32_t width = RectWidth(srcRect);
+  for (std::int32_t j = 0; j < RectHeight(srcRect); ++j) {
+    std::uint16_t* target = PixelAt(dst, x, y + j);
+    const std::uint16_t* source = PixelAt(src, srcRect->left, srcRect->top + j);
+    std::int32_t i = 0;
+    for (; i + 16 <= width; i += 16) {
+      std::uint16_t out[16];
+      for (int k = 0; k < 16; ++k) out[k] = perPixel(source[i + k]);
+      std::memcpy(target + i, out, sizeof out);
+    }
+    for (; i < width; ++i) target[i] = perPixel(source[i]);
+  }
+}
+
 }  // namespace
 
 template <class Layout>
@@ -114,23 +134,32 @@ void DarkenBitmap(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo*
 template <class Layout>
 void AddCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
                 const RECT* srcRect, std::uint32_t colour) {
-  // Only the low 16 bits carry the colour.
-  const Channels add = SplitChannels<Layout>(colour & 0xFFFF);
-  MapRect(dst, x, y, src, srcRect, [&](std::uint16_t p) {
-    const Channels c = SplitChannels<Layout>(p);
-    return JoinChannels<Layout>(std::min(31, c.red + add.red), std::min(31, c.green + add.green),
-                                std::min(31, c.blue + add.blue));
+  // Only the low 16 bits carry the colour. Each channel saturates in place:
+  // min(m, c + a) = m - (max(m - c, a) - a), with no carry into the next channel.
+  const auto add = static_cast<std::uint16_t>(colour);
+  MapRect16(dst, x, y, src, srcRect, [add](std::uint16_t p) {
+    const auto channel = [p, add](std::uint16_t mask) {
+      const auto room = static_cast<std::uint16_t>(mask - (p & mask));
+      const auto a = static_cast<std::uint16_t>(add & mask);
+      return static_cast<std::uint16_t>(mask - (std::max(room, a) - a));
+    };
+    return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
+                                      channel(Layout::kBlueMask));
   });
 }
 
 template <class Layout>
 void SubCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
                 const RECT* srcRect, std::uint16_t colour) {
-  const Channels sub = SplitChannels<Layout>(colour);
-  MapRect(dst, x, y, src, srcRect, [&](std::uint16_t p) {
-    const Channels c = SplitChannels<Layout>(p);
-    return JoinChannels<Layout>(std::max(0, c.red - sub.red), std::max(0, c.green - sub.green),
-                                std::max(0, c.blue - sub.blue));
+  // Each channel floors at 0 in place: max(c, s) - s.
+  MapRect16(dst, x, y, src, srcRect, [colour](std::uint16_t p) {
+    const auto channel = [p, colour](std::uint16_t mask) {
+      const auto c = static_cast<std::uint16_t>(p & mask);
+      const auto s = static_cast<std::uint16_t>(colour & mask);
+      return static_cast<std::uint16_t>(std::max(c, s) - s);
+    };
+    return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
+                                      channel(Layout::kBlueMask));
   });
 }
 

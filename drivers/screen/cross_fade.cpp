@@ -1,6 +1,7 @@
 // Cross-fades of two images: one level for the whole rectangle, a level interpolated from
 // the rectangle's corners, and a warped 16x16 block taken from two planes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -66,13 +67,35 @@ void BltAlpha2(LockInfo* dst, const LockInfo* a, const LockInfo* b, std::int32_t
   std::int32_t right = levels[1] * kOne;
   const std::int32_t leftStep = FixedStep(levels[0], levels[2], height);
   const std::int32_t rightStep = FixedStep(levels[1], levels[3], height);
+  // Every level drawn lies between the corners' (steps truncate toward zero), so with corners
+  // inside the lane limit each row goes through 16-bit lanes.
+  const bool lanes = std::all_of(levels, levels + 4, [](std::int32_t level) {
+    return level >= -kLaneLevelLimit && level <= kLaneLevelLimit;
+  });
   for (std::int32_t j = 0; j < height; ++j, left += leftStep, right += rightStep) {
     std::uint16_t* target = PixelAt(dst, x, y + j);
     const std::uint16_t* first = PixelAt(a, rect->left, rect->top + j);
     const std::uint16_t* second = PixelAt(b, rect->left, rect->top + j);
     const std::int32_t step = (right - left) / width;
     std::int32_t level = left;
-    for (std::int32_t i = 0; i < drawn; ++i, level += step) {
+    std::int32_t i = 0;
+    if (lanes && step == 0) {
+      const auto one = static_cast<std::int16_t>(left >> 16);
+      for (; i + 16 <= drawn; i += 16) {
+        std::uint16_t out[16];
+        for (int k = 0; k < 16; ++k) out[k] = BlendLane<Layout>(second[i + k], first[i + k], one);
+        std::memcpy(target + i, out, sizeof out);
+      }
+    } else if (lanes) {
+      for (; i + 16 <= drawn; i += 16) {
+        std::int16_t at[16];
+        for (int k = 0; k < 16; ++k, level += step) at[k] = static_cast<std::int16_t>(level >> 16);
+        std::uint16_t out[16];
+        for (int k = 0; k < 16; ++k) out[k] = BlendLane<Layout>(second[i + k], first[i + k], at[k]);
+        std::memcpy(target + i, out, sizeof out);
+      }
+    }
+    for (; i < drawn; ++i, level += step) {
       target[i] = BlendPixelsMmx<Layout>(second[i], first[i], level >> 16);
     }
   }
@@ -90,22 +113,40 @@ void DrawUVChip(LockInfo* dst, std::int32_t x, std::int32_t y, const std::uint16
   std::int32_t leftV = corners[1] * kOne + leftVStep / 2;
   std::int32_t rightU = corners[2] * kOne + rightUStep / 2;
   std::int32_t rightV = corners[3] * kOne + rightVStep / 2;
-  const std::int32_t blend = static_cast<std::int32_t>(level);
+  // The chip's texels first, then one blend over them all: a vector read of a row just written
+  // pixel by pixel would wait for those writes.
+  // Offsets in vector steps (|v >> 16| * 512 fits 32 bits), then the texels by them.
+  std::int32_t offsets[256];
   for (int r = 0; r < 16; ++r) {
-    std::uint16_t* target = PixelAt(dst, x, y + r);
     const std::int32_t uStep = (rightU - leftU) / 16;
     const std::int32_t vStep = (rightV - leftV) / 16;
-    std::int32_t u = leftU + uStep / 2;
-    std::int32_t v = leftV + vStep / 2;
-    for (int i = 0; i < 16; ++i, u += uStep, v += vStep) {
-      const std::ptrdiff_t at = (u >> 16) + static_cast<std::ptrdiff_t>(v >> 16) * kUvRowPixels;
-      target[i] = BlendPixelsMmx<Layout>(source[at + kUvPlaneOffset], source[at], blend);
+    const std::int32_t u = leftU + uStep / 2;
+    const std::int32_t v = leftV + vStep / 2;
+    for (int i = 0; i < 16; ++i) {
+      offsets[16 * r + i] = ((u + i * uStep) >> 16) + ((v + i * vStep) >> 16) * kUvRowPixels;
     }
     leftU += leftUStep;
     leftV += leftVStep;
     rightU += rightUStep;
     rightV += rightVStep;
   }
+  const std::uint16_t* planeB = source + kUvPlaneOffset;
+  std::uint16_t to[256];
+  std::uint16_t from[256];
+  for (int i = 0; i < 256; ++i) {
+    to[i] = planeB[offsets[i]];
+    from[i] = source[offsets[i]];
+  }
+  const std::int32_t blend = static_cast<std::int32_t>(level);
+  std::uint16_t out[256];
+  if (blend >= -kLaneLevelLimit && blend <= kLaneLevelLimit) {
+    for (int i = 0; i < 256; ++i) {
+      out[i] = BlendLane<Layout>(to[i], from[i], static_cast<std::int16_t>(blend));
+    }
+  } else {
+    for (int i = 0; i < 256; ++i) out[i] = BlendPixelsMmx<Layout>(to[i], from[i], blend);
+  }
+  for (int r = 0; r < 16; ++r) std::memcpy(PixelAt(dst, x, y + r), out + 16 * r, 32);
 }
 
 QRV_SCREEN_INSTANTIATE(BltAlpha)

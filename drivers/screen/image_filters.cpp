@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/image_rows.h"
@@ -40,23 +42,29 @@ void Blur(LockInfo* image, const RECT* rect) {
   const bool leftEdge = rect->left <= 0;
   const bool rightEdge = rect->right >= static_cast<std::int32_t>(image->width);
   const std::ptrdiff_t pitch = image->pitch;
+  // This row as it was, between its left and right neighbours: the blur reads only these, the
+  // row above (already blurred) and the row below (not yet).
+  std::vector<std::uint16_t> line(static_cast<std::size_t>(count) + 2);
   for (std::int32_t j = 0; j < height; ++j) {
     std::uint16_t* row = PixelAt(image, rect->left, rect->top + j);
-    // The row above is already blurred; the row below and this row's neighbours are read
-    // before they change.
-    const std::uint16_t* above = topEdge ? nullptr : row - pitch;
-    const std::uint16_t* below = bottomEdge && j == height - 1 ? nullptr : row + pitch;
-    std::uint16_t left = leftEdge ? row[0] : row[-1];
-    std::uint16_t here = row[0];
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint16_t right = rightEdge && i == count - 1 ? here : row[i + 1];
-      const std::uint16_t up = above != nullptr ? above[i] : here;
-      const std::uint16_t down = below != nullptr ? below[i] : here;
-      row[i] = static_cast<std::uint16_t>(QuarterDown<Layout>(down) + QuarterUp<Layout>(up) +
-                                          QuarterUp<Layout>(left) + QuarterUp<Layout>(right));
-      left = here;
-      here = right;
+    line[0] = leftEdge ? row[0] : row[-1];
+    std::memcpy(line.data() + 1, row, sizeof(std::uint16_t) * count);
+    line[count + 1] = rightEdge ? row[count - 1] : row[count];
+    const std::uint16_t* here = line.data() + 1;
+    const std::uint16_t* above = topEdge ? here : row - pitch;
+    const std::uint16_t* below = bottomEdge && j == height - 1 ? here : row + pitch;
+    const auto blur = [&](std::int32_t i) {
+      return static_cast<std::uint16_t>(
+          QuarterDown<Layout>(below[i]) + QuarterUp<Layout>(above[i]) +
+          QuarterUp<Layout>(here[i - 1]) + QuarterUp<Layout>(here[i + 1]));
+    };
+    std::int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+      std::uint16_t out[16];
+      for (int k = 0; k < 16; ++k) out[k] = blur(i + k);
+      std::memcpy(row + i, out, sizeof out);
     }
+    for (; i < count; ++i) row[i] = blur(i);
   }
 }
 

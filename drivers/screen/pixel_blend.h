@@ -98,4 +98,21 @@ constexpr std::uint16_t BlendPixelsMmx(std::uint32_t to, std::uint32_t from, std
                               b.blue + ((a.blue - b.blue) * level >> 8));
 }
 
+// BlendPixelsMmx in 16-bit lanes, which compilers draw eight pixels per vector step over a
+// row. The same for every level of magnitude up to kLaneLevelLimit: a channel difference
+// times such a level fits 16 bits.
+inline constexpr std::int32_t kLaneLevelLimit = 1024;
+
+template <class Layout>
+constexpr std::uint16_t BlendLane(std::uint16_t to, std::uint16_t from, std::int16_t level) {
+  const auto blend = [&](int shift) {
+    const auto a = static_cast<std::int16_t>(to >> shift & 0x1F);
+    const auto b = static_cast<std::int16_t>(from >> shift & 0x1F);
+    const auto scaled = static_cast<std::int16_t>((a - b) * level);
+    return static_cast<std::uint16_t>(b + (scaled >> 8));
+  };
+  return static_cast<std::uint16_t>(blend(kRedShift<Layout>) << kRedShift<Layout> |
+                                    blend(kGreenShift<Layout>) << kGreenShift<Layout> | blend(0));
+}
+
 }  // namespace screen

@@ -240,6 +240,33 @@ TYPED_TEST(BitmapDraw, DarkenAddAndSubtract) {
   }
 }
 
+// Any colour, including bits outside the channels, over rows long enough for whole vector
+// steps and a remainder.
+TYPED_TEST(BitmapDraw, AddAndSubtractOfRandomColoursMatchTheModel) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  PixelRandom random(44);
+  const CanaryImage source(97, 20, kLayout, random);
+  CanaryImage actual(101, 24, kLayout, random);
+  CanaryImage expected = actual;
+  for (int n = 0; n < 40; ++n) {
+    const int left = random.Between(0, 40);
+    const int top = random.Between(0, 10);
+    const RECT rect{left, top, left + random.Between(1, 57), top + random.Between(1, 10)};
+    const int x = random.Between(0, 44);
+    const int y = random.Between(0, 14);
+    const auto colour = static_cast<std::uint16_t>(random.Between(0, 0xFFFF));
+    if (n % 2 == 0) {
+      screen::AddCompose<L>(actual.info(), x, y, source.info(), &rect, 0xABCD0000u | colour);
+      pixel_model::AddCompose(kLayout, expected.info(), x, y, source.info(), rect, colour);
+    } else {
+      screen::SubCompose<L>(actual.info(), x, y, source.info(), &rect, colour);
+      pixel_model::SubCompose(kLayout, expected.info(), x, y, source.info(), rect, colour);
+    }
+  }
+  EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+}
+
 // Sizes are signed: an empty or inverted rectangle draws nothing.
 TYPED_TEST(BitmapDraw, EmptyRectanglesDrawNothing) {
   using L = typename TypeParam::Layout;

@@ -236,4 +236,39 @@ TYPED_TEST(CrossFade, UvChipWarpsMatchTheModel) {
   }
 }
 
+// Levels past 0..256 and past the 16-bit lane limit, over rows long enough for whole vector
+// steps: the drawn pixels still follow the model.
+TYPED_TEST(CrossFade, LevelsOutsideTheRangeMatchTheModel) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  FadeScene s(kLayout, 71, 640);
+  CanaryImage expected = s.target;
+  for (int n = 0; n < 20; ++n) {
+    const int left = s.random.Between(0, 20);
+    const int top = s.random.Between(0, 20);
+    const RECT rect{left, top, left + s.random.Between(1, 51), top + s.random.Between(1, 20)};
+    const int x = s.random.Between(0, 500);
+    const int y = s.random.Between(0, 20);
+    const int limit = n % 2 == 0 ? 1024 : 2000;
+    std::int32_t levels[4];
+    for (std::int32_t& level : levels) level = s.random.Between(-limit, limit);
+    if (n % 4 == 1) levels[1] = levels[0];
+    screen::BltAlpha2<L>(s.target.info(), s.a.info(), s.b.info(), x, y, &rect, levels);
+    pixel_model::BltAlpha2(kLayout, expected.info(), s.a.info(), s.b.info(), x, y, rect, levels);
+  }
+  EXPECT_TRUE(pixel_model::SamePixels(s.target, expected));
+
+  const UvSource source(kLayout, s.random);
+  CanaryImage target(100, 40, kLayout, s.random);
+  CanaryImage uvExpected = target;
+  for (const int level : {-2000, -1024, -1, 257, 700, 1024, 1025, 3000}) {
+    const std::int32_t corners[8] = {100, 50, 118, 47, 97, 70, 121, 66};
+    const int x = s.random.Between(0, 84);
+    const int y = s.random.Between(0, 24);
+    screen::DrawUVChip<L>(target.info(), x, y, source.pixels.data(), corners, level);
+    pixel_model::DrawUVChip(kLayout, uvExpected.info(), x, y, source.pixels.data(), corners, level);
+  }
+  EXPECT_TRUE(pixel_model::SamePixels(target, uvExpected));
+}
+
 }  // namespace
