@@ -53,8 +53,8 @@ TEST(SettingsWriter, WritesValuesTheGameReads) {
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
   EXPECT_TRUE(Settings.ScreenMode);
   EXPECT_EQ(Settings.configuredFrame, FramePairFromFrameRate(0));
-  // The sample's own value stays.
-  EXPECT_EQ(Settings.BGM, 2);
+  // The sample's own value (WAV music) stays.
+  EXPECT_EQ(Settings.BGM, 0);
   Settings = SettingsRecord{};
 }
 

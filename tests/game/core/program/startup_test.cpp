@@ -325,6 +325,10 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePassOnTheRealLibraries) {
     fs::create_directories(program_.Path() + "/DLL");
     fs::copy_file(build + "/DLL/" + name + ".so", program_.Path() + "/DLL/" + name + ".so");
   }
+  // The media host libraries the plug-ins find one folder up.
+  for (const char* library : {"libqrvhostmidi.so", "libqrvhostmovie.so"}) {
+    fs::copy_file(build + "/" + library, program_.Path() + "/" + library);
+  }
   qrvtools::WriteSampleData(program_.Path() + "/Lib");
   StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "ScreenMode", 0);
   StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "BGM", 2);

@@ -380,15 +380,6 @@ TEST(WholeProgram, AFailedStartEndsWithStatusOneAndNamesTheCause) {
          fs::resize_file(archive, (offset[0] | offset[1] << 8 | offset[2] << 16) + 10);
        },
        "/Lib: SYSTEM.dat: entry 45: the archive ends inside the entry"},
-      // Headless, the settings question takes Yes; the defaults then ask for a full screen and
-      // WAV music, which this build cannot start yet.
-      {"the settings file is a pipe",
-       [](const GameFolder& f) {
-         const std::string file = f.Config() + "/vantor/QRV_WIN.reg";
-         fs::remove(file);
-         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-       },
-       "/config/vantor/QRV_WIN.reg: not a regular file; going on with the defaults"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,11 +396,31 @@ TEST(WholeProgram, AFailedStartEndsWithStatusOneAndNamesTheCause) {
          at = errors.find("qrvwin: ", at + 1)) {
       ++reports;
     }
-    EXPECT_EQ(reports, std::string(c.line).ends_with("defaults") ? 2u : 1u) << errors;
+    EXPECT_EQ(reports, 1u) << errors;
     EXPECT_EQ(fs::status(folder.Config() + "/vantor/QRV_WIN.reg").type(), settingsType);
     EXPECT_TRUE(fs::exists(folder.Path() + "/SaveData/000.sav"));
     ExpectNoSanitizerReport(game);
   }
+}
+
+// A settings store that is not a regular file is left alone: headless, the settings question
+// takes Yes and the game plays on the defaults (full screen, WAV music).
+TEST(WholeProgram, ASettingsFileThatIsAPipeIsLeftAloneAndTheDefaultsPlay) {
+  GameFolder folder;
+  const std::string file = folder.Config() + "/vantor/QRV_WIN.reg";
+  fs::remove(file);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  Game game(folder, folder.Config(), "game");
+  ASSERT_TRUE(game.Spawned());
+  ASSERT_TRUE(game.WaitForLine("frame")) << game.Stderr();
+  game.Signal(SIGTERM);
+  EXPECT_TRUE(ExitedWith(game.Wait(), 0)) << game.Stderr();
+  EXPECT_NE(game.Stderr().find(file + ": not a regular file; going on with the defaults"),
+            std::string::npos)
+      << game.Stderr();
+  EXPECT_TRUE(Holds(game.Transcript(), "bind OculoXA: bound"));
+  EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+  ExpectNoSanitizerReport(game);
 }
 
 TEST(WholeProgram, ASecondCopyRaisesTheFirstAndEnds) {
@@ -510,20 +521,32 @@ TEST(WholeProgram, TheLogoPlaysAtAColdStart) {
     std::snprintf(name, sizeof name, "/frame-%06d.ppm", n);
     return dumps + name;
   };
-  const auto end = Clock::now() + kTimeout;
-  while (!fs::exists(frameFile(40)) && Clock::now() < end) {
+  // How fast the movie's frames come depends on the machine, so the game's own frames are
+  // looked for past the movie's 1.5 seconds: a frame two behind the newest (written whole)
+  // that is cleared.
+  const auto start = Clock::now();
+  const auto end = start + kTimeout;
+  int newest = 0;
+  int cleared = 0;
+  while (Clock::now() < end) {
+    while (fs::exists(frameFile(newest + 1))) ++newest;
+    if (Clock::now() - start > std::chrono::seconds(2) && newest > 40 &&
+        DumpPixel(frameFile(newest - 2), 300, 200) == 0) {
+      cleared = newest - 2;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   game.Signal(SIGTERM);
   EXPECT_TRUE(ExitedWith(game.Wait(), 0)) << game.Stderr();
-  ASSERT_TRUE(fs::exists(frameFile(40))) << game.Stderr();
+  ASSERT_TRUE(fs::exists(frameFile(2))) << game.Stderr();
   // Frame 2 is the logo's first picture at (160, 120): its top row, then its body.
   EXPECT_EQ(DumpPixel(frameFile(2), 160, 120), Widened(qrvtools::DefaultMoviePixel(0, 0, 0)));
   EXPECT_EQ(DumpPixel(frameFile(2), 479, 359), Widened(qrvtools::MovieColour(0)));
   EXPECT_EQ(DumpPixel(frameFile(2), 159, 120), 0u);
   EXPECT_EQ(DumpPixel(frameFile(2), 480, 360), 0u);
   // Past the movie the game's own frames are cleared.
-  EXPECT_EQ(DumpPixel(frameFile(40), 300, 200), 0u);
+  EXPECT_GT(cleared, 0) << "no cleared frame among " << newest;
   ExpectNoSanitizerReport(game);
 }
 
