@@ -5,6 +5,7 @@
 #include "drivers/contracts/screen_records.h"
 #include "game/core/graphics/scene_kind.h"
 #include "game/core/graphics/sync_rects.h"
+#include "game/field/script/scene_file.h"
 
 class MapCoverSource;
 class SortedTileMap;
@@ -51,16 +52,6 @@ struct MapEffectEntry {
   std::int32_t params[16];
 };
 static_assert(sizeof(MapEffectEntry) == 68);
-
-// A scene's trigger record as the scene file holds it.
-struct TriggerArea {
-  std::int16_t x;
-  std::int16_t y;
-  std::int16_t z;
-  std::uint16_t flags;
-  std::int16_t width;
-  std::int16_t height;
-};
 
 // Counters of the last path search, for tests and the benchmark.
 struct PathSearchStats {
