@@ -1,0 +1,6 @@
+#pragma once
+
+class ScriptOpTable;
+
+// Each command group puts its handlers into the table.
+void RegisterFlowOps(ScriptOpTable& table);
