@@ -4,3 +4,4 @@ class ScriptOpTable;
 
 // Each command group puts its handlers into the table.
 void RegisterFlowOps(ScriptOpTable& table);
+void RegisterPartyOps(ScriptOpTable& table);

@@ -26,6 +26,7 @@ class CommandTest : public EngineTest {
   CommandTest() {
     BuildSineTable();
     RegisterFlowOps(table_);
+    RegisterPartyOps(table_);
   }
 
   // Assembles `source` at `origin` into the code and starts the test thread there.
