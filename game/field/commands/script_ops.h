@@ -4,4 +4,5 @@ class ScriptOpTable;
 
 // Each command group puts its handlers into the table.
 void RegisterFlowOps(ScriptOpTable& table);
+void RegisterActorOps(ScriptOpTable& table);
 void RegisterPartyOps(ScriptOpTable& table);

@@ -23,6 +23,7 @@ const ScriptOpTable& GameScriptOps() {
   static const ScriptOpTable table = [] {
     ScriptOpTable t;
     RegisterFlowOps(t);
+    RegisterActorOps(t);
     RegisterPartyOps(t);
     return t;
   }();

@@ -26,6 +26,7 @@ class CommandTest : public EngineTest {
   CommandTest() {
     BuildSineTable();
     RegisterFlowOps(table_);
+    RegisterActorOps(table_);
     RegisterPartyOps(table_);
   }
 
