@@ -51,6 +51,13 @@ int Party::FindMember(int charId) const {
   return -1;
 }
 
+int Party::FindEmptySlot() const {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (Who[slot] == kEmptySlot) return slot;
+  }
+  return -1;
+}
+
 void Party::RemoveAt(int slot) {
   if (IsSlot(slot)) Who[slot] = kEmptySlot;
 }

@@ -18,6 +18,8 @@ struct Party {
   // status from the character table, with its command byte 0.
   void Reset();
   int FindMember(int charId) const;
+  // The first slot holding kEmptySlot, -1 when the party is full.
+  int FindEmptySlot() const;
   void RemoveAt(int slot);
   // Fills the empty slots from the back by exchanging them with every later occupied slot
   // in turn, which reverses the members that move: [-, A, B, C] becomes [C, B, A, -]. The

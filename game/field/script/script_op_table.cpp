@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdio>
 
+#include "game/field/commands/script_ops.h"
 #include "game/field/script/script_engine.h"
 
 ScriptOpTable::ScriptOpTable() { ops_.fill(&OpNotBuilt); }
@@ -19,7 +20,12 @@ std::uint8_t OpNotBuilt(ScriptEngine& engine, ScriptThread&) {
 }
 
 const ScriptOpTable& GameScriptOps() {
-  // The command groups register their handlers here as they are written.
-  static const ScriptOpTable table;
+  static const ScriptOpTable table = [] {
+    ScriptOpTable t;
+    RegisterFlowOps(t);
+    RegisterActorOps(t);
+    RegisterPartyOps(t);
+    return t;
+  }();
   return table;
 }

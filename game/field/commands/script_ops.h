@@ -1,0 +1,8 @@
+#pragma once
+
+class ScriptOpTable;
+
+// Each command group puts its handlers into the table.
+void RegisterFlowOps(ScriptOpTable& table);
+void RegisterActorOps(ScriptOpTable& table);
+void RegisterPartyOps(ScriptOpTable& table);
