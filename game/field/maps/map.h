@@ -52,15 +52,8 @@ struct MapEffectEntry {
 };
 static_assert(sizeof(MapEffectEntry) == 68);
 
-// A scene's trigger record as the scene file holds it.
-struct TriggerArea {
-  std::int16_t x;
-  std::int16_t y;
-  std::int16_t z;
-  std::uint16_t flags;
-  std::int16_t width;
-  std::int16_t height;
-};
+// A scene's trigger record (scene_file.h).
+struct TriggerArea;
 
 // Counters of the last path search, for tests and the benchmark.
 struct PathSearchStats {

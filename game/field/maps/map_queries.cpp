@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/field/maps/map.h"
+#include "game/field/script/scene_file.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/field/script/scene_file.h"
 #include "tests/game/field/maps/map_fixture.h"
 
 namespace {
@@ -341,15 +342,15 @@ TEST(MapQueries, TriggerAreas) {
     std::int32_t x, y, z;
     bool inside;
   } cases[] = {
-      {{-1, -1, -1, 0, 0, 0}, 99, -7, 12, true},
-      {{10, 20, 2, 0, 4, 3}, 10, 20, 2, true},
-      {{10, 20, 2, 0, 4, 3}, 13, 22, 2, true},
-      {{10, 20, 2, 0, 4, 3}, 14, 22, 2, false},
-      {{10, 20, 2, 0, 4, 3}, 9, 22, 2, false},
-      {{10, 20, 2, 0, 4, 3}, 12, 23, 2, false},
-      {{10, 20, 2, 0, 4, 3}, 12, 21, 1, false},
-      {{10, 20, -1, 0, 4, 3}, 12, 21, 1, true},
-      {{10, 20, 2, 0, static_cast<std::int16_t>(0x9000), 3}, 10 + 0x8FFF, 20, 2, true},
+      {{-1, -1, -1, 0, 0, 0, 0}, 99, -7, 12, true},
+      {{10, 20, 2, 0, 4, 3, 0}, 10, 20, 2, true},
+      {{10, 20, 2, 0, 4, 3, 0}, 13, 22, 2, true},
+      {{10, 20, 2, 0, 4, 3, 0}, 14, 22, 2, false},
+      {{10, 20, 2, 0, 4, 3, 0}, 9, 22, 2, false},
+      {{10, 20, 2, 0, 4, 3, 0}, 12, 23, 2, false},
+      {{10, 20, 2, 0, 4, 3, 0}, 12, 21, 1, false},
+      {{10, 20, -1, 0, 4, 3, 0}, 12, 21, 1, true},
+      {{10, 20, 2, 0, 0x9000, 3, 0}, 10 + 0x8FFF, 20, 2, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Map::InTriggerArea(c.area, c.x, c.y, c.z), c.inside)
