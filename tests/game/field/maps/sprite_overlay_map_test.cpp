@@ -10,6 +10,7 @@
 #include "game/core/data/resource_read.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/graphics/sync_rects.h"
 #include "game/field/maps/scene_maps.h"
 #include "tests/game/core/world/test_effect.h"
@@ -150,6 +151,40 @@ TEST_F(SpriteOverlayMapTest, KindTwoScenesGetThisMapWithItsTileServices) {
   const auto* overlay = static_cast<SpriteOverlayMap*>(map);
   EXPECT_EQ(overlay->characterChipCount, 2048);
   EXPECT_EQ(overlay->drawActorsFlag, 1);
+}
+
+TEST_F(SpriteOverlayMapTest, ThePreparedSetsAreTheCommonActorAndMarkChips) {
+  struct Set {
+    std::vector<SpriteChip> chips;
+    std::vector<ChipPattern> patterns{1};
+    ChipSet set;
+    explicit Set(std::int32_t capacity) : chips(static_cast<std::size_t>(capacity)) {
+      set.Attach(chips.data(), patterns.data(), capacity, 1);
+      set.chipCount = capacity;
+    }
+  };
+  Set common{3};
+  Set actors{2050};
+  Set marks{2};
+  ChipSet* const saved[3] = {game_.commonChips, game_.actorChips, game_.markChips};
+  game_.commonChips = &common.set;
+  game_.actorChips = &actors.set;
+  game_.markChips = &marks.set;
+  map_->ConvertPixels();
+  for (std::int32_t k = 0; k < 3; ++k) EXPECT_TRUE(common.set.convertedChips.IsConverted(k));
+  for (std::int32_t k = 0; k < 2; ++k) EXPECT_TRUE(marks.set.convertedChips.IsConverted(k));
+  EXPECT_TRUE(actors.set.convertedChips.IsConverted(0));
+  EXPECT_TRUE(actors.set.convertedChips.IsConverted(2047));
+  EXPECT_FALSE(actors.set.convertedChips.IsConverted(2048));
+  EXPECT_FALSE(actors.set.convertedChips.IsConverted(2049));
+  // An actor set smaller than 2,048 chips is prepared whole rather than refused.
+  Set few{5};
+  game_.actorChips = &few.set;
+  map_->ConvertPixels();
+  EXPECT_TRUE(few.set.convertedChips.IsConverted(4));
+  game_.commonChips = saved[0];
+  game_.actorChips = saved[1];
+  game_.markChips = saved[2];
 }
 
 // ---- The stretched picture ----------------------------------------------------------------
