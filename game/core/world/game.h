@@ -219,6 +219,13 @@ class Game : public GameHooks {
   virtual void RunSystemMenu();
   virtual void LoadPicture(std::int32_t layer, std::int32_t fileId);
   virtual void RedrawPictureGrey();
+  // Draws the scene once and keeps the view as a still picture for the zoomed frames; an open
+  // picture view is replaced.
+  void OpenPictureView(std::int32_t drawValue, std::int32_t viewValue, std::int32_t mask);
+  // Gives the picture's block back; without an open picture view nothing happens.
+  void ClosePictureView();
+  // Stretches pictureRect of the view surface (the picture with its grey) over the view.
+  void DrawPictureView();
 
   // ---- Map change, scene creation, scene effects, transitions, fades, ambient sound ----
   // Recorded during a frame; ChangeMap carries it out after the frame's yield point.

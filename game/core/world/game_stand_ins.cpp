@@ -5,9 +5,7 @@
 // The title's list needs the windows: no window opens, and the title offers no choice.
 std::int32_t Game::OpenTitleMenu(std::uint8_t*) { return -1; }
 
-// The camp-menu screen, the 3-D layer pictures and the picture view do not exist yet.
+// The camp-menu screen and the 3-D layer pictures do not exist yet.
 void Game::RunSystemMenu() {}
 
 void Game::LoadPicture(std::int32_t, std::int32_t) {}
-
-void Game::RedrawPictureGrey() {}

@@ -5,7 +5,6 @@
 #include "drivers/contracts/screen_records.h"
 #include "game/core/graphics/scene_kind.h"
 #include "game/core/graphics/sync_rects.h"
-#include "game/field/script/scene_file.h"
 
 class MapCoverSource;
 struct TriggerArea;

@@ -3,12 +3,13 @@
 #include "game/core/base/arena.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/sorted_tile_map.h"
+#include "game/field/maps/sprite_overlay_map.h"
 
 namespace {
 
 SceneMapFactory testFactory = nullptr;
 
-// Stands in for the layered chip and sprite-overlay maps until they exist: a scene loads and runs
+// Stands in for the layered chip map until it exists: a scene loads and runs
 // its scripts on it, but no map, chip or effect is read or drawn.
 class StandInMap final : public Map {
  public:
@@ -42,6 +43,7 @@ Map* NewSceneMap(std::int32_t kind, POINT actorOffset) {
   if (kind < 0 || kind > 3) return nullptr;
   if (testFactory != nullptr) return testFactory(kind, actorOffset);
   if (kind == 1 || kind == 3) return ArenaNew<SortedTileMap>(actorOffset.x, actorOffset.y);
-  // Kind 0 becomes a layered chip map and 2 a sprite-overlay map once those classes exist.
+  if (kind == 2) return ArenaNew<SpriteOverlayMap>();
+  // Kind 0 becomes a layered chip map once that class exists.
   return ArenaNew<StandInMap>();
 }

@@ -517,7 +517,8 @@ TEST_F(MapChangeTest, WithoutATestFactoryTheSortedKindsGetSortedTileMaps) {
     game_.RequestMapChange(9, 0, 3, false);
     EXPECT_TRUE(game_.ChangeMap());
     ASSERT_NE(game_.scene, nullptr);
-    const bool sorted = kind == 1 || kind == 3;
+    // Kind 2 composes its map as a sorted tile map too, and only kind 0 has another class.
+    const bool sorted = kind != 0;
     EXPECT_EQ(game_.scene->AsSortedTileMap() != nullptr, sorted) << int{kind};
     if (sorted) {
       EXPECT_EQ(game_.scene->Cell(20, 10).height, 3);
