@@ -18,8 +18,8 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
-#include "tools/window_resources/window_resources.h"
 #include "tools/sample_data/sample_maps.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
 namespace {
