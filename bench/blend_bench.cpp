@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/shared/blend_path.h"
 
@@ -311,13 +312,7 @@ void PixmanSolidThroughMask(benchmark::State& state) {
 }
 
 // The pairs the table compares: ours, the workload, theirs (null: ours alone, for reference).
-struct Comparison {
-  const char* ours;
-  const char* workload;
-  const char* theirs;
-};
-
-const Comparison kComparisons[] = {
+const std::vector<qrvbench::Comparison> kComparisons = {
     {"ours/DrawChipA_t16_opaque", "constant 50 % alpha over 565", "sdl/constant_alpha_565"},
     {"ours/DrawChipA_t16_opaque_portable", "the same, portable loop", "sdl/constant_alpha_565"},
     {"ours/BltAlpha_level16", "constant cross-fade", "sdl/constant_alpha_565"},
@@ -327,57 +322,6 @@ const Comparison kComparisons[] = {
     {"ours/DrawChipF_f32", "solid colour through an alpha mask", "pixman/over_n_8_0565"},
     {"ours/DrawChipAFCM", "for reference", nullptr},
     {"ours/DrawBitmap_copy", "for reference", nullptr},
-};
-
-// The console figures, then the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Plain text: the figures land in CI logs.
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds_[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::FILE* out = stdout;
-    std::fflush(out);
-    std::fprintf(out, "\nours / theirs, time per 640x480 frame (below 1: ours is faster)\n\n");
-    std::fprintf(out, "| ours (RGB565) | workload | theirs | ours us | theirs us | ratio |\n");
-    std::fprintf(out, "|---|---|---|---:|---:|---:|\n");
-    for (const Comparison& c : kComparisons) {
-      const double ours = Seconds(c.ours);
-      const double theirs = c.theirs != nullptr ? Seconds(c.theirs) : -1;
-      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.ours, c.workload,
-                   c.theirs != nullptr ? c.theirs : "none", Micro(ours).c_str(),
-                   Micro(theirs).c_str(),
-                   ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
-    }
-    std::fflush(out);
-  }
-
- private:
-  double Seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? -1 : found->second;
-  }
-  static std::string Fixed(double value, const char* format) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-  }
-  static std::string Micro(double seconds) {
-    return seconds > 0 ? Fixed(seconds * 1e6, "%.1f") : "-";
-  }
-
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -402,7 +346,7 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  qrvbench::RatioReporter reporter("ours / theirs, time per 640x480 frame", kComparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -233,16 +233,10 @@ std::int32_t WindowManager::SendMessage(std::int32_t from, std::int32_t to, std:
     if (!IsAllocated(to) || slots[to].closing != 0) return 0;
     return WindowAt(to)->OnMessage(from, message, param);
   }
-  std::uint64_t visited = 0;
-  std::int32_t slot = openHead;
-  while (slot >= 0) {
-    WindowSlot& s = slots[slot];
-    visited |= std::uint64_t{1} << slot;
-    const std::int32_t next = s.next;
-    const std::uint32_t generation = next >= 0 ? slots[next].generation : 0;
-    if (s.closing == 0) WindowAt(slot)->OnMessage(from, message, param);
-    slot = WalkOn(next, generation, openHead, false, visited);
-  }
+  VisitWindows(false, [&](std::int32_t slot) {
+    WindowAt(slot)->OnMessage(from, message, param);
+    return false;
+  });
   return 0;
 }
 
@@ -263,17 +257,22 @@ void WindowManager::DrainMessages() {
 }
 
 bool WindowManager::DispatchInput(std::int32_t from, std::int32_t message, std::intptr_t param) {
+  return VisitWindows(true, [&](std::int32_t slot) {
+    return slots[slot].active != 0 && WindowAt(slot)->OnMessage(from, message, param) != 0;
+  });
+}
+
+bool WindowManager::VisitWindows(bool zOrder, const std::function<bool(std::int32_t slot)>& visit) {
   std::uint64_t visited = 0;
-  std::int32_t slot = zFront;
+  std::int32_t slot = zOrder ? zFront : openHead;
   while (slot >= 0) {
     WindowSlot& s = slots[slot];
     visited |= std::uint64_t{1} << slot;
-    const std::int32_t next = s.zNext;
+    const std::int32_t next = zOrder ? s.zNext : s.next;
     const std::uint32_t generation = next >= 0 ? slots[next].generation : 0;
-    if (s.closing == 0 && s.active != 0 && WindowAt(slot)->OnMessage(from, message, param) != 0) {
-      return true;
-    }
-    slot = WalkOn(next, generation, zFront, true, visited);
+    if (s.closing == 0 && visit(slot)) return true;
+    // The head as it is now: a visit may have changed it.
+    slot = WalkOn(next, generation, zOrder ? zFront : openHead, zOrder, visited);
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -155,6 +156,9 @@ class WindowManager {
   // `visited` (one bit a slot).
   std::int32_t WalkOn(std::int32_t next, std::uint32_t generation, std::int32_t head, bool zOrder,
                       std::uint64_t visited) const;
+  // Visits the windows not closing, in open-list order or (zOrder) from the front, until a
+  // visit answers true; a visit may close or open windows. Answers whether one did.
+  bool VisitWindows(bool zOrder, const std::function<bool(std::int32_t slot)>& visit);
   void Composite();
 
   FrameServices* services_ = nullptr;
