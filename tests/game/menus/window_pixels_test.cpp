@@ -261,6 +261,53 @@ TYPED_TEST(WindowPixels, AListWithItsScrollBar) {
   CloseWindow(box);
 }
 
+// The pointer on the focused list's cursor row holds the click highlight there: five rings of
+// white lines whose translucency pulses with frame counter A.
+TYPED_TEST(WindowPixels, TheClickHighlightPulsesOnTheRowUnderThePointer) {
+  // The lines clip to the view, as in the field.
+  const RECT view{16, 16, 528, 336};
+  ScreenTable.SetViewPort(ScreenHandles.screen, &view);
+  const RECT area{64, 64, 224, 164};
+  auto* box = NewWindow<RowsBox>(area);
+  OpenWindow(box, -1);
+  auto* list = NewWindow<ListWindow>(box->Slot(), 2, area, true, false, 20);
+  OpenWindow(list, -1);
+  this->manager->SetFocus(list->Slot());
+  this->manager->Tick();
+  Input.mouseMode = true;
+  Input.pointer = POINT{16 + 100, 16 + 64 + 30};
+  // One phase of the pulse at a time: its most opaque (16 steps of 64 in) and its faintest.
+  std::vector<std::vector<std::uint16_t>> phases;
+  for (const std::uint32_t counter : {16u * 64, 0u}) {
+    this->game_.frameCounterA = counter;
+    this->manager->Tick();
+    ASSERT_TRUE(this->manager->clickHighlight);
+    if (counter != 0) {
+      EXPECT_TRUE(this->BackMatches("list_pulse", RECT{40, 40, 264, 200}));
+    } else {
+      this->manager->DrawWindows();
+    }
+    phases.push_back(this->Back());
+  }
+  EXPECT_EQ(list->cursor, 1);
+  // The rings of the two phases differ; nothing else does.
+  const RECT rings = this->manager->RectToScreen(this->manager->clickRect);
+  int changed = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (phases[0][y * 640 + x] == phases[1][y * 640 + x]) continue;
+      ++changed;
+      EXPECT_TRUE(x >= rings.left - 2 && x <= rings.right + 1 && y >= rings.top - 2 &&
+                  y <= rings.bottom + 2)
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 0);
+  Input.mouseMode = false;
+  CloseWindow(list);
+  CloseWindow(box);
+}
+
 TYPED_TEST(WindowPixels, TheStatusPanelInStatusAndInMessageMode) {
   this->game_.backgroundPicture = 0x1000;
   this->game_.state->Time = 0;
