@@ -17,6 +17,8 @@
 #include "tests/support/metaball_model.h"
 #include "tests/support/metaball_scene.h"
 #include "tests/support/pixel_random.h"
+#include "tests/support/temp_folder.h"
+#include "tools/media_writers/avi_writer.h"
 
 namespace {
 
@@ -258,6 +260,33 @@ std::vector<std::uint16_t> DrawSequence(const std::string& name) {
                              {120, 470, 0, 1, 0xFFF0F0F0, 0, 0, 0}};
   const PrimitiveList triangles{0, 1, 1, 0, 3, 0, 2, 1, vertices, nullptr};
   d.DrawPrimitivesEmu(screen, &triangles);
+
+  // A movie of 24-bit and one of 16-bit pictures, centred in the back page, each played past
+  // its end (its last picture stays), stopped and started again on the way.
+  qrvtest::TempFolder folder;
+  for (const int bits : {24, 16}) {
+    qrvtools::AviOptions options;
+    options.width = bits == 24 ? 200 : 90;
+    options.height = bits == 24 ? 120 : 50;
+    options.frames = 3;
+    options.bitsPerPixel = bits;
+    const std::string file = "m" + std::to_string(bits) + ".avi";
+    const std::vector<std::uint8_t> bytes = qrvtools::BuildAviFile(options);
+    std::ofstream(folder.Path() + "/" + file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    MovieRecord* movie = d.CreateMovie(screen, (folder.Path() + "\\" + file).c_str(), false);
+    EXPECT_NE(movie, nullptr) << file;
+    if (movie == nullptr) continue;
+    // Without a sound stream there is no level to set.
+    EXPECT_EQ(d.SetVolumeMovie(movie, 32768), kScreenFailed);
+    EXPECT_TRUE(d.StartMovie(movie));
+    EXPECT_TRUE(d.RenderMovie(movie));
+    EXPECT_TRUE(d.StopMovie(movie));
+    EXPECT_TRUE(d.StartMovie(movie));
+    for (int call = 0; call < 4; ++call) d.RenderMovie(movie);
+    d.ReleaseMovie(movie);
+  }
 
   SurfaceHandle* back = d.GetBack(screen);
   LockInfo lock{};
