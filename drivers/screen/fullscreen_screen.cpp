@@ -8,6 +8,7 @@
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/direct3d.h"
 #include "drivers/screen/fullscreen.h"
+#include "drivers/screen/mode/core_mode.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pixel_shifts.h"
@@ -19,6 +20,10 @@
 #include "host/window.h"
 
 namespace screen {
+
+// Ties this file to its display mode (see core_mode.h).
+[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_fullscreen_routines;
+
 namespace {
 
 constexpr char kCaption[] = "TessarineIV for Windows";

@@ -6,6 +6,7 @@
 
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/direct3d.h"
+#include "drivers/screen/mode/core_mode.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pixel_shifts.h"
@@ -15,6 +16,10 @@
 #include "host/window.h"
 
 namespace screen {
+
+// Ties this file to its display mode (see core_mode.h).
+[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_windowed_routines;
+
 namespace {
 
 constexpr char kCaption[] = "TessarineIV for Windows";
