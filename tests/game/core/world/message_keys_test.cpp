@@ -53,7 +53,9 @@ std::uint8_t WaitKey(ScriptEngine& engine, ScriptThread& thread) {
     Input.SuppressKeys(Input.pressed & ~kSkipKeys);
     PlaySystemSound(kCursorSound);
     ScriptCursor(engine, thread).Next();
+    return 1;
   }
+  panel->DrawMoreMark();
   return 1;
 }
 
