@@ -378,5 +378,27 @@ TEST_F(EngineTest, ImmediateRunsThatStartThemselvesStopAtTheirNestingBound) {
   EXPECT_EQ(FreeNodes(), 1024);
 }
 
+TEST_F(EngineTest, AnOverflowUnwindsTheWholeChainOfImmediateRuns) {
+  // Each level runs itself twice: without the unwinding this makes 2^16 runs.
+  Put(10, {kNext, kRun, 10, 0, kRun, 10, 0, kYieldNext});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  qrvtest::StderrCapture err;
+  engine_.RunActorThread(1, 0);
+  int runs = 0;
+  for (const std::string& line : Log()) runs += line.starts_with("next@") ? 1 : 0;
+  // The thread itself, then one chain of 16 runs for each of its two commands.
+  EXPECT_EQ(runs, 1 + 16 + 16);
+  EXPECT_EQ(Log().back(), "yield@17");
+  EXPECT_EQ(ActorRec(1).Script[0].Offset, 18);
+  EXPECT_EQ(FreeNodes(), 1024);
+
+  // The next chain meets the bound again at the same depth.
+  Log().clear();
+  engine_.Run(10, 1);
+  runs = 0;
+  for (const std::string& line : Log()) runs += line.starts_with("next@") ? 1 : 0;
+  EXPECT_EQ(runs, 16);
+}
+
 }  // namespace
 }  // namespace scripttest
