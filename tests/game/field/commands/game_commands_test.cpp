@@ -155,5 +155,84 @@ TEST_F(GameCommandsTest, JoinLeaderFillsTheTrailWithTheCameraPosition) {
   EXPECT_TRUE(PlacedAt(ActorRec(5), 7, 8, 3));
 }
 
+TEST_F(GameCommandsTest, MemberMessageWithNothingToLearnIsDoneAtOnce) {
+  for (const bool members : {false, true}) {
+    Party& party = State().Party;
+    for (std::uint8_t& who : party.Who) who = Party::kEmptySlot;
+    if (members) {
+      party.Who[0] = 3;
+      party.Who[1] = 4;
+      party.CharacterStatus[3].Level = 0;
+      party.CharacterStatus[4].Level = 0;
+    }
+    Load("Push 0\nMemberMessage \"Learned\"\nL: Nop\n");
+    Run();
+    EXPECT_EQ(thread_.Offset, Sym("L")) << members;
+    EXPECT_TRUE(Played().empty());
+    EXPECT_EQ(panel_.messageStart, nullptr);
+  }
+}
+
+TEST_F(GameCommandsTest, MemberMessageShowsOneMessagePerLearnedMagic) {
+  Party& party = State().Party;
+  for (std::uint8_t& who : party.Who) who = Party::kEmptySlot;
+  party.Who[0] = 2;
+  party.Who[1] = 5;
+  party.CharacterStatus[2].Level = 1;  // learns its first magic, 101
+  party.CharacterStatus[2].MagicUseFlag = 0;
+  party.CharacterStatus[5].Level = 0;
+  Load("Push 0\nM: MemberMessage \"Learned\"\nL: Nop\n");
+  Run();
+  EXPECT_EQ(thread_.Offset, Sym("M"));
+  EXPECT_EQ(Played(), std::vector<std::int32_t>{0x701B});
+  EXPECT_EQ(State().LearnedChr, 2);
+  EXPECT_EQ(State().LearnedMagic, 101);
+  EXPECT_EQ(panel_.messageStart, engine_.messageText);
+  EXPECT_STREQ(engine_.messageText, "Learned");
+
+  // While the text types, and once typed until a key is pressed, the command waits.
+  Input.pressed = KeyMask{1} << 18;
+  Run();
+  Input.pressed = 0;
+  panel_.messagePosition = panel_.messageStart + std::strlen(panel_.messageStart);
+  Run();
+  EXPECT_EQ(thread_.Offset, Sym("M"));
+  EXPECT_EQ(Played().size(), 1u);
+  EXPECT_NE(panel_.messageStart, nullptr);
+
+  Input.pressed = KeyMask{1} << 26;
+  Run();
+  Input.pressed = 0;
+  EXPECT_EQ(Played(), (std::vector<std::int32_t>{0x701B, 0x7004}));
+  EXPECT_EQ(panel_.messageStart, nullptr);
+  EXPECT_EQ(thread_.Offset, Sym("M"));
+
+  // Nobody has anything more to learn: done, the counter past the last member.
+  Run();
+  EXPECT_EQ(thread_.Offset, Sym("L"));
+  EXPECT_EQ(engine_.GetStackValue(thread_, 0), 2);
+  EXPECT_EQ(Played().size(), 2u);
+}
+
+TEST_F(GameCommandsTest, MemberMessageCopiesWholeCharactersOnly) {
+  Party& party = State().Party;
+  for (std::uint8_t& who : party.Who) who = Party::kEmptySlot;
+  party.Who[0] = 2;
+  party.CharacterStatus[2].Level = 1;
+  const struct {
+    int plain;
+    std::size_t copied;
+  } cases[] = {{253, 255}, {254, 254}};
+  for (const auto& c : cases) {
+    party.CharacterStatus[2].MagicUseFlag = 0;
+    panel_.messageStart = nullptr;
+    // `plain` letters, a GBK pair, one more letter.
+    Load("Push 0\nMemberMessage \"" + std::string(static_cast<std::size_t>(c.plain), 'a') +
+         "\\xB0\\xA1b\"\nNop\n");
+    Run();
+    EXPECT_EQ(std::strlen(engine_.messageText), c.copied) << c.plain;
+  }
+}
+
 }  // namespace
 }  // namespace scripttest
