@@ -155,6 +155,45 @@ TEST_F(GameCommandsTest, JoinLeaderFillsTheTrailWithTheCameraPosition) {
   EXPECT_TRUE(PlacedAt(ActorRec(5), 7, 8, 3));
 }
 
+TEST_F(GameCommandsTest, ValuesTheSaveCheckUsedToRefuseAreStoredAndSaved) {
+  State().ScenarioFileNo = static_cast<std::int32_t>(kCommandScene);
+  map_.scrollX = 11;
+  map_.scrollY = 12;
+  const Actor joiner = ActorRec(1);
+  Load(
+      "SetValue 8, [300 =]\nSetValue 35, [9 =]\nSetActorField 0, 23, [200 =]\nJoinLeader 1\n"
+      "Yield\n");
+  Run();
+  EXPECT_EQ(State().ScrollTarget, 300);
+  EXPECT_EQ(State().PartNo, 9);
+  EXPECT_EQ(ActorRec(0).SyncActor, 200);
+  EXPECT_EQ(std::memcmp(&joiner, &ActorRec(1), sizeof(Actor)), 0);
+  EXPECT_EQ(engine_.trailNewest, 0);
+  game_.UpdateActors();
+  game_.UpdateCamera(0);
+  EXPECT_EQ(map_.scrollX, 11);
+  EXPECT_EQ(map_.scrollY, 12);
+
+  WriteSaveFile(1, State());
+  GameState* loaded = AllocState();
+  LoadSaveFile(*loaded, 1);
+  EXPECT_EQ(loaded->ScrollTarget, 300);
+  EXPECT_EQ(loaded->PartNo, 9);
+  EXPECT_EQ(loaded->Actor[0].SyncActor, 200);
+
+  // An entry the scene does not hold cannot be loaded again: that save stays refused.
+  Load("SetValue 6, [50 =]\nYield\n");
+  Run();
+  EXPECT_EQ(State().EntryNo, 50);
+  WriteSaveFile(2, State());
+  try {
+    LoadSaveFile(*loaded, 2);
+    ADD_FAILURE() << "accepted";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+}
+
 TEST_F(GameCommandsTest, MemberMessageWithNothingToLearnIsDoneAtOnce) {
   for (const bool members : {false, true}) {
     Party& party = State().Party;
