@@ -290,6 +290,12 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
       ReportFault(thread, offset, opcode);
       break;
     }
+    // A jump or return to offset 0 ends the thread: the nodes it holds go back to the pool.
+    if (thread.Offset == 0) {
+      ReleaseStack(thread);
+      thread.Status &= ~kRunning;
+      break;
+    }
     if (yield != 0) break;
   }
 
