@@ -110,19 +110,12 @@ std::uint8_t Yield(ScriptEngine& e, ScriptThread& t) {
   return 1;
 }
 std::uint8_t Retry(ScriptEngine&, ScriptThread&) { return 1; }
-// Immediate runs nest at most three deep here: a script that runs itself twice at every level
-// would otherwise make 2^16 runs before the engine's own nesting limit stops it, and the fuzzer
-// would time out on that instead of looking further.
-int runAtDepth = 0;
+// Immediate runs nest up to the engine's own limit, whose overflow unwinds the whole chain.
 std::uint8_t RunAt(ScriptEngine& e, ScriptThread& t) {
   ScriptCursor c(e, t);
   const std::uint16_t offset = c.U16();
   c.Next();
-  if (!e.Faulted() && runAtDepth < 3) {
-    ++runAtDepth;
-    e.Run(offset, 1);
-    --runAtDepth;
-  }
+  if (!e.Faulted()) e.Run(offset, 1);
   return 0;
 }
 

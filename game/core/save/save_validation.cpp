@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::uint32_t kSceneArchive = 4;
-constexpr int kPartCount = 5;  // the part captions
 
 bool Between(std::int32_t value, std::int32_t low, std::int32_t high) {
   return value >= low && value <= high;
@@ -90,15 +89,10 @@ const char* FindInvalidSaveField(const GameState& state) {
   for (int i = 0; i < state.SEVCCount; ++i) {
     if (!Between(state.SEVC[i].Channel, 0, 3)) return "Channel";
   }
-  if (!Between(state.ScrollTarget, 0, kMaxActors - 1)) return "ScrollTarget";
   for (const std::int32_t actor : state.EventChr) {
     if (!IsActorIndex(actor)) return "EventChr";
   }
   if (!Between(state.ActorCount, 0, kMaxActors)) return "ActorCount";
-  for (int i = 0; i < state.ActorCount; ++i) {
-    if (!IsActorIndex(state.Actor[i].SyncActor)) return "SyncActor";
-  }
-  if (!Between(state.PartNo, 0, kPartCount - 1)) return "PartNo";
   if (!IsSceneFile(state.ScenarioFileNo)) return "ScenarioFileNo";
   // A scene load would end the game with the data error: the save is refused before that.
   if (state.ScenarioFileNo != -1 && sceneEntryCheck != nullptr &&

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/core/data/data_records.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
@@ -124,6 +125,111 @@ std::uint8_t OpWaitActorMove(ScriptEngine& engine, ScriptThread& thread) {
   if (actor != nullptr && actor->Interval != 0) return 1;
   cursor.Next();
   return 0;
+}
+
+// ---- Placement through the game object ----
+
+// The shape of the commands whose only operand is an actor and that go on to the next
+// command: `body` (game, actor, index) runs when the game and the actor exist.
+template <typename Body>
+std::uint8_t OnActor(ScriptEngine& engine, ScriptThread& thread, Body body) {
+  ScriptCursor cursor(engine, thread);
+  const std::int32_t index = cursor.Actor();
+  if (engine.Faulted()) return 0;
+  Game* game = engine.GameObject();
+  Actor* actor = engine.ActorAt(index);
+  if (game != nullptr && actor != nullptr) body(*game, *actor, index);
+  cursor.Next();
+  return 0;
+}
+
+// Grid, previous and display positions all at (x, y, z), as a scene places an actor.
+void Place(Game& game, Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z) {
+  game.SetActorPos(actor, x, y, z, -1, true);
+}
+
+std::uint8_t OpSetLeader(ScriptEngine& engine, ScriptThread& thread) {
+  return OnActor(engine, thread,
+                 [](Game& game, Actor&, std::int32_t index) { game.SetLeader(index); });
+}
+
+std::uint8_t OpCheckFloor(ScriptEngine& engine, ScriptThread& thread) {
+  engine.result = 0;
+  return OnActor(engine, thread, [&engine](Game& game, Actor& actor, std::int32_t) {
+    engine.result = game.CheckFloor(actor) ? 1 : 0;
+  });
+}
+
+std::uint8_t OpApplyFall(ScriptEngine& engine, ScriptThread& thread) {
+  ScriptCursor cursor(engine, thread);
+  const std::int32_t index = cursor.Actor();
+  const std::uint8_t timed = cursor.U8();
+  if (engine.Faulted()) return 0;
+  Game* game = engine.GameObject();
+  Actor* actor = engine.ActorAt(index);
+  engine.result = 0;
+  if (game != nullptr && actor != nullptr) {
+    game->ApplyFall(*actor, timed != 0);
+    engine.result = actor->Z == actor->Ground ? 1 : 0;
+  }
+  cursor.Next();
+  return 0;
+}
+
+std::uint8_t OpSnapActor(ScriptEngine& engine, ScriptThread& thread) {
+  return OnActor(engine, thread, [](Game& game, Actor& actor, std::int32_t) {
+    Place(game, actor, actor.X, actor.Y, actor.Z);
+  });
+}
+
+// Eight 10-byte placements from byte 22 of the battle record: x, y, z, facing, unit id.
+constexpr int kPlacements = 8;
+constexpr int kFirstPlacementWord = 11;
+constexpr int kPlacementWords = 5;
+constexpr std::uint16_t kNoUnit = 0xFFFF;
+constexpr std::int32_t kFacingBits = 6;
+
+std::uint8_t OpPlaceFormation(ScriptEngine& engine, ScriptThread& thread) {
+  ScriptCursor cursor(engine, thread);
+  const std::uint16_t battle = cursor.U16();
+  const std::int32_t first = cursor.Actor();
+  if (engine.Faulted()) return 0;
+  if (Game* game = engine.GameObject()) {
+    // A battle outside the table is the data error of the table's lookup.
+    const BattleRecord& record = *game->GetBattleRecord(battle);
+    std::int32_t next = first;
+    for (int i = 0; i < kPlacements; ++i) {
+      const std::uint16_t* entry = &record.words[kFirstPlacementWord + i * kPlacementWords];
+      if (entry[4] == kNoUnit) continue;
+      // Placing stops at the end of the actor table rather than writing past it.
+      Actor* actor = engine.ActorAt(next);
+      if (actor == nullptr) break;
+      Place(*game, *actor, entry[0], entry[1], entry[2]);
+      actor->PtnNo = (actor->PtnNo & ~kFacingBits) | (entry[3] & kFacingBits);
+      ++next;
+    }
+  }
+  cursor.Next();
+  return 0;
+}
+
+std::uint8_t OpJoinLeader(ScriptEngine& engine, ScriptThread& thread) {
+  return OnActor(engine, thread, [&engine](Game& game, Actor& actor, std::int32_t) {
+    // Scripts may store any ScrollTarget: one that names no actor leaves everything as it is.
+    const Actor* camera = engine.ActorAt(engine.State().ScrollTarget);
+    if (camera == nullptr) return;
+    const std::int32_t x = camera->X;
+    const std::int32_t y = camera->Y;
+    const std::int32_t ground = camera->Ground;
+    engine.trailOldest = 0;
+    for (std::int32_t i = 15; i >= 1; --i) {
+      engine.trail[i][0] = x;
+      engine.trail[i][1] = y;
+      engine.trail[i][2] = ground;
+    }
+    engine.trailNewest = 1;
+    Place(game, actor, x, y, ground);
+  });
 }
 
 // ---- Actor fields ----
@@ -390,6 +496,7 @@ void RegisterActorOps(ScriptOpTable& table) {
   table.Set(20, &OpCallActorThread1);
   table.Set(21, &OpCallActorThread);
   table.Set(22, &OpStartEventScript);
+  table.Set(33, &OpSetLeader);
   table.Set(52, &OpWaitActorMove);
   table.Set(59, &OpGetActorField);
   table.Set(60, &OpSetActorField);
@@ -397,5 +504,10 @@ void RegisterActorOps(ScriptOpTable& table) {
   table.Set(88, &OpSetEventScript);
   table.Set(89, &OpRestartMoveScript);
   table.Set(91, &OpSetActorInterval);
+  table.Set(92, &OpCheckFloor);
+  table.Set(93, &OpApplyFall);
+  table.Set(94, &OpSnapActor);
   table.Set(102, &OpRotateActor);
+  table.Set(109, &OpPlaceFormation);
+  table.Set(121, &OpJoinLeader);
 }

@@ -1,16 +1,22 @@
 // Commands that change the party, the items and the money.
 
 #include <cstdint>
+#include <string_view>
 
+#include "game/core/audio/sound_mixer.h"
 #include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
+#include "game/core/input/input_state.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/party.h"
 #include "game/core/state/script_thread.h"
+#include "game/core/text/text_draw.h"
+#include "game/core/world/game.h"
 #include "game/core/world/party_resources.h"
 #include "game/field/commands/script_ops.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
+#include "game/menus/status_panel.h"
 
 namespace {
 
@@ -183,6 +189,63 @@ std::uint8_t OpPartyNeedsRest(ScriptEngine& engine, ScriptThread& thread) {
   return 0;
 }
 
+// ---- Member messages ----
+
+constexpr std::int32_t kLearnSound = 0x701B;
+constexpr std::int32_t kDismissSound = 0x7004;
+constexpr KeyMask kDismissKeys = (KeyMask{1} << 18) | (KeyMask{1} << 26);
+
+// At most 255 bytes of whole characters: a GBK pair that would not fit is left out.
+void CopyMessage(char (&out)[256], std::string_view text) {
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = IsLeadByte(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
+    if (i + n > text.size() || used + n > sizeof(out) - 1) break;
+    for (std::size_t k = 0; k < n; ++k) out[used++] = text[i + k];
+    i += n;
+  }
+  out[used] = '\0';
+}
+
+// Teaches each member, from slot n (the stack value at depth 0) on, what it can learn now, one
+// panel message per magic; done once no member is left to teach.
+std::uint8_t OpMemberMessage(ScriptEngine& engine, ScriptThread& thread) {
+  ScriptCursor cursor(engine, thread);
+  const std::string_view text = cursor.Text();
+  if (engine.Faulted()) return 0;
+  Game* game = engine.GameObject();
+  StatusPanel* panel = game != nullptr ? game->statusPanel : nullptr;
+  if (panel != nullptr && panel->messageStart != nullptr) {
+    if (panel->IsMessageDone() && (Input.pressed & kDismissKeys) != 0) {
+      Mixer.Play(kDismissSound, false);
+      panel->ClearMessage(true);
+    } else {
+      panel->DrawMoreMark();
+    }
+    return 1;
+  }
+  GameState& state = engine.State();
+  std::int32_t n = engine.GetStackValue(thread, 0);
+  if (engine.Faulted()) return 0;
+  // Members with nothing (more) to learn are passed over in the same run.
+  for (; panel != nullptr && n >= 0 && n < state.Party.Count(); ++n) {
+    const int c = state.Party.Who[n];
+    if (!IsCharacterId(c)) break;
+    const int magic = state.Party.LearnMagic(c);
+    if (magic >= 0) {
+      state.LearnedChr = c;
+      state.LearnedMagic = magic;
+      Mixer.Play(kLearnSound, false);
+      CopyMessage(engine.messageText, text);
+      panel->SetMessage(engine.messageText);
+      return 1;
+    }
+    engine.SetStackValue(thread, 0, n + 1);
+  }
+  cursor.Next();
+  return 1;
+}
+
 std::uint8_t OpTeachMagic(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);
   const std::uint8_t c = cursor.U8();
@@ -208,5 +271,6 @@ void RegisterPartyOps(ScriptOpTable& table) {
   table.Set(46, &OpSetMemberLevel);
   table.Set(47, &OpEquipItem);
   table.Set(48, &OpPartyNeedsRest);
+  table.Set(133, &OpMemberMessage);
   table.Set(134, &OpTeachMagic);
 }

@@ -290,6 +290,12 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
       ReportFault(thread, offset, opcode);
       break;
     }
+    // A jump or return to offset 0 ends the thread: the nodes it holds go back to the pool.
+    if (thread.Offset == 0) {
+      ReleaseStack(thread);
+      thread.Status &= ~kRunning;
+      break;
+    }
     if (yield != 0) break;
   }
 
@@ -303,6 +309,7 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
 void ScriptEngine::Run(std::int32_t offset, std::uint8_t immediateRun) {
   // A trigger script that runs its own trigger again would recurse without end.
   if (runDepth_ >= kMaxRunNesting) {
+    runOverflow_ = true;
     Fault("immediate runs nested too deep");
     return;
   }
@@ -324,6 +331,15 @@ void ScriptEngine::Run(std::int32_t offset, std::uint8_t immediateRun) {
   ReleaseStack(thread);
   selfActor = callerSelf;
   std::copy(std::begin(callerRegisters), std::end(callerRegisters), std::begin(state.HiddenWork));
+  // An overflow stops every run of its chain, not only the innermost: a script that runs
+  // itself twice would otherwise go on to fan out into 2^16 runs.
+  if (runOverflow_) {
+    if (runDepth_ > 0) {
+      Fault("immediate runs nested too deep");
+    } else {
+      runOverflow_ = false;
+    }
+  }
 }
 
 void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {

@@ -203,6 +203,8 @@ class ScriptEngine {
   int evalBase_ = 256;
   int evalDepth_ = 0;
   int runDepth_ = 0;
+  // Set by a run refused for its depth until the chain of runs above it has unwound.
+  bool runOverflow_ = false;
   // Commands run as values within the outermost evaluation.
   std::uint32_t nestedCommands_ = 0;
 };

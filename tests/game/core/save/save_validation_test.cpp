@@ -78,7 +78,9 @@ TEST_F(SaveValidationTest, RefusesEachRuleJustOutsideAndAcceptsItsEdge) {
          s.Party.CharacterStatus[0].Equipment[1] = -1;
        },
        nullptr},
-      {"ScrollTarget 128", [](GameState& s) { s.ScrollTarget = 128; }, "ScrollTarget"},
+      // Scripts store any camera target, sync actor and part; every reader checks them.
+      {"ScrollTarget 128", [](GameState& s) { s.ScrollTarget = 128; }, nullptr},
+      {"ScrollTarget -5", [](GameState& s) { s.ScrollTarget = -5; }, nullptr},
       {"ScrollTarget 127", [](GameState& s) { s.ScrollTarget = 127; }, nullptr},
       {"EventChr -2", [](GameState& s) { s.EventChr[1] = -2; }, "EventChr"},
       {"EventChr -1 and 127",
@@ -92,14 +94,15 @@ TEST_F(SaveValidationTest, RefusesEachRuleJustOutsideAndAcceptsItsEdge) {
          s.ActorCount = 1;
          s.Actor[0].SyncActor = 128;
        },
-       "SyncActor"},
+       nullptr},
       {"SyncActor 128 on actor 5 not in use",
        [](GameState& s) {
          s.ActorCount = 1;
          s.Actor[5].SyncActor = 128;
        },
        nullptr},
-      {"PartNo 5", [](GameState& s) { s.PartNo = 5; }, "PartNo"},
+      {"PartNo 5", [](GameState& s) { s.PartNo = 5; }, nullptr},
+      {"PartNo -9", [](GameState& s) { s.PartNo = -9; }, nullptr},
       {"PartNo 4", [](GameState& s) { s.PartNo = 4; }, nullptr},
       {"FreeStack 1024", [](GameState& s) { s.FreeStack = 1024; }, "FreeStack"},
       {"FreeStack -1", [](GameState& s) { s.FreeStack = -1; }, nullptr},
@@ -175,7 +178,7 @@ TEST_F(SaveValidationTest, EveryClearedStatePassesInEveryModeAndWithEmptyTables)
 
 TEST_F(SaveValidationTest, ALoadRefusesAStateThatFailsACheck) {
   state_->TownNo = 3;
-  state_->PartNo = 5;
+  state_->FreeStack = 1024;
   MemorySink sink;
   WriteSaveStream(sink, *state_);
   MemorySource source(sink.Bytes());
@@ -187,7 +190,7 @@ TEST_F(SaveValidationTest, ALoadRefusesAStateThatFailsACheck) {
   } catch (const FileException& e) {
     EXPECT_EQ(e.code, 2);
   }
-  EXPECT_EQ(capture.Text(), "save refused: invalid PartNo\n");
+  EXPECT_EQ(capture.Text(), "save refused: invalid FreeStack\n");
 }
 
 TEST_F(SaveValidationTest, ChecksTheSceneFileAgainstTheSceneArchiveOnceItIsLoaded) {

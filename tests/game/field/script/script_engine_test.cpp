@@ -378,5 +378,37 @@ TEST_F(EngineTest, ImmediateRunsThatStartThemselvesStopAtTheirNestingBound) {
   EXPECT_EQ(FreeNodes(), 1024);
 }
 
+TEST_F(EngineTest, AJumpToOffsetZeroEndsTheThreadAndFreesItsStack) {
+  // Push 7, push 0, return: the return pops 0 and lands on offset 0 with 7 still pushed.
+  Put(10, {kPush, 7, 0, 0, 0, kPush, 0, 0, 0, 0, kReturn});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  engine_.RunActorThread(1, 0);
+  EXPECT_EQ(ActorRec(1).Script[0].Offset, 0);
+  EXPECT_EQ(ActorRec(1).Script[0].StackPointer, -1);
+  EXPECT_EQ(FreeNodes(), 1024);
+}
+
+TEST_F(EngineTest, AnOverflowUnwindsTheWholeChainOfImmediateRuns) {
+  // Each level runs itself twice: without the unwinding this makes 2^16 runs.
+  Put(10, {kNext, kRun, 10, 0, kRun, 10, 0, kYieldNext});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  qrvtest::StderrCapture err;
+  engine_.RunActorThread(1, 0);
+  int runs = 0;
+  for (const std::string& line : Log()) runs += line.starts_with("next@") ? 1 : 0;
+  // The thread itself, then one chain of 16 runs for each of its two commands.
+  EXPECT_EQ(runs, 1 + 16 + 16);
+  EXPECT_EQ(Log().back(), "yield@17");
+  EXPECT_EQ(ActorRec(1).Script[0].Offset, 18);
+  EXPECT_EQ(FreeNodes(), 1024);
+
+  // The next chain meets the bound again at the same depth.
+  Log().clear();
+  engine_.Run(10, 1);
+  runs = 0;
+  for (const std::string& line : Log()) runs += line.starts_with("next@") ? 1 : 0;
+  EXPECT_EQ(runs, 16);
+}
+
 }  // namespace
 }  // namespace scripttest

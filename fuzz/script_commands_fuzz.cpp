@@ -1,0 +1,220 @@
+// script_commands: the game's commands on a sandbox field. A game object in field mode over a
+// data folder written once (the sample tables, four actors of a scene from the scene writer, a
+// two-member party) runs with the in-process RGB565 screen table and a still map from the test
+// factory. The input is the scene's code area, placed at kCodeStart of the scene file: its
+// first twelve bytes are six u16 offsets into it, of the init script (run at once), the event
+// thread and Script[0] of actors 0..3. The scene is loaded, then eight frames run the event
+// thread and every actor thread. After each frame every stack node lies on exactly one chain and
+// the actor records beyond the scene's four are unchanged. Commands not built yet stop their
+// thread. A data error (a battle outside the table) ends the input, as it ends the game.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fuzz/require.h"
+#include "fuzz/rgb565_screen.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_hooks.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/script_thread.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
+#include "game/field/maps/scene_maps.h"
+#include "game/field/script/scene_data.h"
+#include "game/field/script/script_engine.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/scene_writer/scene_source.h"
+#include "tools/window_resources/window_resources.h"
+
+namespace {
+
+constexpr FileId kScene = 0x4003;
+// Where the input starts in the scene file; the seeds are assembled for it.
+constexpr std::size_t kCodeStart = 0x400;
+constexpr std::size_t kChoiceBytes = 12;
+constexpr int kFrames = 8;
+constexpr int kSceneActors = 4;
+
+// The leader and three actors; the chip and pattern lists are empty.
+constexpr char kSceneSource[] = R"(
+.scene 0, 0, 0, 0, 0, 0
+.string "Field"
+.entry 4, 4, 0, 0, 0, 0, 0, 0, none, none, 0, 0, 0
+.actor 6, 4, 0, 0, 0, 0, 0, 0
+.actor 8, 5, 0, 2, 0, 0, 0, 0
+.actor 10, 6, 1, 4, 0, 0, 0, 0
+none: .u8 0xFF
+)";
+
+// A map of one flat cell that holds nothing outside the arena.
+class StillMap final : public Map {
+ public:
+  StillMap() {
+    cell_.height = 1;
+    cell_.levelMask = 1;
+  }
+  void PrepareLights() override {}
+  void PremultiplyAlpha() override {}
+  void ConvertPixels() override {}
+  void AnimateChips() override {}
+  void Tint(std::uint32_t) override {}
+  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
+  void ResetCaches() override {}
+  void PrepareFrame() override {}
+  void Refresh() override {}
+  void DrawFrame(std::int32_t, std::int32_t) override {}
+  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
+  POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
+  void UpdateScroll() override {}
+  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
+  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
+  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+
+ private:
+  MapCell cell_{};
+};
+
+Map* MakeStillMap(std::int32_t, POINT) { return ArenaNew<StillMap>(); }
+
+// The game with the chip loads and the ambient sound of a scene left out.
+class SandboxGame final : public Game {
+ public:
+  void LoadChips(std::int32_t, std::int32_t) override {}
+  void LoadIndex(std::int32_t, std::int32_t) override {}
+  void UpdateAmbientSe(bool) override {}
+};
+
+class SandboxEngine final : public ScriptEngine {};
+
+struct Sandbox {
+  Sandbox() {
+    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+    for (FileId id = qrvtools::kLastSystemSound + 1; id <= 0x701B; ++id) {
+      entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+    }
+    for (FileId id : {FileId{0x1025}, FileId{0x1026}, FileId{0x2169}}) {
+      entries[id] = qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(8, 0x10));
+    }
+    std::string errors;
+    Require(qrvtools::BuildSceneFile(kSceneSource, "sandbox.qs", prefix, errors));
+    Require(prefix.size() <= kCodeStart);
+    prefix.resize(kCodeStart, 0);
+    entries[kScene] = qrvtools::ArchiveEntry::Packed(prefix);
+    qrvtools::WriteDataFolder(folder.Path(), entries);
+    DataFolder = folder.Path();
+    SaveFolder = folder.Path();
+    BindRgb565Screen();
+    SetSceneMapFactoryForTests(&MakeStillMap);
+    ArenaInit();
+    Require(LoadArchiveTables());
+    Input.Reset();
+    game = new SandboxGame();
+    game->SetMode(kModeField);
+    game->scriptEngine = &engine;
+  }
+
+  // Rewrites the scene archive with `code` behind the prefix.
+  void WriteScene(const std::uint8_t* code, std::size_t size) {
+    std::vector<std::uint8_t> scene = prefix;
+    scene.insert(scene.end(), code, code + size);
+    std::vector<qrvtools::ArchiveEntry> archive(4);
+    archive[3] = qrvtools::ArchiveEntry::Packed(std::move(scene));
+    const char* name = kArchiveFileNames[ArchiveOf(kScene)] + 1;
+    qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, archive);
+    Require(LoadArchiveTables());
+  }
+
+  qrvtest::TempFolder folder;
+  std::vector<std::uint8_t> prefix;
+  SandboxEngine engine;
+  SandboxGame* game = nullptr;
+};
+
+// Every node on exactly one chain: the free list or one running thread's stack.
+void CheckChains(const GameState& state) {
+  std::vector<bool> seen(kScriptStackNodes, false);
+  int count = 0;
+  auto walk = [&](std::int32_t head) {
+    for (std::int32_t node = head; node != -1; node = state.ScriptStack[node].next) {
+      Require(node >= 0 && node < kScriptStackNodes && !seen[static_cast<std::size_t>(node)]);
+      seen[static_cast<std::size_t>(node)] = true;
+      ++count;
+    }
+  };
+  // An idle thread's StackPointer is never used: a cleared state's points into the free list.
+  auto walkThread = [&](const ScriptThread& thread) {
+    if (thread.Offset != 0) walk(thread.StackPointer);
+  };
+  walk(state.FreeStack);
+  walkThread(state.EventScript);
+  for (const Actor& actor : state.Actor) {
+    for (const ScriptThread& thread : actor.Script) walkThread(thread);
+  }
+  Require(count == kScriptStackNodes);
+}
+
+std::vector<std::uint8_t> ActorsBeyond(const GameState& state) {
+  const auto* from = reinterpret_cast<const std::uint8_t*>(&state.Actor[kSceneActors]);
+  const auto* to = reinterpret_cast<const std::uint8_t*>(&state.Actor[kMaxActors]);
+  return {from, to};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < kChoiceBytes) return 0;
+  static Sandbox sandbox;
+  Game& game = *sandbox.game;
+  ScriptEngine& engine = sandbox.engine;
+  GameState& state = *game.state;
+  sandbox.WriteScene(data, size);
+  state.Clear();
+  state.Party.Who[0] = 0;
+  state.Party.Who[1] = 1;
+  engine.ResetStack();
+  try {
+    game.ResetScene();
+    game.sceneData->Load(static_cast<std::int32_t>(kScene), 0);
+    engine.SetCodeBase(game.sceneData->SceneFile());
+    Require(state.ActorCount == kSceneActors);
+    std::int32_t offsets[6];
+    for (int i = 0; i < 6; ++i) {
+      const std::size_t at = static_cast<std::size_t>(data[2 * i] | data[2 * i + 1] << 8) % size;
+      offsets[i] = static_cast<std::int32_t>(kCodeStart + at);
+    }
+    const std::vector<std::uint8_t> beyond = ActorsBeyond(state);
+    engine.Run(offsets[0], 1);
+    ScriptThread::Init(&state.EventScript, offsets[1], 0, 0);
+    for (int i = 0; i < kSceneActors; ++i) {
+      ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
+    }
+    CheckChains(state);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      state.Time += 256;
+      engine.RunEventScript();
+      for (int i = 0; i < kSceneActors; ++i) {
+        for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
+      }
+      CheckChains(state);
+      Require(ActorsBeyond(state) == beyond);
+    }
+  } catch (const DataError&) {
+    // The game's own error path: the message, then the end of the game.
+  }
+  return 0;
+}
