@@ -474,6 +474,3 @@ std::int32_t ScriptEngine::DecodeActor(ScriptThread& thread, std::int32_t operan
   }
   return index;
 }
-
-// The movement commands bring the trail; until they exist no actor leaves one.
-void ScriptEngine::PushTrail(std::int32_t) {}

@@ -94,8 +94,17 @@ class ScriptEngine {
   // ---- Operands ----
   // The actor index an actor operand names, or -1 after a fault.
   std::int32_t DecodeActor(ScriptThread& thread, std::int32_t operand);
-  // Adds the actor's position to the trail ring; built with the movement commands.
+  // Adds the cell under the actor, as seen on the ground, to the trail ring.
   void PushTrail(std::int32_t actorIndex);
+
+  // ---- Walking (the walker's Status bit 0x80 is set while a search runs) ----
+  // Each answers a direction, or -1 when none was found.
+  std::int32_t PathToActor(std::int32_t walker, std::int32_t target, bool stopOnArrival);
+  std::int32_t PathToCell(std::int32_t walker, std::int32_t x, std::int32_t y, std::int32_t z);
+  // The actor the pointer names and the walker can reach, or -1.
+  std::int32_t PickActorPath(std::int32_t walker);
+  // The first step toward the cell under the pointer, or -1; stores the cell on success.
+  std::int32_t PickCellPath(std::int32_t walker);
 
   // ---- Code regions ----
   void SetCodeRegion(const std::uint8_t* base, std::size_t size);
