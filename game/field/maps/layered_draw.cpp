@@ -31,8 +31,21 @@ std::uint16_t Converted(std::uint16_t colour) {
   return colour;
 }
 
+// A screen table without the map-chip family (a test double) draws no tiles.
+bool HasChipRoutines() {
+  const ScreenDriver& t = ScreenTable;
+  return t.DrawMapChip != nullptr && t.DrawMapChipBack != nullptr &&
+         t.DrawMapChipBack2 != nullptr && t.DrawMapChipFlt != nullptr &&
+         t.DrawMapChipFlt2 != nullptr && t.DrawMapChipTex != nullptr &&
+         t.DrawMapChipTex2 != nullptr && t.DrawMapChipCover != nullptr;
+}
+
 bool LockSurface(SurfaceHandle* surface, LockInfo* out) {
   return surface != nullptr && ScreenTable.Lock != nullptr && ScreenTable.Lock(surface, out);
+}
+
+bool LockForTiles(SurfaceHandle* surface, LockInfo* out) {
+  return HasChipRoutines() && LockSurface(surface, out);
 }
 
 }  // namespace
@@ -173,7 +186,7 @@ void LayeredChipMap::PutRingTile(LockInfo* view, std::int32_t cx, std::int32_t c
 
 void LayeredChipMap::RedrawRing() {
   LockInfo view{};
-  if (driverChips != nullptr && LockSurface(viewSurface, &view)) {
+  if (driverChips != nullptr && LockForTiles(viewSurface, &view)) {
     const std::int32_t left = FloorDiv16(scrollX);
     const std::int32_t top = FloorDiv16(scrollY);
     for (std::int32_t r = 0; r < kRingRows; ++r) {
@@ -199,7 +212,7 @@ void LayeredChipMap::PrepareFrame() {
     return;
   }
   LockInfo view{};
-  if ((dc != 0 || dr != 0) && driverChips != nullptr && LockSurface(viewSurface, &view)) {
+  if ((dc != 0 || dr != 0) && driverChips != nullptr && LockForTiles(viewSurface, &view)) {
     const std::int32_t left = FloorDiv16(scrollX);
     const std::int32_t top = FloorDiv16(scrollY);
     const std::int32_t firstColumn = dc > 0 ? kRingColumns - dc : 0;
@@ -223,7 +236,7 @@ void LayeredChipMap::Refresh() {
 
 void LayeredChipMap::Redraw() {
   LockInfo view{};
-  if (driverChips == nullptr || !LockSurface(viewSurface, &view)) return;
+  if (driverChips == nullptr || !LockForTiles(viewSurface, &view)) return;
   const std::uint16_t colour = Converted(highlightColour);
   for (std::int32_t r = 0; r < kRingRows; ++r) {
     for (std::int32_t c = 0; c < kRingColumns; ++c) {
@@ -305,7 +318,7 @@ void LayeredChipMap::DrawFrame(std::int32_t statusValue, std::int32_t statusMask
   if (game != nullptr) game->DrawEffectsBeforeMap();
   if (game == nullptr || (game->mapEffectFlags & 1) == 0) {
     LockInfo view{};
-    if (LockSurface(viewSurface, &view)) {
+    if (LockForTiles(viewSurface, &view)) {
       DrawChangingTiles(&view);
       ScreenTable.Unlock(&view);
     }
