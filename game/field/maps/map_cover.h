@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+class Bitmap;
+struct DriverMapChip;
+
 // The cover products a map can compute for the sprites drawn over it: cover masks (rows of five
 // u16 words, a set bit hiding a sprite pixel) and cover images (80-pixel rows of screen-format
 // colours with u8 weights). Only the layered chip map has them; the game's actor, shadow and
@@ -28,6 +31,18 @@ class MapCoverSource {
   // An 80 x 16 cover image for one cell row.
   virtual void DrawChipRow(std::uint16_t* colours, std::uint8_t* weights, std::int32_t x,
                            std::int32_t y, std::int32_t z) = 0;
+
+  // The layered map's services for the scene effects and the battle; a source without them
+  // answers nothing.
+  // 64 rows of five words from the opaque pixels of flagged cells.
+  virtual void DrawCoverUpper(std::uint16_t*, std::int32_t, std::int32_t) {}
+  // A picture laid over the whole map, or null.
+  virtual void SetOverlay(Bitmap*) {}
+  virtual DriverMapChip* DriverChips() { return nullptr; }
+  virtual std::int32_t DriverChipCount() const { return 0; }
+  // The background flag: the map copied colour-keyed so that what lies under it shows.
+  virtual void SetTransparentCopy(bool) {}
+  virtual bool TransparentCopy() const { return false; }
 
  protected:
   MapCoverSource() = default;
