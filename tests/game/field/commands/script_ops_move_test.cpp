@@ -352,27 +352,36 @@ TEST_F(MoveOpsTest, GlideAndCurveHitTheirPointsAndEndWithoutYielding) {
 
 // ---- Wandering ----------------------------------------------------------------------------------
 
-TEST_F(MoveOpsTest, WanderInOneColumnWalksUpAndDownInside) {
-  int walked = 0;
-  for (std::uint32_t seed = 1; seed <= 50; ++seed) {
-    host::SeedRandom(seed);
-    game_.state->ActorCount = 0;
-    game_.actorCount = 0;
-    Actor& a = Add(10, 10, 2);
-    Load("Push 0\nW: Wander 0, 10, 5, 10, 15, 2\n");
-    for (int frame = 0; frame < 200; ++frame) {
-      Run();
-      ASSERT_EQ(thread_.Offset, Sym("W"));
-      EXPECT_NE(a.Status & 0x10, 0);
-      EXPECT_TRUE(a.Vec == -1 || a.Vec == 2 || a.Vec == 6) << "seed " << seed << " vec " << a.Vec;
-      EXPECT_EQ(a.X, 10) << "seed " << seed;
-      EXPECT_GE(a.Y, 5) << "seed " << seed;
-      EXPECT_LE(a.Y, 15) << "seed " << seed;
-      if (a.Y != 10) ++walked;
-      Tick(256);
+TEST_F(MoveOpsTest, WanderStaysInsideItsRectangleOnTheOnlyAxisItHas) {
+  const struct {
+    const char* name;
+    std::int32_t left, top, right, bottom;
+    bool vertical;
+  } cases[] = {{"one column", 10, 5, 10, 15, true}, {"one row", 4, 10, 16, 10, false}};
+  for (const auto& c : cases) {
+    int walked = 0;
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) {
+      host::SeedRandom(seed);
+      game_.state->ActorCount = 0;
+      game_.actorCount = 0;
+      Actor& a = Add(10, 10, 2);
+      Load("Push 0\nW: Wander 0, " + std::to_string(c.left) + ", " + std::to_string(c.top) + ", " +
+           std::to_string(c.right) + ", " + std::to_string(c.bottom) + ", 2\n");
+      for (int frame = 0; frame < 200; ++frame) {
+        Run();
+        ASSERT_EQ(thread_.Offset, Sym("W")) << "never ends";
+        EXPECT_NE(a.Status & 0x10, 0);
+        const bool vecOk = c.vertical ? (a.Vec == -1 || a.Vec == 2 || a.Vec == 6)
+                                      : (a.Vec == -1 || a.Vec == 0 || a.Vec == 4);
+        EXPECT_TRUE(vecOk) << c.name << " seed " << seed << " vec " << a.Vec;
+        EXPECT_TRUE(a.X >= c.left && a.X <= c.right && a.Y >= c.top && a.Y <= c.bottom)
+            << c.name << " seed " << seed << " at " << a.X << "," << a.Y;
+        if (a.X != 10 || a.Y != 10) ++walked;
+        Tick(256);
+      }
     }
+    EXPECT_GT(walked, 0) << c.name;
   }
-  EXPECT_GT(walked, 0);
 }
 
 // ---- Following ----------------------------------------------------------------------------------
