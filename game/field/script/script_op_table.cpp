@@ -26,6 +26,7 @@ const ScriptOpTable& GameScriptOps() {
     RegisterActorOps(t);
     RegisterPartyOps(t);
     RegisterSoundOps(t);
+    RegisterWindowOps(t);
     return t;
   }();
   return table;
