@@ -8,3 +8,4 @@ void RegisterActorOps(ScriptOpTable& table);
 void RegisterPartyOps(ScriptOpTable& table);
 void RegisterSoundOps(ScriptOpTable& table);
 void RegisterWindowOps(ScriptOpTable& table);
+void RegisterMapOps(ScriptOpTable& table);

@@ -27,6 +27,7 @@ const ScriptOpTable& GameScriptOps() {
     RegisterPartyOps(t);
     RegisterSoundOps(t);
     RegisterWindowOps(t);
+    RegisterMapOps(t);
     return t;
   }();
   return table;
