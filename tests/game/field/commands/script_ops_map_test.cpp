@@ -195,5 +195,22 @@ TEST_F(ActorChipTest, CopyChipsCopiesGroupsOfSixteen) {
   EXPECT_NE(std::memcmp(&chips_[80], &chips_[48], sizeof(SpriteChip)), 0);
 }
 
+// Every command of the group reads exactly its operands: the thread lands on the next one.
+TEST_F(ActorChipTest, EachCommandEndsAtTheNextCommand) {
+  const std::string chips = std::to_string(static_cast<std::int32_t>(kChipFile));
+  for (const std::string& command :
+       {std::string("AnimateChip 1, 2, 3, 4"), std::string("Push 1\nPush 2\nScrollTo 1"),
+        std::string("ScrollToActor 1, 2"), std::string("WaitScroll"),
+        std::string("ScrollBounds 0, 0, 40, 30"), std::string("CopyCells 0, 0, 1, 1, 1, 1, 0"),
+        std::string("FillCells 0, 0, 1, 1, 1, 1, 0"), std::string("CopyChips 1, 0, 1"),
+        std::string("CreateLinkedMap 1, 2, 3"), std::string("Push 1\nPush 2\nScrollLinkedMap 1"),
+        std::string("WaitLinkedScroll"), "LoadChipsAt 1, " + chips + ", 0"}) {
+    map_.duration = 0;
+    Load(command + "\nN: Yield\n");
+    Run();
+    EXPECT_EQ(thread_.Offset, Sym("N") + 1) << command;
+  }
+}
+
 }  // namespace
 }  // namespace cmdtest

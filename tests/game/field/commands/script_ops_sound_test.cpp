@@ -200,5 +200,17 @@ TEST_F(SoundTest, ASourceOfAnotherChannelIsNeverHeardAndSaves) {
   EXPECT_EQ(loaded->SEVC[0].Channel, 6);
 }
 
+// Every command of the group reads exactly its operands: the thread lands on the next one.
+TEST_F(SoundTest, EachCommandEndsAtTheNextCommand) {
+  for (const char* command :
+       {"PlayMusic 3", "StopMusic", "FadeOutMusic 10", "IsMusicFading", "PlaySoundOn 9, 1, 0",
+        "StopChannel 1", "AddSoundSource 1, 1, 1, 2, 2, 3, 4, 5", "SetChannelVolume 1, 100",
+        "LoadSound 5", "ResumeMusic", "FadeInMusic 10", "FadeOutMusicKeep 10, 1"}) {
+    Load(std::string(command) + "\nN: Yield\n");
+    Run();
+    EXPECT_EQ(thread_.Offset, Sym("N") + 1) << command;
+  }
+}
+
 }  // namespace
 }  // namespace cmdtest

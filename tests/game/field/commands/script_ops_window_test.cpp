@@ -261,5 +261,22 @@ TEST_F(WindowOpsTest, ChoiceSeriesBeginAndEnd) {
   EXPECT_EQ(ChoiceSeriesCounter, -1);
 }
 
+// Every command of the group that neither waits nor runs a modal loop reads exactly its
+// operands: the thread lands on the next one.
+TEST_F(WindowOpsTest, EachCommandEndsAtTheNextCommand) {
+  for (const char* command :
+       {"ChoiceWindow 2, 14, 12, 3, -1, \"A\"", "WaitWindows", "PanelBeginMessage",
+        "PanelSetSpeaker \"S\"", "PanelSetMessage \"M\"", "PanelResetWriter", "PanelClearMessage",
+        "PanelEndMessage", "OpenShop 1, 2", "PopShopEvent 3", "ChoiceSeriesBegin",
+        "ChoiceSeriesEnd"}) {
+    ShopEvents().Add(1);
+    Load(std::string(command) + "\nN: Yield\n");
+    Run();
+    EXPECT_EQ(thread_.Offset, Sym("N") + 1) << command;
+    for (ScriptChoiceWindow* w : Choices()) CloseWindow(w);
+    manager->Tick();
+  }
+}
+
 }  // namespace
 }  // namespace cmdtest
