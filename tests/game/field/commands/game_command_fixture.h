@@ -81,6 +81,7 @@ class GameCommandTest : public menutest::MenuTest {
     state.ScenarioFileNo = -1;
     state.ActorCount = 4;
     game_.actors = actors_;
+    game_.actorCount = 4;
     for (int i = 0; i < 4; ++i) {
       game_.actors[i] = &state.Actor[i];
       for (ScriptThread& t : state.Actor[i].Script) ScriptThread::Init(&t, 0, 0, i);

@@ -8,6 +8,7 @@
 #include "game/core/base/file_id.h"
 #include "game/core/data/archive.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/world/actor_links.h"
 #include "tests/game/core/graphics/chip_fixtures.h"
 #include "tests/game/field/commands/game_command_fixture.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -88,8 +89,14 @@ TEST_F(MapOpsTest, AnimateChipNumbersComposites) {
 TEST_F(MapOpsTest, CopyCellsAndFillCellsResetTheMapsCaches) {
   Map& grid = map_;
   for (int x = 0; x < 4; ++x) grid.Cell(x, 0).lower = static_cast<std::uint16_t>(100 + x);
+  // The actors' cached cover of the old cells is forgotten.
+  SpriteCoverCache cover{};
+  cover.key[0] = 5;
+  ActorRec(2).spriteCover = &cover;
   Load("CopyCells 0, 0, 10, 20, 3, 1, 1\nYield\n");
   Run();
+  ActorRec(2).spriteCover = nullptr;
+  EXPECT_EQ(cover.key[0], kInvalidCoverKey);
   EXPECT_EQ(grid.Cell(10, 20).lower, 100);
   EXPECT_EQ(grid.Cell(12, 20).lower, 102);
   EXPECT_EQ(map_.resetCaches, 1);
