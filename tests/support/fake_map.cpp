@@ -64,6 +64,15 @@ void FakeCoverSource::DrawChipRow(std::uint16_t* colours, std::uint8_t* weights,
   std::fill_n(weights, 80 * 16, imageWeight);
 }
 
+void FakeMap::LoadMap(std::int32_t mapFileId) {
+  calls.push_back("LoadMap " + std::to_string(mapFileId));
+}
+
+void FakeMap::LoadChips(std::int32_t chipFileId, std::int32_t compositeFileId) {
+  calls.push_back("LoadChips " + std::to_string(chipFileId) + "," +
+                  std::to_string(compositeFileId));
+}
+
 FakeMap::FakeMap() : cells_(static_cast<std::size_t>(kMapColumns * kMapRows)) {
   for (std::int32_t y = 0; y < kMapRows; ++y) {
     for (std::int32_t x = 0; x < kMapColumns; ++x) {

@@ -53,7 +53,7 @@ class FakeMap final : public Map {
   void AnimateChips() override {}
   void Tint(std::uint32_t) override {}
   void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
+  void ResetCaches() override { ++resetCaches; }
   void PrepareFrame() override {}
   void Refresh() override {}
   void DrawFrame(std::int32_t value, std::int32_t mask) override {
@@ -67,6 +67,16 @@ class FakeMap final : public Map {
   std::int32_t ProbeHeight(std::int32_t x, std::int32_t y, std::int32_t z) const override;
   std::int32_t GetPassMask(std::int32_t x, std::int32_t y, std::int32_t z) const override;
   MapCoverSource* CoverSource() override { return cover; }
+  // "LoadMap f" and "LoadChips c,k" go to `calls`.
+  void LoadMap(std::int32_t mapFileId) override;
+  void LoadChips(std::int32_t chipFileId, std::int32_t compositeFileId) override;
+  // The linked map: CreateLinkedMap answers linkAnswer and shows it from then on.
+  Map* CreateLinkedMap() override {
+    ++linkCreations;
+    linked = linkAnswer;
+    return linked;
+  }
+  Map* LinkedMap() override { return linked; }
 
   // The cell the game reads at (x, y), x in 0..127, y in 0..99.
   MapCell& Cell(std::int32_t x, std::int32_t y);
@@ -78,6 +88,11 @@ class FakeMap final : public Map {
   std::function<void(std::int32_t, std::int32_t)> onDrawFrame;
   // Null: the map has no cover.
   MapCoverSource* cover = nullptr;
+
+  std::int32_t resetCaches = 0;
+  std::int32_t linkCreations = 0;
+  Map* linkAnswer = nullptr;
+  Map* linked = nullptr;
 
   // "CellAt x,y", "ProbeHeight x,y,z" and "GetPassMask x,y,z" per call, in order.
   mutable std::vector<std::string> calls;

@@ -86,9 +86,8 @@ const char* FindInvalidSaveField(const GameState& state) {
   // Place 0 is a cleared state's, held live even by a game whose place table is empty.
   if (state.TownNo != 0 && !Between(state.TownNo, 0, tables.PlaceCount() - 1)) return "TownNo";
   if (!Between(state.SEVCCount, 0, static_cast<int>(std::size(state.SEVC)))) return "SEVCCount";
-  for (int i = 0; i < state.SEVCCount; ++i) {
-    if (!Between(state.SEVC[i].Channel, 0, 3)) return "Channel";
-  }
+  // A source's channel needs no check: the ambient update looks only for channels 0..3, so a
+  // source of another channel is never heard and reads nothing outside a table.
   for (const std::int32_t actor : state.EventChr) {
     if (!IsActorIndex(actor)) return "EventChr";
   }

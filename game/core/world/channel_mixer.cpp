@@ -23,6 +23,10 @@ void ChannelMixer::PlayOnChannel(std::int32_t sound, std::int32_t channel, bool 
   Mixer.PlayOnChannel(sound, channel, loop);
 }
 
+std::int32_t ChannelMixer::GetChannelVolume(std::int32_t channel) {
+  return Mixer.GetChannelVolume(channel);
+}
+
 ChannelMixer& AmbientChannels() { return *current; }
 
 void SetChannelMixerForTests(ChannelMixer* mixer) {

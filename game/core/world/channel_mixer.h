@@ -15,6 +15,7 @@ class ChannelMixer {
   virtual void Remix();
   virtual void StopChannel(std::int32_t channel);
   virtual void PlayOnChannel(std::int32_t sound, std::int32_t channel, bool loop);
+  virtual std::int32_t GetChannelVolume(std::int32_t channel);
 
  protected:
   ~ChannelMixer() = default;

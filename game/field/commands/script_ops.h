@@ -7,3 +7,6 @@ void RegisterFlowOps(ScriptOpTable& table);
 void RegisterActorOps(ScriptOpTable& table);
 void RegisterPartyOps(ScriptOpTable& table);
 void RegisterMoveOps(ScriptOpTable& table);
+void RegisterSoundOps(ScriptOpTable& table);
+void RegisterWindowOps(ScriptOpTable& table);
+void RegisterMapOps(ScriptOpTable& table);

@@ -26,6 +26,9 @@ const ScriptOpTable& GameScriptOps() {
     RegisterActorOps(t);
     RegisterPartyOps(t);
     RegisterMoveOps(t);
+    RegisterSoundOps(t);
+    RegisterWindowOps(t);
+    RegisterMapOps(t);
     return t;
   }();
   return table;

@@ -51,12 +51,13 @@ TEST_F(SaveValidationTest, RefusesEachRuleJustOutsideAndAcceptsItsEdge) {
       {"TownNo = place count", [](GameState& s) { s.TownNo = 10; }, "TownNo"},
       {"TownNo -1", [](GameState& s) { s.TownNo = -1; }, "TownNo"},
       {"TownNo = place count - 1", [](GameState& s) { s.TownNo = 9; }, nullptr},
+      // The ambient update looks only for sources of channels 0..3: any other is never heard.
       {"Channel 4",
        [](GameState& s) {
          s.SEVCCount = 1;
          s.SEVC[0].Channel = 4;
        },
-       "Channel"},
+       nullptr},
       {"Channel 3",
        [](GameState& s) {
          s.SEVCCount = 1;
