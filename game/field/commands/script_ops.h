@@ -6,3 +6,4 @@ class ScriptOpTable;
 void RegisterFlowOps(ScriptOpTable& table);
 void RegisterActorOps(ScriptOpTable& table);
 void RegisterPartyOps(ScriptOpTable& table);
+void RegisterScreenOps(ScriptOpTable& table);

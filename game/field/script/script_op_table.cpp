@@ -25,6 +25,7 @@ const ScriptOpTable& GameScriptOps() {
     RegisterFlowOps(t);
     RegisterActorOps(t);
     RegisterPartyOps(t);
+    RegisterScreenOps(t);
     return t;
   }();
   return table;
