@@ -7,3 +7,4 @@ void RegisterFlowOps(ScriptOpTable& table);
 void RegisterActorOps(ScriptOpTable& table);
 void RegisterPartyOps(ScriptOpTable& table);
 void RegisterScreenOps(ScriptOpTable& table);
+void RegisterSceneOps(ScriptOpTable& table);

@@ -26,6 +26,7 @@ const ScriptOpTable& GameScriptOps() {
     RegisterActorOps(t);
     RegisterPartyOps(t);
     RegisterScreenOps(t);
+    RegisterSceneOps(t);
     return t;
   }();
   return table;
