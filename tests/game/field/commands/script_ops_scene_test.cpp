@@ -9,11 +9,16 @@
 
 #include "game/battle/battle.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
 #include "game/core/save/save_file.h"
 #include "game/core/state/pass_state.h"
 #include "game/field/commands/field_triggers.h"
+#include "game/menus/notice_window.h"
+#include "game/menus/status_panel.h"
+#include "game/menus/window_manager.h"
 #include "host/clock.h"
 #include "tests/game/field/commands/scene_ops_fixture.h"
+#include "tools/script_asm/script_asm.h"
 
 namespace sceneops {
 namespace {
@@ -414,6 +419,97 @@ TEST_F(SceneCommandTest, TheMenuKeyLatchIsClearedByAMapChange) {
   game_.RequestMapChange(static_cast<std::int32_t>(kSceneFile), 0, 0, false);
   game_.ChangeMap();
   EXPECT_EQ(Input.menuKeyLatch, 0);
+}
+
+TEST_F(SceneCommandTest, FieldControlTakesNoInputWhileAWindowIsOpen) {
+  LoadScene(Scene("main: FieldControl\n Return"));
+  NoticeWindow* notice = NewWindow<NoticeWindow>("x", true, -1, -1);
+  ASSERT_NE(notice, nullptr);
+  OpenWindow(notice);
+  Input.held = KeyMask{1} << 28;
+  Input.menuKeyLatch = 0;
+  Engine().result = 0;
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 1);
+  // Nothing else of the field control ran.
+  EXPECT_EQ(Input.menuKeyLatch, 0);
+  CloseWindow(notice);
+}
+
+TEST_F(SceneCommandTest, TheMenuKeyLatchIsClearedByThePanelsMessageMode) {
+  LoadScene(Scene("main: Return"));
+  ASSERT_NE(game_.statusPanel, nullptr);
+  Input.menuKeyLatch = 1;
+  ASSERT_TRUE(game_.statusPanel->BeginMessage());
+  EXPECT_EQ(Input.menuKeyLatch, 0);
+  game_.statusPanel->EndMessage();
+}
+
+TEST_F(SceneCommandTest, TalkingDiagonallyReachesOnlyTheNeighbouringColumn) {
+  LoadScene(
+      Scene("main: TalkToFront\n Return\ntalk: Return", ".actor 22, 31, 0, 0, 0, 0, 0, talk\n"));
+  // Walking down-right from (20, 30): the actor found in front stands two columns off, a row
+  // down.
+  PlaceLeader(20, 30, 5);
+  ActorRec(1).Z = ActorRec(1).Ground = 0;
+  ASSERT_EQ(game_.FindActorAt(ActorRec(0), 21, 31, 0), 1);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 0);
+  EXPECT_EQ(State().EventScript.Offset, 0);
+}
+
+TEST_F(SceneCommandTest, AZoneWithABattleOutsideTheTableIsTheScenesDataError) {
+  InstallBattle(1);
+  LoadScene(Scene("main: CheckBattleZone\n Return", ".zone 999, 0, 0xFFFF, 0\n"));
+  PlaceLeader(110, 60, 6);
+  EXPECT_THROW(Run(), DataError);
+  EXPECT_EQ(battles, std::vector<std::string>{});
+}
+
+// One dispatch of each command, with operands that neither jump, yield nor wait, leaves the
+// thread at the next command.
+TEST_F(SceneCommandTest, EveryCommandEndsWhereTheAssemblerPutTheNext) {
+  const char* const commands[] = {
+      "StartMapEffects",
+      "SendEffectMessage 1, 2, 3, 4, 5",
+      "SetTone 0",
+      "TransitionCross 1, 2",
+      "TransitionOut 1, 2, 0",
+      "TransitionIn 1",
+      "SetPlaceNameMode 2",
+      "CallExtension self, 0, 1, 2, 3, 4, 5, 6, 7, 8",
+      "SetScreenFill 1, 2, 3, 4",
+      "TransitionSlide 1, 2, 0",
+      "SetChannelMultiply 1, 2, 3",
+      "AddEffect 1",
+      "SendEffectMessageWork 1, 2, 3, 4, 5",
+      "SetFrameRate 1",
+      "RestoreFrameRate",
+      "ChangeMap 0x4002, 1, 0, 0",
+      "AutoSave",
+      "StartBattle 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15",
+      "FieldControl",
+      "CheckTrigger",
+      "CheckBattleZone",
+      "TalkToFront",
+      "BattleOp self, 1, 1, 2, 3, 4, 5, 6, 7, 8",
+      "BattleOp self, 4, 1, 2, 3, 4, 5, 6, 7, 8, [1 + 2]",
+      "StartEnding 0x4002, 1",
+  };
+  LoadScene(Scene("main: Return"));
+  for (const char* command : commands) {
+    const qrvtools::AssembleResult alone = qrvtools::Assemble(command, "one.qs");
+    ASSERT_TRUE(alone.ok) << command << alone.ErrorText();
+    LoadScene(Scene(std::string("main: ") + command + "\n Return"));
+    PlaceLeader(20, 30, -1);
+    const std::int32_t start = thread_.Offset;
+    const int opcode = alone.bytes[0];
+    const ScriptOp op = Engine().Ops().Find(opcode);
+    ASSERT_NE(op, nullptr);
+    op(Engine(), thread_);
+    EXPECT_FALSE(Engine().Faulted()) << command;
+    EXPECT_EQ(thread_.Offset, start + static_cast<std::int32_t>(alone.bytes.size())) << command;
+  }
 }
 
 }  // namespace
