@@ -65,6 +65,7 @@ bool StatusPanel::BeginMessage() {
   mode = kMessageMode;
   forcedDelay = -1;
   Input.steerWithoutButton = false;
+  Input.menuKeyLatch = 0;
   Game* game = Game::Instance();
   if (game != nullptr) --game->state->CursorDispLevel;
   return true;

@@ -93,6 +93,9 @@ class InputState {
   // Forces the next direction computation.
   bool pointerChanged = true;
   bool steerWithoutButton = false;
+  // Set while the menu key is held down in the field; the field control reads it. Map
+  // changes, battles and the panel's message mode clear it.
+  std::uint8_t menuKeyLatch = 0;
   // Left, right, middle, left+right: 0 up, 1 pressed, 2 pressed while the pointer was off
   // screen (ignored until released).
   std::uint8_t buttonStates[4] = {};

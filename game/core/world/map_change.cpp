@@ -152,6 +152,7 @@ bool Game::ChangeMap() {
   const std::int32_t town = state->TownNo;
   const bool eventRunning = state->EventScript.Offset != 0;
   const std::int32_t kind = pendingKind;
+  Input.menuKeyLatch = 0;
   glideOrigin[0] = 0;
   glideOrigin[1] = 0;
   if (scene != nullptr && actors != nullptr && actors[0] != nullptr) {

@@ -10,3 +10,5 @@ void RegisterMoveOps(ScriptOpTable& table);
 void RegisterSoundOps(ScriptOpTable& table);
 void RegisterWindowOps(ScriptOpTable& table);
 void RegisterMapOps(ScriptOpTable& table);
+void RegisterScreenOps(ScriptOpTable& table);
+void RegisterSceneOps(ScriptOpTable& table);

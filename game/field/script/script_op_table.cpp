@@ -29,6 +29,8 @@ const ScriptOpTable& GameScriptOps() {
     RegisterSoundOps(t);
     RegisterWindowOps(t);
     RegisterMapOps(t);
+    RegisterScreenOps(t);
+    RegisterSceneOps(t);
     return t;
   }();
   return table;
