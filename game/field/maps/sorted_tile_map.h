@@ -49,6 +49,38 @@ struct LineRecord {
   const std::uint16_t* table;  // RGB555 colours
 };
 
+// An 8-bit image whose pixels index a table of u32 entries: RGB555 colour in the low half,
+// weight in the high half (above 255 counts as 255). Ops 9, 10, 11.
+struct IndexedImage {
+  std::int32_t width;
+  std::int32_t height;
+  const std::uint8_t* pixels;
+  const std::uint32_t* table;
+};
+
+// The colour index of spans (ops 24, 25), 8.8: its value at the tile's column 0 of row 0.
+struct GradientRecord {
+  std::uint16_t value;
+  std::uint16_t stepX;         // per pixel (op 24; op 25 takes it from each row)
+  std::uint16_t stepY;         // per row
+  const std::uint32_t* table;  // low half RGB555, high half weight
+};
+
+// A 256 x 256 texture with its weight plane (ops 26, 27).
+struct TileTexture {
+  std::uint16_t pixels[256 * 256];
+  std::uint8_t weights[256 * 256];
+};
+
+// Texture coordinates of the tile's corners (top-left, top-right, bottom-left, bottom-right) and
+// the level 0..32 of op 26; op 27 weighs each pixel by `plane` instead.
+struct TextureCorners {
+  std::int16_t u[4];
+  std::int16_t v[4];
+  std::int32_t level;
+  const std::uint8_t* plane;  // 16 x 16
+};
+
 // A finished tile of the composite cache.
 struct CompositeBucketNode;
 struct CompositeEntry {

@@ -263,9 +263,167 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         }
         break;
       }
+      case 4: {
+        const std::uint16_t* pixels = node.Source<std::uint16_t>();
+        if (pixels == nullptr) break;
+        // Edges in 16.16, the running weight across a row in 8.24.
+        const std::int64_t top[2] = {std::int64_t{node.Byte(4)} << 16,
+                                     std::int64_t{node.Byte(5)} << 16};
+        const std::int64_t down[2] = {((std::int64_t{node.Byte(6)} << 16) - top[0]) / 16,
+                                      ((std::int64_t{node.Byte(7)} << 16) - top[1]) / 16};
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t left = top[0] + y * down[0];
+          const std::int64_t right = top[1] + y * down[1];
+          std::int64_t weight = left << 8;
+          const std::int64_t step = ((right - left) << 8) / 16;
+          for (int x = 0; x < 16; ++x, weight += step) {
+            const int i = y * 16 + x;
+            out[i] = BlendPixel(pixels[i], out[i], static_cast<std::uint32_t>(weight >> 24) & 0xFF);
+          }
+        }
+        break;
+      }
+      case 6: {
+        // Levels with 7 fractional bits; 255 is full light.
+        std::int32_t level[4];
+        for (int k = 0; k < 4; ++k) level[k] = node.Byte(k) == 255 ? 256 : node.Byte(k);
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t left = (level[0] << 7) + y * ((level[2] - level[0]) << 3);
+          const std::int32_t right = (level[1] << 7) + y * ((level[3] - level[1]) << 3);
+          const std::int32_t step = (right - left) >> 4;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t w = std::max(0, (left + x * step) >> 7);
+            const Channels p = Split(out[y * 16 + x]);
+            out[y * 16 + x] = Join(p.high * w >> 8, p.middle * w >> 8, p.low * w >> 8);
+          }
+        }
+        break;
+      }
+      case 7:
+      case 8: {
+        // Pixels outside the bitmap, columns as well as rows, are skipped.
+        const Bitmap* image = node.Source<Bitmap>();
+        if (image == nullptr || image->pixels == nullptr) break;
+        const std::int32_t x0 = static_cast<std::int16_t>(node.Word(0));
+        const std::int32_t y0 = static_cast<std::int16_t>(node.Word(1));
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t sy = y0 + y;
+          if (sy < 0 || sy >= image->height) continue;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t sx = x0 + x;
+            if (sx < 0 || sx >= image->width) continue;
+            const std::size_t at = static_cast<std::size_t>(sy) * image->width + sx;
+            const int i = y * 16 + x;
+            out[i] = node.op == 8 || image->alpha == nullptr
+                         ? image->pixels[at]
+                         : BlendPixel(image->pixels[at], out[i], image->alpha[at]);
+          }
+        }
+        break;
+      }
+      case 9: {
+        const IndexedImage* image = node.Source<IndexedImage>();
+        if (image == nullptr || image->pixels == nullptr || image->table == nullptr) break;
+        const std::int32_t x0 = static_cast<std::int16_t>(node.Word(0));
+        const std::int32_t y0 = static_cast<std::int16_t>(node.Word(1));
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t sy = y0 + y;
+          if (sy < 0 || sy >= image->height) continue;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t sx = x0 + x;
+            if (sx < 0 || sx >= image->width) continue;
+            const std::uint32_t entry =
+                image->table[image->pixels[static_cast<std::size_t>(sy) * image->width + sx]];
+            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
+                                         std::min<std::uint32_t>(255, entry >> 16));
+          }
+        }
+        break;
+      }
+      case 10:
+      case 11: {
+        // The windows wrap over the whole image, so a start near the last row or column stays
+        // inside it.
+        const IndexedImage* image = node.Source<IndexedImage>();
+        if (image == nullptr || image->pixels == nullptr || image->table == nullptr ||
+            image->width <= 0 || image->height <= 0) {
+          break;
+        }
+        const std::int64_t size = std::int64_t{image->width} * image->height;
+        const auto at = [&](int x0, int y0, int x, int y) {
+          return image->pixels[(std::int64_t{y0 + y} * image->width + x0 + x) % size];
+        };
+        for (int y = 0; y < 16; ++y) {
+          for (int x = 0; x < 16; ++x) {
+            const std::uint32_t first = at(node.Byte(0), node.Byte(1), x, y);
+            const std::uint32_t second = at(node.Byte(2), node.Byte(3), x, y);
+            const std::uint32_t entry =
+                image->table[node.op == 10 ? (second << 8 | first) : first + second];
+            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
+                                         std::min<std::uint32_t>(255, entry >> 16));
+          }
+        }
+        break;
+      }
+      case 24:
+      case 25: {
+        const std::uint8_t* spans = node.Source<std::uint8_t>();
+        const GradientRecord* gradient = node.Second<GradientRecord>();
+        if (spans == nullptr || gradient == nullptr || gradient->table == nullptr) break;
+        std::uint16_t rowValue = gradient->value;
+        for (int row = 0; row < 16;
+             ++row, rowValue = static_cast<std::uint16_t>(rowValue + gradient->stepY)) {
+          const std::uint8_t* entry = spans + (node.op == 25 ? 4 * row : row);
+          const std::uint8_t b = entry[0];
+          const std::uint16_t step = node.op == 25
+                                         ? static_cast<std::uint16_t>(entry[2] | entry[3] << 8)
+                                         : gradient->stepX;
+          if (b == 0) continue;
+          const int start = b == 16 ? 0 : b >> 4;
+          const int end = b == 16 ? 16 : std::min(16, start + (b & 15));
+          for (int x = start; x < end; ++x) {
+            const auto value = static_cast<std::uint16_t>(rowValue + x * step);
+            const std::uint32_t colour = gradient->table[value >> 8];
+            out[row * 16 + x] = BlendPixel(static_cast<std::uint16_t>(colour), out[row * 16 + x],
+                                           std::min<std::uint32_t>(255, colour >> 16));
+          }
+        }
+        break;
+      }
+      case 26:
+      case 27: {
+        const TileTexture* texture = node.Source<TileTexture>();
+        const TextureCorners* corners = node.Second<TextureCorners>();
+        if (texture == nullptr || corners == nullptr ||
+            (node.op == 27 && corners->plane == nullptr)) {
+          break;
+        }
+        // Coordinates in 16.16 down the left and right edges, then across each row.
+        const auto edge = [](std::int16_t top, std::int16_t bottom, int y) {
+          return (std::int64_t{top} << 16) + y * (((std::int64_t{bottom} - top) << 16) / 16);
+        };
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t ul = edge(corners->u[0], corners->u[2], y);
+          const std::int64_t ur = edge(corners->u[1], corners->u[3], y);
+          const std::int64_t vl = edge(corners->v[0], corners->v[2], y);
+          const std::int64_t vr = edge(corners->v[1], corners->v[3], y);
+          for (int x = 0; x < 16; ++x) {
+            const std::int64_t u = ul + x * ((ur - ul) / 16);
+            const std::int64_t v = vl + x * ((vr - vl) / 16);
+            const std::size_t at = static_cast<std::size_t>(Mod(v >> 16, 256)) * 256 +
+                                   static_cast<std::size_t>(Mod(u >> 16, 256));
+            const std::int64_t by =
+                node.op == 26 ? std::int64_t{corners->level} : corners->plane[y * 16 + x];
+            // A level above 32 would carry a channel into the next one.
+            const auto w = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(texture->weights[at] * by >> 5, 0, 256));
+            out[y * 16 + x] = ConstantBlend(texture->pixels[at], out[y * 16 + x], w);
+          }
+        }
+        break;
+      }
       default:
-        // Ops 4, 6..11 and 24..27 belong to images, triangles' gradients and textures, none
-        // of which makes nodes yet; numbers above 27 are not operations.
+        // Numbers above 27 are not operations.
         break;
     }
   }
