@@ -215,4 +215,35 @@ void Textured(Tile& t, const std::uint16_t* texels, const std::uint8_t* weights,
   }
 }
 
+std::map<long long, std::pair<long long, long long>> TriangleRows(const long long x[3],
+                                                                  const long long y[3]) {
+  std::map<long long, std::pair<long long, long long>> rows;
+  if ((y[2] - y[1]) * (x[1] - x[0]) - (x[2] - x[1]) * (y[1] - y[0]) < 1) return rows;
+  // Each edge, top end first, adds its crossing of every row it spans.
+  for (int e = 0; e < 3; ++e) {
+    long long x0 = x[e];
+    long long y0 = y[e];
+    long long x1 = x[(e + 1) % 3];
+    long long y1 = y[(e + 1) % 3];
+    if (y0 == y1) continue;
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    const long long step = (x1 - x0) * 65536 / (y1 - y0);
+    long long walk = x0 * 65536 + step / 2 + 32768;
+    for (long long row = y0; row < y1; ++row, walk += step) {
+      const long long at = FloorDiv(walk, 65536);
+      auto found = rows.find(row);
+      if (found == rows.end()) {
+        rows[row] = {at, at};
+      } else {
+        found->second.first = std::min(found->second.first, at);
+        found->second.second = std::max(found->second.second, at);
+      }
+    }
+  }
+  return rows;
+}
+
 }  // namespace tile_model

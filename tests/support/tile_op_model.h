@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 // Reference model of the sorted tile map's tile operations, one pixel at a time, written from
 // the rules of each operation (closed forms where the rule is an exact interpolation). It
@@ -55,5 +57,11 @@ void GradientSpans(Tile& t, const std::uint8_t* spans, const std::uint16_t* rowS
 // Ops 26 (plane null: level) and 27.
 void Textured(Tile& t, const std::uint16_t* texels, const std::uint8_t* weights, const int u[4],
               const int v[4], int level, const std::uint8_t* plane);
+
+// The pixel rows of a filled triangle with corners in whole pixels, as row -> [left, right):
+// each edge walked down its rows in 16.16 from half a step in, rounded by one half. Empty when
+// the corners wind the wrong way (or lie on one line).
+std::map<long long, std::pair<long long, long long>> TriangleRows(const long long x[3],
+                                                                  const long long y[3]);
 
 }  // namespace tile_model

@@ -36,6 +36,12 @@ struct TileVertex {
 };
 static_assert(sizeof(TileVertex) == 20);
 
+// One pixel row of a filled shape: the pixels left <= x < right (map pixels).
+struct TileSpanRow {
+  std::int32_t left;
+  std::int32_t right;
+};
+
 // One segment of a line inside one tile (op 22).
 struct LineRecord {
   std::uint8_t first;   // row * 16 + column
@@ -163,6 +169,18 @@ class SortedTileMap : public Map {
                  std::int32_t chip);
   void PutActor(const Actor& actor);
   void PutActorShadow(const Actor& actor, std::int32_t chipBase);
+  // A filled triangle (x, y in 1/256 pixel) blended through `table` (low half RGB555, high
+  // half weight) by the plane of the vertices' colour indexes; when it faces away, drawn in the
+  // other winding only if twoSided.
+  void FillTriangle(const TileVertex& a, const TileVertex& b, const TileVertex& c,
+                    const std::uint32_t* table, bool twoSided);
+  // Sixteen pixel rows of map row band `band` as span nodes of every tile they cross: op 23 in
+  // `colour`, or op 24 along `gradient`, whose value is the one at the band's first pixel (see
+  // SpanBandStart).
+  void AddSpanBand(const TileSpanRow* rows, std::uint8_t op, std::int32_t band, std::int32_t depth,
+                   std::uint16_t colour, const GradientRecord* gradient);
+  // The first pixel column of a band inside the window; INT32_MAX when it has no pixel there.
+  std::int32_t SpanBandStart(const TileSpanRow* rows) const;
   // An additive line through the colour table, clipped to the view.
   void DrawLine(const TileVertex& a, const TileVertex& b, std::uint8_t op,
                 const std::uint16_t* table);
