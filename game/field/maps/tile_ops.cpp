@@ -8,36 +8,30 @@
 
 namespace {
 
-// The high channel is taken with bit 15 as one 6-bit value, so the marker bit blends too.
-struct Channels {
-  std::int32_t high;  // bits 10..15
-  std::int32_t middle;
-  std::int32_t low;
-};
-
-Channels Split(std::uint16_t p) { return Channels{p >> 10, (p >> 5) & 31, p & 31}; }
-
-std::uint16_t Join(std::int32_t high, std::int32_t middle, std::int32_t low) {
-  return static_cast<std::uint16_t>((high & 63) << 10 | (middle & 31) << 5 | (low & 31));
+// The three channels of a pixel spread 21 bits apart in one 64-bit word (low at 0, middle at
+// 21, high with the marker bit at 42), so that one multiply scales all three without carries.
+constexpr std::uint64_t Spread(std::uint16_t p) {
+  return (p & 0x001Fu) | std::uint64_t{p & 0x03E0u} << 16 | std::uint64_t{p & 0xFC00u} << 32;
+}
+constexpr std::uint16_t Gather(std::uint64_t r) {
+  return static_cast<std::uint16_t>((r & 0x1F) | ((r >> 16) & 0x03E0) | ((r >> 32) & 0xFC00));
 }
 
-// d + ((s - d) * w >> 8) per channel, w 0..256.
+// d + ((s - d) * w >> 8) per channel, w 0..256: the same as (d * (256 - w) + s * w) >> 8, whose
+// terms are never negative.
 std::uint16_t ConstantBlend(std::uint16_t s, std::uint16_t d, std::int32_t w) {
-  const Channels a = Split(s);
-  const Channels b = Split(d);
-  return Join(b.high + ((a.high - b.high) * w >> 8), b.middle + ((a.middle - b.middle) * w >> 8),
-              b.low + ((a.low - b.low) * w >> 8));
+  const auto a = static_cast<std::uint64_t>(w);
+  return Gather((Spread(s) * a + Spread(d) * (256 - a)) >> 8);
 }
 
 std::uint16_t Quarter(std::uint16_t p) { return static_cast<std::uint16_t>((p >> 2) & 0x1CE7); }
 
+std::int32_t Keep(std::int32_t level) {
+  return 256 - (level >= 255 ? 256 : std::clamp(level, 0, 255));
+}
+
 std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t level) {
-  const std::int32_t keep = 256 - (level >= 255 ? 256 : std::clamp(level, 0, 255));
-  const Channels a = Split(c);
-  const Channels b = Split(p);
-  return Join(a.high + ((b.high - a.high) * keep >> 8),
-              a.middle + ((b.middle - a.middle) * keep >> 8),
-              a.low + ((b.low - a.low) * keep >> 8));
+  return ConstantBlend(p, c, Keep(level));
 }
 
 std::uint16_t SaturatingAdd(std::uint16_t p, std::uint16_t c) {
@@ -100,9 +94,19 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
       case 16: {
         const MapChip* chip = mapChip(node, node.Word(0));
         if (chip == nullptr) break;
-        for (int i = 0; i < 256; ++i) {
-          const std::uint16_t s = node.op == 16 ? Quarter(chip->pixels[i]) : chip->pixels[i];
-          out[i] = BlendPixel(s, out[i], chip->alpha[i]);
+        // Four pixels at a time: a group wholly clear is skipped, a wholly opaque one copied.
+        for (int i = 0; i < 256; i += 4) {
+          std::uint32_t group;
+          std::memcpy(&group, chip->alpha + i, sizeof group);
+          if (group == 0) continue;
+          if (group == 0xFFFFFFFFu && node.op == 0) {
+            std::memcpy(out + i, chip->pixels + i, 4 * sizeof(std::uint16_t));
+            continue;
+          }
+          for (int k = i; k < i + 4; ++k) {
+            const std::uint16_t s = node.op == 16 ? Quarter(chip->pixels[k]) : chip->pixels[k];
+            out[k] = BlendPixel(s, out[k], chip->alpha[k]);
+          }
         }
         break;
       }
@@ -203,17 +207,28 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           y = std::clamp<std::int64_t>(y, 0, picture->height - 1);
           return picture->pixels[y * picture->width + x];
         };
-        for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 16; ++x) {
-            if (node.op == 14) {
+        if (node.op == 14) {
+          for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
               out[y * 16 + x] =
                   FadeToward(node.Word(2), at(node.Word(0) + x, node.Word(1) + y), node.Word(3));
-            } else {
-              const std::int64_t px = (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7;
-              const std::int64_t py = (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7;
-              out[y * 16 + x] = FadeToward(0, at(px, py), node.Byte(6));
             }
           }
+          break;
+        }
+        // The sampled columns and rows once a tile; toward black each channel only scales.
+        std::int64_t columns[16];
+        for (int x = 0; x < 16; ++x) {
+          columns[x] = std::clamp<std::int64_t>(
+              (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7, 0, picture->width - 1);
+        }
+        const auto keep = static_cast<std::uint64_t>(Keep(node.Byte(6)));
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t py = std::clamp<std::int64_t>(
+              (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7, 0, picture->height - 1);
+          const std::uint16_t* row = picture->pixels + py * picture->width;
+          for (int x = 0; x < 16; ++x)
+            out[y * 16 + x] = Gather(Spread(row[columns[x]]) * keep >> 8);
         }
         break;
       }
@@ -293,8 +308,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           const std::int32_t step = (right - left) >> 4;
           for (int x = 0; x < 16; ++x) {
             const std::int32_t w = std::max(0, (left + x * step) >> 7);
-            const Channels p = Split(out[y * 16 + x]);
-            out[y * 16 + x] = Join(p.high * w >> 8, p.middle * w >> 8, p.low * w >> 8);
+            out[y * 16 + x] = Gather(Spread(out[y * 16 + x]) * static_cast<std::uint32_t>(w) >> 8);
           }
         }
         break;
