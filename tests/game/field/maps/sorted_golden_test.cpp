@@ -27,6 +27,7 @@ template <class Layout>
 class SortedGoldenTest : public MapGameTest {
  protected:
   void SetUp() override {
+    fakeHandles_ = ScreenHandles;
     screen::BindInProcess<Layout>(ScreenTable);
     ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &Ignore, true, false);
     ASSERT_NE(ScreenHandles.screen, nullptr);
@@ -39,13 +40,16 @@ class SortedGoldenTest : public MapGameTest {
     ScreenTable.FreeScreen(ScreenHandles.back);
     ScreenTable.ExitScreen(ScreenHandles.screen);
     graphicstest::DiscardMessages();
-    ScreenHandles = ScreenHandleSet{};
+    // The game object frees its view surfaces through the table that made them.
+    ScreenHandles = fakeHandles_;
+    ScreenTable = qrvtest::FakeScreen::Table();
   }
   static std::intptr_t Ignore(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
   }
 
   SurfaceHandle* view_ = nullptr;
+  ScreenHandleSet fakeHandles_{};
 };
 
 // Sprite chips: pattern p's chips in its own colour, shaded down each chip, round at the edges.
