@@ -126,9 +126,10 @@ void ImagePart(Tile& t, const Image& image, int x0, int y0, bool opaque) {
       const int sy = y0 + y;
       if (sx < 0 || sx >= image.width || sy < 0 || sy >= image.height) continue;
       const int at = sy * image.width + sx;
-      t[y * 16 + x] = opaque || image.alpha == nullptr
-                          ? image.pixels[at]
-                          : Blend(image.pixels[at], t[y * 16 + x], image.alpha[at]);
+      t[y * 16 + x] =
+          opaque || image.alpha == nullptr
+              ? image.pixels[at]
+              : Blend(image.pixels[at], t[y * 16 + x], std::min(255, image.alpha[at] * 255 / 32));
     }
   }
 }

@@ -27,7 +27,7 @@ struct Image {
   int width;
   int height;
   const std::uint16_t* pixels;
-  const std::uint8_t* alpha;  // null: opaque
+  const std::uint8_t* alpha;  // 0..32, null: opaque
 };
 struct Indexed {
   int width;

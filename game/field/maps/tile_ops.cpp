@@ -328,9 +328,11 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
             if (sx < 0 || sx >= image->width) continue;
             const std::size_t at = static_cast<std::size_t>(sy) * image->width + sx;
             const int i = y * 16 + x;
+            // A bitmap's alpha runs 0..32.
             out[i] = node.op == 8 || image->alpha == nullptr
                          ? image->pixels[at]
-                         : BlendPixel(image->pixels[at], out[i], image->alpha[at]);
+                         : BlendPixel(image->pixels[at], out[i],
+                                      std::min<std::uint32_t>(255, image->alpha[at] * 255u / 32));
           }
         }
         break;

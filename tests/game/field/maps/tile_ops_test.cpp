@@ -60,7 +60,7 @@ struct Operands {
     imagePixels.resize(static_cast<std::size_t>(imageWidth) * imageHeight);
     imageAlpha.resize(imagePixels.size());
     for (auto& p : imagePixels) p = Pixel();
-    for (auto& a : imageAlpha) a = Weight();
+    for (auto& a : imageAlpha) a = static_cast<std::uint8_t>(OneIn(3) ? 32 : Between(0, 40));
     indexBytes.resize(256 * 24);
     for (auto& b : indexBytes) b = static_cast<std::uint8_t>(Between(0, 255));
     table.resize(65536);
