@@ -29,6 +29,7 @@
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/actor.h"
@@ -329,6 +330,10 @@ class SortedBench {
       for (int c = 0; c < 16; ++c) patterns_[p].cells[c] = static_cast<std::uint16_t>(p * 16 + c);
     }
     sprites_.Attach(chips_.data(), patterns_.data(), 64, 4);
+    for (std::size_t i = 0; i < pictureBits_.size(); ++i) {
+      pictureBits_[i] = static_cast<std::uint16_t>((i * 2654435761u >> 7) & 0x7FFF);
+    }
+    picture_.Create(512, 320, false, pictureBits_.data());
   }
 
   // One frame; `actors` walking sprites, every third faded and every fifth in fog.
@@ -351,7 +356,30 @@ class SortedBench {
     map_->DrawWrappedLayer();
   }
 
+  // The zoomed view: the picture view shown at twice its size (a quarter of it scaled over the
+  // view), panned one pixel a frame so that every tile is composed again.
+  void PictureFrame(int step) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    const std::int32_t left = step % 256;
+    game->pictureView = &picture_;
+    game->pictureRect[0] = left;
+    game->pictureRect[1] = 0;
+    game->pictureRect[2] = left + 256;
+    game->pictureRect[3] = 160;
+    game->pictureGrey = 8;
+    map_->BuildPictureLayer();
+    LockInfo view{};
+    if (ScreenTable.Lock(map_->viewSurface, &view)) {
+      map_->ComposeAndBlit(&view);
+      ScreenTable.Unlock(&view);
+    }
+    map_->DrawWrappedLayer();
+    game->pictureView = nullptr;
+  }
+
   SortedTileMap& Map() { return *map_; }
+  const ChipSet& Sprites() const { return sprites_; }
 
  private:
   std::vector<std::uint8_t> chipBytes_;
@@ -361,11 +389,13 @@ class SortedBench {
   std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(64);
   std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(4);
   ChipSet sprites_;
+  std::vector<std::uint16_t> pictureBits_ = std::vector<std::uint16_t>(512 * 320);
+  Bitmap picture_;
 };
 
 SortedBench* gSorted = nullptr;
 
-enum class SortedCase { kStatic, kScrollCell, kFull, kActors };
+enum class SortedCase { kStatic, kScrollCell, kFull, kActors, kPicture };
 
 void BM_SortedFrame(benchmark::State& state, SortedCase which) {
   SortedTileMap& map = gSorted->Map();
@@ -391,6 +421,9 @@ void BM_SortedFrame(benchmark::State& state, SortedCase which) {
       case SortedCase::kActors:
         gSorted->Frame(24, step);
         break;
+      case SortedCase::kPicture:
+        gSorted->PictureFrame(step);
+        break;
     }
   }
 }
@@ -399,20 +432,60 @@ BENCHMARK_CAPTURE(BM_SortedFrame, scroll_cell, SortedCase::kScrollCell)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortedFrame, full, SortedCase::kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortedFrame, actors, SortedCase::kActors)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, picture, SortedCase::kPicture)->Unit(benchmark::kMicrosecond);
 
-// One tile composed from one translucent map chip (op 0), beside the plain copy of a tile.
-void BM_ComposeTile(benchmark::State& state) {
+// One tile composed from one node of an operation, beside the plain copy of a tile: a
+// translucent map chip (op 0), a sprite chip (op 5), a sprite under a fog ramp (op 19), a line
+// across the tile (op 22) and gradient spans over every row (op 24).
+void BM_ComposeTile(benchmark::State& state, int op) {
   SortedTileMap& map = gSorted->Map();
   map.BuildBaseLayer();
-  const std::uint16_t node = map.AddNode(TileNode::Chip(0, 16, 4, 0, map.table.chips));
+  static std::uint32_t ramp[64];
+  for (int row = 0; row < 64; ++row) ramp[row] = static_cast<std::uint32_t>(32 - row / 4);
+  static SpriteParams fogged{};
+  fogged = SpriteParams{32, 0, 0, &gSorted->Sprites(), 0xFFFF, 0, nullptr, 0, 0, ramp};
+  static std::uint16_t lineColours[256];
+  static std::uint32_t gradientColours[256];
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    lineColours[i] = static_cast<std::uint16_t>(i >> 3 | (i >> 3) << 5);
+    gradientColours[i] = (i << 16) | (i >> 3) << 10;
+  }
+  static LineRecord line{};
+  line = LineRecord{0, 16, 0x4000, 0x2000, 0, 0x0100, 0x0100, 0, lineColours};
+  static std::uint8_t spans[16];
+  std::memset(spans, 16, sizeof spans);
+  static GradientRecord gradient{};
+  gradient = GradientRecord{0, 0x0100, 0x0080, gradientColours};
+  TileNode node = TileNode::Chip(0, 16, 4, 0, map.table.chips);
+  switch (op) {
+    case 5:
+      node = TileNode::Sprite(5, 16, 5, 0, 0, &gSorted->Sprites());
+      break;
+    case 19:
+      node = TileNode::Sprite(19, 16, 5, 0, 0, &fogged);
+      break;
+    case 22:
+      node = TileNode::Pixels(22, 16, &line);
+      break;
+    case 24:
+      node = TileNode::Gradient(24, 16, spans, &gradient);
+      break;
+    default:
+      break;
+  }
+  const std::uint16_t first = map.AddNode(node);
   std::uint16_t tile[256] = {};
   for (auto _ : state) {
-    map.ComposeTile(tile, node, *map.lists);
+    map.ComposeTile(tile, first, *map.lists);
     benchmark::DoNotOptimize(tile);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ComposeTile)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ComposeTile, op0, 0)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ComposeTile, op5, 5)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ComposeTile, op19_fog, 19)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ComposeTile, op22, 22)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ComposeTile, op24, 24)->Unit(benchmark::kNanosecond);
 
 void BM_TileCopy(benchmark::State& state) {
   std::uint16_t from[256] = {1};

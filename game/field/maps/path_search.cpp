@@ -9,6 +9,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
+#include "game/field/maps/path_queue.h"
 
 namespace {
 
@@ -26,38 +27,14 @@ struct PathNode {
 };
 static_assert(sizeof(PathNode) == 8);
 
-struct PathQueueEntry {
-  std::int16_t x;
-  std::int16_t y;
-  std::int16_t z;
-  std::uint8_t direction;
-  std::uint8_t steps;
-};
-
 std::int32_t FloorDiv16(std::int32_t v) { return v >> 4; }
 
 }  // namespace
 
-struct Map::PathWork {
+// A push the full ring drops leaves its node marked, so some walks may be missed.
+struct Map::PathWork : PathQueue {
   PathNode nodes[kWindowCells];
-  PathQueueEntry ring[256];
-  std::int32_t head = 0;
-  std::int32_t tail = 0;
   Actor probe;
-
-  bool Empty() const { return head == tail; }
-  // A full ring drops the entry; its node stays marked, so some walks may be missed.
-  bool Push(const PathQueueEntry& entry) {
-    const std::int32_t slot = (tail + 255) & 255;
-    if (slot == head) return false;
-    ring[slot] = entry;
-    tail = slot;
-    return true;
-  }
-  PathQueueEntry Pop() {
-    head = (head + 255) & 255;
-    return ring[head];
-  }
 };
 
 std::int32_t Map::PathIndex(std::int32_t x, std::int32_t y, std::int32_t z) const {

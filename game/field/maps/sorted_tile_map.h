@@ -36,6 +36,12 @@ struct TileVertex {
 };
 static_assert(sizeof(TileVertex) == 20);
 
+// One pixel row of a filled shape: the pixels left <= x < right (map pixels).
+struct TileSpanRow {
+  std::int32_t left;
+  std::int32_t right;
+};
+
 // One segment of a line inside one tile (op 22).
 struct LineRecord {
   std::uint8_t first;   // row * 16 + column
@@ -47,6 +53,38 @@ struct LineRecord {
   std::uint16_t stepY;  // of y-major lines
   std::uint16_t unused;
   const std::uint16_t* table;  // RGB555 colours
+};
+
+// An 8-bit image whose pixels index a table of u32 entries: RGB555 colour in the low half,
+// weight in the high half (above 255 counts as 255). Ops 9, 10, 11.
+struct IndexedImage {
+  std::int32_t width;
+  std::int32_t height;
+  const std::uint8_t* pixels;
+  const std::uint32_t* table;
+};
+
+// The colour index of spans (ops 24, 25), 8.8: its value at the tile's column 0 of row 0.
+struct GradientRecord {
+  std::uint16_t value;
+  std::uint16_t stepX;         // per pixel (op 24; op 25 takes it from each row)
+  std::uint16_t stepY;         // per row
+  const std::uint32_t* table;  // low half RGB555, high half weight
+};
+
+// A 256 x 256 texture with its weight plane (ops 26, 27).
+struct TileTexture {
+  std::uint16_t pixels[256 * 256];
+  std::uint8_t weights[256 * 256];
+};
+
+// Texture coordinates of the tile's corners (top-left, top-right, bottom-left, bottom-right) and
+// the level 0..32 of op 26; op 27 weighs each pixel by `plane` instead.
+struct TextureCorners {
+  std::int16_t u[4];
+  std::int16_t v[4];
+  std::int32_t level;
+  const std::uint8_t* plane;  // 16 x 16
 };
 
 // A finished tile of the composite cache.
@@ -131,6 +169,18 @@ class SortedTileMap : public Map {
                  std::int32_t chip);
   void PutActor(const Actor& actor);
   void PutActorShadow(const Actor& actor, std::int32_t chipBase);
+  // A filled triangle (x, y in 1/256 pixel) blended through `table` (low half RGB555, high
+  // half weight) by the plane of the vertices' colour indexes; when it faces away, drawn in the
+  // other winding only if twoSided.
+  void FillTriangle(const TileVertex& a, const TileVertex& b, const TileVertex& c,
+                    const std::uint32_t* table, bool twoSided);
+  // Sixteen pixel rows of map row band `band` as span nodes of every tile they cross: op 23 in
+  // `colour`, or op 24 along `gradient`, whose value is the one at the band's first pixel (see
+  // SpanBandStart).
+  void AddSpanBand(const TileSpanRow* rows, std::uint8_t op, std::int32_t band, std::int32_t depth,
+                   std::uint16_t colour, const GradientRecord* gradient);
+  // The first pixel column of a band inside the window; INT32_MAX when it has no pixel there.
+  std::int32_t SpanBandStart(const TileSpanRow* rows) const;
   // An additive line through the colour table, clipped to the view.
   void DrawLine(const TileVertex& a, const TileVertex& b, std::uint8_t op,
                 const std::uint16_t* table);

@@ -33,6 +33,13 @@ struct TileNode {
     std::memcpy(&p, operand + 8, sizeof p);
     return static_cast<const T*>(p);
   }
+  // The second pointer of ops 24..27 (gradient or corner record), in bytes 0..7.
+  template <typename T>
+  const T* Second() const {
+    const void* p = nullptr;
+    std::memcpy(&p, operand, sizeof p);
+    return static_cast<const T*>(p);
+  }
 
   // A chip with a parameter word (ops 0, 2, 16, 17; word 1 the fade or the extra chip).
   static TileNode Chip(std::uint8_t op, std::uint16_t depth, std::uint16_t chip,
@@ -71,6 +78,61 @@ struct TileNode {
                         std::uint16_t colour) {
     TileNode n = Make(op, depth, spans);
     n.SetWord(2, colour);
+    return n;
+  }
+
+  // Pixels blended with four corner weights (op 4: top-left, top-right, bottom-left,
+  // bottom-right).
+  static TileNode Weights(std::uint16_t depth, const void* pixels, std::uint8_t topLeft,
+                          std::uint8_t topRight, std::uint8_t bottomLeft,
+                          std::uint8_t bottomRight) {
+    TileNode n = Make(4, depth, pixels);
+    n.operand[4] = topLeft;
+    n.operand[5] = topRight;
+    n.operand[6] = bottomLeft;
+    n.operand[7] = bottomRight;
+    return n;
+  }
+  // Four corner light levels (op 6), 255 meaning full.
+  static TileNode Levels(std::uint16_t depth, std::uint8_t topLeft, std::uint8_t topRight,
+                         std::uint8_t bottomLeft, std::uint8_t bottomRight) {
+    TileNode n = Make(6, depth, nullptr);
+    n.operand[0] = topLeft;
+    n.operand[1] = topRight;
+    n.operand[2] = bottomLeft;
+    n.operand[3] = bottomRight;
+    return n;
+  }
+  // A 16 x 16 part of an image at (x, y) (ops 7, 8: a `Bitmap`; op 9: an `IndexedImage`).
+  static TileNode Image(std::uint8_t op, std::uint16_t depth, std::int16_t x, std::int16_t y,
+                        const void* image) {
+    TileNode n = Make(op, depth, image);
+    n.SetWord(0, static_cast<std::uint16_t>(x));
+    n.SetWord(1, static_cast<std::uint16_t>(y));
+    return n;
+  }
+  // Two 16 x 16 windows of an `IndexedImage` combined into one table index (ops 10, 11).
+  static TileNode Windows(std::uint8_t op, std::uint16_t depth, std::uint8_t x0, std::uint8_t y0,
+                          std::uint8_t x1, std::uint8_t y1, const void* image) {
+    TileNode n = Make(op, depth, image);
+    n.operand[0] = x0;
+    n.operand[1] = y0;
+    n.operand[2] = x1;
+    n.operand[3] = y1;
+    return n;
+  }
+  // Spans coloured along a gradient (ops 24, 25: span bytes or words, a `GradientRecord`).
+  static TileNode Gradient(std::uint8_t op, std::uint16_t depth, const void* spans,
+                           const void* gradient) {
+    TileNode n = Make(op, depth, spans);
+    std::memcpy(n.operand, &gradient, sizeof gradient);
+    return n;
+  }
+  // A texture mapped over the tile (ops 26, 27: a `TileTexture`, a `TextureCorners`).
+  static TileNode Texture(std::uint8_t op, std::uint16_t depth, const void* texture,
+                          const void* corners) {
+    TileNode n = Make(op, depth, texture);
+    std::memcpy(n.operand, &corners, sizeof corners);
     return n;
   }
 

@@ -8,36 +8,30 @@
 
 namespace {
 
-// The high channel is taken with bit 15 as one 6-bit value, so the marker bit blends too.
-struct Channels {
-  std::int32_t high;  // bits 10..15
-  std::int32_t middle;
-  std::int32_t low;
-};
-
-Channels Split(std::uint16_t p) { return Channels{p >> 10, (p >> 5) & 31, p & 31}; }
-
-std::uint16_t Join(std::int32_t high, std::int32_t middle, std::int32_t low) {
-  return static_cast<std::uint16_t>((high & 63) << 10 | (middle & 31) << 5 | (low & 31));
+// The three channels of a pixel spread 21 bits apart in one 64-bit word (low at 0, middle at
+// 21, high with the marker bit at 42), so that one multiply scales all three without carries.
+constexpr std::uint64_t Spread(std::uint16_t p) {
+  return (p & 0x001Fu) | std::uint64_t{p & 0x03E0u} << 16 | std::uint64_t{p & 0xFC00u} << 32;
+}
+constexpr std::uint16_t Gather(std::uint64_t r) {
+  return static_cast<std::uint16_t>((r & 0x1F) | ((r >> 16) & 0x03E0) | ((r >> 32) & 0xFC00));
 }
 
-// d + ((s - d) * w >> 8) per channel, w 0..256.
+// d + ((s - d) * w >> 8) per channel, w 0..256: the same as (d * (256 - w) + s * w) >> 8, whose
+// terms are never negative.
 std::uint16_t ConstantBlend(std::uint16_t s, std::uint16_t d, std::int32_t w) {
-  const Channels a = Split(s);
-  const Channels b = Split(d);
-  return Join(b.high + ((a.high - b.high) * w >> 8), b.middle + ((a.middle - b.middle) * w >> 8),
-              b.low + ((a.low - b.low) * w >> 8));
+  const auto a = static_cast<std::uint64_t>(w);
+  return Gather((Spread(s) * a + Spread(d) * (256 - a)) >> 8);
 }
 
 std::uint16_t Quarter(std::uint16_t p) { return static_cast<std::uint16_t>((p >> 2) & 0x1CE7); }
 
+std::int32_t Keep(std::int32_t level) {
+  return 256 - (level >= 255 ? 256 : std::clamp(level, 0, 255));
+}
+
 std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t level) {
-  const std::int32_t keep = 256 - (level >= 255 ? 256 : std::clamp(level, 0, 255));
-  const Channels a = Split(c);
-  const Channels b = Split(p);
-  return Join(a.high + ((b.high - a.high) * keep >> 8),
-              a.middle + ((b.middle - a.middle) * keep >> 8),
-              a.low + ((b.low - a.low) * keep >> 8));
+  return ConstantBlend(p, c, Keep(level));
 }
 
 std::uint16_t SaturatingAdd(std::uint16_t p, std::uint16_t c) {
@@ -100,9 +94,19 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
       case 16: {
         const MapChip* chip = mapChip(node, node.Word(0));
         if (chip == nullptr) break;
-        for (int i = 0; i < 256; ++i) {
-          const std::uint16_t s = node.op == 16 ? Quarter(chip->pixels[i]) : chip->pixels[i];
-          out[i] = BlendPixel(s, out[i], chip->alpha[i]);
+        // Four pixels at a time: a group wholly clear is skipped, a wholly opaque one copied.
+        for (int i = 0; i < 256; i += 4) {
+          std::uint32_t group;
+          std::memcpy(&group, chip->alpha + i, sizeof group);
+          if (group == 0) continue;
+          if (group == 0xFFFFFFFFu && node.op == 0) {
+            std::memcpy(out + i, chip->pixels + i, 4 * sizeof(std::uint16_t));
+            continue;
+          }
+          for (int k = i; k < i + 4; ++k) {
+            const std::uint16_t s = node.op == 16 ? Quarter(chip->pixels[k]) : chip->pixels[k];
+            out[k] = BlendPixel(s, out[k], chip->alpha[k]);
+          }
         }
         break;
       }
@@ -203,17 +207,28 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           y = std::clamp<std::int64_t>(y, 0, picture->height - 1);
           return picture->pixels[y * picture->width + x];
         };
-        for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 16; ++x) {
-            if (node.op == 14) {
+        if (node.op == 14) {
+          for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
               out[y * 16 + x] =
                   FadeToward(node.Word(2), at(node.Word(0) + x, node.Word(1) + y), node.Word(3));
-            } else {
-              const std::int64_t px = (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7;
-              const std::int64_t py = (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7;
-              out[y * 16 + x] = FadeToward(0, at(px, py), node.Byte(6));
             }
           }
+          break;
+        }
+        // The sampled columns and rows once a tile; toward black each channel only scales.
+        std::int64_t columns[16];
+        for (int x = 0; x < 16; ++x) {
+          columns[x] = std::clamp<std::int64_t>(
+              (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7, 0, picture->width - 1);
+        }
+        const auto keep = static_cast<std::uint64_t>(Keep(node.Byte(6)));
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t py = std::clamp<std::int64_t>(
+              (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7, 0, picture->height - 1);
+          const std::uint16_t* row = picture->pixels + py * picture->width;
+          for (int x = 0; x < 16; ++x)
+            out[y * 16 + x] = Gather(Spread(row[columns[x]]) * keep >> 8);
         }
         break;
       }
@@ -263,9 +278,168 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         }
         break;
       }
+      case 4: {
+        const std::uint16_t* pixels = node.Source<std::uint16_t>();
+        if (pixels == nullptr) break;
+        // Edges in 16.16, the running weight across a row in 8.24.
+        const std::int64_t top[2] = {std::int64_t{node.Byte(4)} << 16,
+                                     std::int64_t{node.Byte(5)} << 16};
+        const std::int64_t down[2] = {((std::int64_t{node.Byte(6)} << 16) - top[0]) / 16,
+                                      ((std::int64_t{node.Byte(7)} << 16) - top[1]) / 16};
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t left = top[0] + y * down[0];
+          const std::int64_t right = top[1] + y * down[1];
+          std::int64_t weight = left << 8;
+          const std::int64_t step = ((right - left) << 8) / 16;
+          for (int x = 0; x < 16; ++x, weight += step) {
+            const int i = y * 16 + x;
+            out[i] = BlendPixel(pixels[i], out[i], static_cast<std::uint32_t>(weight >> 24) & 0xFF);
+          }
+        }
+        break;
+      }
+      case 6: {
+        // Levels with 7 fractional bits; 255 is full light.
+        std::int32_t level[4];
+        for (int k = 0; k < 4; ++k) level[k] = node.Byte(k) == 255 ? 256 : node.Byte(k);
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t left = (level[0] << 7) + y * ((level[2] - level[0]) << 3);
+          const std::int32_t right = (level[1] << 7) + y * ((level[3] - level[1]) << 3);
+          const std::int32_t step = (right - left) >> 4;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t w = std::max(0, (left + x * step) >> 7);
+            out[y * 16 + x] = Gather(Spread(out[y * 16 + x]) * static_cast<std::uint32_t>(w) >> 8);
+          }
+        }
+        break;
+      }
+      case 7:
+      case 8: {
+        // Pixels outside the bitmap, columns as well as rows, are skipped.
+        const Bitmap* image = node.Source<Bitmap>();
+        if (image == nullptr || image->pixels == nullptr) break;
+        const std::int32_t x0 = static_cast<std::int16_t>(node.Word(0));
+        const std::int32_t y0 = static_cast<std::int16_t>(node.Word(1));
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t sy = y0 + y;
+          if (sy < 0 || sy >= image->height) continue;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t sx = x0 + x;
+            if (sx < 0 || sx >= image->width) continue;
+            const std::size_t at = static_cast<std::size_t>(sy) * image->width + sx;
+            const int i = y * 16 + x;
+            // A bitmap's alpha runs 0..32.
+            out[i] = node.op == 8 || image->alpha == nullptr
+                         ? image->pixels[at]
+                         : BlendPixel(image->pixels[at], out[i],
+                                      std::min<std::uint32_t>(255, image->alpha[at] * 255u / 32));
+          }
+        }
+        break;
+      }
+      case 9: {
+        const IndexedImage* image = node.Source<IndexedImage>();
+        if (image == nullptr || image->pixels == nullptr || image->table == nullptr) break;
+        const std::int32_t x0 = static_cast<std::int16_t>(node.Word(0));
+        const std::int32_t y0 = static_cast<std::int16_t>(node.Word(1));
+        for (int y = 0; y < 16; ++y) {
+          const std::int32_t sy = y0 + y;
+          if (sy < 0 || sy >= image->height) continue;
+          for (int x = 0; x < 16; ++x) {
+            const std::int32_t sx = x0 + x;
+            if (sx < 0 || sx >= image->width) continue;
+            const std::uint32_t entry =
+                image->table[image->pixels[static_cast<std::size_t>(sy) * image->width + sx]];
+            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
+                                         std::min<std::uint32_t>(255, entry >> 16));
+          }
+        }
+        break;
+      }
+      case 10:
+      case 11: {
+        // The windows wrap over the whole image, so a start near the last row or column stays
+        // inside it.
+        const IndexedImage* image = node.Source<IndexedImage>();
+        if (image == nullptr || image->pixels == nullptr || image->table == nullptr ||
+            image->width <= 0 || image->height <= 0) {
+          break;
+        }
+        const std::int64_t size = std::int64_t{image->width} * image->height;
+        const auto at = [&](int x0, int y0, int x, int y) {
+          return image->pixels[(std::int64_t{y0 + y} * image->width + x0 + x) % size];
+        };
+        for (int y = 0; y < 16; ++y) {
+          for (int x = 0; x < 16; ++x) {
+            const std::uint32_t first = at(node.Byte(0), node.Byte(1), x, y);
+            const std::uint32_t second = at(node.Byte(2), node.Byte(3), x, y);
+            const std::uint32_t entry =
+                image->table[node.op == 10 ? (second << 8 | first) : first + second];
+            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
+                                         std::min<std::uint32_t>(255, entry >> 16));
+          }
+        }
+        break;
+      }
+      case 24:
+      case 25: {
+        const std::uint8_t* spans = node.Source<std::uint8_t>();
+        const GradientRecord* gradient = node.Second<GradientRecord>();
+        if (spans == nullptr || gradient == nullptr || gradient->table == nullptr) break;
+        std::uint16_t rowValue = gradient->value;
+        for (int row = 0; row < 16;
+             ++row, rowValue = static_cast<std::uint16_t>(rowValue + gradient->stepY)) {
+          const std::uint8_t* entry = spans + (node.op == 25 ? 4 * row : row);
+          const std::uint8_t b = entry[0];
+          const std::uint16_t step = node.op == 25
+                                         ? static_cast<std::uint16_t>(entry[2] | entry[3] << 8)
+                                         : gradient->stepX;
+          if (b == 0) continue;
+          const int start = b == 16 ? 0 : b >> 4;
+          const int end = b == 16 ? 16 : std::min(16, start + (b & 15));
+          for (int x = start; x < end; ++x) {
+            const auto value = static_cast<std::uint16_t>(rowValue + x * step);
+            const std::uint32_t colour = gradient->table[value >> 8];
+            out[row * 16 + x] = BlendPixel(static_cast<std::uint16_t>(colour), out[row * 16 + x],
+                                           std::min<std::uint32_t>(255, colour >> 16));
+          }
+        }
+        break;
+      }
+      case 26:
+      case 27: {
+        const TileTexture* texture = node.Source<TileTexture>();
+        const TextureCorners* corners = node.Second<TextureCorners>();
+        if (texture == nullptr || corners == nullptr ||
+            (node.op == 27 && corners->plane == nullptr)) {
+          break;
+        }
+        // Coordinates in 16.16 down the left and right edges, then across each row.
+        const auto edge = [](std::int16_t top, std::int16_t bottom, int y) {
+          return (std::int64_t{top} << 16) + y * (((std::int64_t{bottom} - top) << 16) / 16);
+        };
+        for (int y = 0; y < 16; ++y) {
+          const std::int64_t ul = edge(corners->u[0], corners->u[2], y);
+          const std::int64_t ur = edge(corners->u[1], corners->u[3], y);
+          const std::int64_t vl = edge(corners->v[0], corners->v[2], y);
+          const std::int64_t vr = edge(corners->v[1], corners->v[3], y);
+          for (int x = 0; x < 16; ++x) {
+            const std::int64_t u = ul + x * ((ur - ul) / 16);
+            const std::int64_t v = vl + x * ((vr - vl) / 16);
+            const std::size_t at = static_cast<std::size_t>(Mod(v >> 16, 256)) * 256 +
+                                   static_cast<std::size_t>(Mod(u >> 16, 256));
+            const std::int64_t by =
+                node.op == 26 ? std::int64_t{corners->level} : corners->plane[y * 16 + x];
+            // A level above 32 would carry a channel into the next one.
+            const auto w = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(texture->weights[at] * by >> 5, 0, 256));
+            out[y * 16 + x] = ConstantBlend(texture->pixels[at], out[y * 16 + x], w);
+          }
+        }
+        break;
+      }
       default:
-        // Ops 4, 6..11 and 24..27 belong to images, triangles' gradients and textures, none
-        // of which makes nodes yet; numbers above 27 are not operations.
+        // Numbers above 27 are not operations.
         break;
     }
   }

@@ -1,7 +1,9 @@
 // Sprites, actors and shadows cut into 16 x 16 pieces and inserted into the tile lists.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "game/core/base/arena.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
@@ -372,5 +374,146 @@ void SortedTileMap::DrawLine(const TileVertex& a, const TileVertex& b, std::uint
       ++x;
       y += step;
     }
+  }
+}
+
+// ---- Filled triangles ---------------------------------------------------------------------------
+
+std::int32_t SortedTileMap::SpanBandStart(const TileSpanRow* rows) const {
+  const std::int64_t windowLeft = std::int64_t{FloorDiv16(scrollX)} * 16;
+  const std::int64_t windowRight = windowLeft + 16 * kTileColumns;
+  std::int64_t start = INT64_MAX;
+  for (int r = 0; r < 16; ++r) {
+    const std::int64_t left = std::max<std::int64_t>(rows[r].left, windowLeft);
+    const std::int64_t right = std::min<std::int64_t>(rows[r].right, windowRight);
+    if (left < right) start = std::min(start, left);
+  }
+  return start == INT64_MAX ? INT32_MAX : static_cast<std::int32_t>(start);
+}
+
+void SortedTileMap::AddSpanBand(const TileSpanRow* rows, std::uint8_t op, std::int32_t band,
+                                std::int32_t depth, std::uint16_t colour,
+                                const GradientRecord* gradient) {
+  const std::int64_t windowLeft = std::int64_t{FloorDiv16(scrollX)} * 16;
+  const std::int64_t windowRight = windowLeft + 16 * kTileColumns;
+  std::int64_t first = INT64_MAX;
+  std::int64_t last = INT64_MIN;
+  for (int r = 0; r < 16; ++r) {
+    const std::int64_t left = std::max<std::int64_t>(rows[r].left, windowLeft);
+    const std::int64_t right = std::min<std::int64_t>(rows[r].right, windowRight);
+    if (left >= right) continue;
+    first = std::min(first, left);
+    last = std::max(last, right);
+  }
+  if (first >= last) return;
+  if (op == 24 && (gradient == nullptr || gradient->table == nullptr)) return;
+  for (std::int64_t tileX = first >> 4; tileX <= (last - 1) >> 4; ++tileX) {
+    TileListHead* head =
+        CellListAt(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(band));
+    if (head == nullptr) continue;
+    std::uint8_t bytes[16];
+    bool any = false;
+    for (int r = 0; r < 16; ++r) {
+      const std::int64_t start = std::max<std::int64_t>(rows[r].left, tileX * 16) - tileX * 16;
+      const std::int64_t end = std::min<std::int64_t>(rows[r].right, tileX * 16 + 16) - tileX * 16;
+      if (start >= end) {
+        bytes[r] = 0;
+      } else if (start == 0 && end == 16) {
+        bytes[r] = 16;
+      } else {
+        bytes[r] = static_cast<std::uint8_t>(start << 4 | (end - start));
+      }
+      any = any || bytes[r] != 0;
+    }
+    if (!any) continue;
+    const std::size_t size = 16 + (op == 24 ? sizeof(GradientRecord) : 0);
+    auto* spans = static_cast<std::uint8_t*>(TakeScratch(size));
+    if (spans == nullptr) return;
+    std::memcpy(spans, bytes, sizeof bytes);
+    TileNode node = TileNode::Spans(23, DepthKey(depth), spans, colour);
+    if (op == 24) {
+      // The tile's own record: the value at its column 0.
+      auto* record = reinterpret_cast<GradientRecord*>(spans + 16);
+      *record = *gradient;
+      record->value =
+          static_cast<std::uint16_t>(gradient->value + (tileX * 16 - first) * gradient->stepX);
+      node = TileNode::Gradient(24, DepthKey(depth), spans, record);
+    }
+    const std::uint16_t n = AddNode(node);
+    PutChain(*head, n, n, true);
+  }
+}
+
+void SortedTileMap::FillTriangle(const TileVertex& a, const TileVertex& b, const TileVertex& c,
+                                 const std::uint32_t* table, bool twoSided) {
+  // Whole pixels, in 64 bits: effects pass coordinates far outside the view.
+  struct Point {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t index;
+  };
+  Point p[3] = {{a.x >> 8, a.y >> 8, a.colourIndex},
+                {b.x >> 8, b.y >> 8, b.colourIndex},
+                {c.x >> 8, c.y >> 8, c.colourIndex}};
+  const auto area = [&p] {
+    return (p[2].y - p[1].y) * (p[1].x - p[0].x) - (p[2].x - p[1].x) * (p[1].y - p[0].y);
+  };
+  if (area() < 1) {
+    if (!twoSided) return;
+    std::swap(p[1], p[2]);
+    if (area() < 1) return;
+  }
+  if (table == nullptr) return;
+  // The colour index as a plane over the pixels, per-pixel steps in 8.8.
+  const double dx1 = static_cast<double>(p[1].x - p[0].x);
+  const double dy1 = static_cast<double>(p[1].y - p[0].y);
+  const double dx2 = static_cast<double>(p[2].x - p[0].x);
+  const double dy2 = static_cast<double>(p[2].y - p[0].y);
+  const double di1 = static_cast<double>(p[1].index - p[0].index);
+  const double di2 = static_cast<double>(p[2].index - p[0].index);
+  const double det = dx1 * dy2 - dx2 * dy1;
+  const double gx = (di1 * dy2 - di2 * dy1) / det;
+  const double gy = (di2 * dx1 - di1 * dx2) / det;
+  const auto stepOf = [](double g) {
+    return static_cast<std::uint16_t>(static_cast<std::int64_t>(std::clamp(g, -65536.0, 65536.0)));
+  };
+  std::sort(p, p + 3, [](const Point& l, const Point& r) { return l.y < r.y; });
+  const std::int64_t top = p[0].y;
+  const std::int64_t bottom = p[2].y;
+  const std::int64_t windowTop = std::int64_t{FloorDiv16(scrollY)} * 16;
+  const std::int64_t firstBand = std::max(top >> 4, windowTop >> 4);
+  const std::int64_t lastBand = std::min(bottom >> 4, (windowTop >> 4) + kTileRows - 1);
+  if (firstBand > lastBand) return;
+  // x of an edge on row y, walked in 16.16 from half a step in, rounded by one half.
+  const auto edgeX = [](const Point& from, const Point& to, std::int64_t y) {
+    const std::int64_t step = ((to.x - from.x) * 65536) / (to.y - from.y);
+    return (from.x * 65536 + step / 2 + 0x8000 + (y - from.y) * step) >> 16;
+  };
+  TempBlock block(sizeof(TileSpanRow) * 16 * kTileRows);
+  auto* rows = static_cast<TileSpanRow*>(block.Get());
+  const std::int64_t depth = (std::int64_t{a.depth} + b.depth + c.depth) / 3;
+  const auto clampX = [](std::int64_t x) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+  };
+  for (std::int64_t band = firstBand; band <= lastBand; ++band) {
+    TileSpanRow* bandRows = rows + (band - firstBand) * 16;
+    for (int r = 0; r < 16; ++r) {
+      const std::int64_t y = band * 16 + r;
+      bandRows[r] = TileSpanRow{0, 0};
+      if (y < top || y >= bottom) continue;
+      const std::int64_t longX = edgeX(p[0], p[2], y);
+      const std::int64_t shortX = y < p[1].y ? edgeX(p[0], p[1], y) : edgeX(p[1], p[2], y);
+      bandRows[r] = TileSpanRow{clampX(std::min(longX, shortX)), clampX(std::max(longX, shortX))};
+    }
+    const std::int32_t start = SpanBandStart(bandRows);
+    if (start == INT32_MAX) continue;
+    const double value = static_cast<double>(p[0].index) +
+                         gx * static_cast<double>(start - p[0].x) +
+                         gy * static_cast<double>(band * 16 - p[0].y);
+    const GradientRecord gradient{static_cast<std::uint16_t>(static_cast<std::int64_t>(
+                                      std::fmod(std::round(value), 65536.0))),
+                                  stepOf(gx), stepOf(gy), table};
+    AddSpanBand(bandRows, 24, static_cast<std::int32_t>(band), static_cast<std::int32_t>(depth), 0,
+                &gradient);
   }
 }

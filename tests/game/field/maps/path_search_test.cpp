@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/core/base/arena.h"
+#include "game/field/maps/path_queue.h"
 #include "tests/game/field/maps/map_game_fixture.h"
 
 namespace maptest {
@@ -111,6 +112,28 @@ TEST_F(PathSearchTest, ActorIndexesOutsideTheTableGiveNoWalk) {
   EXPECT_EQ(ToActor(0, 200), -1);
   EXPECT_EQ(ToActor(-1, 0), -1);
   EXPECT_EQ(ToActor(0, 127), -1);
+}
+
+// A frontier wider than the ring: on one floor the 64 x 40 window never holds one (a breadth-
+// first frontier there stays below 170 cells), so the ring is filled directly.
+TEST(PathQueueTest, AFullRingDropsNewEntriesAndKeepsTheirOrder) {
+  PathQueue queue;
+  const auto entry = [](int i) { return PathQueueEntry{static_cast<std::int16_t>(i), 0, 0, 0, 0}; };
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(queue.Push(entry(i))) << i;
+  EXPECT_FALSE(queue.Push(entry(255)));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(queue.Pop().x, i);
+  // Room for as many as left; first in, first out across the wrap.
+  for (int i = 255; i < 355; ++i) ASSERT_TRUE(queue.Push(entry(i))) << i;
+  EXPECT_FALSE(queue.Push(entry(355)));
+  for (int i = 100; i < 355; ++i) ASSERT_EQ(queue.Pop().x, i);
+  EXPECT_TRUE(queue.Empty());
+}
+
+TEST_F(PathSearchTest, AnOpenFieldFitsTheRing) {
+  Add(20, 20, 2, kWalking);
+  EXPECT_EQ(Search(100, 90), -1);
+  EXPECT_GT(map_->pathStats.pushed, 1000u);
+  EXPECT_EQ(map_->pathStats.dropped, 0u);
 }
 
 }  // namespace

@@ -328,6 +328,54 @@ TEST_F(SortedMapTest, AnEffectCoveringTheFieldLeavesNoStaleNodes) {
   game_.mapEffectFlags = 0;
 }
 
+TEST_F(SortedMapTest, TheOverlayGoesUnderEveryTileWithoutAFloor) {
+  std::vector<qrvtools::MapChipFields> chips(3, qrvtools::MapChipFields::Solid(0x1234, 128));
+  chips[1].flags = kOpaque;
+  qrvtools::MapFileSpec spec;
+  qrvtools::MapFileCellFields ground;
+  ground.height = 1;
+  ground.lower = 2;
+  spec.FillRect(0, 0, 128, 100, ground);
+  qrvtools::MapFileCellFields wall;
+  wall.height = 2;
+  wall.lower = 1;
+  spec.FillRect(4, 3, 2, 2, wall);
+  Load(chips, {}, spec);
+  map_->SetScroll(16, 0);
+  std::vector<std::uint16_t> texture(16 * 256);
+  map_->BuildBaseLayer();
+  std::vector<std::uint16_t> firsts;
+  for (int y = 0; y < kTileRows; ++y) {
+    for (int x = 1; x < 1 + kTileColumns; ++x) firsts.push_back(map_->CellListAt(x, y)->first);
+  }
+  map_->AddOverlayLayer(texture.data());
+  std::size_t k = 0;
+  for (int y = 0; y < kTileRows; ++y) {
+    for (int x = 1; x < 1 + kTileColumns; ++x, ++k) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const TileListHead* head = map_->CellListAt(x, y);
+      if (x >= 4 && x < 6 && y >= 3 && y < 5) {
+        EXPECT_NE(head->floor, 0);
+        EXPECT_EQ(head->first, firsts[k]);
+        continue;
+      }
+      const TileNode& node = map_->Node(head->first);
+      EXPECT_EQ(node.op, 20);
+      EXPECT_EQ(node.depth, 0);
+      EXPECT_EQ(node.Source<std::uint16_t>(), texture.data() + map_->Cell(x, y).textureOffset);
+      EXPECT_EQ(node.next, firsts[k]);
+      EXPECT_EQ(head->signature, kMixedSignature);
+    }
+  }
+  // While an effect covers the field, nothing.
+  map_->BuildBaseLayer();
+  const std::uint32_t count = map_->lists->count;
+  game_.mapEffectFlags = 1;
+  map_->AddOverlayLayer(texture.data());
+  EXPECT_EQ(map_->lists->count, count);
+  game_.mapEffectFlags = 0;
+}
+
 TEST_F(SortedMapTest, NegativeScrollWrapsCellsAndSlots) {
   LoadSample();
   map_->SetScrollBounds(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
