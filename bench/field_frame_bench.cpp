@@ -31,6 +31,8 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/surface_blits.h"
+#include "game/core/graphics/sync_rects.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
@@ -38,6 +40,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
 #include "game/field/maps/map_file.h"
@@ -434,6 +437,124 @@ BENCHMARK_CAPTURE(BM_SortedFrame, full, SortedCase::kFull)->Unit(benchmark::kMic
 BENCHMARK_CAPTURE(BM_SortedFrame, actors, SortedCase::kActors)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortedFrame, picture, SortedCase::kPicture)->Unit(benchmark::kMicrosecond);
 
+// The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
+// their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
+class LayeredBench {
+ public:
+  LayeredBench() {
+    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+    map_ = Load();
+    map_->SetScroll(16 * 16, 8 * 16);
+    map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
+    map_->backSurface = ScreenHandles.back;
+    map_->redrawAll = 1;
+    map_->ResetCaches();
+  }
+
+  LayeredChipMap* Load() {
+    auto* map = ArenaNew<LayeredChipMap>();
+    map->Init();
+    map->AttachFiles(chipBytes_, compositeBytes_, mapBytes_);
+    map->SetScrollBounds(0, 0, 2048, 1600);
+    map->PremultiplyAlpha();
+    map->ConvertPixels();
+    map->PrepareLights();
+    return map;
+  }
+
+  // The map's part of a frame: the ring brought up to date, the changing tiles, the copy.
+  void Frame() {
+    map_->PrepareFrame();
+    LockInfo view{};
+    if (ScreenTable.Lock(map_->viewSurface, &view)) {
+      map_->DrawChangingTiles(&view);
+      ScreenTable.Unlock(&view);
+    }
+    const std::int32_t bx = ViewRect.left - map_->scrollX % 528;
+    const std::int32_t by = ViewRect.top - map_->scrollY % 336;
+    const RECT source{0, 0, 528, 336};
+    for (const POINT p :
+         {POINT{bx + 528, by + 336}, POINT{bx, by + 336}, POINT{bx + 528, by}, POINT{bx, by}}) {
+      BltClipped(map_->backSurface, p.x, p.y, map_->viewSurface, &source, &ViewRect);
+    }
+  }
+
+  // Cover masks and images of 24 sprites spread over the view.
+  void Covers() {
+    for (int i = 0; i < 24; ++i) {
+      const int x = map_->scrollX + 64 + (i % 6) * 72;
+      const int y = map_->scrollY + 96 + (i / 6) * 64;
+      if (!map_->NeedsCover(x / 16, y, 16)) continue;
+      map_->DrawCover(mask_.data(), x / 16, y, 16);
+      map_->BuildCoverMask(colours_.data(), weights_.data(), x, y, 16);
+    }
+  }
+
+  LayeredChipMap& Map() { return *map_; }
+
+ private:
+  std::vector<std::uint8_t> chipBytes_;
+  std::vector<std::uint8_t> compositeBytes_;
+  std::vector<std::uint8_t> mapBytes_;
+  LayeredChipMap* map_ = nullptr;
+  std::vector<std::uint16_t> mask_ = std::vector<std::uint16_t>(64 * 5);
+  std::vector<std::uint16_t> colours_ = std::vector<std::uint16_t>(80 * 64);
+  std::vector<std::uint8_t> weights_ = std::vector<std::uint8_t>(80 * 64);
+};
+
+LayeredBench* gLayered = nullptr;
+
+enum class LayeredCase { kStatic, kScrollCell, kFull, kChanging, kCovered };
+
+void BM_LayeredFrame(benchmark::State& state, LayeredCase which) {
+  LayeredChipMap& map = gLayered->Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  if (which == LayeredCase::kChanging) {
+    // 100 lit or animated tiles and 40 pulsing highlights.
+    for (int i = 0; i < 140; ++i) map.ringCells[i / 33 % 21][i % 33].cellFlags |= i < 100 ? 1 : 4;
+  }
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    switch (which) {
+      case LayeredCase::kScrollCell:
+        map.SetScroll(16 * (16 + step % 64), 8 * 16);
+        break;
+      case LayeredCase::kFull:
+        map.ResetCaches();
+        break;
+      default:
+        break;
+    }
+    gLayered->Frame();
+    if (which == LayeredCase::kCovered) gLayered->Covers();
+  }
+  for (auto& row : map.ringCells) {
+    for (RingCell& cell : row) cell.cellFlags &= 0xF3;
+  }
+}
+BENCHMARK_CAPTURE(BM_LayeredFrame, static, LayeredCase::kStatic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LayeredFrame, scroll_cell, LayeredCase::kScrollCell)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LayeredFrame, full, LayeredCase::kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LayeredFrame, changing, LayeredCase::kChanging)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LayeredFrame, actors_covered, LayeredCase::kCovered)
+    ->Unit(benchmark::kMicrosecond);
+
+// Building the driver chips, cells and layer codes of a map set.
+void BM_LayeredLoad(benchmark::State& state) {
+  void* const mark = ArenaAlloc(0);
+  for (auto _ : state) {
+    ArenaRelease(mark);
+    benchmark::DoNotOptimize(gLayered->Load());
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_LayeredLoad)->Unit(benchmark::kMillisecond);
+
 // One tile composed from one node of an operation, beside the plain copy of a tile: a
 // translucent map chip (op 0), a sprite chip (op 5), a sprite under a fog ramp (op 19), a line
 // across the tile (op 22) and gradient spans over every row (op 24).
@@ -563,6 +684,8 @@ int main(int argc, char** argv) {
     gGame = &game;
     SortedBench sorted;
     gSorted = &sorted;
+    LayeredBench layered;
+    gLayered = &layered;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -146,7 +146,8 @@ void DataTables::LoadItemTable() {
 }
 
 void DataTables::AttachPlaces(const std::uint8_t* data, std::size_t size) {
-  CheckLeadingRecords(kPlaceTableFile, data, size, kPlaceRecordSize, {kPlaceCaptionField});
+  placeRowCount_ =
+      CheckLeadingRecords(kPlaceTableFile, data, size, kPlaceRecordSize, {kPlaceCaptionField});
   const int count = static_cast<int>(size / kPlaceRecordSize);
   places_ = DecodeRecords<PlaceRecord>(data, count, kPlaceRecordSize, ReadPlaceRecord);
   placeCount_ = count;

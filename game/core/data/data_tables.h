@@ -47,6 +47,8 @@ class DataTables {
 
   // Places: the file size / 24 rows. Null outside.
   int PlaceCount() const { return placeCount_; }
+  // The rows before the first caption text: the records proper.
+  int PlaceRowCount() const { return placeRowCount_; }
   const PlaceRecord* GetPlace(int place) const;
   // Only the leading rows' captions are checked at load: never null, "" for a place outside
   // the table or a caption that is not a text inside the file.
@@ -88,6 +90,7 @@ class DataTables {
   const std::uint8_t* placeFile_ = nullptr;
   std::size_t placeFileSize_ = 0;
   const PlaceRecord* places_ = nullptr;
+  int placeRowCount_ = 0;
   int placeCount_ = 0;
 
   const BattleRecord* battles_ = nullptr;

@@ -226,6 +226,9 @@ class Game : public GameHooks {
   void ClosePictureView();
   // Stretches pictureRect of the view surface (the picture with its grey) over the view.
   void DrawPictureView();
+  // The world-map screen: its own frame loop until the cancel key is released, then back to
+  // the same field scene.
+  void RunWorldMapScreen();
 
   // ---- Map change, scene creation, scene effects, transitions, fades, ambient sound ----
   // Recorded during a frame; ChangeMap carries it out after the frame's yield point.
