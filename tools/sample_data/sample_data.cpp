@@ -19,6 +19,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_maps.h"
+#include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
@@ -167,6 +168,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
       ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
   AddTableEntries(entries, SampleTables());
   AddSampleMapEntries(entries);
+  AddSampleTitleEntries(entries);
   return entries;
 }
 
