@@ -19,6 +19,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_maps.h"
+#include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/window_resources.h"
 
@@ -174,6 +175,13 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
 
 void WriteSampleData(const std::filesystem::path& folder) {
   WriteDataFolder(folder, SampleEntries());
+}
+
+void WriteSampleGame(const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder) {
+  std::map<FileId, ArchiveEntry> entries = SampleEntries();
+  AddSampleSceneEntries(entries, sourceFolder);
+  WriteDataFolder(folder, entries);
 }
 
 void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm) {
