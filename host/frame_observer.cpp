@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/replay.h"
+
 namespace host {
 namespace {
 
@@ -73,6 +75,7 @@ void RecordFrame(const std::uint16_t* pixels, int width, int height, PixelFormat
   if (gObserver) gObserver(frame);
   const char* folder = std::getenv("QRV_FRAME_DUMP_DIR");
   if (folder != nullptr && *folder != '\0') DumpFrame(folder, frame);
+  ReplayFrame(frame.sequence, pixels, width, height);
 }
 
 }  // namespace detail

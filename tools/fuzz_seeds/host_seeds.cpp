@@ -68,3 +68,19 @@ void WriteHostPathSeeds(const std::filesystem::path& folder) {
 
 QRV_SEED_WRITER("host_text", WriteHostTextSeeds);
 QRV_SEED_WRITER("host_path", WriteHostPathSeeds);
+
+namespace {
+
+// Recorded-input files: every kind of line, a comment, and broken ones.
+void WriteHostReplaySeeds(const std::filesystem::path& folder) {
+  qrvtools::WriteSeed(folder, "events",
+                      "# title\n60 key 0xD0 down\n62 key 0xD0 up\n70 pointer 300 290\n"
+                      "71 button 0 down\n72 button 0 up\n300 close\n");
+  qrvtools::WriteSeed(folder, "out-of-order", "10 key 28 down\n5 key 28 up\n");
+  qrvtools::WriteSeed(folder, "bad-code", "1 key 0x100 down\n");
+  qrvtools::WriteSeed(folder, "empty", "");
+}
+
+}  // namespace
+
+QRV_SEED_WRITER("host_replay", WriteHostReplaySeeds);

@@ -19,6 +19,8 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_maps.h"
+#include "tools/sample_data/sample_scenes.h"
+#include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
@@ -167,11 +169,19 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
       ArchiveEntry::Packed(SamplePicture(0x0842, 0x14A5, Frame{16, 16, 528, 336}));
   AddTableEntries(entries, SampleTables());
   AddSampleMapEntries(entries);
+  AddSampleTitleEntries(entries);
   return entries;
 }
 
 void WriteSampleData(const std::filesystem::path& folder) {
   WriteDataFolder(folder, SampleEntries());
+}
+
+void WriteSampleGame(const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder) {
+  std::map<FileId, ArchiveEntry> entries = SampleEntries();
+  AddSampleSceneEntries(entries, sourceFolder);
+  WriteDataFolder(folder, entries);
 }
 
 void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm) {

@@ -31,6 +31,10 @@ std::map<FileId, ArchiveEntry> SampleEntries();
 
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
+// The same with the playable sample's scenes, built from the sources in `sourceFolder`
+// (the project's sample/).
+void WriteSampleGame(const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder);
 
 // Writes the settings file of a windowed run (ScreenMode 0) on the music library `bgm` (0 the
 // WAV library) as the settings store of the config folder `configFolder` ($XDG_CONFIG_HOME).

@@ -28,11 +28,13 @@ double Frequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 }  // namespace
 
-std::vector<std::int16_t> SampleTunePcm() {
+std::vector<std::int16_t> SampleTunePcm() { return SampleTunePcm(0); }
+
+std::vector<std::int16_t> SampleTunePcm(int transpose) {
   std::vector<std::int16_t> samples;
   samples.reserve(2 * kSampleTuneFrames);
   for (const int key : kNotes) {
-    const double step = 2 * 3.14159265358979 * Frequency(key) / kRate;
+    const double step = 2 * 3.14159265358979 * Frequency(key + transpose) / kRate;
     for (int i = 0; i < kQuarterFrames; ++i) {
       // A tone with an octave above it, dying away over the quarter.
       const double envelope = std::exp(-3.0 * i / kQuarterFrames) * std::min(1.0, i / 200.0);
@@ -45,13 +47,15 @@ std::vector<std::int16_t> SampleTunePcm() {
   return samples;
 }
 
-MidiSong SampleTuneSong() {
+MidiSong SampleTuneSong() { return SampleTuneSong(0); }
+
+MidiSong SampleTuneSong(int transpose) {
   MidiTrack track;
   track.events.push_back(Tempo(0, 500000));
   track.events.push_back(ProgramChange(0, 0, 0));
   for (const int key : kNotes) {
-    track.events.push_back(NoteOn(0, 0, key, 100));
-    track.events.push_back(NoteOff(480, 0, key));
+    track.events.push_back(NoteOn(0, 0, key + transpose, 100));
+    track.events.push_back(NoteOff(480, 0, key + transpose));
   }
   track.events.push_back(EndOfTrack(0));
   MidiSong song;
@@ -67,6 +71,13 @@ void WriteSampleMedia(const std::filesystem::path& dataFolder,
   WriteFile(programFolder / "Wave" / "QRS00.POS",
             BuildLoopPointFile(kSampleTuneLoopStart, kSampleTuneFrames));
   WriteFile(programFolder / "MIDI" / "QRS00.mid", BuildMidiFile(SampleTuneSong()));
+  // The cave's tune: the same a fifth lower.
+  wave.samples = SampleTunePcm(kCaveTuneTranspose);
+  WriteFile(programFolder / "Wave" / "QRS01.WAV", BuildWaveFile(wave));
+  WriteFile(programFolder / "Wave" / "QRS01.POS",
+            BuildLoopPointFile(kSampleTuneLoopStart, kSampleTuneFrames));
+  WriteFile(programFolder / "MIDI" / "QRS01.mid",
+            BuildMidiFile(SampleTuneSong(kCaveTuneTranspose)));
 
   AviOptions logo;
   logo.width = 320;

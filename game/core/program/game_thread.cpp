@@ -23,6 +23,7 @@
 #include "host/clock.h"
 #include "host/messages.h"
 #include "host/random.h"
+#include "host/replay.h"
 #include "host/thread.h"
 #include "host/transcript.h"
 
@@ -92,7 +93,8 @@ bool IsGameThread() { return onGameThread; }
 void GameThreadInit() {
   SharedLock.Lock();
   host::SetCurrentThreadPriority(host::ThreadPriority::kNormal);
-  host::SeedRandom(host::NowMs());
+  // A replayed run draws the same numbers every time.
+  host::SeedRandom(host::ReplayActive() ? 1 : host::NowMs());
   ScreenRecord* screen = ScreenHandles.screen;
   ScreenTable.CheckFrameRate(screen);
   ScreenHandles.front = ScreenTable.GetFront(screen);

@@ -6,6 +6,7 @@
 #include "game/core/program/run_pass.h"
 #include "game/core/program/startup.h"
 #include "host/process_service.h"
+#include "host/replay.h"
 #include "host/transcript.h"
 #include "host/video.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   // thread reads them.
   host::BlockCloseSignals();
   host::Transcript("start");
+  // Whole-game checks: recorded input on a fake clock.
+  host::StartReplayFromEnvironment();
   // SDL scans the joysticks and starts audio while the program reads its data and plug-ins.
   host::StartDeviceSubsystemsEarly();
   host::StartProcessService();

@@ -2,9 +2,6 @@
 // without them; the systems replace these bodies and keep the signatures.
 #include "game/core/world/game.h"
 
-// The title's list needs the windows: no window opens, and the title offers no choice.
-std::int32_t Game::OpenTitleMenu(std::uint8_t*) { return -1; }
-
 // The camp-menu screen and the 3-D layer pictures do not exist yet.
 void Game::RunSystemMenu() {}
 

@@ -3,6 +3,3 @@
 #include "game/menus/place_name_window.h"
 
 void Game::OpenPlaceNameCaption() { ::OpenPlaceNameCaption(); }
-
-// The staff roll is built with the sample game: until then the roll shows nothing.
-void Game::StaffRoll() {}

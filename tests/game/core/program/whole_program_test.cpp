@@ -523,7 +523,7 @@ TEST(WholeProgram, TheLogoPlaysAtAColdStart) {
   };
   // How fast the movie's frames come depends on the machine, so the game's own frames are
   // looked for past the movie's 1.5 seconds: a frame two behind the newest (written whole)
-  // that is cleared.
+  // that shows the title list's ground (RGB555 0x0C63) above its first row.
   const auto start = Clock::now();
   const auto end = start + kTimeout;
   int newest = 0;
@@ -531,7 +531,7 @@ TEST(WholeProgram, TheLogoPlaysAtAColdStart) {
   while (Clock::now() < end) {
     while (fs::exists(frameFile(newest + 1))) ++newest;
     if (Clock::now() - start > std::chrono::seconds(2) && newest > 40 &&
-        DumpPixel(frameFile(newest - 2), 300, 200) == 0) {
+        DumpPixel(frameFile(newest - 2), 300, 210) == 0x181818) {
       cleared = newest - 2;
       break;
     }
@@ -545,8 +545,8 @@ TEST(WholeProgram, TheLogoPlaysAtAColdStart) {
   EXPECT_EQ(DumpPixel(frameFile(2), 479, 359), Widened(qrvtools::MovieColour(0)));
   EXPECT_EQ(DumpPixel(frameFile(2), 159, 120), 0u);
   EXPECT_EQ(DumpPixel(frameFile(2), 480, 360), 0u);
-  // Past the movie the game's own frames are cleared.
-  EXPECT_GT(cleared, 0) << "no cleared frame among " << newest;
+  // Past the movie the title shows.
+  EXPECT_GT(cleared, 0) << "no title frame among " << newest;
   ExpectNoSanitizerReport(game);
 }
 

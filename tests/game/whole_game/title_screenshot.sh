@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Screenshot test of the title screen in the real window: under Xvfb the sample game starts on
+# recorded (empty) input, so it comes to its title at once and stays there; the window is
+# captured and compared with the golden image. QRV_UPDATE_GOLDEN=1 rewrites the golden image.
+# Exits 77 (skipped) when a tool is missing.
+# Usage: title_screenshot.sh <build folder> <golden ppm> <work folder>
+set -uo pipefail
+
+build=$1
+golden=$2
+work=$3
+
+for tool in xvfb-run xwd xwininfo convert python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/deps installs it)"
+    exit 77
+  fi
+done
+
+if [[ -z "${QRV_IN_XVFB:-}" ]]; then
+  rm -rf "$work"
+  mkdir -p "$work"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env QRV_IN_XVFB=1 bash "$0" "$@"
+fi
+
+cp -r "$build/sample-config" "$work/config"
+"$build/tools/settings-writer" "$work/config" EnableMovie=0 || exit 1
+: >"$work/empty.replay"
+env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$work/config" \
+  SDL_AUDIODRIVER=dummy QRV_REPLAY="$work/empty.replay" QRV_FRAME_SUMS="$work/sums" \
+  "$build/qrvwin" "-l$build/Lib" "-s$work/SaveData" 2>"$work/stderr" &
+pid=$!
+# The title list is open and drawn well before the 120th frame.
+for _ in $(seq 300); do
+  [[ -e "$work/sums" ]] && (($(wc -l <"$work/sums") >= 120)) && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+status=0
+sleep 0.5
+id=$(xwininfo -root -tree | awk '/ 640x480\+/ {print $1; exit}')
+if [[ -z "$id" ]]; then
+  echo "no 640x480 window"
+  status=1
+elif ! xwd -id "$id" -silent | convert xwd:- "ppm:$work/title.ppm"; then
+  echo "no screenshot"
+  status=1
+fi
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+((status == 0)) || { cat "$work/stderr"; exit 1; }
+
+if [[ -n "${QRV_UPDATE_GOLDEN:-}" && "${QRV_UPDATE_GOLDEN}" != 0 ]]; then
+  mkdir -p "$(dirname "$golden")"
+  cp "$work/title.ppm" "$golden"
+  echo "golden image written: $golden"
+  exit 0
+fi
+if ! cmp -s "$work/title.ppm" "$golden"; then
+  echo "the title screen differs from $golden (screenshot: $work/title.ppm)"
+  exit 1
+fi
+echo "the title screen matches $golden"

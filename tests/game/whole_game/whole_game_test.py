@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""The whole-game test: plays the sample game headless from recorded input and compares the
+frame sums, the transcript and the automatic save with golden files.
+
+Run 1 starts cold (title, New game, the town, the villager, the chest, the door, the cave);
+run 2 continues from the automatic save. Run 1 is played twice: the frame sums must agree.
+QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
+(QRV_FRAME_DUMP_DIR) before committing them.
+
+Usage: whole_game_test.py <build folder> <golden folder>
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The steps past the first frames of the town (walking, talking, the chest, the door, the
+# automatic save and the cave) need the script engine's movement, window, sound, transition
+# and scene-change commands. Until they exist the leader stands still: the checks of the save
+# and of run 2's resume are reported as waiting, and the goldens hold what the game shows now.
+# Once the commands exist: set this to False, refresh the goldens with QRV_UPDATE_GOLDEN=1 and
+# look at the frames.
+WAITS_FOR_SCRIPT_COMMANDS = True
+
+
+def close_frame(replay):
+    """The frame of the replay's close event: sums after it depend on how fast the window
+    thread carries the close out, so only the frames up to it are compared."""
+    with open(replay) as f:
+        for line in f:
+            words = line.split("#")[0].split()
+            if len(words) == 2 and words[1] == "close":
+                return int(words[0], 0)
+    raise SystemExit(f"{replay}: no close event")
+
+
+def play(build, work, name, replay, dump=None):
+    sums = os.path.join(work, name + ".sums")
+    transcript = os.path.join(work, name + ".transcript")
+    for path in (sums, transcript):
+        if os.path.exists(path):
+            os.remove(path)
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("QRV_", "XDG_CONFIG_HOME", "SDL_"))}
+    env.update({
+        "XDG_CONFIG_HOME": os.path.join(work, "config"),
+        "SDL_VIDEODRIVER": "dummy",
+        "SDL_AUDIODRIVER": "dummy",
+        "QRV_REPLAY": replay,
+        "QRV_FRAME_SUMS": sums,
+        "QRV_TRANSCRIPT": transcript,
+    })
+    if dump:
+        env["QRV_FRAME_DUMP_DIR"] = os.path.join(dump, name)
+        os.makedirs(env["QRV_FRAME_DUMP_DIR"], exist_ok=True)
+    program = os.path.join(build, "qrvwin")
+    args = [program, "-l" + os.path.join(build, "Lib"), "-s" + os.path.join(work, "SaveData")]
+    result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            timeout=300)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr.decode(errors="replace"))
+        raise SystemExit(f"{name}: qrvwin exited with {result.returncode}")
+    with open(sums) as f:
+        lines = f.read().splitlines()
+    last = close_frame(replay)
+    if len(lines) < last:
+        raise SystemExit(f"{name}: {len(lines)} frames, the replay closes at {last}")
+    with open(transcript) as f:
+        text = f.read()
+    return "\n".join(lines[:last]) + "\n", text
+
+
+def save_header(work):
+    path = os.path.join(work, "SaveData", "000.sav")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.readline().decode("latin-1").rstrip("\n")
+
+
+def main():
+    build, golden = sys.argv[1], sys.argv[2]
+    update = os.environ.get("QRV_UPDATE_GOLDEN", "") not in ("", "0")
+    dump = os.environ.get("QRV_WHOLE_GAME_FRAMES")
+    work = tempfile.mkdtemp(prefix="qrv-whole-game-")
+    failures = []
+    try:
+        shutil.copytree(os.path.join(build, "sample-config"), os.path.join(work, "config"))
+        # The movies play in real time; the whole-game run keeps to recorded frames.
+        subprocess.run([os.path.join(build, "tools", "settings-writer"),
+                        os.path.join(work, "config"), "EnableMovie=0"], check=True)
+        run1 = os.path.join(HERE, "run1.replay")
+        run2 = os.path.join(HERE, "run2.replay")
+        sums1, transcript1 = play(build, work, "run1", run1, dump)
+        header = save_header(work)
+        saved = None
+        if header is not None:
+            with open(os.path.join(work, "SaveData", "000.sav"), "rb") as f:
+                saved = f.read()
+        # Run 1 again on a fresh save folder: the same frames.
+        shutil.rmtree(os.path.join(work, "SaveData"), ignore_errors=True)
+        again, transcript_again = play(build, work, "run1-again", run1)
+        if again != sums1:
+            failures.append("run 1 played twice gave different frame sums")
+        if transcript_again != transcript1:
+            failures.append("run 1 played twice gave different transcripts")
+        sums2, transcript2 = play(build, work, "run2", run2, dump)
+
+        outputs = {"run1.sums": sums1, "run1.transcript": transcript1,
+                   "run2.sums": sums2, "run2.transcript": transcript2}
+        if WAITS_FOR_SCRIPT_COMMANDS:
+            print("waiting for the script commands: the automatic save of slot 0 and run 2's "
+                  "resume on the cave are not checked yet")
+        else:
+            if header is None:
+                failures.append("run 1 left no automatic save in slot 0")
+            elif not re.match(r'^QRVC \d+ "Cave"$', header):
+                failures.append(f"the automatic save is not the cave's: {header!r}")
+            else:
+                outputs["run1.sav-header"] = header + "\n"
+        for name, text in outputs.items():
+            path = os.path.join(golden, name)
+            if update:
+                os.makedirs(golden, exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+                continue
+            if not os.path.exists(path):
+                failures.append(f"{name}: no golden file (run with QRV_UPDATE_GOLDEN=1)")
+                continue
+            with open(path) as f:
+                if f.read() != text:
+                    failures.append(f"{name} differs from {path}")
+        if update:
+            print(f"golden files written to {golden}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
