@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -138,6 +139,30 @@ std::vector<std::uint8_t> SamplePicture(std::uint16_t top, std::uint16_t bottom,
 
 }  // namespace
 
+std::vector<std::uint8_t> SampleWorldPicture() {
+  ImageResource image;
+  image.width = 768;
+  image.height = 768;
+  image.pixels.resize(768 * 768);
+  // A round island in a sea darkening to the edges; the towns are light dots on it.
+  const struct { int x, y; } towns[] = {{300, 320}, {420, 260}, {380, 470}};
+  for (int y = 0; y < 768; ++y) {
+    for (int x = 0; x < 768; ++x) {
+      const int dx = x - 384;
+      const int dy = y - 384;
+      const int d2 = dx * dx + dy * dy;
+      std::uint16_t colour = static_cast<std::uint16_t>(0x0008 + std::max(0, 16 - d2 / 24000));
+      if (d2 < 200 * 200) colour = 0x0A85;
+      if (d2 >= 190 * 190 && d2 < 200 * 200) colour = 0x5EF5;
+      for (const auto& town : towns) {
+        if ((x - town.x) * (x - town.x) + (y - town.y) * (y - town.y) <= 16) colour = 0x7FE0;
+      }
+      image.pixels[y * 768 + x] = colour;
+    }
+  }
+  return BuildImage(image);
+}
+
 std::map<FileId, ArchiveEntry> SampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
   for (std::uint32_t archive = 0; archive < 8; ++archive) {
@@ -170,6 +195,8 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   AddTableEntries(entries, SampleTables());
   AddSampleMapEntries(entries);
   AddSampleTitleEntries(entries);
+  entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(SampleWorldPicture());
+  entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
   return entries;
 }
 

@@ -29,6 +29,11 @@ std::vector<ChipFields> SampleGlyphColourChips();
 // empty entry.
 std::map<FileId, ArchiveEntry> SampleEntries();
 
+// The world map's picture (768 x 768: sea, a coast and three town dots) and its 8 marker chips.
+inline constexpr FileId kSampleWorldPictureFile = 0x1006;
+inline constexpr FileId kSampleWorldMarkerFile = 0x1008;
+std::vector<std::uint8_t> SampleWorldPicture();
+
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
 // The same with the playable sample's scenes, built from the sources in `sourceFolder`
