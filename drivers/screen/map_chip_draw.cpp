@@ -109,18 +109,27 @@ void DrawLayered(LockInfo* dst, std::uint16_t* const* layers, std::uint32_t laye
   }
 }
 
-// An RGB555 pixel in the build's layout; bit 15 is no channel and is dropped.
+// Four RGB555 pixels in 16-bit lanes into the build's layout; bit 15 is no channel and is
+// dropped. Each channel shifted into place stays inside its lane.
 template <class Layout>
-std::uint16_t FromRgb555(std::uint16_t pixel) {
-  return JoinChannels<Layout>(pixel >> 10 & 0x1F, pixel >> 5 & 0x1F, pixel & 0x1F);
+std::uint64_t FromRgb555Four(std::uint64_t four) {
+  constexpr std::uint64_t kChannel = 0x001F001F001F001Full;
+  return ((four >> 10) & kChannel) << kRedShift<Layout> |
+         ((four >> 5) & kChannel) << kGreenShift<Layout> | (four & kChannel);
 }
 
 template <class Layout>
 void ConvertRows(LockInfo* dst, std::int32_t x, std::int32_t y, const std::uint16_t* source,
                  std::size_t sourcePitch) {
+  static_assert(kRedShift<Layout> + 5 <= 16 && kGreenShift<Layout> + 5 <= kRedShift<Layout>);
   for (int r = 0; r < kBlockSize; ++r, source += sourcePitch) {
     std::uint16_t* target = TargetRow(dst, x, y, r);
-    for (int i = 0; i < kBlockSize; ++i) target[i] = FromRgb555<Layout>(source[i]);
+    for (int i = 0; i < kBlockSize; i += 4) {
+      std::uint64_t four;
+      std::memcpy(&four, source + i, sizeof four);
+      four = FromRgb555Four<Layout>(four);
+      std::memcpy(target + i, &four, sizeof four);
+    }
   }
 }
 

@@ -163,6 +163,35 @@ void IndexedWindows(Tile& t, const Indexed& image, int x0, int y0, int x1, int y
   }
 }
 
+namespace {
+
+std::uint16_t EdgePixel(const Image& picture, long long x, long long y) {
+  x = std::clamp<long long>(x, 0, picture.width - 1);
+  y = std::clamp<long long>(y, 0, picture.height - 1);
+  return picture.pixels[y * picture.width + x];
+}
+
+}  // namespace
+
+void PicturePart(Tile& t, const Image& picture, int x, int y, std::uint16_t colour, int level) {
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c)
+      t[r * 16 + c] = Fade(colour, EdgePixel(picture, x + c, y + r), level);
+  }
+}
+
+void ScaledPicture(Tile& t, const Image& picture, int x128, int y128, int stepX, int stepY,
+                   int level) {
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) {
+      // Positions in 1/256 pixel.
+      const long long sx = (2LL * x128 + c * stepX) / 256;
+      const long long sy = (2LL * y128 + r * stepY) / 256;
+      t[r * 16 + c] = Fade(0, EdgePixel(picture, sx, sy), level);
+    }
+  }
+}
+
 void FadeAll(Tile& t, std::uint16_t colour, int level) {
   for (auto& p : t) p = Fade(colour, p, level);
 }

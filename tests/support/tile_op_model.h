@@ -45,7 +45,13 @@ void CornerLevels(Tile& t, const int levels[4]);                                
 void ImagePart(Tile& t, const Image& image, int x, int y, bool opaque);          // ops 7, 8
 void IndexedPart(Tile& t, const Indexed& image, int x, int y);                   // op 9
 void IndexedWindows(Tile& t, const Indexed& image, int x0, int y0, int x1, int y1,
-                    bool sum);                                  // ops 10, 11
+                    bool sum);  // ops 10, 11
+// The picture: a 16 x 16 part at (x, y) faded toward the colour (op 14); point samples from
+// (x / 128, y / 128) a step (8.8 pixels) apart, faded toward black (op 15). Samples outside the
+// picture take its nearest edge pixel.
+void PicturePart(Tile& t, const Image& picture, int x, int y, std::uint16_t colour, int level);
+void ScaledPicture(Tile& t, const Image& picture, int x128, int y128, int stepX, int stepY,
+                   int level);
 void FadeAll(Tile& t, std::uint16_t colour, int level);         // op 12
 void AddAll(Tile& t, std::uint16_t colour);                     // op 13
 void Copy(Tile& t, const std::uint16_t* pixels, bool quarter);  // ops 20, 21

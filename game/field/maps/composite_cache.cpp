@@ -15,6 +15,11 @@ std::uint16_t Checksum(const TileNode& node) {
   return static_cast<std::uint16_t>(sum);
 }
 
+// Both bytes of the checksum folded into one: lists that differ only in their high byte, such
+// as the picture's tiles (whose positions step by whole multiples of 256), would otherwise
+// crowd into one or two buckets and turn every lookup into a walk of the whole cache.
+std::size_t Bucket(std::uint16_t checksum) { return (checksum ^ (checksum >> 8)) & 0xFFu; }
+
 }  // namespace
 
 void SortedTileMap::ResetCache() {
@@ -51,7 +56,7 @@ void SortedTileMap::Unlink(CompositeEntry* entry) {
 
 void SortedTileMap::Evict(CompositeEntry* entry) {
   CompositeBucketNode* node = entry->bucketNode;
-  CompositeBucketNode*& bucket = buckets[node->keyChecksum & 0xFF];
+  CompositeBucketNode*& bucket = buckets[Bucket(node->keyChecksum)];
   if (node->prev != nullptr) node->prev->next = node->next;
   if (node->next != nullptr) node->next->prev = node->prev;
   if (bucket == node) bucket = node->next;
@@ -82,7 +87,7 @@ bool SortedTileMap::ListsEqual(const TileListHead& a, const TileListBuffer& ba,
 
 CompositeEntry* SortedTileMap::FindComposite(const TileListHead& head,
                                              const TileListBuffer& buffer) {
-  CompositeBucketNode*& bucket = buckets[head.checksum & 0xFF];
+  CompositeBucketNode*& bucket = buckets[Bucket(head.checksum)];
   for (CompositeBucketNode* node = bucket; node != nullptr; node = node->next) {
     CompositeEntry* entry = node->entry;
     if (entry->keyHead == &head) continue;
@@ -128,7 +133,7 @@ CompositeEntry* SortedTileMap::AllocComposite(const TileListHead& head,
   node->entry = entry;
   node->keyChecksum = head.checksum;
   node->keySignature = head.signature;
-  CompositeBucketNode*& bucket = buckets[head.checksum & 0xFF];
+  CompositeBucketNode*& bucket = buckets[Bucket(head.checksum)];
   node->prev = nullptr;
   node->next = bucket;
   if (bucket != nullptr) bucket->prev = node;

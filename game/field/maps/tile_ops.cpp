@@ -24,6 +24,18 @@ std::uint16_t ConstantBlend(std::uint16_t s, std::uint16_t d, std::int32_t w) {
   return Gather((Spread(s) * a + Spread(d) * (256 - a)) >> 8);
 }
 
+// Four pixels in 16-bit lanes, each channel (the high one with the marker bit) times keep / 256
+// truncated, as Gather (Spread (p) * keep >> 8) gives: a channel times 256 stays below 2^14,
+// so no lane carries into the next.
+std::uint64_t ScaleFour(std::uint64_t four, std::uint64_t keep) {
+  constexpr std::uint64_t k5 = 0x001F001F001F001Full;
+  constexpr std::uint64_t k6 = 0x003F003F003F003Full;
+  const std::uint64_t low = ((four & k5) * keep >> 8) & k5;
+  const std::uint64_t middle = (((four >> 5) & k5) * keep >> 8) & k5;
+  const std::uint64_t high = (((four >> 10) & k6) * keep >> 8) & k6;
+  return low | middle << 5 | high << 10;
+}
+
 std::uint16_t Quarter(std::uint16_t p) { return static_cast<std::uint16_t>((p >> 2) & 0x1CE7); }
 
 std::int32_t Keep(std::int32_t level) {
@@ -217,18 +229,37 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           break;
         }
         // The sampled columns and rows once a tile; toward black each channel only scales.
+        // Steps are below one pixel, so a row's samples lie within 16 neighbouring source
+        // pixels: those are scaled four at a time and picked, and a row sampled again is copied.
         std::int64_t columns[16];
         for (int x = 0; x < 16; ++x) {
           columns[x] = std::clamp<std::int64_t>(
               (std::int64_t{node.Word(0)} + x * node.Byte(4) / 2) >> 7, 0, picture->width - 1);
         }
+        const std::int64_t first = columns[0];
+        const auto span = static_cast<std::size_t>(columns[15] - first + 1);
+        std::uint8_t pick[16];
+        for (int x = 0; x < 16; ++x) pick[x] = static_cast<std::uint8_t>(columns[x] - first);
         const auto keep = static_cast<std::uint64_t>(Keep(node.Byte(6)));
+        std::int64_t lastRow = -1;
         for (int y = 0; y < 16; ++y) {
           const std::int64_t py = std::clamp<std::int64_t>(
               (std::int64_t{node.Word(1)} + y * node.Byte(5) / 2) >> 7, 0, picture->height - 1);
-          const std::uint16_t* row = picture->pixels + py * picture->width;
-          for (int x = 0; x < 16; ++x)
-            out[y * 16 + x] = Gather(Spread(row[columns[x]]) * keep >> 8);
+          std::uint16_t* line = out + y * 16;
+          if (py == lastRow) {
+            std::memcpy(line, line - 16, 16 * sizeof *line);
+            continue;
+          }
+          lastRow = py;
+          std::uint16_t scaled[16] = {};
+          std::memcpy(scaled, picture->pixels + py * picture->width + first, span * sizeof *line);
+          for (int k = 0; k < 16; k += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, scaled + k, sizeof four);
+            four = ScaleFour(four, keep);
+            std::memcpy(scaled + k, &four, sizeof four);
+          }
+          for (int x = 0; x < 16; ++x) line[x] = scaled[pick[x]];
         }
         break;
       }

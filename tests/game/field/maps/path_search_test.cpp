@@ -114,8 +114,8 @@ TEST_F(PathSearchTest, ActorIndexesOutsideTheTableGiveNoWalk) {
   EXPECT_EQ(ToActor(0, 127), -1);
 }
 
-// A frontier wider than the ring: on one floor the 64 x 40 window never holds one (a breadth-
-// first frontier there stays below 170 cells), so the ring is filled directly.
+// The ring's own order and drop rule, filled directly (on one floor the 64 x 40 window never
+// holds a frontier of 255 cells; the stacked floors below do).
 TEST(PathQueueTest, AFullRingDropsNewEntriesAndKeepsTheirOrder) {
   PathQueue queue;
   const auto entry = [](int i) { return PathQueueEntry{static_cast<std::int16_t>(i), 0, 0, 0, 0}; };
@@ -133,6 +133,84 @@ TEST_F(PathSearchTest, AnOpenFieldFitsTheRing) {
   Add(20, 20, 2, kWalking);
   EXPECT_EQ(Search(100, 90), -1);
   EXPECT_GT(map_->pathStats.pushed, 1000u);
+  EXPECT_EQ(map_->pathStats.dropped, 0u);
+}
+
+// Four floors stacked over the whole map (standing levels 2, 6, 10 and 14) and stairs between
+// them next to the walker: four frontiers grow at once, more than the ring holds.
+class StackedFloorsTest : public PathSearchTest {
+ protected:
+  StackedFloorsTest() {
+    // Every cell's height is 1, so bit L - 1 of a cell is its solid voxel at level L; the voxel
+    // of world row w at level L lies in cell row w - L.
+    for (std::int32_t y = 0; y < kMapRows; ++y) {
+      for (std::int32_t x = 0; x < kMapColumns; ++x) map_->Cell(x, y).levelMask = 0x1111;
+    }
+    Stair(6, 52, 62);   // 6 -> 10
+    Stair(2, 56, 66);   // 2 -> 6
+    Stair(10, 40, 58);  // 10 -> 14
+    map_->SetScroll(32 * 16, 38 * 16);
+  }
+
+  void Voxel(std::int32_t x, std::int32_t world, std::int32_t level, bool solid) {
+    MapCell& cell = map_->Cell(x, world - level);
+    const auto bit = static_cast<std::uint16_t>(1u << (level - 1));
+    cell.levelMask = solid ? (cell.levelMask | bit) : (cell.levelMask & ~bit);
+  }
+
+  // Four columns wide, climbing from the floor at `level` (world row `world`) one level per row
+  // up the screen, through a hole in the floor above.
+  void Stair(std::int32_t level, std::int32_t x0, std::int32_t world) {
+    for (std::int32_t x = x0; x < x0 + 4; ++x) {
+      for (std::int32_t k = 0; k <= 4; ++k) {
+        for (std::int32_t l = level - 1; l < level + k; ++l) Voxel(x, world - k, l, true);
+        // Room overhead for the head of a walker coming down.
+        if (k < 4) Voxel(x, world - k, level + 3, false);
+      }
+    }
+  }
+
+  // Puts back the two floors where the stair was.
+  void FillStair(std::int32_t level, std::int32_t x0, std::int32_t world) {
+    for (std::int32_t x = x0; x < x0 + 4; ++x) {
+      for (std::int32_t k = 0; k <= 4; ++k) {
+        for (std::int32_t l = level - 1; l <= level + 3; ++l) {
+          Voxel(x, world - k, l, l == level - 1 || l == level + 3);
+        }
+      }
+    }
+  }
+
+  // The walker stands on the third floor at world row 58.
+  std::int32_t SearchFrom(std::int32_t goalX, std::int32_t goalY, std::int32_t goalZ) {
+    void* const top = ArenaTop();
+    const std::int32_t step = map_->PathToCell(48, 48, 10, 6, goalX, goalY, goalZ);
+    EXPECT_EQ(ArenaTop(), top);
+    return step;
+  }
+};
+
+TEST_F(StackedFloorsTest, AFrontierWiderThanTheRingDropsPushesAndTheSearchStillEnds) {
+  Add(48, 48, 10, kWalking);
+  // Every floor is reached, the lower two down both stairs.
+  EXPECT_EQ(SearchFrom(52, 60, 6), 6);
+  EXPECT_EQ(SearchFrom(48, 30, 14), 0);
+  EXPECT_EQ(SearchFrom(30, 60, 2), 6);
+  // A goal outside the window: the queue runs dry after dropping pushes.
+  EXPECT_EQ(SearchFrom(120, 90, 10), -1);
+  const PathSearchStats all = map_->pathStats;
+  EXPECT_GT(all.dropped, 0u);
+  EXPECT_GT(all.pushed, 9000u);
+}
+
+TEST_F(StackedFloorsTest, ACellDroppedFromTheFullRingIsNeverReached) {
+  Add(48, 48, 10, kWalking);
+  // Among the cells dropped while four floors are searched at once.
+  EXPECT_EQ(SearchFrom(26, 52, 6), -1);
+  EXPECT_GT(map_->pathStats.dropped, 0u);
+  // Without the stair to the top floor the ring keeps up and the same walk is found.
+  FillStair(10, 40, 58);
+  EXPECT_EQ(SearchFrom(26, 52, 6), 6);
   EXPECT_EQ(map_->pathStats.dropped, 0u);
 }
 

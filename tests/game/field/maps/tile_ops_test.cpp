@@ -110,6 +110,23 @@ struct Operands {
   std::uint8_t spanWords[64]{};
 };
 
+// The picture view's nodes (ops 14, 15): position words, then a colour and level word (14) or
+// two step bytes and a level byte (15).
+TileNode PictureNode(std::uint8_t op, int x, int y, std::uint16_t colour, int level, int stepX,
+                     int stepY, const Bitmap* picture) {
+  TileNode n =
+      TileNode::Image(op, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), picture);
+  if (op == 14) {
+    n.SetWord(2, colour);
+    n.SetWord(3, static_cast<std::uint16_t>(level));
+  } else {
+    n.operand[4] = static_cast<std::uint8_t>(stepX);
+    n.operand[5] = static_cast<std::uint8_t>(stepY);
+    n.operand[6] = static_cast<std::uint8_t>(level);
+  }
+  return n;
+}
+
 TEST_F(TileOpTest, EveryOperationAgreesWithTheModel) {
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
@@ -158,6 +175,12 @@ TEST_F(TileOpTest, EveryOperationAgreesWithTheModel) {
     }
     const int level = o.Weight();
     const auto colour = o.Pixel();
+    // Picture positions reach past the edges; steps from a point (0) to a whole pixel (255).
+    const int px = o.Between(0, o.imageWidth + 4);
+    const int py = o.Between(0, o.imageHeight + 4);
+    const int fraction = o.Between(0, 127);
+    const int stepChoices[] = {0, 1, 128, 255, o.Between(0, 255)};
+    const int steps[2] = {stepChoices[seed % 5], stepChoices[(seed / 5) % 5]};
 
     const struct {
       const char* name;
@@ -206,6 +229,14 @@ TEST_F(TileOpTest, EveryOperationAgreesWithTheModel) {
         {"11", TileNode::Windows(11, 0, win[0], win[1], win[2], win[3], &wide),
          [&](Tile& t) {
            tile_model::IndexedWindows(t, wideModel, win[0], win[1], win[2], win[3], true);
+         }},
+        {"14", PictureNode(14, px, py, colour, level, 0, 0, &bitmap),
+         [&](Tile& t) { tile_model::PicturePart(t, image, px, py, colour, level); }},
+        {"15",
+         PictureNode(15, px * 128 + fraction, py * 128, 0, level, steps[0], steps[1], &bitmap),
+         [&](Tile& t) {
+           tile_model::ScaledPicture(t, image, px * 128 + fraction, py * 128, steps[0], steps[1],
+                                     level);
          }},
         {"12", TileNode::Colour(12, 0, colour, static_cast<std::uint16_t>(level)),
          [&](Tile& t) { tile_model::FadeAll(t, colour, level); }},
