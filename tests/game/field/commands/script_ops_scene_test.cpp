@@ -436,6 +436,38 @@ TEST_F(SceneCommandTest, FieldControlTakesNoInputWhileAWindowIsOpen) {
   CloseWindow(notice);
 }
 
+TEST_F(SceneCommandTest, APanelButtonClickIsTakenBeforeTheMenuKey) {
+  LoadScene(Scene("main: FieldControl\n Return"));
+  ASSERT_NE(game_.statusPanel, nullptr);
+  Engine().walkTarget = 7;
+  Engine().lastPicked = 3;
+  Engine().cellWalk = 1;
+  // A click on button 1 of the bar, with the menu key released long after the last message.
+  Input.pointer = POINT{80, 460};
+  Input.held = 0;
+  Input.pressed = KeyMask{1} << 32;
+  Input.released = KeyMask{1} << 23;
+  Input.menuKeyLatch = 0;
+  game_.frameCounterA = 100000;
+  Engine().messageEndTime = 0;
+  Engine().result = 0;
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 1);
+  EXPECT_TRUE(game_.menuPageRequest[1]);
+  EXPECT_FALSE(game_.menuPageRequest[0]);
+  EXPECT_FALSE(game_.menuRequest);
+  EXPECT_EQ(Engine().walkTarget, -1);
+  EXPECT_EQ(Engine().lastPicked, -1);
+  EXPECT_EQ(Engine().cellWalk, 0);
+
+  // The pointer outside the bar: the same release opens the camp menu.
+  Input.pointer = POINT{300, 200};
+  Start(Entry().initScript);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 1);
+  EXPECT_TRUE(game_.menuRequest);
+}
+
 TEST_F(SceneCommandTest, TheMenuKeyLatchIsClearedByThePanelsMessageMode) {
   LoadScene(Scene("main: Return"));
   ASSERT_NE(game_.statusPanel, nullptr);
