@@ -62,7 +62,8 @@ class ServiceCommandTest : public menutest::MenuTest {
     using ScriptEngine::ScriptEngine;
   };
 
-  ServiceCommandTest() {
+  // `bindScreen` as the window harness takes it: a screen opened before the manager loads.
+  explicit ServiceCommandTest(void (*bindScreen)() = nullptr) : MenuTest(bindScreen) {
     WindowManager::SetInstance(manager);
     manager->modalCount = 0;
     startModalCount = 0;
