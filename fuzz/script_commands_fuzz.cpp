@@ -1,12 +1,17 @@
 // script_commands: the game's commands on a sandbox field. A game object in field mode over a
-// data folder written once (the sample tables, four actors of a scene from the scene writer, a
-// two-member party) runs with the in-process RGB565 screen table and a still map from the test
-// factory. The input is the scene's code area, placed at kCodeStart of the scene file: its
-// first twelve bytes are six u16 offsets into it, of the init script (run at once), the event
-// thread and Script[0] of actors 0..3. The scene is loaded, then eight frames run the event
-// thread and every actor thread. After each frame every stack node lies on exactly one chain and
-// the actor records beyond the scene's four are unchanged. Commands not built yet stop their
-// thread. A data error (a battle outside the table) ends the input, as it ends the game.
+// data folder written once (the sample tables, four actors, a trigger and a battle zone of a
+// scene from the scene writer, a two-member party) runs on a headless in-process RGB565 screen
+// and a still map from the test factory. The input is the scene's code area, placed at
+// kCodeStart of the scene file: its first twelve bytes are six u16 offsets into it, of the init
+// script (run at once), the event thread and Script[0] of actors 0..3. The scene is loaded, then
+// eight frames poll the input, tick the windows and run the event thread and every actor thread.
+// After each frame every stack node lies on exactly one chain and the actor records beyond the
+// scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
+// ends the game. The keyboard presses and releases Return on alternate polls, so notices,
+// choices and the load prompt end; the clock is a fake one, so the commands that wait in real
+// time do not. The last input byte decides the battle seam: bit 0 clear leaves it empty (battles
+// refused), set installs a runner answering bits 1..2 as the outcome. No shop is installed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,22 +21,30 @@
 #include <string>
 #include <vector>
 
+#include "drivers/contracts/input_driver.h"
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
 #include "fuzz/require.h"
-#include "fuzz/rgb565_screen.h"
+#include "game/battle/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/archive_format.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/game_hooks.h"
 #include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
 #include "game/core/state/script_thread.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/scene_maps.h"
 #include "game/field/script/scene_data.h"
 #include "game/field/script/script_engine.h"
+#include "game/menus/window_manager.h"
+#include "host/clock.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
@@ -57,7 +70,10 @@ constexpr char kSceneSource[] = R"(
 .actor 6, 4, 0, 0, 0, 0, 0, 0
 .actor 8, 5, 0, 2, 0, 0, 0, 0
 .actor 10, 6, 1, 4, 0, 0, 0, 0
+.trigger 4, 5, -1, 0x10, 1, 1, back
+.zone 1, 0x13, 0xFFFF, 0
 none: .u8 0xFF
+back: Return
 )";
 
 // A map of one flat cell that holds nothing outside the arena.
@@ -100,6 +116,52 @@ class SandboxGame final : public Game {
 
 class SandboxEngine final : public ScriptEngine {};
 
+std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+// A headless in-process RGB565 screen with its front and back surfaces, as the game thread
+// takes them: the input poll and the modal frames use both.
+void OpenSandboxScreen() {
+  screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+  Require(ScreenHandles.screen != nullptr);
+  ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+  ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+  for (int n = 0; n < 4; ++n) {
+    ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
+  }
+}
+
+constexpr int kDikReturn = 0x1C;
+int keyboardPolls = 0;
+
+InputDriver AlternateReturn() {
+  InputDriver table;
+  table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
+    if ((++keyboardPolls & 1) != 0) keys[kDikReturn] = 0x80;
+    return true;
+  };
+  table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
+    *out = DIMOUSESTATE{};
+    return true;
+  };
+  table.GetStick = [](InputDevices*, DIJOYSTATE* out) {
+    *out = DIJOYSTATE{};
+    return true;
+  };
+  table.Acquire = [](InputDevices*) -> std::int32_t { return 0; };
+  table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
+  return table;
+}
+
+std::int32_t battleOutcome = 0;
+std::int32_t AnswerBattle(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                          const std::int32_t (&)[10]) {
+  return battleOutcome;
+}
+
 struct Sandbox {
   Sandbox() {
     std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
@@ -118,11 +180,14 @@ struct Sandbox {
     qrvtools::WriteDataFolder(folder.Path(), entries);
     DataFolder = folder.Path();
     SaveFolder = folder.Path();
-    BindRgb565Screen();
+    OpenSandboxScreen();
+    InputTable = AlternateReturn();
     SetSceneMapFactoryForTests(&MakeStillMap);
     ArenaInit();
     Require(LoadArchiveTables());
     Input.Reset();
+    // This thread is the game thread: it holds the shared lock between its yields.
+    SharedLock.Lock();
     game = new SandboxGame();
     game->SetMode(kModeField);
     game->scriptEngine = &engine;
@@ -139,6 +204,8 @@ struct Sandbox {
     Require(LoadArchiveTables());
   }
 
+  host::FakeClock clock;
+  host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;
   SandboxEngine engine;
@@ -183,6 +250,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptEngine& engine = sandbox.engine;
   GameState& state = *game.state;
   sandbox.WriteScene(data, size);
+  const std::uint8_t battleChoice = data[size - 1];
+  BattleSystem = BattleEntries{};
+  if ((battleChoice & 1) != 0) {
+    battleOutcome = (battleChoice >> 1) & 3;
+    BattleSystem.run = &AnswerBattle;
+  }
+  // Nothing of the last input stays open; a data error may have left a modal loop.
+  WindowManager& windows = *game.windowManager;
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (windows.IsAllocated(slot)) windows.Close(slot);
+  }
+  windows.Reap();
+  windows.modalCount = 0;
+  ReturnToTitle = false;
+  game.menuRequest = false;
+  game.pendingLoadSlot = -1;
+  game.pendingMap = -1;
   state.Clear();
   state.Party.Who[0] = 0;
   state.Party.Who[1] = 1;
@@ -206,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckChains(state);
     for (int frame = 0; frame < kFrames; ++frame) {
       state.Time += 256;
+      Input.Poll();
+      windows.Tick();
       engine.RunEventScript();
       for (int i = 0; i < kSceneActors; ++i) {
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);

@@ -95,6 +95,151 @@ a1:     JoinLeader self
         Yield
         Jump a1
 )",
+    // Music, sound effects and ambient sources, channels in and out of range.
+    R"(init:   PlayMusic 5
+        PlaySoundOn 9, 1, 0
+        Return
+event:  PlaySoundOn 9, 1, 1
+        PlaySoundOn 9, 0x81, 0
+        PlaySoundOn 5, 9, 1
+        Push 128
+        SetChannelVolume 2, -1
+        SetChannelVolume 4, 100
+        StopChannel 0x81
+        FadeOutMusic 100
+        IsMusicFading
+        FadeInMusic 50
+        FadeOutMusicKeep 20, 0
+        ResumeMusic
+        LoadSound 0x7001
+        AddSoundSource 1, 2, 2, 5, 5, 3, 0, 1
+        AddSoundSource 6, 0, 0, 900, 900, 3, 0, 1
+        StopMusic
+        SetChannelVolume 0x83, -300
+        Return
+)",
+    // Windows, panel messages and the shop: the modal ones end with the sandbox's Return.
+    R"(event:  ChoiceWindow 2, 14, 12, 3, -1, "A", "B"
+        WaitWindows
+        ChoiceWindow 2, 14, 12, 3, -1
+        WaitWindows
+        NoticeText "note"
+        ChoiceSeriesBegin
+        ChoiceWindow 0, 0, 40, 30, 1, "C"
+        WaitWindows
+        ChoiceSeriesEnd
+        PanelBeginMessage
+        PanelSetSpeaker ""
+        PanelSetMessage "hello"
+        PanelWaitText
+        PanelWaitKey
+        PanelClearMessage
+        PanelResetWriter
+        PanelEndMessage
+        OpenShop 1, 2
+        PopShopEvent 300
+        Return
+a0:     PanelBeginMessage
+        PanelSetMessage "from an actor"
+        Yield
+        PanelEndMessage
+        Return
+)",
+    // Scrolling, map cells, chips and the linked map.
+    R"(event:  AnimateChip 1, 4, 8, 2
+        Push 48
+        Push 96
+        ScrollTo 2
+        ScrollToActor 1, 4
+        WaitScroll
+        ScrollBounds 0, 0, 31, 19
+        CopyCells 0, 0, 2, 2, 3, 3, 1
+        FillCells 0, 0, 1, 1, 2, 2, 0
+        CopyChips 4, 2, 1
+        CopyChips 0xFFFF, 0, 0xFFFF
+        LoadPatternsAt 2, 0x3002
+        LoadChipsAt 3, 0x3001, 1
+        CreateLinkedMap 0x3005, -1, -1
+        ScrollLinkedMap 1
+        WaitLinkedScroll
+        Return
+)",
+    // Transitions, scene effects, tint, the extension and the frame rate.
+    R"(init:   TransitionCross 8, 0
+        SetPlaceNameMode 3
+        Return
+event:  SetTone 3
+        SetTone 200
+        SetScreenFill 1, 31, 0, 0
+        SetChannelMultiply 1, 2, 3
+        TransitionOut 8, 0, 1
+        TransitionIn 0
+        TransitionCross 1, 2
+        TransitionSlide -31, 0, -3
+        AddEffect 3
+        StartMapEffects
+        SendEffectMessage 7, 1, 2, 3, 4
+        SendEffectMessageWork 7, 3, 4, 999, 6
+        CallExtension self, 1, 0, 0, 0, 0, 0, 0, 0, 0
+        CallExtension 2, -1, 0, 0, 0, 0, 0, 0, 0, 0
+        SetFrameRate 2
+        RestoreFrameRate
+        Return
+)",
+    // Scene change, saving, battles through the seam, triggers, zones and the field control.
+    R"(init:   AutoSave
+        Return
+event:  StartBattle 1, 0x8000, -1, 0x8000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
+        BattleOp self, 4, 1, 2, 3, 4, 5, 6, 7, 8, [1 + 2]
+        BattleOp 1, 1, 1, 2, 3, 4, 5, 6, 7, 8
+        ChangeMap 0x4003, 0, 0, 1
+        StartEnding 0x4003, 0
+        Quit
+        Return
+a0:     FieldControl
+        CheckTrigger
+        CheckBattleZone
+        TalkToFront
+        Yield
+        Jump a0
+a1:     SetActorField self, 23, [0 =]
+        TalkToFront
+        CheckTrigger
+        Yield
+        Jump a1
+)",
+    // Movement, walking control and following.
+    R"(a0:     ControlActor self
+        Yield
+        Jump a0
+a1:     Push 2
+        Push 3
+        Push 1
+        HeadToward self, 0
+        HeadToward4 self, 2
+        HeadToCell self, 8, 8, 0
+        Step self, 2
+        WalkStep self, 1
+        StepCount self, 2, 3, 1
+        TryTurn self
+        DirectionStep self
+        JumpArc self, 4
+        Yield
+        Pop 3
+        Jump a1
+a2:     GlideDisplay self, 1, 2, 3, 4, 5, 6
+        CurveDisplay self, 1, 2, 3, 4, 5, 6, 7, 8, 9
+        PathToActor self, 0
+        PathToCell self, 2, 2, 0
+        FollowTrail self
+        Yield
+        Jump a2
+a3:     Push 2
+        Push 3
+        Push 1
+w:      Wander self, 1, 1, 4, 4, 2
+        Jump w
+)",
 };
 
 Bytes Seed(const char* source) {

@@ -20,6 +20,7 @@
 #include "game/field/script/script_engine.h"
 #include "game/field/script/script_op_table.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/game/field/commands/assembled_code.h"
 #include "tests/support/fake_map.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/scene_writer/scene_source.h"
@@ -82,27 +83,15 @@ class GameCommandTest : public ::testing::Test {
 
   // Assembles `source` at the origin and starts the test thread there.
   void Load(std::string_view source) {
-    qrvtools::AssembleOptions options;
-    options.origin = kOrigin;
-    const qrvtools::AssembleResult out = qrvtools::Assemble(source, "t.qs", options);
-    ASSERT_TRUE(out.ok) << out.ErrorText();
-    symbols_ = out.symbols;
-    code_.assign(kOrigin, 0);
-    code_.insert(code_.end(), out.bytes.begin(), out.bytes.end());
+    ASSERT_TRUE(cmdsupport::AssembleAt(code_, symbols_, source, kOrigin, false, 0));
     engine_.SetCodeRegion(code_.data(), code_.size());
     ScriptThread::Init(&thread_, kOrigin, 0, 0);
   }
-  std::int32_t Sym(const std::string& name) const {
-    const auto it = symbols_.find(name);
-    return it == symbols_.end() ? -1 : static_cast<std::int32_t>(it->second);
-  }
+  std::int32_t Sym(const std::string& name) const { return cmdsupport::SymbolAt(symbols_, name); }
   // Runs the test thread until it yields or stops.
   void Run() { engine_.Execute(thread_, registers_); }
 
-  class Engine final : public ScriptEngine {
-   public:
-    using ScriptEngine::ScriptEngine;
-  };
+  using Engine = cmdsupport::CommandEngine;
 
   worldtest::WorldGlobals globals_;
   qrvtest::FakeMap map_;

@@ -63,7 +63,10 @@ std::string Instance(int op) {
   return source;
 }
 
-class LayoutAgreementTest : public GameCommandTest {};
+class LayoutAgreementTest : public GameCommandTest {
+ protected:
+  LayoutAgreementTest() { RegisterMoveOps(table_); }
+};
 
 TEST_F(LayoutAgreementTest, EveryCommandEndsWhereTheAssemblerPutTheNextOne) {
   // Nobody in the party: the member message has nobody to teach.

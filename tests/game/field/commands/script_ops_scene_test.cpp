@@ -14,6 +14,7 @@
 #include "game/core/state/pass_state.h"
 #include "game/field/commands/field_triggers.h"
 #include "game/menus/notice_window.h"
+#include "game/menus/place_name_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 #include "host/clock.h"
@@ -421,6 +422,51 @@ TEST_F(SceneCommandTest, TheMenuKeyLatchIsClearedByAMapChange) {
   EXPECT_EQ(Input.menuKeyLatch, 0);
 }
 
+// The place-name caption after a change inside the same town: entry 0's entry script asks for
+// it to stay, entry 1's asks for nothing.
+TEST_F(SceneCommandTest, AnEntryScriptKeepsThePlaceNameCaptionOpen) {
+  LoadScene(
+      ".scene 0, 0x3001, 0x3002, 0x3003, 17, 1\n"
+      ".string \"Hill\"\n"
+      ".entry 20, 30, 0, 6, 0, 127, 0, 99, chips, patterns, main, stay, 0\n"
+      ".entry 20, 30, 0, 6, 0, 127, 0, 99, chips, patterns, main, plain, 0\n"
+      "main: Return\n"
+      "stay: SetPlaceNameMode 1\n Return\n"
+      "plain: Return\n"
+      "chips: .chips 0, 1\n"
+      "patterns: .patterns 0, 1\n");
+  WindowManager& windows = *game_.windowManager;
+  const auto caption = [&windows]() -> PlaceNameWindow* {
+    for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+      if (auto* w = dynamic_cast<PlaceNameWindow*>(windows.WindowAt(slot))) return w;
+    }
+    return nullptr;
+  };
+  const auto changeTo = [this](std::int32_t entry) {
+    game_.RequestMapChange(static_cast<std::int32_t>(kSceneFile), entry, 0, false);
+    ASSERT_TRUE(game_.ChangeMap());
+  };
+
+  changeTo(1);
+  EXPECT_EQ(game_.placeNameMode, 0);
+  EXPECT_EQ(caption(), nullptr);
+
+  changeTo(0);
+  EXPECT_EQ(game_.placeNameMode, 1);
+  ASSERT_NE(caption(), nullptr);
+  // Long past the caption's three seconds it is still open.
+  for (int frame = 0; frame < 3; ++frame) {
+    State().Time += 46080;
+    windows.Tick();
+  }
+  EXPECT_NE(caption(), nullptr);
+  // Once the mode is back to 0 the time already passed closes it.
+  game_.placeNameMode = 0;
+  windows.Tick();
+  windows.Tick();
+  EXPECT_EQ(caption(), nullptr);
+}
+
 TEST_F(SceneCommandTest, FieldControlTakesNoInputWhileAWindowIsOpen) {
   LoadScene(Scene("main: FieldControl\n Return"));
   NoticeWindow* notice = NewWindow<NoticeWindow>("x", true, -1, -1);
@@ -434,6 +480,38 @@ TEST_F(SceneCommandTest, FieldControlTakesNoInputWhileAWindowIsOpen) {
   // Nothing else of the field control ran.
   EXPECT_EQ(Input.menuKeyLatch, 0);
   CloseWindow(notice);
+}
+
+TEST_F(SceneCommandTest, APanelButtonClickIsTakenBeforeTheMenuKey) {
+  LoadScene(Scene("main: FieldControl\n Return"));
+  ASSERT_NE(game_.statusPanel, nullptr);
+  Engine().walkTarget = 7;
+  Engine().lastPicked = 3;
+  Engine().cellWalk = 1;
+  // A click on button 1 of the bar, with the menu key released long after the last message.
+  Input.pointer = POINT{80, 460};
+  Input.held = 0;
+  Input.pressed = KeyMask{1} << 32;
+  Input.released = KeyMask{1} << 23;
+  Input.menuKeyLatch = 0;
+  game_.frameCounterA = 100000;
+  Engine().messageEndTime = 0;
+  Engine().result = 0;
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 1);
+  EXPECT_TRUE(game_.menuPageRequest[1]);
+  EXPECT_FALSE(game_.menuPageRequest[0]);
+  EXPECT_FALSE(game_.menuRequest);
+  EXPECT_EQ(Engine().walkTarget, -1);
+  EXPECT_EQ(Engine().lastPicked, -1);
+  EXPECT_EQ(Engine().cellWalk, 0);
+
+  // The pointer outside the bar: the same release opens the camp menu.
+  Input.pointer = POINT{300, 200};
+  Start(Entry().initScript);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Engine().result, 1);
+  EXPECT_TRUE(game_.menuRequest);
 }
 
 TEST_F(SceneCommandTest, TheMenuKeyLatchIsClearedByThePanelsMessageMode) {

@@ -19,6 +19,7 @@
 #include "game/field/commands/script_ops.h"
 #include "game/field/script/script_engine.h"
 #include "game/menus/status_panel.h"
+#include "tests/game/field/commands/assembled_code.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_map.h"
 #include "tools/script_asm/script_asm.h"
@@ -57,12 +58,10 @@ class ServiceCommandTest : public menutest::MenuTest {
  protected:
   static constexpr std::int32_t kOrigin = 16;
 
-  class Engine final : public ScriptEngine {
-   public:
-    using ScriptEngine::ScriptEngine;
-  };
+  using Engine = cmdsupport::CommandEngine;
 
-  ServiceCommandTest() {
+  // `bindScreen` as the window harness takes it: a screen opened before the manager loads.
+  explicit ServiceCommandTest(void (*bindScreen)() = nullptr) : MenuTest(bindScreen) {
     WindowManager::SetInstance(manager);
     manager->modalCount = 0;
     startModalCount = 0;
@@ -99,21 +98,11 @@ class ServiceCommandTest : public menutest::MenuTest {
 
   // Assembles `source` at `origin` into the code and starts the test thread there.
   void Load(std::string_view source, std::int32_t origin = kOrigin) {
-    qrvtools::AssembleOptions options;
-    options.origin = origin;
-    const qrvtools::AssembleResult out = qrvtools::Assemble(source, "t.qs", options);
-    ASSERT_TRUE(out.ok) << out.ErrorText();
-    symbols_ = out.symbols;
-    const std::size_t end = static_cast<std::size_t>(origin) + out.bytes.size();
-    if (code_.size() < end) code_.resize(end, 0xEE);
-    std::copy(out.bytes.begin(), out.bytes.end(), code_.begin() + origin);
+    ASSERT_TRUE(cmdsupport::AssembleAt(code_, symbols_, source, origin, true, 0xEE));
     engine_.SetCodeRegion(code_.data(), code_.size());
     ScriptThread::Init(&thread_, origin, 0, 0);
   }
-  std::int32_t Sym(const std::string& name) const {
-    const auto it = symbols_.find(name);
-    return it == symbols_.end() ? -1 : static_cast<std::int32_t>(it->second);
-  }
+  std::int32_t Sym(const std::string& name) const { return cmdsupport::SymbolAt(symbols_, name); }
   // Runs the test thread until it yields or stops.
   void Run() { engine_.Execute(thread_, registers_); }
 
