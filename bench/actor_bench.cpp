@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_field.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "game/core/base/arena.h"
@@ -29,6 +30,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
+#include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
@@ -65,33 +67,12 @@ class NoCover final : public MapCoverSource {
 };
 
 // A flat map: ground at level 1 everywhere, nothing in the way.
-class BenchMap final : public Map {
+class BenchMap final : public qrvtest::FlatMap {
  public:
-  BenchMap() {
-    cell_.height = 1;
-    cell_.levelMask = 1;
-    cell_.upper = 0xFFFF;
-  }
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
-  void AnimateChips() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
-  POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
-  void UpdateScroll() override {}
-  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
-  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
-  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
+  BenchMap() { cell.upper = 0xFFFF; }
   MapCoverSource* CoverSource() override { return &cover_; }
 
  private:
-  MapCell cell_{};
   NoCover cover_;
 };
 
@@ -122,39 +103,19 @@ struct BenchChips {
   ChipSet set;
 };
 
-void ConvertRgb555To565(ScreenRecord*, std::uint16_t* pixels, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const unsigned p = pixels[i];
-    pixels[i] =
-        static_cast<std::uint16_t>(((p >> 10) & 31) << 11 | ((p >> 5) & 31) << 6 | (p & 31));
-  }
-}
-
 // The sample data, the game and its field of actors.
 class Field {
  public:
   Field() {
-    char pattern[] = "/tmp/actor_bench_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-    qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
-    qrvtools::WriteDataFolder(folder_, entries);
-    DataFolder = folder_.string();
-    screen::BindInProcess<screen::Rgb565>(ScreenTable);
-    ScreenTable.ConvertPixel = &ConvertRgb555To565;
+    folder_ = qrvbench::LoadSampleData("actor_bench");
     ViewRect = RECT{16, 16, 528, 336};
-    ArenaInit();
-    if (!LoadArchiveTables()) std::abort();
     actorChips_ = std::make_unique<BenchChips>(1);
     commonChips_ = std::make_unique<BenchChips>(2);
     markChips_ = std::make_unique<BenchChips>(3);
     textureChips_ = std::make_unique<BenchChips>(4);
     game_ = std::make_unique<Game>();
     Game& g = *game_;
-    g.actors = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * kMaxActors));
-    g.drawList = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * kMaxActors));
-    std::fill_n(g.actors, kMaxActors, nullptr);
-    std::fill_n(g.drawList, kMaxActors, nullptr);
+    qrvbench::AllocateActorTables(g);
     g.scene = &map_;
     g.sceneKind = 0;
     g.actorChips = &actorChips_->set;

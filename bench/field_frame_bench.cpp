@@ -47,6 +47,7 @@
 #include "game/field/maps/sorted_tile_map.h"
 #include "host/clock.h"
 #include "host/messages.h"
+#include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
@@ -84,7 +85,7 @@ class NoCover final : public MapCoverSource {
 
 // A map of the benchmark: a frame of opaque map chips, then the game's actors and overlays, on
 // flat ground at level 1 with nothing in the way.
-class BenchMap final : public Map {
+class BenchMap final : public qrvtest::FlatMap {
  public:
   explicit BenchMap(Game& game) : game_(game) {
     std::uint32_t seed = 12345;
@@ -97,20 +98,9 @@ class BenchMap final : public Map {
         for (std::uint16_t& pixel : row) pixel = static_cast<std::uint16_t>(next());
       }
     }
-    cell_.height = 1;
-    cell_.levelMask = 1;
-    cell_.upper = 0xFFFF;
+    cell.upper = 0xFFFF;
   }
 
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
-  void AnimateChips() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
   void DrawFrame(std::int32_t value, std::int32_t mask) override {
     LockInfo lock{};
     if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return;
@@ -128,17 +118,11 @@ class BenchMap final : public Map {
     ScreenTable.Unlock(&lock);
   }
   void DrawFrameZoomed(std::int32_t value, std::int32_t mask) override { DrawFrame(value, mask); }
-  POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
-  void UpdateScroll() override {}
-  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
-  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
-  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
   MapCoverSource* CoverSource() override { return &cover_; }
 
  private:
   Game& game_;
   MapChipPixels mapChips_[16];
-  MapCell cell_{};
   NoCover cover_;
 };
 

@@ -28,6 +28,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "host/clock.h"
+#include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
@@ -36,20 +37,6 @@ namespace {
 
 constexpr int kWindowColumns = 64;
 constexpr int kWindowRows = 40;
-
-class PlainMap final : public Map {
- public:
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
-};
 
 struct Layout {
   const char* name;
@@ -172,7 +159,7 @@ int AStar(const std::vector<bool>& open, int start, int goal, std::int64_t& expa
 }
 
 Game* gGame = nullptr;
-PlainMap* gMap = nullptr;
+qrvtest::QuietMap* gMap = nullptr;
 
 enum class Searcher { kMap, kBfs, kAStar };
 
@@ -252,7 +239,7 @@ int main(int argc, char** argv) {
     std::optional<Game> game;
     game.emplace();
     game->SetMode(kModeField);
-    auto map = std::make_unique<PlainMap>();
+    auto map = std::make_unique<qrvtest::QuietMap>();
     game->scene = map.get();
     const ActorDescriptor walker{8, 20, 2, 0, 0, 0x80, 0, 0};
     game->AddActor(walker, false);

@@ -27,6 +27,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/sample_field.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "game/core/base/arena.h"
@@ -68,35 +69,14 @@ class BenchEngine final : public ScriptEngine {
   BenchEngine() = default;
 };
 
-// The screen record is not needed: the game converts its few colours with fixed shifts.
-void ConvertRgb555To565(ScreenRecord*, std::uint16_t* pixels, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const unsigned p = pixels[i];
-    pixels[i] =
-        static_cast<std::uint16_t>(((p >> 10) & 31) << 11 | ((p >> 5) & 31) << 6 | (p & 31));
-  }
-}
-
 // The sample data, the game with 128 actors and the engine over the assembled code.
 class Field {
  public:
   Field() {
-    char pattern[] = "/tmp/script_engine_bench_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-    qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
-    qrvtools::WriteDataFolder(folder_, entries);
-    DataFolder = folder_.string();
-    screen::BindInProcess<screen::Rgb565>(ScreenTable);
-    ScreenTable.ConvertPixel = &ConvertRgb555To565;
-    ArenaInit();
-    if (!LoadArchiveTables()) std::abort();
+    folder_ = qrvbench::LoadSampleData("script_engine_bench");
     game_ = std::make_unique<Game>();
     Game& g = *game_;
-    g.actors = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * kMaxActors));
-    g.drawList = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * kMaxActors));
-    std::fill_n(g.actors, kMaxActors, nullptr);
-    std::fill_n(g.drawList, kMaxActors, nullptr);
+    qrvbench::AllocateActorTables(g);
     g.actorCount = 0;
     g.state->ActorCount = 0;
     for (int i = 0; i < kMaxActors; ++i) {

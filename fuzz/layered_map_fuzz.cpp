@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/canary_target.h"
+#include "fuzz/fuzz_operands.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -24,26 +25,6 @@ namespace {
 CanaryTarget* target = nullptr;
 void* arenaStart = nullptr;
 SurfaceHandle* const kView = reinterpret_cast<SurfaceHandle*>(&target);
-
-class Operands {
- public:
-  explicit Operands(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool Done() const { return at_ >= bytes_.size(); }
-  std::uint8_t Byte() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
-  std::int32_t Int() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{Byte()} << (8 * i);
-    return static_cast<std::int32_t>(v);
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
-
-std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
 
 // The view surface: the canary target, whatever handle is asked for.
 bool LockView(SurfaceHandle*, LockInfo* out) {
@@ -68,9 +49,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
   const qrvtools::MapFuzzInput input = qrvtools::SplitMapFuzzInput(std::span(data, size));
-  const std::vector<std::uint8_t> chips = Copy(input.chips);
-  const std::vector<std::uint8_t> composites = Copy(input.composites);
-  const std::vector<std::uint8_t> mapFile = Copy(input.map);
+  const std::vector<std::uint8_t> chips = CopyBytes(input.chips);
+  const std::vector<std::uint8_t> composites = CopyBytes(input.composites);
+  const std::vector<std::uint8_t> mapFile = CopyBytes(input.map);
   auto* map = ArenaNew<LayeredChipMap>();
   map->Init();
   try {

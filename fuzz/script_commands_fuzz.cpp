@@ -45,6 +45,7 @@
 #include "game/field/script/script_engine.h"
 #include "game/menus/window_manager.h"
 #include "host/clock.h"
+#include "tests/support/quiet_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
@@ -77,34 +78,7 @@ back: Return
 )";
 
 // A map of one flat cell that holds nothing outside the arena.
-class StillMap final : public Map {
- public:
-  StillMap() {
-    cell_.height = 1;
-    cell_.levelMask = 1;
-  }
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
-  void AnimateChips() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
-  POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x - 240, y - 160}; }
-  void UpdateScroll() override {}
-  const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell_; }
-  std::int32_t ProbeHeight(std::int32_t, std::int32_t, std::int32_t) const override { return 1; }
-  std::int32_t GetPassMask(std::int32_t, std::int32_t, std::int32_t) const override { return 0; }
-
- private:
-  MapCell cell_{};
-};
-
-Map* MakeStillMap(std::int32_t, POINT) { return ArenaNew<StillMap>(); }
+Map* MakeStillMap(std::int32_t, POINT) { return ArenaNew<qrvtest::FlatMap>(); }
 
 // The game with the chip loads and the ambient sound of a scene left out.
 class SandboxGame final : public Game {

@@ -9,6 +9,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
 #include "game/core/world/game.h"
+#include "game/field/commands/script_op_shapes.h"
 #include "game/field/commands/script_ops.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
@@ -128,20 +129,6 @@ std::uint8_t OpWaitActorMove(ScriptEngine& engine, ScriptThread& thread) {
 }
 
 // ---- Placement through the game object ----
-
-// The shape of the commands whose only operand is an actor and that go on to the next
-// command: `body` (game, actor, index) runs when the game and the actor exist.
-template <typename Body>
-std::uint8_t OnActor(ScriptEngine& engine, ScriptThread& thread, Body body) {
-  ScriptCursor cursor(engine, thread);
-  const std::int32_t index = cursor.Actor();
-  if (engine.Faulted()) return 0;
-  Game* game = engine.GameObject();
-  Actor* actor = engine.ActorAt(index);
-  if (game != nullptr && actor != nullptr) body(*game, *actor, index);
-  cursor.Next();
-  return 0;
-}
 
 // Grid, previous and display positions all at (x, y, z), as a scene places an actor.
 void Place(Game& game, Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z) {

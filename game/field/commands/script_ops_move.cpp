@@ -13,6 +13,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
 #include "game/core/world/game.h"
+#include "game/field/commands/script_op_shapes.h"
 #include "game/field/commands/script_ops.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
@@ -74,7 +75,10 @@ std::int32_t HeadTo(Actor& actor, std::int64_t x, std::int64_t y, std::int64_t z
 
 // ---- Steering ----
 
-std::uint8_t OpHeadToward(ScriptEngine& engine, ScriptThread& thread) {
+// The shape of the commands that turn actor a toward actor b: `direction` (dx, dy) picks a's
+// heading from the distance to b; the result is 0 once the two stand on the same cell.
+template <typename Direction>
+std::uint8_t HeadTowardActor(ScriptEngine& engine, ScriptThread& thread, Direction direction) {
   ScriptCursor cursor(engine, thread);
   const std::int32_t ia = cursor.Actor();
   const std::int32_t ib = cursor.Actor();
@@ -84,32 +88,24 @@ std::uint8_t OpHeadToward(ScriptEngine& engine, ScriptThread& thread) {
   if (a != nullptr && b != nullptr) {
     const std::int64_t dx = std::int64_t{b->X} - a->X;
     const std::int64_t dy = (std::int64_t{b->Y} + b->Z) - (std::int64_t{a->Y} + a->Z);
-    a->Vec = DirectionFromDelta(Sign(dx), Sign(dy));
+    a->Vec = direction(dx, dy);
     engine.result = a->X == b->X && a->Y == b->Y && a->Z == b->Z ? 0 : 1;
   }
   cursor.Next();
   return 0;
 }
 
+std::uint8_t OpHeadToward(ScriptEngine& engine, ScriptThread& thread) {
+  return HeadTowardActor(engine, thread, [](std::int64_t dx, std::int64_t dy) {
+    return DirectionFromDelta(Sign(dx), Sign(dy));
+  });
+}
+
 std::uint8_t OpHeadToward4(ScriptEngine& engine, ScriptThread& thread) {
-  ScriptCursor cursor(engine, thread);
-  const std::int32_t ia = cursor.Actor();
-  const std::int32_t ib = cursor.Actor();
-  if (engine.Faulted()) return 0;
-  Actor* a = engine.ActorAt(ia);
-  const Actor* b = engine.ActorAt(ib);
-  if (a != nullptr && b != nullptr) {
-    const std::int64_t dx = std::int64_t{b->X} - a->X;
-    const std::int64_t dy = (std::int64_t{b->Y} + b->Z) - (std::int64_t{a->Y} + a->Z);
-    if (std::llabs(dy) < std::llabs(dx)) {
-      a->Vec = dx < 0 ? 0 : 4;
-    } else {
-      a->Vec = dy < 0 ? 2 : 6;
-    }
-    engine.result = a->X == b->X && a->Y == b->Y && a->Z == b->Z ? 0 : 1;
-  }
-  cursor.Next();
-  return 0;
+  return HeadTowardActor(engine, thread, [](std::int64_t dx, std::int64_t dy) -> std::int32_t {
+    if (std::llabs(dy) < std::llabs(dx)) return dx < 0 ? 0 : 4;
+    return dy < 0 ? 2 : 6;
+  });
 }
 
 std::uint8_t OpHeadToCell(ScriptEngine& engine, ScriptThread& thread) {
@@ -243,25 +239,14 @@ std::uint8_t OpStepCount(ScriptEngine& engine, ScriptThread& thread) {
 }
 
 std::uint8_t OpTryTurn(ScriptEngine& engine, ScriptThread& thread) {
-  ScriptCursor cursor(engine, thread);
-  const std::int32_t index = cursor.Actor();
-  if (engine.Faulted()) return 0;
-  Game* game = engine.GameObject();
-  Actor* actor = engine.ActorAt(index);
-  if (game != nullptr && actor != nullptr) engine.result = game->TryTurn(*actor) ? 1 : 0;
-  cursor.Next();
-  return 0;
+  return OnActor(engine, thread, [&engine](Game& game, Actor& actor, std::int32_t) {
+    engine.result = game.TryTurn(actor) ? 1 : 0;
+  });
 }
 
 std::uint8_t OpDirectionStep(ScriptEngine& engine, ScriptThread& thread) {
-  ScriptCursor cursor(engine, thread);
-  const std::int32_t index = cursor.Actor();
-  if (engine.Faulted()) return 0;
-  Game* game = engine.GameObject();
-  Actor* actor = engine.ActorAt(index);
-  if (game != nullptr && actor != nullptr) game->DirectionStep(*actor);
-  cursor.Next();
-  return 0;
+  return OnActor(engine, thread,
+                 [](Game& game, Actor& actor, std::int32_t) { game.DirectionStep(actor); });
 }
 
 // ---- Player control ----

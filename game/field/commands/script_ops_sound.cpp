@@ -38,6 +38,13 @@ void StartFade(ScriptEngine& engine, std::uint16_t ms) {
   engine.fadeLength = ms;
 }
 
+// A forgotten track is not the one to resume.
+void FadeOut(ScriptEngine& engine, std::uint16_t ms, bool forget) {
+  MusicManager.FadeOut(ms, forget);
+  if (forget) engine.State().BGMNo = -1;
+  StartFade(engine, ms);
+}
+
 std::uint8_t OpPlayMusic(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);
   const std::uint16_t track = cursor.U16();
@@ -62,9 +69,7 @@ std::uint8_t OpFadeOutMusic(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);
   const std::uint16_t ms = cursor.U16();
   if (engine.Faulted()) return 0;
-  MusicManager.FadeOut(ms, true);
-  engine.State().BGMNo = -1;
-  StartFade(engine, ms);
+  FadeOut(engine, ms, true);
   cursor.Next();
   return 0;
 }
@@ -91,9 +96,7 @@ std::uint8_t OpFadeOutMusicKeep(ScriptEngine& engine, ScriptThread& thread) {
   const std::uint16_t ms = cursor.U16();
   const std::uint8_t forget = cursor.U8();
   if (engine.Faulted()) return 0;
-  MusicManager.FadeOut(ms, forget != 0);
-  if (forget != 0) engine.State().BGMNo = -1;
-  StartFade(engine, ms);
+  FadeOut(engine, ms, forget != 0);
   cursor.Next();
   return 0;
 }

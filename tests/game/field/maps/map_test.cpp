@@ -13,23 +13,14 @@
 
 #include "game/field/script/scene_file.h"
 #include "tests/game/field/maps/map_fixture.h"
+#include "tests/support/quiet_map.h"
 
 namespace {
 
 // A map whose operations do nothing, to reach the base's own members.
-class PlainMap final : public Map {
+class PlainMap final : public qrvtest::QuietMap {
  public:
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
   void AnimateChips() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
   POINT CentreOn(std::int32_t, std::int32_t) override { return {}; }
   void UpdateScroll() override {}
   const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell; }

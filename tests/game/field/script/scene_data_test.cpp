@@ -16,6 +16,7 @@
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/support/quiet_map.h"
 #include "tools/scene_writer/scene_source.h"
 
 namespace worldtest {
@@ -24,20 +25,10 @@ namespace {
 constexpr FileId kScene = 0x4003;
 
 // The map the loader makes: its Init and scroll calls go into the log.
-class LoaderMap final : public Map {
+class LoaderMap final : public qrvtest::QuietMap {
  public:
   void Init() override { Log().Add("map Init"); }
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
   void AnimateChips() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
   POINT CentreOn(std::int32_t x, std::int32_t y) override { return POINT{x, y}; }
   void UpdateScroll() override {}
   const MapCell& CellAt(std::int32_t, std::int32_t) const override { return cell; }
