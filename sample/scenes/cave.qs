@@ -7,12 +7,14 @@
 
 init:     Return
 
+; The map change brings the view in.
 enter:    PlayMusic 1
           SetPlaceNameMode 1
-          TransitionIn 0
           Return
 
+; ControlActor only steers: the step itself is WalkStep's.
 leader:   ControlActor 0
+          WalkStep 0, 8
           CheckTrigger
           TalkToFront
           Yield

@@ -16,30 +16,43 @@
 
 init:     Return
 
-; A new game: the two members join, the music starts and the field fades in.
+; A new game: the two members join, the music starts and the field fades in once the title
+; has gone (the entry script runs before the first frame, so the fade waits for the event).
 enter:    AddPartyMember 0
           AddPartyMember 1
-back:     PlayMusic 0
+          Call sounds
+          StartEventScript show
+          Return
+show:     TransitionIn 0
+          Return
+
+; Back from the cave: the map change brings the view in.
+back:     Call sounds
+          Return
+
+sounds:   PlayMusic 0
           AddSoundSource 1, 64, 42, 64, 42, 2, 10, 200
           PlaySoundOn 0x7010, 1, 1
           SetPlaceNameMode 1
-          TransitionIn 0
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces.
+; ControlActor only steers: the step itself is WalkStep's.
 leader:   ControlActor 0
+          WalkStep 0, 8
           CheckTrigger
           TalkToFront
           Yield
           Jump leader
 
 follower: FollowTrail 1
+          Step 1, 8
           Yield
           Jump follower
 
-villager: Wander 2, 34, 34, 40, 38, 1
-          Yield
-          Jump villager
+; Wander keeps its state in the value pushed before it and never moves on.
+villager: Push 0
+          Wander 2, 34, 34, 40, 38, 1
 
 talk:     PanelBeginMessage
           PanelSetSpeaker "VILLAGER"
