@@ -18,13 +18,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The steps past the first frames of the town (walking, talking, the chest, the door, the
-# automatic save and the cave) need the script engine's movement, window, sound, transition
-# and scene-change commands. Until they exist the leader stands still: the checks of the save
-# and of run 2's resume are reported as waiting, and the goldens hold what the game shows now.
-# Once the commands exist: set this to False, refresh the goldens with QRV_UPDATE_GOLDEN=1 and
-# look at the frames.
-WAITS_FOR_SCRIPT_COMMANDS = True
+# Off: the script commands exist, so run 1 walks, talks, opens the chest and goes through the
+# door, and the automatic save of slot 0 and run 2's resume on the cave are checked.
+WAITS_FOR_SCRIPT_COMMANDS = False
 
 
 def close_frame(replay):
