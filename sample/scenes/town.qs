@@ -82,7 +82,7 @@ bye:      PanelWaitKey
 chest:    If [(GetFlag 2) 0 ==], empty
           SetFlag 2, [1 =]
           AddItem 1
-          PlaySoundOn 0x700D, 0, 0
+          PlaySoundOn 0x7011, 0, 0
           NoticeText "A HERB."
           Return
 empty:    NoticeText "THE CHEST IS EMPTY."
