@@ -7,18 +7,23 @@
 
 init:     Return
 
+; The map change brings the view in. The automatic save is written here rather than by the
+; town's map change, which saves the scene being left: Continue then starts in the cave.
 enter:    PlayMusic 1
           SetPlaceNameMode 1
-          TransitionIn 0
+          AutoSave
           Return
 
+; ControlActor only steers; the step comes after the checks, so that pushing against an
+; actor talks to it instead of spending the step in place.
 leader:   ControlActor 0
           CheckTrigger
           TalkToFront
+          WalkStep 0, 8
           Yield
           Jump leader
 
-out:      ChangeMap 0x403B, 1, 1, 0
+out:      ChangeMap 0x403B, 1, 8, 0
           Return
 
 chips:    .chips 0, 0x0034

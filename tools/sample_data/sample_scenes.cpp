@@ -46,6 +46,19 @@ std::vector<std::uint8_t> FountainSound() {
   return BuildSoundResource(1, samples);
 }
 
+// A short falling chime for the chest: a quarter second of a fading tone.
+std::vector<std::uint8_t> ChestSound() {
+  std::vector<std::int32_t> samples;
+  constexpr int kCount = 5512;
+  for (int i = 0; i < kCount; ++i) {
+    const double t = static_cast<double>(i) / 22050.0;
+    const double tone = std::sin(2.0 * 3.14159265358979 * (880.0 - 400.0 * t) * t);
+    const double fade = 1.0 - static_cast<double>(i) / kCount;
+    samples.push_back(static_cast<std::int32_t>(tone * fade * 8000.0));
+  }
+  return BuildSoundResource(1, samples);
+}
+
 }  // namespace
 
 void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
@@ -58,6 +71,7 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   // A companion that only returns.
   for (const FileId id : kCompanionFiles) entries[id] = ArchiveEntry::Packed({0x00});
   entries[kFountainSound] = ArchiveEntry::Raw(FountainSound());
+  entries[kChestSound] = ArchiveEntry::Raw(ChestSound());
 }
 
 }  // namespace qrvtools

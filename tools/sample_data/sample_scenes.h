@@ -10,12 +10,13 @@ namespace qrvtools {
 
 // The playable sample: the town (scene file 0x403B, the sorted tile map of the sample set) and
 // the cave behind its door (0x403C, kind 3, map 0x3004 from sample/maps/cave.txt), the three
-// companion script files every scene load reads, and the fountain's sound (0x7010). The scene
-// sources are read from `sourceFolder` (the project's sample/).
+// companion script files every scene load reads, the fountain's sound (0x7010) and the chest's
+// (0x7011). The scene sources are read from `sourceFolder` (the project's sample/).
 inline constexpr FileId kTownScene = 0x403B;
 inline constexpr FileId kCaveScene = 0x403C;
 inline constexpr FileId kCaveMapFile = 0x3004;
 inline constexpr FileId kFountainSound = 0x7010;
+inline constexpr FileId kChestSound = 0x7011;
 
 // Throws std::runtime_error naming the source that does not build.
 void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,

@@ -3,6 +3,7 @@
 frame sums, the transcript and the automatic save with golden files.
 
 Run 1 starts cold (title, New game, the town, the villager, the chest, the door, the cave);
+it is played again in full screen with FrameRate 3 and 0 (same transcript and save, own sums);
 run 2 continues from the automatic save. Run 1 is played twice: the frame sums must agree.
 QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
 (QRV_FRAME_DUMP_DIR) before committing them.
@@ -18,13 +19,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The steps past the first frames of the town (walking, talking, the chest, the door, the
-# automatic save and the cave) need the script engine's movement, window, sound, transition
-# and scene-change commands. Until they exist the leader stands still: the checks of the save
-# and of run 2's resume are reported as waiting, and the goldens hold what the game shows now.
-# Once the commands exist: set this to False, refresh the goldens with QRV_UPDATE_GOLDEN=1 and
-# look at the frames.
-WAITS_FOR_SCRIPT_COMMANDS = True
+# Off: the script commands exist, so run 1 walks, talks, opens the chest and goes through the
+# door, and the automatic save of slot 0 and run 2's resume on the cave are checked.
+WAITS_FOR_SCRIPT_COMMANDS = False
 
 
 def close_frame(replay):
@@ -38,7 +35,7 @@ def close_frame(replay):
     raise SystemExit(f"{replay}: no close event")
 
 
-def play(build, work, name, replay, dump=None):
+def play(build, work, name, replay, dump=None, config="config"):
     sums = os.path.join(work, name + ".sums")
     transcript = os.path.join(work, name + ".transcript")
     for path in (sums, transcript):
@@ -47,7 +44,7 @@ def play(build, work, name, replay, dump=None):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("QRV_", "XDG_CONFIG_HOME", "SDL_"))}
     env.update({
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
+        "XDG_CONFIG_HOME": os.path.join(work, config),
         "SDL_VIDEODRIVER": "dummy",
         "SDL_AUDIODRIVER": "dummy",
         "QRV_REPLAY": replay,
@@ -72,6 +69,18 @@ def play(build, work, name, replay, dump=None):
     with open(transcript) as f:
         text = f.read()
     return "\n".join(lines[:last]) + "\n", text
+
+
+def comparable_transcript(text):
+    """The transcript with what a screen mode changes by design taken out: the name of the
+    screen library bound, and the place of the first frame's line (the full-screen set-up shows
+    its cleared page before the devices are created)."""
+    lines = [line.replace("OculoX", "OculoP") for line in text.splitlines()]
+    return "\n".join(line for line in lines if line != "frame") + "\n"
+
+
+def frames_differing(a, b):
+    return sum(1 for x, y in zip(a.splitlines(), b.splitlines()) if x != y)
 
 
 def save_header(work):
@@ -110,8 +119,34 @@ def main():
             failures.append("run 1 played twice gave different transcripts")
         sums2, transcript2 = play(build, work, "run2", run2, dump)
 
+        # Run 1 in full screen, with the timer's pacing (FrameRate 3) and with frame sync
+        # (FrameRate 0): the same transcript and save as the window; frame sums of their own.
+        fullscreen = {}
+        for rate in (3, 0):
+            name = f"run1-fullscreen-rate{rate}"
+            config = "config-" + name
+            shutil.copytree(os.path.join(work, "config"), os.path.join(work, config))
+            subprocess.run([os.path.join(build, "tools", "settings-writer"),
+                            os.path.join(work, config), "ScreenMode=1", f"FrameRate={rate}"],
+                           check=True)
+            shutil.rmtree(os.path.join(work, "SaveData"), ignore_errors=True)
+            sums, transcript = play(build, work, name, run1, dump, config)
+            if comparable_transcript(transcript) != comparable_transcript(transcript1):
+                failures.append(f"{name}: the transcript differs from the window's")
+            path = os.path.join(work, "SaveData", "000.sav")
+            if not os.path.exists(path):
+                failures.append(f"{name}: no automatic save in slot 0")
+            else:
+                with open(path, "rb") as f:
+                    if f.read() != saved:
+                        failures.append(f"{name}: the automatic save differs from the window's")
+            print(f"{name}: {frames_differing(sums, sums1)} of {len(sums1.splitlines())} "
+                  "frame sums differ from the window's")
+            fullscreen[name + ".sums"] = sums
+
         outputs = {"run1.sums": sums1, "run1.transcript": transcript1,
                    "run2.sums": sums2, "run2.transcript": transcript2}
+        outputs.update(fullscreen)
         if WAITS_FOR_SCRIPT_COMMANDS:
             print("waiting for the script commands: the automatic save of slot 0 and run 2's "
                   "resume on the cave are not checked yet")

@@ -64,6 +64,7 @@ class GameCommandTest : public ::testing::Test {
     RegisterFlowOps(table_);
     RegisterActorOps(table_);
     RegisterPartyOps(table_);
+    RegisterMoveOps(table_);
     game_.SetMode(kModeField);
     game_.scene = &map_;
     game_.scriptEngine = &engine_;
