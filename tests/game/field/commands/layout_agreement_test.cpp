@@ -63,10 +63,7 @@ std::string Instance(int op) {
   return source;
 }
 
-class LayoutAgreementTest : public GameCommandTest {
- protected:
-  LayoutAgreementTest() { RegisterMoveOps(table_); }
-};
+using LayoutAgreementTest = GameCommandTest;
 
 TEST_F(LayoutAgreementTest, EveryCommandEndsWhereTheAssemblerPutTheNextOne) {
   // Nobody in the party: the member message has nobody to teach.
