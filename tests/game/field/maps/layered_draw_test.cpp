@@ -286,8 +286,6 @@ TEST_F(LayeredDrawTest, ColourChangesAfterConversionEqualThoseBefore) {
         map_->Tint(0x0A1F05);
       else
         map_->ScaleColours(20, 40, 9);
-      std::vector<std::uint16_t> after(map_->driverChips[0].pixels,
-                                       map_->driverChips[0].pixels + 256 * 10);
       std::vector<std::uint16_t> afterAll;
       for (int i = 0; i < 10; ++i)
         afterAll.insert(afterAll.end(), map_->driverChips[i].pixels,
