@@ -355,5 +355,19 @@ TEST_F(LayeredDrawTest, TheFrameDrawsTheRingThenTheSprites) {
   (void)expected;
 }
 
+TEST_F(LayeredDrawTest, TheZoomedFrameDrawsThePictureInPlaceOfTheRing) {
+  worldtest::TestEffects pool{game_};
+  pool.Add();
+  game_.hotActor = 0;
+  map_->redrawAll = 1;
+  map_->ResetCaches();
+  // No ring copy and no changing tiles: the picture view stands for the map; the actors are
+  // drawn in their two locks, without the overlays and the hot actor's mark.
+  const std::vector<std::string> steps = FrameSteps(*map_, recorder_, true);
+  EXPECT_EQ(steps, (std::vector<std::string>{"DrawBeforeMap()", "DrawAfterMap()", "actors",
+                                             "DrawLast()", "Lock back", "Lock back"}));
+  EXPECT_EQ(game_.hotActor, 0);
+}
+
 }  // namespace
 }  // namespace maptest
