@@ -45,6 +45,8 @@
 #include "game/field/maps/map_cover.h"
 #include "game/field/maps/map_file.h"
 #include "game/field/maps/sorted_tile_map.h"
+#include "game/field/maps/sprite_overlay_map.h"
+#include "game/field/maps/world_map_view.h"
 #include "host/clock.h"
 #include "host/messages.h"
 #include "tests/support/quiet_map.h"
@@ -539,6 +541,185 @@ void BM_LayeredLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LayeredLoad)->Unit(benchmark::kMillisecond);
 
+// ---- The overlay, the picture views, the sprite-overlay map and the world map ----
+
+// The layered ring redrawn whole under a 256 x 256 overlay picture: every tile goes through
+// the cover routine with the overlay.
+void BM_LayeredOverlay(benchmark::State& state) {
+  LayeredChipMap& map = gLayered->Map();
+  std::vector<std::uint16_t> bits(256 * 256);
+  std::vector<std::uint8_t> alpha(256 * 256);
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    bits[i] = static_cast<std::uint16_t>((i * 2654435761u >> 9) & 0x7FFF);
+    alpha[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 160);
+  }
+  Bitmap overlay;
+  overlay.Create(256, 256, true, bits.data(), alpha.data());
+  map.SetScroll(16 * 16, 8 * 16);
+  map.SetOverlay(&overlay);
+  for (auto _ : state) {
+    map.ResetCaches();
+    gLayered->Frame();
+  }
+  map.SetOverlay(nullptr);
+  map.ResetCaches();
+}
+BENCHMARK(BM_LayeredOverlay)->Name("BM_LayeredFrame/overlay")->Unit(benchmark::kMicrosecond);
+
+// The picture view of kinds 0 and 2: the captured view stretched over the field view, a quarter
+// of it at twice its size, panned a pixel a frame.
+void PictureViewFrame(SurfaceHandle* view, int step) {
+  Game* game = Game::Instance();
+  if (game == nullptr) return;
+  SurfaceHandle* const kept = ScreenHandles.view;
+  ScreenHandles.view = view;
+  const std::int32_t left = step % 256;
+  game->pictureRect[0] = left;
+  game->pictureRect[1] = 0;
+  game->pictureRect[2] = left + 256;
+  game->pictureRect[3] = 160;
+  game->DrawPictureView();
+  ScreenHandles.view = kept;
+}
+
+void BM_LayeredPicture(benchmark::State& state) {
+  int step = 0;
+  for (auto _ : state) PictureViewFrame(gLayered->Map().viewSurface, ++step);
+}
+BENCHMARK(BM_LayeredPicture)->Name("BM_LayeredFrame/picture")->Unit(benchmark::kMicrosecond);
+
+// The sprite-overlay map of scene kind 2: the sample map composed like kind 1 and copied, then
+// `actors` sprites of 4 x 4 chips drawn over the back buffer by the chip routine.
+class SpriteOverlayBench {
+ public:
+  SpriteOverlayBench() {
+    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+    map_ = ArenaNew<SpriteOverlayMap>();
+    map_->Init();
+    AttachMapChips(map_->table, chipBytes_.data(), chipBytes_.size());
+    AttachComposites(map_->table, compositeBytes_.data(), compositeBytes_.size());
+    ExpandMapFile(*map_, mapBytes_.data(), mapBytes_.size(), map_->table, 0x3001);
+    map_->SetScrollBounds(0, 0, 2048, 1600);
+    map_->SetScroll(16 * 16, 8 * 16);
+    map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
+    map_->backSurface = ScreenHandles.back;
+  }
+
+  void Frame(int actors, int step) {
+    map_->BuildBaseLayer();
+    LockInfo view{};
+    if (ScreenTable.Lock(map_->viewSurface, &view)) {
+      map_->ComposeAndBlit(&view);
+      ScreenTable.Unlock(&view);
+    }
+    map_->DrawWrappedLayer();
+    if (actors == 0) return;
+    LockInfo back{};
+    if (!ScreenTable.Lock(map_->backSurface, &back)) return;
+    const ChipSet& sprites = gSorted->Sprites();
+    for (int i = 0; i < actors; ++i) {
+      const int x = 80 + (i % 6) * 72 + (step + i) % 16;
+      const int y = 112 + (i / 6) * 64;
+      for (int c = 0; c < 16; ++c) {
+        const_cast<ChipSet&>(sprites).DrawClipped(&back, x + c % 4 * 16, y + c / 4 * 16,
+                                                  (i % 4) * 16 + c, nullptr, 0, 0, 0);
+      }
+    }
+    ScreenTable.Unlock(&back);
+  }
+
+  SpriteOverlayMap& Map() { return *map_; }
+
+ private:
+  std::vector<std::uint8_t> chipBytes_;
+  std::vector<std::uint8_t> compositeBytes_;
+  std::vector<std::uint8_t> mapBytes_;
+  SpriteOverlayMap* map_ = nullptr;
+};
+
+SpriteOverlayBench* gSpriteOverlay = nullptr;
+
+enum class OverlayCase { kStatic, kScrollCell, kActors, kPicture };
+
+void BM_SpriteOverlayFrame(benchmark::State& state, OverlayCase which) {
+  SpriteOverlayMap& map = gSpriteOverlay->Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  gSpriteOverlay->Frame(0, 0);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    switch (which) {
+      case OverlayCase::kStatic:
+        gSpriteOverlay->Frame(0, 0);
+        break;
+      case OverlayCase::kScrollCell:
+        map.SetScroll(16 * (16 + step % 64), 8 * 16);
+        gSpriteOverlay->Frame(0, 0);
+        break;
+      case OverlayCase::kActors:
+        gSpriteOverlay->Frame(24, step);
+        break;
+      case OverlayCase::kPicture:
+        PictureViewFrame(map.viewSurface, step);
+        break;
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, static, OverlayCase::kStatic)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, scroll_cell, OverlayCase::kScrollCell)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, actors, OverlayCase::kActors)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, picture, OverlayCase::kPicture)
+    ->Unit(benchmark::kMicrosecond);
+
+// The world map view's part of a frame: the ring brought up to date and copied to the back
+// buffer in its four pieces; still, scrolled a pixel a frame, and drawn whole.
+enum class WorldCase { kStill, kScrollPixel, kFull };
+
+void BM_WorldMap(benchmark::State& state, WorldCase which) {
+  std::vector<std::uint16_t> bits(768 * 768);
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    bits[i] = static_cast<std::uint16_t>((i * 2654435761u >> 11) & 0x7FFF);
+  }
+  Bitmap picture;
+  picture.Create(768, 768, false, bits.data());
+  SurfaceHandle* const kept = ScreenHandles.view;
+  ScreenHandles.view = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
+  WorldMapView view;
+  view.picture = &picture;
+  view.viewX = 100;
+  view.viewY = 100;
+  view.Draw();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    switch (which) {
+      case WorldCase::kStill:
+        view.Scroll();
+        break;
+      case WorldCase::kScrollPixel:
+        view.viewX = 100 + step % 150;
+        view.Scroll();
+        break;
+      case WorldCase::kFull:
+        view.Draw();
+        break;
+    }
+    view.DrawMarks();
+  }
+  ScreenTable.FreeScreen(ScreenHandles.view);
+  ScreenHandles.view = kept;
+}
+BENCHMARK_CAPTURE(BM_WorldMap, still, WorldCase::kStill)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WorldMap, scroll_pixel, WorldCase::kScrollPixel)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WorldMap, full, WorldCase::kFull)->Unit(benchmark::kMicrosecond);
+
 // One tile composed from one node of an operation, beside the plain copy of a tile: a
 // translucent map chip (op 0), a sprite chip (op 5), a sprite under a fog ramp (op 19), a line
 // across the tile (op 22) and gradient spans over every row (op 24).
@@ -670,6 +851,8 @@ int main(int argc, char** argv) {
     gSorted = &sorted;
     LayeredBench layered;
     gLayered = &layered;
+    SpriteOverlayBench spriteOverlay;
+    gSpriteOverlay = &spriteOverlay;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

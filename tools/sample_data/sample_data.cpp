@@ -19,6 +19,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_title.h"
@@ -197,6 +198,7 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   AddSampleTitleEntries(entries);
   entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(SampleWorldPicture());
   entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
+  AddSampleLayeredMapEntries(entries);
   return entries;
 }
 

@@ -286,8 +286,6 @@ TEST_F(LayeredDrawTest, ColourChangesAfterConversionEqualThoseBefore) {
         map_->Tint(0x0A1F05);
       else
         map_->ScaleColours(20, 40, 9);
-      std::vector<std::uint16_t> after(map_->driverChips[0].pixels,
-                                       map_->driverChips[0].pixels + 256 * 10);
       std::vector<std::uint16_t> afterAll;
       for (int i = 0; i < 10; ++i)
         afterAll.insert(afterAll.end(), map_->driverChips[i].pixels,
@@ -355,6 +353,20 @@ TEST_F(LayeredDrawTest, TheFrameDrawsTheRingThenTheSprites) {
   steps = FrameSteps(*map_, recorder_, false);
   EXPECT_NE(std::find(steps.begin(), steps.end(), "BltThru"), steps.end());
   (void)expected;
+}
+
+TEST_F(LayeredDrawTest, TheZoomedFrameDrawsThePictureInPlaceOfTheRing) {
+  worldtest::TestEffects pool{game_};
+  pool.Add();
+  game_.hotActor = 0;
+  map_->redrawAll = 1;
+  map_->ResetCaches();
+  // No ring copy and no changing tiles: the picture view stands for the map; the actors are
+  // drawn in their two locks, without the overlays and the hot actor's mark.
+  const std::vector<std::string> steps = FrameSteps(*map_, recorder_, true);
+  EXPECT_EQ(steps, (std::vector<std::string>{"DrawBeforeMap()", "DrawAfterMap()", "actors",
+                                             "DrawLast()", "Lock back", "Lock back"}));
+  EXPECT_EQ(game_.hotActor, 0);
 }
 
 }  // namespace
