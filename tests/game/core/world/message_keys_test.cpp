@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "game/core/world/frame_step.h"
-#include "game/field/script/script_cursor.h"
 #include "game/field/script/script_op_table.h"
-#include "game/menus/system_sounds.h"
 #include "host/input_records.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tools/script_asm/script_asm.h"
@@ -18,60 +16,7 @@
 namespace worldtest {
 namespace {
 
-constexpr int kPanelBeginMessage = 66;
-constexpr int kPanelEndMessage = 67;
-constexpr int kPanelWaitKey = 70;
-constexpr KeyMask kSkipKeys = KeyBits({18, 26});
-
 std::uint8_t heldKeys[kKeyboardStateSize] = {};
-
-StatusPanel* PanelOf(ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->statusPanel : nullptr;
-}
-
-// The panel commands join the game's table with the window and message commands; until they
-// do, these do what those commands are documented to do.
-std::uint8_t BeginMessage(ScriptEngine& engine, ScriptThread& thread) {
-  StatusPanel* panel = PanelOf(engine);
-  if (panel == nullptr || !panel->BeginMessage()) return 1;
-  ScriptCursor(engine, thread).Next();
-  return 0;
-}
-
-std::uint8_t EndMessage(ScriptEngine& engine, ScriptThread& thread) {
-  if (StatusPanel* panel = PanelOf(engine)) panel->EndMessage();
-  engine.messageEndTime = static_cast<std::int32_t>(engine.GameObject()->frameCounterA);
-  ScriptCursor(engine, thread).Next();
-  return 0;
-}
-
-std::uint8_t WaitKey(ScriptEngine& engine, ScriptThread& thread) {
-  StatusPanel* panel = PanelOf(engine);
-  if (panel == nullptr || !panel->IsMessageDone()) return 1;
-  if ((Input.pressed & kSkipKeys) != 0) {
-    Input.SuppressKeys(Input.pressed & ~kSkipKeys);
-    PlaySystemSound(kCursorSound);
-    ScriptCursor(engine, thread).Next();
-    return 1;
-  }
-  panel->DrawMoreMark();
-  return 1;
-}
-
-ScriptOpTable TableWithPanelCommands() {
-  ScriptOpTable table = GameScriptOps();
-  const struct {
-    int opcode;
-    ScriptOp op;
-  } panelOps[] = {{kPanelBeginMessage, &BeginMessage},
-                  {kPanelEndMessage, &EndMessage},
-                  {kPanelWaitKey, &WaitKey}};
-  for (const auto& entry : panelOps) {
-    if (table.Find(entry.opcode) == &OpNotBuilt) table.Set(entry.opcode, entry.op);
-  }
-  return table;
-}
 
 class TalkEngine final : public ScriptEngine {
  public:
@@ -136,7 +81,7 @@ class MessageKeysTest : public FieldTest {
   std::int32_t Talks() const { return game_.state->Work[0]; }
   bool Talking() const { return game_.state->EventScript.Offset != 0; }
 
-  ScriptOpTable table_ = TableWithPanelCommands();
+  ScriptOpTable table_ = GameScriptOps();
   TalkEngine engine_{table_};
   std::vector<std::uint8_t> code_;
   bool draw_ = true;
