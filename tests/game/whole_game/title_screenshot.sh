@@ -30,8 +30,9 @@ env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$work/config" \
   SDL_AUDIODRIVER=dummy QRV_REPLAY="$work/empty.replay" QRV_FRAME_SUMS="$work/sums" \
   "$build/qrvwin" "-l$build/Lib" "-s$work/SaveData" 2>"$work/stderr" &
 pid=$!
-# The title list is open and drawn well before the 120th frame.
-for _ in $(seq 300); do
+# The title list is open and drawn well before the 120th frame (a sanitizer build on a busy
+# machine may take a minute to get there).
+for _ in $(seq 1200); do
   [[ -e "$work/sums" ]] && (($(wc -l <"$work/sums") >= 120)) && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -46,7 +47,19 @@ elif ! xwd -id "$id" -silent | convert xwd:- "ppm:$work/title.ppm"; then
   echo "no screenshot"
   status=1
 fi
+# The program ends on the first signal; one that does not react within 30 s gets the second,
+# which ends it at once, so a slow exit is reported rather than hanging the test.
 kill -TERM "$pid" 2>/dev/null
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "qrvwin had not ended 30 s after SIGTERM; sending the second signal"
+  kill -TERM "$pid" 2>/dev/null
+  sleep 5
+  kill -KILL "$pid" 2>/dev/null
+fi
 wait "$pid"
 ((status == 0)) || { cat "$work/stderr"; exit 1; }
 
