@@ -1,22 +1,26 @@
 // The title's choice list and what its choices do: the row rectangles and the highlight, the
 // sideways keys, continuing from slot 0 or slot 1, a new game with and without the opening
-// movies, and the rows that wait for the menus.
+// movies, quitting, and the rows that wait for the menus.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/core/audio/movie.h"
 #include "game/core/data/settings.h"
 #include "game/core/input/input_state.h"
+#include "game/core/program/game_thread.h"
 #include "game/core/program/title_actions.h"
 #include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/menus/select_window.h"
 #include "game/menus/title_menu_list.h"
+#include "host/messages.h"
+#include "host/window_messages.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
@@ -262,6 +266,46 @@ TEST_F(TitleTest, ANewGameWithMoviesPlaysBothOpeningsBetweenTwoPauses) {
   ASSERT_EQ(movies.size(), 2u);
   EXPECT_NE(movies[0].find("QRVOP1.avi"), std::string::npos);
   EXPECT_NE(movies[1].find("QRVOP2.avi"), std::string::npos);
+}
+
+// Waits (yielding, about 10 s at most) for the message that the game thread has ended.
+bool GameThreadEnded() {
+  for (int i = 0; i < 10'000'000; ++i) {
+    host::Message m;
+    while (host::PeekMessage(m, true)) {
+      if (m.window == nullptr && m.message == kGameThreadEnded) return true;
+    }
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// Quit ends the game thread, so here the title runs on a game thread of its own.
+TEST_F(TitleTest, QuitFadesOutAndEndsTheGameThreadWithZero) {
+  Save(0, 10);
+  Save(1, 11);
+  TitleMenuList* list = OpenTitle();
+  worldtest::Log().Clear();
+  ASSERT_TRUE(StartGameThread(0, [this](int) {
+    try {
+      RunTitle({0, kRight, kDecide});
+    } catch (const RunawayLoop&) {
+    }
+    // Only when the title returned instead of ending the thread.
+    return 9;
+  }));
+  ASSERT_TRUE(GameThreadEnded());
+  EXPECT_EQ(StopGameThread(), 0);
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7000"}));
+  EXPECT_EQ(Logged({"FadeOut", "FadeScreen", "Stop"}),
+            (Calls{"FadeOut object 1000 1", "FadeScreen null 0 0", "Stop object"}));
+  // A player who quits leaves no automatic save to be offered again; slot 1 stays.
+  EXPECT_FALSE(std::filesystem::exists(*SaveFileName(0)));
+  EXPECT_TRUE(std::filesystem::exists(*SaveFileName(1)));
+  EXPECT_EQ(result_, 0xEE);
+  EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeTitle));
+  // The ended thread left its list open; the program would exit now.
+  CloseWindow(list);
 }
 
 TEST_F(TitleTest, LoadAndOptionsRefuseUntilTheMenusExist) {
