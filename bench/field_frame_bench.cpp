@@ -286,24 +286,83 @@ BENCHMARK_CAPTURE(BM_FieldFrame, update_only, false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The sorted tile map of scene kinds 1 and 3 on its own: the sample map set (two to four nodes
-// a tile where trees, water and roofs stand) composed into a 528 x 336 memory view and copied
-// to the back buffer, without the game object's frame around it.
-class SortedBench {
+// The sample map set's three files; the maps built from them point into them.
+struct SampleMapFiles {
+  std::vector<std::uint8_t> chips = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+  std::vector<std::uint8_t> composites = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+  std::vector<std::uint8_t> map = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+};
+
+// A map of the sorted-tile family over the sample map set, scrolled into the middle of it and
+// composed into a 528 x 336 memory view that is copied to the back buffer.
+template <class MapType>
+class ComposedMapBench {
  public:
-  SortedBench() {
-    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
-    map_ = ArenaNew<SortedTileMap>(0, 0);
+  explicit ComposedMapBench(MapType* map) : map_(map) {
     map_->Init();
-    AttachMapChips(map_->table, chipBytes_.data(), chipBytes_.size());
-    AttachComposites(map_->table, compositeBytes_.data(), compositeBytes_.size());
-    ExpandMapFile(*map_, mapBytes_.data(), mapBytes_.size(), map_->table, 0x3001);
+    AttachMapChips(map_->table, files_.chips.data(), files_.chips.size());
+    AttachComposites(map_->table, files_.composites.data(), files_.composites.size());
+    ExpandMapFile(*map_, files_.map.data(), files_.map.size(), map_->table, 0x3001);
     map_->SetScrollBounds(0, 0, 2048, 1600);
     map_->SetScroll(16 * 16, 8 * 16);
     map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
     map_->backSurface = ScreenHandles.back;
+  }
+
+  MapType& Map() { return *map_; }
+
+ protected:
+  // The built layer composed into the view, and the view copied out.
+  void ComposeAndCopy() {
+    LockInfo view{};
+    if (ScreenTable.Lock(map_->viewSurface, &view)) {
+      map_->ComposeAndBlit(&view);
+      ScreenTable.Unlock(&view);
+    }
+    map_->DrawWrappedLayer();
+  }
+
+  SampleMapFiles files_;
+  MapType* map_;
+};
+
+// The frame rows of a composed map: still, one new column a frame (back and forth over the
+// map), composed whole, with 24 walking sprites, and the picture view.
+enum class FrameCase { kStatic, kScrollCell, kFull, kActors, kPicture };
+
+template <class Bench>
+void RunComposedFrames(Bench& bench, benchmark::State& state, FrameCase which) {
+  auto& map = bench.Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  const int actors = which == FrameCase::kActors ? 24 : 0;
+  bench.Frame(actors, 0);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    switch (which) {
+      case FrameCase::kScrollCell:
+        map.SetScroll(16 * (16 + step % 64), 8 * 16);
+        break;
+      case FrameCase::kFull:
+        map.ResetCaches();
+        break;
+      default:
+        break;
+    }
+    if (which == FrameCase::kPicture) {
+      bench.Picture(step);
+    } else {
+      bench.Frame(actors, step);
+    }
+  }
+}
+
+// The sorted tile map of scene kinds 1 and 3 on its own (two to four nodes a tile where trees,
+// water and roofs stand), without the game object's frame around it.
+class SortedBench : public ComposedMapBench<SortedTileMap> {
+ public:
+  SortedBench() : ComposedMapBench(ArenaNew<SortedTileMap>(0, 0)) {
     // Sprites: 64 chips of noise with soft edges, patterns of 4 x 4 chips.
     std::uint32_t seed = 99;
     for (SpriteChip& chip : chips_) {
@@ -337,17 +396,12 @@ class SortedBench {
                     0, &sprites_, i % 4, 0, nullptr, 0, 0);
     }
     map_->fogLine = 0;
-    LockInfo view{};
-    if (ScreenTable.Lock(map_->viewSurface, &view)) {
-      map_->ComposeAndBlit(&view);
-      ScreenTable.Unlock(&view);
-    }
-    map_->DrawWrappedLayer();
+    ComposeAndCopy();
   }
 
   // The zoomed view: the picture view shown at twice its size (a quarter of it scaled over the
   // view), panned one pixel a frame so that every tile is composed again.
-  void PictureFrame(int step) {
+  void Picture(int step) {
     Game* game = Game::Instance();
     if (game == nullptr) return;
     const std::int32_t left = step % 256;
@@ -358,23 +412,13 @@ class SortedBench {
     game->pictureRect[3] = 160;
     game->pictureGrey = 8;
     map_->BuildPictureLayer();
-    LockInfo view{};
-    if (ScreenTable.Lock(map_->viewSurface, &view)) {
-      map_->ComposeAndBlit(&view);
-      ScreenTable.Unlock(&view);
-    }
-    map_->DrawWrappedLayer();
+    ComposeAndCopy();
     game->pictureView = nullptr;
   }
 
-  SortedTileMap& Map() { return *map_; }
   const ChipSet& Sprites() const { return sprites_; }
 
  private:
-  std::vector<std::uint8_t> chipBytes_;
-  std::vector<std::uint8_t> compositeBytes_;
-  std::vector<std::uint8_t> mapBytes_;
-  SortedTileMap* map_ = nullptr;
   std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(64);
   std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(4);
   ChipSet sprites_;
@@ -384,53 +428,21 @@ class SortedBench {
 
 SortedBench* gSorted = nullptr;
 
-enum class SortedCase { kStatic, kScrollCell, kFull, kActors, kPicture };
-
-void BM_SortedFrame(benchmark::State& state, SortedCase which) {
-  SortedTileMap& map = gSorted->Map();
-  map.SetScroll(16 * 16, 8 * 16);
-  map.ResetCaches();
-  gSorted->Frame(which == SortedCase::kActors ? 24 : 0, 0);
-  int step = 0;
-  for (auto _ : state) {
-    ++step;
-    switch (which) {
-      case SortedCase::kStatic:
-        gSorted->Frame(0, 0);
-        break;
-      case SortedCase::kScrollCell:
-        // One new column a frame, back and forth over the map.
-        map.SetScroll(16 * (16 + step % 64), 8 * 16);
-        gSorted->Frame(0, 0);
-        break;
-      case SortedCase::kFull:
-        map.ResetCaches();
-        gSorted->Frame(0, 0);
-        break;
-      case SortedCase::kActors:
-        gSorted->Frame(24, step);
-        break;
-      case SortedCase::kPicture:
-        gSorted->PictureFrame(step);
-        break;
-    }
-  }
+void BM_SortedFrame(benchmark::State& state, FrameCase which) {
+  RunComposedFrames(*gSorted, state, which);
 }
-BENCHMARK_CAPTURE(BM_SortedFrame, static, SortedCase::kStatic)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SortedFrame, scroll_cell, SortedCase::kScrollCell)
+BENCHMARK_CAPTURE(BM_SortedFrame, static, FrameCase::kStatic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, scroll_cell, FrameCase::kScrollCell)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SortedFrame, full, SortedCase::kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SortedFrame, actors, SortedCase::kActors)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SortedFrame, picture, SortedCase::kPicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, full, FrameCase::kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, actors, FrameCase::kActors)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SortedFrame, picture, FrameCase::kPicture)->Unit(benchmark::kMicrosecond);
 
 // The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
 // their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
 class LayeredBench {
  public:
   LayeredBench() {
-    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
     map_ = Load();
     map_->SetScroll(16 * 16, 8 * 16);
     map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
@@ -442,7 +454,7 @@ class LayeredBench {
   LayeredChipMap* Load() {
     auto* map = ArenaNew<LayeredChipMap>();
     map->Init();
-    map->AttachFiles(chipBytes_, compositeBytes_, mapBytes_);
+    map->AttachFiles(files_.chips, files_.composites, files_.map);
     map->SetScrollBounds(0, 0, 2048, 1600);
     map->PremultiplyAlpha();
     map->ConvertPixels();
@@ -481,9 +493,7 @@ class LayeredBench {
   LayeredChipMap& Map() { return *map_; }
 
  private:
-  std::vector<std::uint8_t> chipBytes_;
-  std::vector<std::uint8_t> compositeBytes_;
-  std::vector<std::uint8_t> mapBytes_;
+  SampleMapFiles files_;
   LayeredChipMap* map_ = nullptr;
   std::vector<std::uint16_t> mask_ = std::vector<std::uint16_t>(64 * 5);
   std::vector<std::uint16_t> colours_ = std::vector<std::uint16_t>(80 * 64);
@@ -590,31 +600,13 @@ BENCHMARK(BM_LayeredPicture)->Name("BM_LayeredFrame/picture")->Unit(benchmark::k
 
 // The sprite-overlay map of scene kind 2: the sample map composed like kind 1 and copied, then
 // `actors` sprites of 4 x 4 chips drawn over the back buffer by the chip routine.
-class SpriteOverlayBench {
+class SpriteOverlayBench : public ComposedMapBench<SpriteOverlayMap> {
  public:
-  SpriteOverlayBench() {
-    chipBytes_ = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-    compositeBytes_ = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-    mapBytes_ = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
-    map_ = ArenaNew<SpriteOverlayMap>();
-    map_->Init();
-    AttachMapChips(map_->table, chipBytes_.data(), chipBytes_.size());
-    AttachComposites(map_->table, compositeBytes_.data(), compositeBytes_.size());
-    ExpandMapFile(*map_, mapBytes_.data(), mapBytes_.size(), map_->table, 0x3001);
-    map_->SetScrollBounds(0, 0, 2048, 1600);
-    map_->SetScroll(16 * 16, 8 * 16);
-    map_->viewSurface = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
-    map_->backSurface = ScreenHandles.back;
-  }
+  SpriteOverlayBench() : ComposedMapBench(ArenaNew<SpriteOverlayMap>()) {}
 
   void Frame(int actors, int step) {
     map_->BuildBaseLayer();
-    LockInfo view{};
-    if (ScreenTable.Lock(map_->viewSurface, &view)) {
-      map_->ComposeAndBlit(&view);
-      ScreenTable.Unlock(&view);
-    }
-    map_->DrawWrappedLayer();
+    ComposeAndCopy();
     if (actors == 0) return;
     LockInfo back{};
     if (!ScreenTable.Lock(map_->backSurface, &back)) return;
@@ -629,52 +621,19 @@ class SpriteOverlayBench {
     }
     ScreenTable.Unlock(&back);
   }
-
-  SpriteOverlayMap& Map() { return *map_; }
-
- private:
-  std::vector<std::uint8_t> chipBytes_;
-  std::vector<std::uint8_t> compositeBytes_;
-  std::vector<std::uint8_t> mapBytes_;
-  SpriteOverlayMap* map_ = nullptr;
+  void Picture(int step) { PictureViewFrame(map_->viewSurface, step); }
 };
 
 SpriteOverlayBench* gSpriteOverlay = nullptr;
 
-enum class OverlayCase { kStatic, kScrollCell, kActors, kPicture };
-
-void BM_SpriteOverlayFrame(benchmark::State& state, OverlayCase which) {
-  SpriteOverlayMap& map = gSpriteOverlay->Map();
-  map.SetScroll(16 * 16, 8 * 16);
-  map.ResetCaches();
-  gSpriteOverlay->Frame(0, 0);
-  int step = 0;
-  for (auto _ : state) {
-    ++step;
-    switch (which) {
-      case OverlayCase::kStatic:
-        gSpriteOverlay->Frame(0, 0);
-        break;
-      case OverlayCase::kScrollCell:
-        map.SetScroll(16 * (16 + step % 64), 8 * 16);
-        gSpriteOverlay->Frame(0, 0);
-        break;
-      case OverlayCase::kActors:
-        gSpriteOverlay->Frame(24, step);
-        break;
-      case OverlayCase::kPicture:
-        PictureViewFrame(map.viewSurface, step);
-        break;
-    }
-  }
+void BM_SpriteOverlayFrame(benchmark::State& state, FrameCase which) {
+  RunComposedFrames(*gSpriteOverlay, state, which);
 }
-BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, static, OverlayCase::kStatic)
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, static, FrameCase::kStatic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, scroll_cell, FrameCase::kScrollCell)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, scroll_cell, OverlayCase::kScrollCell)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, actors, OverlayCase::kActors)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, picture, OverlayCase::kPicture)
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, actors, FrameCase::kActors)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, picture, FrameCase::kPicture)
     ->Unit(benchmark::kMicrosecond);
 
 // The world map view's part of a frame: the ring brought up to date and copied to the back
