@@ -53,7 +53,7 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CommandEntries(
   return entries;
 }
 
-class GameCommandTest : public ::testing::Test {
+class GameCommandTest : public cmdsupport::ScriptedTest<::testing::Test> {
  protected:
   static constexpr std::int32_t kOrigin = 16;
   static constexpr int kActors = 128;
@@ -82,28 +82,13 @@ class GameCommandTest : public ::testing::Test {
   GameState& State() { return *game_.state; }
   Actor& ActorRec(int i) { return State().Actor[i]; }
 
-  // Assembles `source` at the origin and starts the test thread there.
-  void Load(std::string_view source) {
-    ASSERT_TRUE(cmdsupport::AssembleAt(code_, symbols_, source, kOrigin, false, 0));
-    engine_.SetCodeRegion(code_.data(), code_.size());
-    ScriptThread::Init(&thread_, kOrigin, 0, 0);
-  }
-  std::int32_t Sym(const std::string& name) const { return cmdsupport::SymbolAt(symbols_, name); }
-  // Runs the test thread until it yields or stops.
-  void Run() { engine_.Execute(thread_, registers_); }
-
-  using Engine = cmdsupport::CommandEngine;
+  // Assembles `source` alone at the origin and starts the test thread there.
+  void Load(std::string_view source) { LoadAt(source, kOrigin, false, 0); }
 
   worldtest::WorldGlobals globals_;
   qrvtest::FakeMap map_;
   worldtest::RecordingPanel panel_;
   Game game_;
-  ScriptOpTable table_;
-  Engine engine_{table_};
-  std::vector<std::uint8_t> code_;
-  ScriptThread thread_{};
-  std::int32_t registers_[4] = {};
-  std::map<std::string, std::int64_t> symbols_;
 };
 
 }  // namespace scripttest

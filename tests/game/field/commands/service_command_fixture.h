@@ -54,14 +54,12 @@ class RecordingChannels final : public ChannelMixer {
   std::int32_t volumes[4] = {0x10000, 0x10000, 0x10000, 0x10000};
 };
 
-class ServiceCommandTest : public menutest::MenuTest {
+class ServiceCommandTest : public cmdsupport::ScriptedTest<menutest::MenuTest> {
  protected:
   static constexpr std::int32_t kOrigin = 16;
 
-  using Engine = cmdsupport::CommandEngine;
-
   // `bindScreen` as the window harness takes it: a screen opened before the manager loads.
-  explicit ServiceCommandTest(void (*bindScreen)() = nullptr) : MenuTest(bindScreen) {
+  explicit ServiceCommandTest(void (*bindScreen)() = nullptr) : ScriptedTest(bindScreen) {
     WindowManager::SetInstance(manager);
     manager->modalCount = 0;
     startModalCount = 0;
@@ -96,27 +94,17 @@ class ServiceCommandTest : public menutest::MenuTest {
 
   GameState& State() { return *game_.state; }
 
-  // Assembles `source` at `origin` into the code and starts the test thread there.
+  // Assembles `source` at `origin` into the code, keeping earlier loads, and starts the test
+  // thread there.
   void Load(std::string_view source, std::int32_t origin = kOrigin) {
-    ASSERT_TRUE(cmdsupport::AssembleAt(code_, symbols_, source, origin, true, 0xEE));
-    engine_.SetCodeRegion(code_.data(), code_.size());
-    ScriptThread::Init(&thread_, origin, 0, 0);
+    LoadAt(source, origin, true, 0xEE);
   }
-  std::int32_t Sym(const std::string& name) const { return cmdsupport::SymbolAt(symbols_, name); }
-  // Runs the test thread until it yields or stops.
-  void Run() { engine_.Execute(thread_, registers_); }
 
   worldtest::TestGame game_;
   qrvtest::FakeMap map_;
   StatusPanel* panel_ = nullptr;
   Actor* actors_[kMaxSceneActors] = {};
   RecordingChannels channels_;
-  ScriptOpTable table_;
-  Engine engine_{table_};
-  std::vector<std::uint8_t> code_;
-  ScriptThread thread_{};
-  std::int32_t registers_[4] = {};
-  std::map<std::string, std::int64_t> symbols_;
 };
 
 }  // namespace cmdtest
