@@ -13,6 +13,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/tile_list.h"
+#include "game/field/maps/zoomed_frame.h"
 
 namespace {
 
@@ -348,18 +349,8 @@ void LayeredChipMap::DrawFrame(std::int32_t statusValue, std::int32_t statusMask
 }
 
 void LayeredChipMap::DrawFrameZoomed(std::int32_t statusValue, std::int32_t statusMask) {
-  Game* game = Game::Instance();
-  if (game == nullptr) {
-    DrawBattleOverlays();
-    return;
-  }
-  game->DrawEffectsBeforeMap();
-  game->DrawPictureView();
-  game->DrawEffectsAfterMap();
-  game->SortDrawList();
-  DrawBattleOverlays();
-  DrawActorPasses(*this, *game, statusValue, statusMask, false);
-  game->DrawEffectsLast();
+  DrawZoomedFrame(
+      [&](Game& game) { DrawActorPasses(*this, game, statusValue, statusMask, false); });
 }
 
 void LayeredChipMap::SetOverlay(Bitmap* bitmap) {

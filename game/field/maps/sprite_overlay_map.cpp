@@ -6,6 +6,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/world/game.h"
+#include "game/field/maps/zoomed_frame.h"
 
 namespace {
 
@@ -83,16 +84,5 @@ void SpriteOverlayMap::DrawFrame(std::int32_t statusValue, std::int32_t statusMa
 }
 
 void SpriteOverlayMap::DrawFrameZoomed(std::int32_t statusValue, std::int32_t statusMask) {
-  Game* game = Game::Instance();
-  if (game == nullptr) {
-    DrawBattleOverlays();
-    return;
-  }
-  game->DrawEffectsBeforeMap();
-  game->DrawPictureView();
-  game->DrawEffectsAfterMap();
-  game->SortDrawList();
-  DrawBattleOverlays();
-  DrawSprites(*this, *game, statusValue, statusMask, false);
-  game->DrawEffectsLast();
+  DrawZoomedFrame([&](Game& game) { DrawSprites(*this, game, statusValue, statusMask, false); });
 }
