@@ -1,7 +1,8 @@
 // The work of one movie picture: RenderMovie's decode, conversion and centred copy for raw
 // 320x240, raw 640x480 and cinepak 640x480 movies in both layouts, on a fake clock that moves
 // one frame period a call (so the figure is work, not waiting). Printed beside the 15 fps frame
-// period of 66,667 us and swscale's conversion alone of the same picture.
+// period of 66,667 us and swscale's conversion alone of the same picture. --frames=N makes the
+// movies N pictures long (30; coding them takes most of the run, so the smoke run makes 2).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,9 +12,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/contracts/screen_driver.h"
@@ -26,7 +30,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 30;
+int gFrames = 30;
 
 host::FakeClock gClock;
 qrvtest::TempFolder* gFolder = nullptr;
@@ -40,7 +44,7 @@ std::string WriteMovie(const std::string& name, int width, int height, bool enco
   qrvtools::AviOptions options;
   options.width = width;
   options.height = height;
-  options.frames = kFrames;
+  options.frames = gFrames;
   options.picture = Busy;
   const std::vector<std::uint8_t> bytes =
       encoded ? qrvtools::BuildEncodedAvi(options) : qrvtools::BuildAviFile(options);
@@ -129,6 +133,20 @@ void BM_FramePeriod15Fps(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePeriod15Fps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// Takes the bench's own flags out of argv.
+void ReadOwnFlags(int& argc, char** argv) {
+  int kept = 1;
+  for (int n = 1; n < argc; ++n) {
+    const std::string_view arg = argv[n];
+    if (arg.starts_with("--frames=")) {
+      gFrames = std::max(1, std::atoi(argv[n] + std::string_view("--frames=").size()));
+    } else {
+      argv[kept++] = argv[n];
+    }
+  }
+  argc = kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +155,7 @@ int main(int argc, char** argv) {
   host::SetClock(&gClock);
   qrvtest::TempFolder folder;
   gFolder = &folder;
+  ReadOwnFlags(argc, argv);
   gRaw320 = WriteMovie("raw320.avi", 320, 240, false);
   gRaw640 = WriteMovie("raw640.avi", 640, 480, false);
   gCinepak640 = WriteMovie("cinepak640.avi", 640, 480, true);
