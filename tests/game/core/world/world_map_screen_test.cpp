@@ -193,42 +193,56 @@ TEST_F(WorldMapLoopTest, AReleaseBeforeTheScreenDoesNotEndIt) {
 }
 
 TEST_F(WorldMapLoopTest, ThePassesRunInOrderAndALateFrameSkipsOneDraw) {
-  FakeScreen::lateFrames = 0b10;
-  PassScript::escapeFrom = 1;
-  PassScript::escapeTo = 4;
-  const std::int32_t cursorLevel = game_.state->CursorDispLevel;
-  const std::uint32_t counterB = game_.frameCounterB;
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(game_.state->CursorDispLevel, cursorLevel);
-  EXPECT_EQ(game_.frameCounterB, counterB);
-  EXPECT_EQ(game_.mode, 1u);
-  // Pass 2's present was late: pass 3 neither draws nor presents, pass 4 does both.
-  const Calls flips = Logged({"Flip"});
-  ASSERT_EQ(flips.size(), 3u);
-  EXPECT_EQ(Logged({"poll", "Tick", "DrawWindows", "Flip", "TransitionIn", "ResetScene",
-                    "scene Reload", "BuildDrawList", "map ResetCaches"}),
-            (Calls{"TransitionIn 8,0,30,24,2",
-                   "poll 1",
-                   "Tick",
-                   "DrawWindows",
-                   flips[0],
-                   "poll 2",
-                   "Tick",
-                   "DrawWindows",
-                   flips[1],
-                   "poll 3",
-                   "Tick",
-                   "poll 4",
-                   "Tick",
-                   "DrawWindows",
-                   flips[2],
-                   "ResetScene",
-                   "scene Reload",
-                   "BuildDrawList",
-                   "map ResetCaches",
-                   "TransitionIn 8,0,30,24,2"}));
-  // Each pass presents with the frame step's budget: 256 at divisor 1.
-  EXPECT_TRUE(flips[0].starts_with("Flip 256 1 ")) << flips[0];
+  // Each pass presents with the frame step's budget and the configured sync.
+  struct Case {
+    std::int32_t divisor;
+    bool sync;
+    const char* flip;
+  };
+  for (const Case c : {Case{1, false, "Flip 256 1 0 "}, Case{2, true, "Flip 128 2 1 "}}) {
+    Settings.frame.divisor = c.divisor;
+    Settings.frame.sync = c.sync;
+    FakeScreen::lateFrames = 0b10;
+    FakeScreen::frameFallChecks = 0;
+    PassScript::escapeFrom = 1;
+    PassScript::escapeTo = 4;
+    PassScript::pass = 0;
+    game_.SetMode(kModeField);
+    Log().Clear();
+    const std::int32_t cursorLevel = game_.state->CursorDispLevel;
+    const std::uint32_t counterB = game_.frameCounterB;
+    ASSERT_TRUE(Run()) << c.divisor;
+    EXPECT_EQ(game_.state->CursorDispLevel, cursorLevel) << c.divisor;
+    EXPECT_EQ(game_.frameCounterB, counterB) << c.divisor;
+    EXPECT_EQ(game_.mode, 1u) << c.divisor;
+    // Pass 2's present was late: pass 3 neither draws nor presents, pass 4 does both.
+    const Calls flips = Logged({"Flip"});
+    ASSERT_EQ(flips.size(), 3u) << c.divisor;
+    EXPECT_EQ(Logged({"poll", "Tick", "DrawWindows", "Flip", "TransitionIn", "ResetScene",
+                      "scene Reload", "BuildDrawList", "map ResetCaches"}),
+              (Calls{"TransitionIn 8,0,30,24,2",
+                     "poll 1",
+                     "Tick",
+                     "DrawWindows",
+                     flips[0],
+                     "poll 2",
+                     "Tick",
+                     "DrawWindows",
+                     flips[1],
+                     "poll 3",
+                     "Tick",
+                     "poll 4",
+                     "Tick",
+                     "DrawWindows",
+                     flips[2],
+                     "ResetScene",
+                     "scene Reload",
+                     "BuildDrawList",
+                     "map ResetCaches",
+                     "TransitionIn 8,0,30,24,2"}))
+        << c.divisor;
+    for (const std::string& flip : flips) EXPECT_TRUE(flip.starts_with(c.flip)) << flip;
+  }
 }
 
 // Open, walk the cursor onto a town by the mouse and leave: the caption named it, and the scene,
