@@ -1,6 +1,6 @@
-; The cave behind the town's door (scene file 0x403C): the sample's sorted tile map of kind 3
+; The cave behind the town's door (scene file 0x403C): the sample's sorted tile map (kind 1)
 ; from sample/maps/cave.txt, its own music, one way back out.
-.scene 3, 0x3004, 0x3002, 0x3003, 1, 1
+.scene 1, 0x3004, 0x3002, 0x3003, 1, 1
 .string "Cave"
 .entry 10, 14, 2, 0, 0, 24, 0, 18, chips, patterns, init, enter, leader
 .trigger 10, 16, -1, 0, 2, 1, out

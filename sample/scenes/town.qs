@@ -1,18 +1,18 @@
-; The sample town (scene file 0x403B): the sorted tile map of the sample set, the party's
-; leader and one follower, a villager who walks a loop and talks, a chest, a fountain that
-; sounds near it, and the door of the yard's house to the cave.
+; The sample town (scene file 0x403B): the layered chip map of sample/maps/town.txt (kind 0),
+; the party's leader and one follower, a villager who walks a loop and talks, a chest, a
+; fountain that sounds near it, and the door of the house to the cave.
 ;
 ; Flags: 1 the villager was answered yes, 2 the chest is open.
-.scene 1, 0x3001, 0x3002, 0x3003, 0, 0
+.scene 0, 0x3030, 0x3031, 0x3032, 0, 0
 .string "Town"
-; 0: the start of a new game; 1: back from the cave, in front of the door.
-.entry 26, 34, 2, 2, 0, 128, 0, 100, chips, patterns, init, enter, leader
-.entry 31, 35, 2, 2, 0, 128, 0, 100, chips, patterns, init, back, leader
-.actor 27, 33, 2, 0, 0, 0, follower, 0
-.actor 36, 36, 2, 0, 0, 0, villager, talk
-.actor 40, 34, 2, 4, 0, 0, 0, chest
-; In front of the door in the yard's south wall (the wall itself is blocked).
-.trigger 31, 32, -1, 0, 2, 2, door
+; 0: the start of a new game, on the path; 1: back from the cave, on the path below the door.
+.entry 19, 24, 2, 2, 0, 40, 0, 30, chips, patterns, init, enter, leader
+.entry 19, 14, 2, 6, 0, 40, 0, 30, chips, patterns, init, back, leader
+.actor 19, 25, 2, 2, 0, 0, follower, 0
+.actor 13, 15, 2, 4, 0, 0, villager, talk
+.actor 21, 13, 2, 4, 0, 0, 0, chest
+; In front of the door in the middle of the house's front wall (the wall itself is blocked).
+.trigger 19, 11, -1, 0, 2, 2, door
 
 init:     Return
 
@@ -31,7 +31,7 @@ back:     Call sounds
           Return
 
 sounds:   PlayMusic 0
-          AddSoundSource 1, 64, 42, 64, 42, 2, 10, 200
+          AddSoundSource 1, 30, 18, 30, 18, 2, 10, 200
           PlaySoundOn 0x7010, 1, 1
           SetPlaceNameMode 1
           Return
@@ -54,9 +54,25 @@ follow:   If [(FollowTrail 1) 4 <], rest
 rest:     Yield
           Jump follow
 
-; Wander keeps its state in the value pushed before it and never moves on.
-villager: Push 0
-          Wander 2, 34, 34, 40, 38, 10
+; Round the square west of the path (actors stand on two cells side by side, so its east side
+; is right beside the path), corner to corner. Heading for the next corner each step brings the
+; villager back onto its round after someone has stood in its way.
+villager: If [(HeadToCell 2, 17, 15, 2)], south
+          Step 2, 10
+          Yield
+          Jump villager
+south:    If [(HeadToCell 2, 17, 18, 2)], west
+          Step 2, 10
+          Yield
+          Jump south
+west:     If [(HeadToCell 2, 13, 18, 2)], north
+          Step 2, 10
+          Yield
+          Jump west
+north:    If [(HeadToCell 2, 13, 15, 2)], villager
+          Step 2, 10
+          Yield
+          Jump north
 
 talk:     PanelBeginMessage
           PanelSetSpeaker "VILLAGER"

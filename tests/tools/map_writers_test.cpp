@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tools/map_writers/layered_chips.h"
 #include "tools/map_writers/map_fuzz_input.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
@@ -63,6 +64,33 @@ TEST(MapText, DescribesChipsCompositesCellsAndEffects) {
   EXPECT_EQ(qrvtools::BuildMapFile(map.spec).size(), qrvtools::kMapFileBytes);
 }
 
+// The layered map's chips stated in the text by their presets, as the sample town's are.
+TEST(MapText, StatesChipsByTheLayeredPresets) {
+  const std::string text =
+      "chip opaque 0x0A84\n"
+      "speckle 0 0x0562 7\n"
+      "chip wall 0x4A52\n"
+      "chip light 0x0CBF 96\n"
+      "chip light 0x0CBF\n"
+      "chip fading 0x01E0\n"
+      "chip hole 0x5AD6\n";
+  const qrvtools::MapText map = qrvtools::ParseMapText(text, ".");
+  ASSERT_EQ(map.chips.size(), 6u);
+  EXPECT_EQ(map.chips[0].pixels[0], 0x0562);
+  EXPECT_EQ(map.chips[0].pixels[1], 0x0A84);
+  EXPECT_EQ(map.chips[0].pixels[7], 0x0562);
+  EXPECT_EQ(map.chips[0].flags, 0u);
+  const qrvtools::MapChipFields wall = qrvtools::WallChip(0x4A52);
+  EXPECT_EQ(map.chips[1].flags, wall.flags);
+  EXPECT_EQ(map.chips[1].pixels, wall.pixels);
+  EXPECT_EQ(map.chips[2].alpha[0], 96);
+  EXPECT_EQ(map.chips[2].flags, qrvtools::kChipLight);
+  EXPECT_EQ(map.chips[3].alpha[0], 160);
+  EXPECT_EQ(map.chips[4].alpha, qrvtools::FadingChip(0x01E0, qrvtools::kChipLight).alpha);
+  EXPECT_EQ(map.chips[5].pixels, qrvtools::HoleChip(0x5AD6).pixels);
+  EXPECT_EQ(map.chips[5].flags, qrvtools::kChipTextured);
+}
+
 TEST(MapText, ErrorsNameTheLine) {
   const struct {
     const char* text;
@@ -73,6 +101,11 @@ TEST(MapText, ErrorsNameTheLine) {
       {"flags 3 1\n", "line 1: no such chip"},
       {"bogus\n", "line 1: unknown statement bogus"},
       {"rect 127 0 2 1 1\n", "line 1: cell outside the map"},
+      {"chip roof 1\n", "line 1: unknown chip kind roof"},
+      {"chip opaque 1 7\n", "line 1: only a light chip takes an alpha"},
+      {"chip light 1 300\n", "line 1: alpha outside 0..255"},
+      {"chip opaque 1\nspeckle 0 2 0\n", "line 2: speckle step below 1"},
+      {"speckle 0 2 1\n", "line 1: no such chip"},
   };
   for (const auto& c : cases) {
     try {

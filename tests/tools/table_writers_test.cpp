@@ -66,6 +66,28 @@ TEST(TableWriters, JoinedTablesSplitBack) {
   EXPECT_EQ(back.battles, tables.battles);
 }
 
+// The sample's character lists and items name only magic the magic table holds.
+TEST(TableWriters, SampleTablesNameOnlyMagicTheyHold) {
+  const TableSet tables = qrvtools::SampleTables();
+  const int magicCount = U16(tables.magic, 42) / 46;
+  ASSERT_EQ(magicCount, 6);
+  constexpr std::size_t kCharacterSize = 868;
+  ASSERT_EQ(tables.characters.size() % kCharacterSize, 0u);
+  for (std::size_t at = 0; at < tables.characters.size(); at += kCharacterSize) {
+    for (int m = 1; m < 32; ++m) {
+      if (U16(tables.characters, at + 124 + 6 * m) == 0xFFFF) continue;  // never learned
+      EXPECT_LT(U16(tables.characters, at + 120 + 6 * m), magicCount) << at / kCharacterSize;
+    }
+  }
+  const int items = U16(tables.items, 0);
+  for (int i = 0; i < items; ++i) {
+    const int effect = U16(tables.items, 2 + 34 * static_cast<std::size_t>(i) + 2);
+    if (effect != 0xFFFF) {
+      EXPECT_LT(effect, magicCount) << "item " << i;
+    }
+  }
+}
+
 TEST(TableWriters, SplitCutsLengthsAtTheEnd) {
   // Places 3 bytes, characters 0x0100 bytes of which only 2 are there, the rest nothing.
   const std::string input =

@@ -189,7 +189,8 @@ TableSet SampleTables() {
       spec.statHigh[i] = static_cast<std::uint16_t>(100 + 10 * i + c);
     }
     spec.elements = {10, 20, 30, 40};
-    spec.magic = {{0, 0, 0}, {101, 0, 1}, {102, 0, 5}, {103, 0, 20}};
+    // Heal, Full heal and Revive of the magic table below, learned at levels 1, 5 and 20.
+    spec.magic = {{0, 0, 0}, {1, 0, 1}, {2, 0, 5}, {3, 0, 20}};
     spec.name = "Chara" + std::to_string(c);
     spec.skills = {c % 4, (c + 1) % 4};
   }
@@ -208,7 +209,7 @@ TableSet SampleTables() {
     skills[s].description = "Does thing " + std::to_string(s);
   }
   std::vector<ItemSpec> items = {
-      {.key = 1, .effect = 101, .category = 0, .name = "Herb", .description = "Heals"},
+      {.key = 1, .effect = 1, .category = 0, .name = "Herb", .description = "Heals"},
       {.key = 2, .flags = 0x10, .category = 2, .name = "Key", .description = "Opens"},
       {.key = 10,
        .flags = 0x100,

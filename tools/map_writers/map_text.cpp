@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/map_writers/layered_chips.h"
+
 namespace qrvtools {
 
 namespace {
@@ -120,6 +122,34 @@ MapText ParseMapText(const std::string& text, const std::filesystem::path& folde
       const std::vector<MapChipFields> chips =
           MapChipsFromSheet(ReadNetpbmFile((folder / file).string()));
       out.chips.insert(out.chips.end(), chips.begin(), chips.end());
+    } else if (word == "chip") {
+      std::string kind;
+      if (!(in >> kind)) fail("chip needs a kind");
+      const auto colour = static_cast<std::uint16_t>(Numbers(in, 1, line)[0]);
+      std::string alpha;
+      if (in >> alpha && kind != "light") fail("only a light chip takes an alpha");
+      if (kind == "opaque") {
+        out.chips.push_back(OpaqueChip(colour));
+      } else if (kind == "wall") {
+        out.chips.push_back(WallChip(colour));
+      } else if (kind == "light") {
+        const std::int64_t a = alpha.empty() ? 160 : Number(alpha, line);
+        if (a < 0 || a > 255) fail("alpha outside 0..255");
+        out.chips.push_back(LightChip(colour, static_cast<std::uint8_t>(a)));
+      } else if (kind == "fading") {
+        out.chips.push_back(FadingChip(colour, kChipLight));
+      } else if (kind == "hole") {
+        out.chips.push_back(HoleChip(colour));
+      } else {
+        fail("unknown chip kind " + kind);
+      }
+    } else if (word == "speckle") {
+      const auto v = Numbers(in, 3, line);
+      if (v[0] < 0 || static_cast<std::size_t>(v[0]) >= out.chips.size()) fail("no such chip");
+      if (v[2] < 1) fail("speckle step below 1");
+      MapChipFields& chip = out.chips[static_cast<std::size_t>(v[0])];
+      for (std::int64_t p = 0; p < 256; p += v[2])
+        chip.pixels[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>(v[1]);
     } else if (word == "flags") {
       const auto v = Numbers(in, 2, line);
       if (v[0] < 0 || static_cast<std::size_t>(v[0]) >= out.chips.size()) fail("no such chip");

@@ -11,6 +11,9 @@ namespace qrvtools {
 
 // A map set described in text, one statement a line ('#' at a line's start: a comment):
 //   sheet <file.pam>               chips from an RGBA sheet of 16-pixel cells (chip 0 first)
+//   chip <kind> <colour> [<alpha>] the next chip, one RGB555 colour, by the layered presets:
+//                                  opaque, wall, light (alpha, default 160), fading or hole
+//   speckle <chip> <colour> <step> every step-th pixel of a chip in a second colour
 //   flags <chip> <flags>           a chip's flag word (decimal or 0x hex)
 //   composite <c0> .. <c13> <mask> the next composite: 14 chips from the bottom and its mask
 //   cells <x> <y>                  rows of cell tokens from (x, y) down, until "end"

@@ -68,6 +68,11 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   const std::filesystem::path cavePath = sourceFolder / "maps" / "cave.txt";
   const MapText cave = ParseMapText(ReadText(cavePath), cavePath.parent_path());
   entries[kCaveMapFile] = ArchiveEntry::Packed(BuildMapFile(cave.spec));
+  const std::filesystem::path townPath = sourceFolder / "maps" / "town.txt";
+  const MapText town = ParseMapText(ReadText(townPath), townPath.parent_path());
+  entries[kTownMapFile] = ArchiveEntry::Packed(BuildMapFile(town.spec));
+  entries[kTownChipFile] = ArchiveEntry::Packed(BuildMapChipFile(town.chips));
+  entries[kTownCompositeFile] = ArchiveEntry::Packed(BuildCompositeFile(town.composites));
   // A companion that only returns.
   for (const FileId id : kCompanionFiles) entries[id] = ArchiveEntry::Packed({0x00});
   entries[kFountainSound] = ArchiveEntry::Raw(FountainSound());

@@ -217,7 +217,7 @@ TEST_F(GameCommandsTest, MemberMessageShowsOneMessagePerLearnedMagic) {
   for (std::uint8_t& who : party.Who) who = Party::kEmptySlot;
   party.Who[0] = 2;
   party.Who[1] = 5;
-  party.CharacterStatus[2].Level = 1;  // learns its first magic, 101
+  party.CharacterStatus[2].Level = 1;  // learns its first magic, Heal (1)
   party.CharacterStatus[2].MagicUseFlag = 0;
   party.CharacterStatus[5].Level = 0;
   Load("Push 0\nM: MemberMessage \"Learned\"\nL: Nop\n");
@@ -225,7 +225,7 @@ TEST_F(GameCommandsTest, MemberMessageShowsOneMessagePerLearnedMagic) {
   EXPECT_EQ(thread_.Offset, Sym("M"));
   EXPECT_EQ(Played(), std::vector<std::int32_t>{0x701B});
   EXPECT_EQ(State().LearnedChr, 2);
-  EXPECT_EQ(State().LearnedMagic, 101);
+  EXPECT_EQ(State().LearnedMagic, 1);
   EXPECT_EQ(panel_.messageStart, engine_.messageText);
   EXPECT_STREQ(engine_.messageText, "Learned");
 
