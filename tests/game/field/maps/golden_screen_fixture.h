@@ -1,13 +1,14 @@
 #pragma once
 
-// The golden-frame tests of the maps: a game object in field mode over the in-process screen
-// routines of one layout, with a back buffer and a 528 x 336 view surface (the map's ring), and
-// the comparison of a part of the back buffer with tests/golden/maps/<name>_<565|555>.ppm.
+// The golden-frame tests of the maps: the in-process screen routines of one layout with a back
+// buffer and a 528 x 336 view surface (the map's ring), a game object in field mode over them,
+// and the comparison of parts of the back buffer with tests/golden/maps/<name>_<565|555>.ppm.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,34 +23,59 @@
 
 namespace maptest {
 
+// The screen table bound to the in-process routines of one layout for the object's lifetime,
+// with an open screen whose back surface is the game's (the cursor calls stay the world's:
+// the pointer is the input state's). `withView` adds the 528 x 336 view surface; without it the
+// game makes its own view surfaces, and they are freed here too.
 template <class Layout>
-class GoldenScreenTest : public MapGameTest {
- protected:
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
-
-  void SetUp() override {
-    fakeHandles_ = ScreenHandles;
+class InProcessScreen {
+ public:
+  explicit InProcessScreen(bool withView) : saved_(ScreenHandles) {
+    const auto getCurPos = ScreenTable.GetCurPos;
+    const auto setCurPos = ScreenTable.SetCurPos;
     screen::BindInProcess<Layout>(ScreenTable);
+    ScreenTable.GetCurPos = getCurPos;
+    ScreenTable.SetCurPos = setCurPos;
     ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &Ignore, true, false);
-    ASSERT_NE(ScreenHandles.screen, nullptr);
+    if (ScreenHandles.screen == nullptr) return;
     ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
-    ScreenHandles.view = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
-    ASSERT_NE(ScreenHandles.view, nullptr);
+    ScreenHandles.front = nullptr;
+    ScreenHandles.layer = nullptr;
+    ScreenHandles.view = nullptr;
+    if (withView)
+      ScreenHandles.view = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
     graphicstest::DiscardMessages();
   }
-  void TearDown() override {
-    if (ScreenHandles.screen == nullptr) return;
-    if (ScreenHandles.view != nullptr) ScreenTable.FreeScreen(ScreenHandles.view);
-    ScreenTable.FreeScreen(ScreenHandles.back);
-    ScreenTable.ExitScreen(ScreenHandles.screen);
-    graphicstest::DiscardMessages();
+  ~InProcessScreen() {
+    if (ScreenHandles.screen != nullptr) {
+      if (ScreenHandles.layer != nullptr) ScreenTable.FreeScreen(ScreenHandles.layer);
+      if (ScreenHandles.view != nullptr) ScreenTable.FreeScreen(ScreenHandles.view);
+      ScreenTable.FreeScreen(ScreenHandles.back);
+      ScreenTable.ExitScreen(ScreenHandles.screen);
+      graphicstest::DiscardMessages();
+    }
     // The game object frees its view surfaces through the table that made them.
-    ScreenHandles = fakeHandles_;
+    ScreenHandles = saved_;
     ScreenTable = qrvtest::FakeScreen::Table();
   }
+  InProcessScreen(const InProcessScreen&) = delete;
+  InProcessScreen& operator=(const InProcessScreen&) = delete;
+
+  bool Open() const { return ScreenHandles.screen != nullptr && ScreenHandles.back != nullptr; }
+
+ private:
   static std::intptr_t Ignore(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
   }
+
+  ScreenHandleSet saved_;
+};
+
+// Compares parts of the back buffer with the golden images of one layout.
+template <class Layout>
+class GoldenFrames {
+ public:
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
   static std::filesystem::path GoldenFile(const std::string& name) {
     return std::filesystem::path(QRV_GOLDEN_DIR) / "maps" /
@@ -85,8 +111,20 @@ class GoldenScreenTest : public MapGameTest {
                                  width, kRgb565};
     return qrvtest::MatchesGolden(image, GoldenFile(name));
   }
+};
 
-  ScreenHandleSet fakeHandles_{};
+// A game object in field mode (the map tests' one) over the in-process screen with a view.
+template <class Layout>
+class GoldenScreenTest : public MapGameTest, public GoldenFrames<Layout> {
+ protected:
+  void SetUp() override {
+    screen_.emplace(true);
+    ASSERT_TRUE(screen_->Open());
+    ASSERT_NE(ScreenHandles.view, nullptr);
+  }
+  void TearDown() override { screen_.reset(); }
+
+  std::optional<InProcessScreen<Layout>> screen_;
 };
 
 }  // namespace maptest
