@@ -17,9 +17,13 @@
 #include "drivers/screen/pixel_layout.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/field/maps/map_file.h"
+#include "game/field/maps/sorted_tile_map.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/field/maps/map_game_fixture.h"
 #include "tests/support/golden_image.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_maps.h"
 
 namespace maptest {
 
@@ -110,6 +114,23 @@ class GoldenFrames {
     const qrvtest::Image16 image{pixels.data(), width, static_cast<int>(pixels.size()) / width,
                                  width, kRgb565};
     return qrvtest::MatchesGolden(image, GoldenFile(name));
+  }
+};
+
+// The sample sorted map set on a map of the frame tests, drawn into the screen's view and back
+// buffer; the chip files stay here while the map reads its chips from them.
+struct SampleSortedFiles {
+  std::vector<std::uint8_t> chips = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+  std::vector<std::uint8_t> composites = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+
+  void Attach(SortedTileMap& map) {
+    const std::vector<std::uint8_t> bytes = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+    AttachMapChips(map.table, chips.data(), chips.size());
+    AttachComposites(map.table, composites.data(), composites.size());
+    ExpandMapFile(map, bytes.data(), bytes.size(), map.table, 0x3001);
+    map.SetScrollBounds(0, 0, 2048, 1600);
+    map.viewSurface = ScreenHandles.view;
+    map.backSurface = ScreenHandles.back;
   }
 };
 

@@ -11,6 +11,7 @@
 #include "game/field/maps/layered_chip_map.h"
 #include "tests/game/field/maps/figure_sprites.h"
 #include "tests/game/field/maps/golden_screen_fixture.h"
+#include "tests/support/quiet_map.h"
 #include "tools/sample_data/sample_layered_map.h"
 
 namespace maptest {
@@ -55,19 +56,9 @@ class CountingCover final : public MapCoverSource {
 
 // The scene the game's actor drawing sees: at the layered map's scroll, covering through the
 // counting source. The frame itself is the layered map's.
-class CountingScene final : public Map {
+class CountingScene final : public qrvtest::QuietMap {
  public:
   explicit CountingScene(CountingCover& cover) : cover_(cover) {}
-  void PrepareLights() override {}
-  void PremultiplyAlpha() override {}
-  void ConvertPixels() override {}
-  void Tint(std::uint32_t) override {}
-  void ScaleColours(std::int32_t, std::int32_t, std::int32_t) override {}
-  void ResetCaches() override {}
-  void PrepareFrame() override {}
-  void Refresh() override {}
-  void DrawFrame(std::int32_t, std::int32_t) override {}
-  void DrawFrameZoomed(std::int32_t, std::int32_t) override {}
   MapCoverSource* CoverSource() override { return &cover_; }
 
  private:

@@ -11,8 +11,6 @@
 #include "game/field/maps/sorted_tile_map.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/field/maps/golden_screen_fixture.h"
-#include "tools/map_writers/map_writer.h"
-#include "tools/sample_data/sample_maps.h"
 
 namespace maptest {
 namespace {
@@ -56,19 +54,11 @@ using graphicstest::Layouts;
 TYPED_TEST_SUITE(SortedGoldenTest, Layouts, LayoutNames);
 
 TYPED_TEST(SortedGoldenTest, TheSampleMapWithActorsMatchesItsImage) {
-  std::vector<std::uint8_t> chipBytes = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-  std::vector<std::uint8_t> compositeBytes =
-      qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-  const std::vector<std::uint8_t> mapBytes = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+  SampleSortedFiles files;
   auto* map = ArenaNew<SortedTileMap>(0, 0);
   map->Init();
-  AttachMapChips(map->table, chipBytes.data(), chipBytes.size());
-  AttachComposites(map->table, compositeBytes.data(), compositeBytes.size());
-  ExpandMapFile(*map, mapBytes.data(), mapBytes.size(), map->table, 0x3001);
-  map->SetScrollBounds(0, 0, 2048, 1600);
+  files.Attach(*map);
   map->SetScroll(56 * 16, 36 * 16);
-  map->viewSurface = ScreenHandles.view;
-  map->backSurface = ScreenHandles.back;
   this->game_.scene = map;
 
   // Waves: the 64 x 64 texture the water cells show.
@@ -82,7 +72,7 @@ TYPED_TEST(SortedGoldenTest, TheSampleMapWithActorsMatchesItsImage) {
   // Leaves over every fifth cell of a linked map at half a cell's offset.
   auto* linked = static_cast<SortedTileMap*>(map->CreateLinkedMap());
   ASSERT_NE(linked, nullptr);
-  std::vector<std::uint8_t> linkedChipBytes = chipBytes;
+  std::vector<std::uint8_t> linkedChipBytes = files.chips;
   AttachMapChips(linked->table, linkedChipBytes.data(), linkedChipBytes.size());
   for (int y = 0; y < kMapRows; ++y) {
     for (int x = 0; x < kMapColumns; ++x) {

@@ -10,7 +10,6 @@
 #include "game/field/maps/sprite_overlay_map.h"
 #include "tests/game/field/maps/figure_sprites.h"
 #include "tests/game/field/maps/golden_screen_fixture.h"
-#include "tools/sample_data/sample_maps.h"
 
 namespace maptest {
 namespace {
@@ -30,19 +29,11 @@ TYPED_TEST(SpriteOverlayGoldenTest, TheSampleSortedMapWithThreeActors) {
   game.sceneKind = 2;
   game.hotActor = -1;
   game.actorChips = &figures.set;
-  std::vector<std::uint8_t> chipBytes = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-  std::vector<std::uint8_t> compositeBytes =
-      qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-  const std::vector<std::uint8_t> mapBytes = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+  SampleSortedFiles files;
   auto* map = ArenaNew<SpriteOverlayMap>();
   map->Init();
-  AttachMapChips(map->table, chipBytes.data(), chipBytes.size());
-  AttachComposites(map->table, compositeBytes.data(), compositeBytes.size());
-  ExpandMapFile(*map, mapBytes.data(), mapBytes.size(), map->table, 0x3001);
-  map->SetScrollBounds(0, 0, 2048, 1600);
+  files.Attach(*map);
   map->SetScroll(32 * 16, 14 * 16);
-  map->viewSurface = ScreenHandles.view;
-  map->backSurface = ScreenHandles.back;
   game.scene = map;
   // What a scene load does for kind 2: the game's sprites in the screen's drawing format.
   map->PremultiplyAlpha();
