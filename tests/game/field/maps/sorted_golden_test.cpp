@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -11,10 +10,7 @@
 #include "game/core/state/actor.h"
 #include "game/field/maps/sorted_tile_map.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
-#include "tests/game/field/maps/map_game_fixture.h"
-#include "tests/support/golden_image.h"
-#include "tools/map_writers/map_writer.h"
-#include "tools/sample_data/sample_maps.h"
+#include "tests/game/field/maps/golden_screen_fixture.h"
 
 namespace maptest {
 namespace {
@@ -24,33 +20,7 @@ namespace {
 // over a cell without shadows, with a balloon), composed into the view ring and copied to the
 // back buffer.
 template <class Layout>
-class SortedGoldenTest : public MapGameTest {
- protected:
-  void SetUp() override {
-    fakeHandles_ = ScreenHandles;
-    screen::BindInProcess<Layout>(ScreenTable);
-    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &Ignore, true, false);
-    ASSERT_NE(ScreenHandles.screen, nullptr);
-    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
-    graphicstest::DiscardMessages();
-  }
-  void TearDown() override {
-    if (ScreenHandles.screen == nullptr) return;
-    if (view_ != nullptr) ScreenTable.FreeScreen(view_);
-    ScreenTable.FreeScreen(ScreenHandles.back);
-    ScreenTable.ExitScreen(ScreenHandles.screen);
-    graphicstest::DiscardMessages();
-    // The game object frees its view surfaces through the table that made them.
-    ScreenHandles = fakeHandles_;
-    ScreenTable = qrvtest::FakeScreen::Table();
-  }
-  static std::intptr_t Ignore(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
-    return 0;
-  }
-
-  SurfaceHandle* view_ = nullptr;
-  ScreenHandleSet fakeHandles_{};
-};
+class SortedGoldenTest : public GoldenScreenTest<Layout> {};
 
 // Sprite chips: pattern p's chips in its own colour, shaded down each chip, round at the edges.
 void MakeSprites(std::vector<SpriteChip>& chips, std::vector<ChipPattern>& patterns) {
@@ -84,21 +54,11 @@ using graphicstest::Layouts;
 TYPED_TEST_SUITE(SortedGoldenTest, Layouts, LayoutNames);
 
 TYPED_TEST(SortedGoldenTest, TheSampleMapWithActorsMatchesItsImage) {
-  std::vector<std::uint8_t> chipBytes = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
-  std::vector<std::uint8_t> compositeBytes =
-      qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
-  const std::vector<std::uint8_t> mapBytes = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+  SampleSortedFiles files;
   auto* map = ArenaNew<SortedTileMap>(0, 0);
   map->Init();
-  AttachMapChips(map->table, chipBytes.data(), chipBytes.size());
-  AttachComposites(map->table, compositeBytes.data(), compositeBytes.size());
-  ExpandMapFile(*map, mapBytes.data(), mapBytes.size(), map->table, 0x3001);
-  map->SetScrollBounds(0, 0, 2048, 1600);
+  files.Attach(*map);
   map->SetScroll(56 * 16, 36 * 16);
-  this->view_ = ScreenTable.CreateScreen(ScreenHandles.screen, 528, 336, false);
-  ASSERT_NE(this->view_, nullptr);
-  map->viewSurface = this->view_;
-  map->backSurface = ScreenHandles.back;
   this->game_.scene = map;
 
   // Waves: the 64 x 64 texture the water cells show.
@@ -112,7 +72,7 @@ TYPED_TEST(SortedGoldenTest, TheSampleMapWithActorsMatchesItsImage) {
   // Leaves over every fifth cell of a linked map at half a cell's offset.
   auto* linked = static_cast<SortedTileMap*>(map->CreateLinkedMap());
   ASSERT_NE(linked, nullptr);
-  std::vector<std::uint8_t> linkedChipBytes = chipBytes;
+  std::vector<std::uint8_t> linkedChipBytes = files.chips;
   AttachMapChips(linked->table, linkedChipBytes.data(), linkedChipBytes.size());
   for (int y = 0; y < kMapRows; ++y) {
     for (int x = 0; x < kMapColumns; ++x) {
@@ -175,18 +135,8 @@ TYPED_TEST(SortedGoldenTest, TheSampleMapWithActorsMatchesItsImage) {
   ScreenTable.Unlock(&view);
   map->DrawWrappedLayer();
 
-  const bool rgb565 = std::is_same_v<TypeParam, screen::Rgb565>;
-  LockInfo back{};
-  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &back));
   // The part with the actors and the water's edge.
-  const RECT area{16, 16, 16 + 192, 16 + 144};
-  const qrvtest::Image16 image{
-      back.bits + static_cast<std::size_t>(area.top) * back.pitch + area.left,
-      area.right - area.left, area.bottom - area.top, static_cast<int>(back.pitch), rgb565};
-  EXPECT_TRUE(qrvtest::MatchesGolden(
-      image, std::filesystem::path(QRV_GOLDEN_DIR) / "maps" /
-                 (rgb565 ? "sorted_frame_565.ppm" : "sorted_frame_555.ppm")));
-  ScreenTable.Unlock(&back);
+  EXPECT_TRUE(this->BackMatches("sorted_frame", RECT{16, 16, 16 + 192, 16 + 144}));
 }
 
 }  // namespace
