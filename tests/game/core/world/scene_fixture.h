@@ -99,16 +99,6 @@ class SceneGame : public Game {
 // A field-mode SceneGame with the neighbours replaced by their recorders.
 class SceneTest : public ::testing::Test {
  protected:
-  // The game thread's lock, which the yield point lets go of for a moment.
-  struct HeldLock {
-    HeldLock() { SharedLock.Lock(); }
-    ~HeldLock() {
-      if (SharedLock.IsHeldByCurrentThread()) SharedLock.Unlock();
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-  };
-
   SceneTest() {
     RecordTransitionRoutines();
     game_.SetMode(kModeField);

@@ -51,6 +51,17 @@ using qrvtest::FakeScreen;
 using qrvtest::Log;
 using Calls = std::vector<std::string>;
 
+// The game thread holds the shared lock between its yield points; a test that runs game-thread
+// code holds it the same way.
+struct HeldLock {
+  HeldLock() { SharedLock.Lock(); }
+  ~HeldLock() {
+    if (SharedLock.IsHeldByCurrentThread()) SharedLock.Unlock();
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+};
+
 inline std::string Num(std::int64_t n) { return std::to_string(n); }
 
 // The calls of the log that start with one of the prefixes, in order.

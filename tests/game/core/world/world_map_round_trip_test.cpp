@@ -178,16 +178,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// The game thread holds the shared lock between its yield points.
-struct HeldLock {
-  HeldLock() { SharedLock.Lock(); }
-  ~HeldLock() {
-    if (SharedLock.IsHeldByCurrentThread()) SharedLock.Unlock();
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-};
-
 class WorldMapRoundTripTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WorldMapRoundTripTest, TheSceneAndThePartyComeBackAsTheyWere) {
