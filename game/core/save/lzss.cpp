@@ -128,8 +128,9 @@ struct LzssWriter::Tree {
     const Node links = nodes[old];
     nodes[r] = links;
     parent[r] = parent[old];
-    if (links.child[0] != kNone) parent[links.child[0]] = static_cast<std::uint16_t>(r);
-    if (links.child[1] != kNone) parent[links.child[1]] = static_cast<std::uint16_t>(r);
+    // A missing child is index 0, whose parent slot is written but never read: no branch.
+    parent[links.child[0]] = static_cast<std::uint16_t>(r);
+    parent[links.child[1]] = static_cast<std::uint16_t>(r);
     Node& up = nodes[parent[old]];
     up.child[up.child[1] == old ? 1 : 0] = static_cast<std::uint16_t>(r);
     parent[old] = kNone;
@@ -253,14 +254,14 @@ struct LzssWriter::Tree {
         const int up = parent[q];
         const int lower = n[q].child[0];
         n[up].child[1] = static_cast<std::uint16_t>(lower);
-        if (lower != kNone) parent[lower] = static_cast<std::uint16_t>(up);
+        parent[lower] = static_cast<std::uint16_t>(up);
         n[q].child[0] = static_cast<std::uint16_t>(left);
         parent[left] = static_cast<std::uint16_t>(q);
       }
       n[q].child[1] = n[p].child[1];
       parent[n[p].child[1]] = static_cast<std::uint16_t>(q);
     }
-    if (q != kNone) parent[q] = parent[p];
+    parent[q] = parent[p];
     Node& up = n[parent[p]];
     up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
     parent[p] = kNone;
