@@ -213,7 +213,7 @@ struct LzssWriter::Tree {
     const int previousCommon = kAfter != 0 ? fromCommon : pastCommon;
     const int nextCommon = kAfter != 0 ? pastCommon : fromCommon;
     // r hangs right of its predecessor when that side is free, else left of its successor.
-    const bool right = previous != kNone && nodes[previous].child[1] == kNone;
+    const bool right = (previous != kNone) & (nodes[previous].child[1] == kNone);
     const int owner = right ? previous : next;
     const int other = right ? next : previous;
     const int ownerCommon = right ? previousCommon : nextCommon;
@@ -241,15 +241,14 @@ struct LzssWriter::Tree {
     if (p == kNone || parent[p] == kNone) return;
     Unlink(p);
     Node* const n = nodes.data();
+    const int left = n[p].child[0];
+    const int right = n[p].child[1];
     int q;
-    if (n[p].child[1] == kNone) {
-      q = n[p].child[0];
-    } else if (n[p].child[0] == kNone) {
-      q = n[p].child[1];
+    if (left == kNone || right == kNone) {
+      q = left | right;  // the missing one is 0
     } else {
       // The node before p in key order, the last of its left subtree, takes its place.
       q = before[p];
-      const int left = n[p].child[0];
       if (q != left) {
         const int up = parent[q];
         const int lower = n[q].child[0];
@@ -258,8 +257,8 @@ struct LzssWriter::Tree {
         n[q].child[0] = static_cast<std::uint16_t>(left);
         parent[left] = static_cast<std::uint16_t>(q);
       }
-      n[q].child[1] = n[p].child[1];
-      parent[n[p].child[1]] = static_cast<std::uint16_t>(q);
+      n[q].child[1] = static_cast<std::uint16_t>(right);
+      parent[right] = static_cast<std::uint16_t>(q);
     }
     parent[q] = parent[p];
     Node& up = n[parent[p]];
