@@ -50,6 +50,16 @@ struct Order {
   return {key.last == other.last ? kLzssLookAhead : kLzssLookAhead - 1, key.last > other.last};
 }
 
+// Whether `other` is r's key or lies beyond it, seen from a search stepping towards larger
+// keys (kUp 1) or smaller ones (0). A step of a near search needs only this; the common
+// lengths are taken at its end.
+template <int kUp>
+[[gnu::always_inline]] inline bool Reached(const Key& key, const Key& other) {
+  if (key.head0 != other.head0) return kUp != 0 ? other.head0 > key.head0 : other.head0 < key.head0;
+  if (key.head1 != other.head1) return kUp != 0 ? other.head1 > key.head1 : other.head1 < key.head1;
+  return kUp != 0 ? other.last >= key.last : other.last <= key.last;
+}
+
 }  // namespace
 
 // The ring and the search tree; about 33 KB, so they live on the heap rather than on the
@@ -118,20 +128,13 @@ struct LzssWriter::Tree {
     const Node links = nodes[old];
     nodes[r] = links;
     parent[r] = parent[old];
-    if (links.child[0] != kNone) parent[links.child[0]] = static_cast<std::uint16_t>(r);
-    if (links.child[1] != kNone) parent[links.child[1]] = static_cast<std::uint16_t>(r);
+    // A missing child is index 0, whose parent slot is written but never read: no branch.
+    parent[links.child[0]] = static_cast<std::uint16_t>(r);
+    parent[links.child[1]] = static_cast<std::uint16_t>(r);
     Node& up = nodes[parent[old]];
     up.child[up.child[1] == old ? 1 : 0] = static_cast<std::uint16_t>(r);
     parent[old] = kNone;
     Link(before[old], r, after[old]);
-  }
-
-  // The node after (kAfter 1) or before (0) `node` in key order, kNone at the end, or -1 when
-  // the steps taken exceed the budget.
-  template <int kAfter>
-  int Neighbour(int node, int& budget) const {
-    if (--budget < 0) return -1;
-    return kAfter != 0 ? after[node] : before[node];
   }
 
   // Inserts r by walking from the root, comparing with every node on the path; each node
@@ -182,37 +185,44 @@ struct LzssWriter::Tree {
   // neighbour's is longer. False, with nothing changed, when the neighbours are too far.
   template <int kAfter>
   bool Near(int r, const Key& key, int finger, const Order& fingerOrder, Match& out) {
-    constexpr int kBefore = 1 - kAfter;
-    int near[2] = {kNone, kNone};  // the neighbours before and after r
-    int common[2] = {0, 0};
-    near[kBefore] = finger;
-    common[kBefore] = fingerOrder.common;
-    int budget = kNearLinks;
-    for (;;) {
-      const int next = Neighbour<kAfter>(near[kBefore], budget);
-      if (next < 0) return false;
+    // `from` walks from the finger towards r; `past` is the first node at or beyond r.
+    int from = finger;
+    int past = kNone;
+    for (int budget = kNearLinks;; --budget) {
+      if (budget == 0) return false;
+      const int next = kAfter != 0 ? after[from] : before[from];
       if (next == kNone) break;
-      const Order order = Compare(key, KeyAt(next));
-      if (order.common == kLzssLookAhead) {
-        Replace(next, r);
-        out = {kLzssLookAhead, next};
-        return true;
-      }
-      if (order.after != (kAfter == 1)) {
-        near[kAfter] = next;
-        common[kAfter] = order.common;
+      if (Reached<kAfter>(key, KeyAt(next))) {
+        past = next;
         break;
       }
-      near[kBefore] = next;
-      common[kBefore] = order.common;
+      from = next;
     }
+    int pastCommon = 0;
+    if (past != kNone) {
+      pastCommon = Compare(key, KeyAt(past)).common;
+      if (pastCommon == kLzssLookAhead) {
+        Replace(past, r);
+        out = {kLzssLookAhead, past};
+        return true;
+      }
+    }
+    const int fromCommon = from == finger ? fingerOrder.common : Compare(key, KeyAt(from)).common;
+    const int previous = kAfter != 0 ? from : past;
+    const int next = kAfter != 0 ? past : from;
+    const int previousCommon = kAfter != 0 ? fromCommon : pastCommon;
+    const int nextCommon = kAfter != 0 ? pastCommon : fromCommon;
     // r hangs right of its predecessor when that side is free, else left of its successor.
-    const int side = near[0] != kNone && nodes[near[0]].child[1] == kNone ? 0 : 1;
-    const int owner = near[side];
-    const int other = near[1 - side];
-    Attach(r, owner, 1 - side);
-    out = other == kNone || common[side] >= common[1 - side] ? Match{common[side], owner}
-                                                             : Match{common[1 - side], other};
+    const bool right = (previous != kNone) & (nodes[previous].child[1] == kNone);
+    const int owner = right ? previous : next;
+    const int other = right ? next : previous;
+    const int ownerCommon = right ? previousCommon : nextCommon;
+    const int otherCommon = right ? nextCommon : previousCommon;
+    nodes[owner].child[right ? 1 : 0] = static_cast<std::uint16_t>(r);
+    parent[r] = static_cast<std::uint16_t>(owner);
+    Link(previous, r, next);
+    out = other == kNone || ownerCommon >= otherCommon ? Match{ownerCommon, owner}
+                                                       : Match{otherCommon, other};
     return true;
   }
 
@@ -231,27 +241,26 @@ struct LzssWriter::Tree {
     if (p == kNone || parent[p] == kNone) return;
     Unlink(p);
     Node* const n = nodes.data();
+    const int left = n[p].child[0];
+    const int right = n[p].child[1];
     int q;
-    if (n[p].child[1] == kNone) {
-      q = n[p].child[0];
-    } else if (n[p].child[0] == kNone) {
-      q = n[p].child[1];
+    if (left == kNone || right == kNone) {
+      q = left | right;  // the missing one is 0
     } else {
       // The node before p in key order, the last of its left subtree, takes its place.
       q = before[p];
-      const int left = n[p].child[0];
       if (q != left) {
         const int up = parent[q];
         const int lower = n[q].child[0];
         n[up].child[1] = static_cast<std::uint16_t>(lower);
-        if (lower != kNone) parent[lower] = static_cast<std::uint16_t>(up);
+        parent[lower] = static_cast<std::uint16_t>(up);
         n[q].child[0] = static_cast<std::uint16_t>(left);
         parent[left] = static_cast<std::uint16_t>(q);
       }
-      n[q].child[1] = n[p].child[1];
-      parent[n[p].child[1]] = static_cast<std::uint16_t>(q);
+      n[q].child[1] = static_cast<std::uint16_t>(right);
+      parent[right] = static_cast<std::uint16_t>(q);
     }
-    if (q != kNone) parent[q] = parent[p];
+    parent[q] = parent[p];
     Node& up = n[parent[p]];
     up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
     parent[p] = kNone;
@@ -284,6 +293,7 @@ void LzssWriter::Reset() {
   tree_->after.fill(kNone);
   r_ = 1;
   count_ = 0;
+  inputCount_ = 0;
   remaining_ = 0;
   matchLength_ = 0;
   matchPosition_ = 0;
@@ -296,14 +306,21 @@ void LzssWriter::Reset() {
   tree_->parent[1] = kRoot;
 }
 
-void LzssWriter::Put(std::uint8_t byte) {
+// Bytes put while no stream is open are dropped here.
+void LzssWriter::Drain() {
+  const int n = inputCount_;
+  inputCount_ = 0;
   if (!open_) return;
-  Tree& t = *tree_;
-  if (count_ < kLzssLookAhead) {
-    t.Store((r_ + count_) & kRingMask, byte);
+  int i = 0;
+  for (; i < n && count_ < kLzssLookAhead; ++i) {
+    tree_->Store((r_ + count_) & kRingMask, input_[i]);
     ++count_;
-    return;
   }
+  for (; i < n; ++i) Step(input_[i]);
+}
+
+[[gnu::always_inline]] inline void LzssWriter::Step(std::uint8_t byte) {
+  Tree& t = *tree_;
   if (remaining_ <= 0) Emit();
   const int incoming = (r_ + kLzssLookAhead) & kRingMask;
   t.Delete(incoming);
@@ -342,6 +359,7 @@ void LzssWriter::FlushCodes() {
 
 bool LzssWriter::Close() {
   if (!open_) return false;
+  Drain();
   open_ = false;
   // The end of the text: the look-ahead drains without new bytes.
   while (count_ > 0) {
@@ -360,7 +378,7 @@ bool LzssWriter::Close() {
 }
 
 // Position 0 is never a node: its insertion finds no match.
-void LzssWriter::InsertNode(int r) {
+[[gnu::always_inline]] inline void LzssWriter::InsertNode(int r) {
   matchLength_ = 0;
   const int finger = finger_;
   finger_ = kNone;

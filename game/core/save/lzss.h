@@ -34,7 +34,12 @@ class LzssWriter final : public FormattedOutput {
   // The same on a stream that the caller keeps alive until Close.
   void Open(ByteSink& sink);
 
-  void Put(std::uint8_t byte) override;
+  // Bytes are gathered and coded in batches: the coder's state stays in registers across a
+  // batch, and a byte costs a store here.
+  void Put(std::uint8_t byte) override {
+    input_[inputCount_] = byte;
+    if (++inputCount_ == kInputBatch) Drain();
+  }
 
   bool Good() const { return bits_.Good(); }
   // Codes the rest of the look-ahead, writes the end mark and the last byte, and closes the
@@ -44,7 +49,11 @@ class LzssWriter final : public FormattedOutput {
  private:
   struct Tree;
 
+  static constexpr int kInputBatch = 256;
+
   void Reset();
+  void Drain();
+  void Step(std::uint8_t byte);
   void Emit();
   void PutCode(std::uint32_t code, int n);
   void FlushCodes();
@@ -64,6 +73,8 @@ class LzssWriter final : public FormattedOutput {
   std::uint64_t pendingBits_ = 0;  // the low pendingCount_ bits, oldest first
   int pendingCount_ = 0;
   std::size_t blockSize_ = 0;
+  int inputCount_ = 0;
+  std::array<std::uint8_t, kInputBatch> input_{};
 };
 
 // Decodes a bit stream back into bytes. A stream that ends before its end mark is cut short:
