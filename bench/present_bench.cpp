@@ -1,9 +1,9 @@
 // The cost of showing one frame, under the dummy video driver: the game thread's hand-off
 // (Flip with frame time 0 from a thread other than the window thread: copy into the primary
 // surface and the frame slot, post one present request), the same for a frame the window shows
-// already (a still screen: compared, not posted), and the window thread's upload and
-// present. Printed beside a plain copy of one 640x480 16-bit frame and the 60 Hz frame period;
-// the window thread's row and the widening alone also give their CPU time as a multiple of
+// already (a still screen: compared only, neither copied nor posted), and the window thread's
+// upload and present. Printed beside a plain copy of one 640x480 16-bit frame and the 60 Hz frame
+// period; the window thread's row and the widening alone also give their CPU time as a multiple of
 // that copy's (x_memcpy).
 
 #include <benchmark/benchmark.h>

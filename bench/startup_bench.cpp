@@ -1,6 +1,6 @@
 // The start of the real program and its idle cost, headless on the sample data: the time from
 // exec to the game thread's start (read from the transcript's monotonic stamps; cpu_ms is the
-// CPU the program had used by then, in 10 ms steps) beside an exec of /bin/true (the floor) and
+// CPU the program had used by then) beside an exec of /bin/true (the floor) and
 // SDL_Init(SDL_INIT_VIDEO) alone (what SDL itself costs; in this process, and in a fresh one
 // that loads SDL's libraries first), and the CPU a running program uses beside the wall time
 // it ran. Medians over --starts runs; the idle run waits --settle_seconds after the first frame
@@ -153,8 +153,14 @@ class Game {
   pid_t pid_ = -1;
 };
 
-// User plus system time of a process and all its threads, in seconds.
+// User plus system time of a process and all its threads, in seconds: from the process's CPU
+// clock, which counts nanoseconds, else from its stat file in clock ticks.
 std::optional<double> ProcessCpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec used{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &used) == 0) {
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+  }
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   if (!std::getline(in, stat)) return std::nullopt;

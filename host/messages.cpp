@@ -20,11 +20,12 @@ namespace {
 // The longest the window thread sleeps when nothing wakes it. When SDL waits for the display
 // itself this is only a safety net; when it cannot (the dummy driver, or devices it must poll)
 // the window thread waits here instead of SDL's waiting by polling every millisecond, and
-// events SDL only sees when pumped (a joystick plugged in) wait at most this long. A game
+// events SDL only sees when pumped (a joystick plugged in) wait at most this long; every
+// hand-over from the game wakes it at once, so the net is as wide as SDL's own. A game
 // whose screen stands still does not wake it with its frames, so while a joystick is attached,
 // whose state SDL reads only when pumped, the wait is about a frame long.
 constexpr int kSdlWaitMs = 100;
-constexpr int kIdleWaitMs = 50;
+constexpr int kIdleWaitMs = kSdlWaitMs;
 constexpr int kJoystickWaitMs = 10;
 
 std::mutex gQueueMutex;

@@ -98,8 +98,10 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
   thread_local std::optional<std::pair<std::optional<int>, int>> refused;
   if (current == nice) return;
   if (refused && refused->first == current && refused->second == nice) return;
-  // On Linux the nice value of a thread id applies to that thread alone.
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0) {
+  // On Linux the nice value of a thread id applies to that thread alone. The id is asked once:
+  // the game thread comes here twice a frame.
+  thread_local const auto self = static_cast<id_t>(syscall(SYS_gettid));
+  if (setpriority(PRIO_PROCESS, self, nice) == 0) {
     current = nice;
   } else {
     refused.emplace(current, nice);

@@ -53,6 +53,9 @@ class Window {
   // again needs no upload and no present. Anything that may change what the window shows
   // (a window event, a frame shown from the window thread) clears it.
   bool slotOnScreen = false;
+  // guarded by slotMutex: the slot holds the frame last handed over (not so after a frame
+  // shown from the window thread, which bypasses it).
+  bool slotIsLastFrame = false;
 
   // The texture takes 32-bit pixels: SDL's own widening of 16-bit pixels loses the top
   // of some channels (full green of RGB565 shows as 250 or 254), so the host widens them
@@ -335,6 +338,12 @@ bool SetClientSize(WindowHandle window, int width, int height) {
 }
 
 bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
+  bool same = false;
+  return ShowFrame(window, pixels, same);
+}
+
+bool ShowFrame(WindowHandle window, const std::uint16_t* pixels, bool& same) {
+  same = false;
   if (!IsWindowAlive(window)) return false;
   if (IsWindowThread()) {
     // Shown at once from the caller's pixels, without the slot; a frame another thread left
@@ -345,6 +354,7 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
       window->pending = false;
       serial = ++window->handed;
       window->slotOnScreen = false;
+      window->slotIsLastFrame = false;
     }
     detail::RecordFrame(pixels, window->frameWidth, window->frameHeight, window->frameFormat);
     UploadFrame(*window, pixels);
@@ -358,6 +368,8 @@ bool ShowFrame(WindowHandle window, const std::uint16_t* pixels) {
   {
     std::lock_guard lock(window->slotMutex);
     const bool changed = CopyIfChanged(pixels, window->slot.data(), window->slot.size());
+    same = !changed && window->slotIsLastFrame;
+    window->slotIsLastFrame = true;
     wasPending = window->pending;
     // The frame the window shows already, as a running game hands over many times a second
     // while its screen stands still: it counts as presented, without waking the window thread.

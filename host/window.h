@@ -65,6 +65,10 @@ QRV_HOST_API bool SetClientSize(WindowHandle window, int width, int height);
 // is pending already, so frames the window thread has not shown yet are replaced, not queued.
 // False for a destroyed window (nothing copied or reported).
 QRV_HOST_API bool ShowFrame(WindowHandle window, const std::uint16_t* pixels);
+// ShowFrame that also sets `same` to whether the pixels equal the frame handed to the window
+// before (false when that is not known), so a caller keeping its own copy of the last frame
+// can leave the copy alone for a screen that stands still.
+QRV_HOST_API bool ShowFrame(WindowHandle window, const std::uint16_t* pixels, bool& same);
 
 // Any thread: true once the window thread has presented the frame last handed to ShowFrame
 // (at once when none is pending); false after `timeoutMs` of real time or for a destroyed

@@ -82,6 +82,7 @@ bool FastBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* 
       !ValidDestination(x, y, source, to, target)) {
     return false;
   }
+  ++dst->surface->changes;
   CopyRect(to, target, from, source, keyed, static_cast<std::uint16_t>(colourKey));
   return true;
 }
@@ -111,6 +112,7 @@ ScreenResult BltStretch(SurfaceHandle* dst, const RECT* dstRect, SurfaceHandle* 
       !ValidRect(dstRect, to, target)) {
     return kScreenFailed;
   }
+  ++dst->surface->changes;
   const std::int64_t sw = source.right - source.left;
   const std::int64_t sh = source.bottom - source.top;
   const std::int64_t dw = target.right - target.left;
@@ -143,6 +145,7 @@ bool FillScreen(SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
   const ScreenSurface& surface = *handle->surface;
   RECT area{};
   if (surface.locked || !ValidRect(rect, surface, area)) return false;
+  ++handle->surface->changes;
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
     std::fill(PixelAt(surface, area.left, y), PixelAt(surface, area.right, y),
               static_cast<std::uint16_t>(colour));

@@ -19,6 +19,9 @@ struct ScreenSurface {
   bool locked = false;
   // Set by a display change (a test's); the pixels are undefined until Restore.
   bool lost = false;
+  // Counts the calls that may change the pixels (locks, blits and fills into it, restores,
+  // page exchanges), so the present can tell a front page nothing touched since it was shown.
+  std::uint32_t changes = 0;
   ScreenRecord* owner = nullptr;
   ScreenSurface* next = nullptr;  // the owner's list of surfaces
 };
@@ -29,6 +32,10 @@ struct ScreenRecord {
   // The last frame shown (the windowed builds never draw into it) and the frame being drawn.
   ScreenSurface* primary = nullptr;
   ScreenSurface* back = nullptr;
+  // The front page holds the frame last handed to the window, unchanged since: the count of
+  // its changes then, when `frontIsLastFrame`.
+  bool frontIsLastFrame = false;
+  std::uint32_t frontChangesShown = 0;
   // The 3-D device's textures and their handles; empty while there is no 3-D device.
   ScreenSurface* textures[4] = {};
   std::uint32_t textureHandles[4] = {};

@@ -52,6 +52,7 @@ bool Lock(SurfaceHandle* handle, LockInfo* out) {
     return false;
   }
   surface->locked = true;
+  ++surface->changes;
   *out = LockInfo{handle, handle->width, handle->height, surface->pitch, surface->pixels};
   return true;
 }
@@ -85,6 +86,7 @@ ScreenResult Restore(SurfaceHandle* handle) {
   if (handle == nullptr) return kScreenOk;
   ScreenSurface* surface = handle->surface;
   surface->lost = false;
+  ++surface->changes;
   std::fill_n(surface->pixels, static_cast<std::size_t>(surface->pitch) * surface->height, 0);
   return kScreenOk;
 }

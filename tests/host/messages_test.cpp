@@ -137,6 +137,39 @@ TEST_F(HostMessages, TheFrameTheWindowShowsAlreadyNeedsNoPresent) {
   EXPECT_EQ(host::PresentCount(window_), 4);
 }
 
+// ShowFrame tells whether a frame is the one handed over before, so a caller can keep its own
+// copy of it: not for the first frame, a changed one, or after a frame the window thread showed
+// itself (which bypasses the slot the comparison uses).
+TEST_F(HostMessages, ShowFrameTellsAFrameTheSameAsTheLastOne) {
+  const auto show = [this](std::uint16_t colour, bool fromWindowThread) {
+    const std::vector<std::uint16_t> frame(16 * 16, colour);
+    bool same = true;
+    if (fromWindowThread) {
+      EXPECT_TRUE(host::ShowFrame(window_, frame.data(), same));
+    } else {
+      std::thread([&] { EXPECT_TRUE(host::ShowFrame(window_, frame.data(), same)); }).join();
+    }
+    return same;
+  };
+  const struct {
+    std::uint16_t colour;
+    bool fromWindowThread;
+    bool same;
+  } steps[] = {
+      {0x0000, false, false}, {0x0000, false, true}, {0x001F, false, false},
+      {0x001F, false, true},  {0x001F, true, false}, {0x001F, false, false},
+      {0x001F, false, true},  {0xF800, true, false}, {0x001F, false, false},
+  };
+  for (std::size_t n = 0; n < std::size(steps); ++n) {
+    EXPECT_EQ(show(steps[n].colour, steps[n].fromWindowThread), steps[n].same) << n;
+  }
+  host::DestroyWindow(window_);
+  const std::vector<std::uint16_t> frame(16 * 16, 0x001F);
+  bool same = true;
+  EXPECT_FALSE(host::ShowFrame(window_, frame.data(), same));
+  EXPECT_FALSE(same);
+}
+
 TEST_F(HostMessages, PeekWithoutRemoveLeavesTheMessage) {
   host::PostWindowMessage(window_, kWmPaint, 0, 0);
   host::Message message;

@@ -31,6 +31,8 @@ bool ExchangePages(ScreenRecord* screen) {
   ScreenSurface* back = screen->back;
   if (front->locked || back->locked) return false;
   std::swap(front->pixels, back->pixels);
+  ++front->changes;
+  ++back->changes;
   return true;
 }
 
@@ -45,6 +47,7 @@ bool CopyFrontToBack(ScreenRecord* screen, const RECT* rect) {
     return false;
   }
   if (front->locked || back->locked) return false;
+  ++back->changes;
   const auto width = static_cast<std::size_t>(area.right - area.left);
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
     const std::size_t offset = static_cast<std::size_t>(y) * back->pitch + area.left;

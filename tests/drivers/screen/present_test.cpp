@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -162,6 +163,49 @@ TYPED_TEST(ScreenPresent, NothingIsShownWhileTheBackBufferIsLockedOrTheWindowIsG
   EXPECT_EQ(this->FlipFromGameThread(), 1u);
   this->Pump();
   EXPECT_TRUE(recorder.Frames().empty());
+}
+
+// A still screen hands over the same frame again; the front page must still end up holding it
+// when something changed the front page in between.
+TYPED_TEST(ScreenPresent, TheFrontPageHoldsTheFrameAlsoWhenTheScreenStandsStill) {
+  auto& d = this->driver_;
+  ScreenRecord* const screen = this->screen_;
+  const struct {
+    const char* name;
+    std::function<void(SurfaceHandle* front, SurfaceHandle* spare)> touch;
+  } cases[] = {
+      {"nothing", [](SurfaceHandle*, SurfaceHandle*) {}},
+      {"fill", [&](SurfaceHandle* front, SurfaceHandle*) { d.FillScreen(front, 0x1234, nullptr); }},
+      {"blit",
+       [&](SurfaceHandle* front, SurfaceHandle* spare) { d.Blt(front, 8, 8, spare, nullptr); }},
+      {"stretch",
+       [&](SurfaceHandle* front, SurfaceHandle* spare) {
+         EXPECT_EQ(d.BltStretch(front, nullptr, spare, nullptr), kScreenOk);
+       }},
+      {"lock",
+       [&](SurfaceHandle* front, SurfaceHandle*) {
+         LockInfo lock{};
+         ASSERT_TRUE(d.Lock(front, &lock));
+         lock.bits[0] = static_cast<std::uint16_t>(~lock.bits[0]);
+         d.Unlock(&lock);
+       }},
+      {"restore", [&](SurfaceHandle* front, SurfaceHandle*) { d.Restore(front); }},
+  };
+  SurfaceHandle* front = d.GetFront(screen);
+  SurfaceHandle* spare = d.CreateScreen(screen, 16, 16, false);
+  ASSERT_NE(spare, nullptr);
+  std::uint32_t seed = 500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    this->FillBack(seed++);
+    const std::vector<std::uint16_t> back = this->Pixels();
+    EXPECT_EQ(this->FlipFromGameThread(), 1u);
+    c.touch(front, spare);
+    EXPECT_EQ(this->FlipFromGameThread(), 1u);
+    EXPECT_EQ(this->Pixels(true), back);
+  }
+  d.FreeScreen(spare);
+  d.FreeScreen(front);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
