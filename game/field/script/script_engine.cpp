@@ -27,8 +27,11 @@ constexpr std::int32_t kActorLocked = 0x10000;
 constexpr std::int32_t kFacingBits = 6;
 constexpr KeyMask kEventEndKeys = 0x820000;
 constexpr int kScriptSlots = 4;
-// A thread that runs this many commands without yielding is caught in a loop.
+// A thread that runs this many commands without yielding, counting those of the runs it
+// starts, is caught in a loop.
 constexpr std::uint32_t kMaxDispatches = 1u << 20;
+// Faults reported for one outermost dispatch loop and the runs nested in it.
+constexpr std::uint32_t kMaxChainReports = 16;
 // Immediate runs started by commands of immediate runs; real scenes nest one or two.
 constexpr int kMaxRunNesting = 16;
 
@@ -144,6 +147,14 @@ void ScriptEngine::ReportFault(ScriptThread& thread, std::int64_t offset, int op
   ReleaseStack(thread);
   thread.Offset = 0;
   thread.Status &= ~kRunning;
+  // Outside any dispatch (the battle's evaluations) each report stands alone.
+  if (executeDepth_ == 0) chainReports_ = 0;
+  if (++chainReports_ > kMaxChainReports) {
+    if (chainReports_ == kMaxChainReports + 1) {
+      std::fprintf(stderr, "script fault: further faults of this run not reported\n");
+    }
+    return;
+  }
   if (opcode >= 0) {
     std::fprintf(stderr, "script fault: %s at offset 0x%" PRIx64 " (opcode %d)\n", faultWhat_,
                  static_cast<std::uint64_t>(offset), opcode);
@@ -261,11 +272,21 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   const char* const outerWhat = std::exchange(faultWhat_, "");
   const int outerOpcode = currentOpcode_;
 
-  std::uint32_t dispatches = 0;
+  if (executeDepth_ == 0) {
+    chainDispatches_ = 0;
+    chainReports_ = 0;
+  }
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+  } nesting(executeDepth_);
   while (thread.Offset != 0) {
     if ((thread.Status & kSuspended) != 0 || ReturnToTitle) break;
     const std::int64_t offset = thread.Offset;
-    if (++dispatches > kMaxDispatches) {
+    if (++chainDispatches_ > kMaxDispatches) {
       Fault("commands without a yield");
       ReportFault(thread, offset, -1);
       break;

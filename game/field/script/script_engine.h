@@ -216,4 +216,11 @@ class ScriptEngine {
   bool runOverflow_ = false;
   // Commands run as values within the outermost evaluation.
   std::uint32_t nestedCommands_ = 0;
+  // Commands dispatched by the outermost Execute and every run nested in it: one budget for
+  // the chain, so a loop that starts a looping run stops within the budget.
+  std::uint32_t chainDispatches_ = 0;
+  int executeDepth_ = 0;
+  // Faults reported within that chain: a loop that faults on every turn writes a few lines,
+  // not a million.
+  std::uint32_t chainReports_ = 0;
 };

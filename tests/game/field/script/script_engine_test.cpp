@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/core/input/input_state.h"
@@ -306,6 +308,29 @@ TEST_F(EventTest, AnEndlessLoopStopsWithinTheFrameAndTheOthersStillRun) {
   EXPECT_TRUE(Logged("yield@20"));
   EXPECT_TRUE(Logged("yield@30"));
   EXPECT_NE(err.Text().find("commands without a yield"), std::string::npos);
+}
+
+TEST_F(EventTest, ALoopThatStartsALoopingRunStopsWithinOneBudgetAndReportsAFewLines) {
+  // Thread 1 runs an endless loop on every turn of its own; thread 2 runs a faulting run on
+  // every turn. Both chains stop within one budget of commands, each with a few lines.
+  Put(10, {kRun, 40, 0, kJump, 10, 0});
+  Put(40, {kJump, 40, 0});
+  Put(50, {kRun, 0xF0, 0xFF, kJump, 50, 0});
+  Put(60, {kYieldNext});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  StartAt(ActorRec(2).Script[0], 50, 2);
+  StartAt(ActorRec(3).Script[0], 60, 3);
+  qrvtest::StderrCapture err;
+  Frame();
+  EXPECT_EQ(ActorRec(1).Script[0].Offset, 0);
+  EXPECT_EQ(ActorRec(2).Script[0].Offset, 0);
+  EXPECT_TRUE(Logged("yield@60"));
+  EXPECT_EQ(FreeNodes(), 1024);
+  const std::string text = err.Text();
+  EXPECT_NE(text.find("commands without a yield"), std::string::npos);
+  EXPECT_NE(text.find("code offset outside the code at offset 0xfff0"), std::string::npos);
+  EXPECT_NE(text.find("further faults of this run not reported"), std::string::npos);
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 2 * 17);
 }
 
 TEST_F(EngineTest, ActorOperandsThatNameNoActorFault) {
