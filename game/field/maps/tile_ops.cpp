@@ -91,6 +91,11 @@ std::uint16_t SortedTileMap::BlendPixel(std::uint16_t s, std::uint16_t d, std::u
 bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
                                 const TileListBuffer& buffer) const {
   bool isVolatile = false;
+  // Table entries hold the colour in their low half and the weight above it.
+  const auto blendEntry = [](std::uint32_t entry, std::uint16_t d) {
+    return BlendPixel(static_cast<std::uint16_t>(entry), d,
+                      std::min<std::uint32_t>(255, entry >> 16));
+  };
   const auto mapChip = [&](const TileNode& node, std::uint16_t chip) -> const MapChip* {
     const MapChip* chips = node.Source<MapChip>();
     if (chips == nullptr || (chips == table.chips && chip >= table.chipCount)) return nullptr;
@@ -381,8 +386,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
             if (sx < 0 || sx >= image->width) continue;
             const std::uint32_t entry =
                 image->table[image->pixels[static_cast<std::size_t>(sy) * image->width + sx]];
-            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
-                                         std::min<std::uint32_t>(255, entry >> 16));
+            out[y * 16 + x] = blendEntry(entry, out[y * 16 + x]);
           }
         }
         break;
@@ -406,8 +410,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
             const std::uint32_t second = at(node.Byte(2), node.Byte(3), x, y);
             const std::uint32_t entry =
                 image->table[node.op == 10 ? (second << 8 | first) : first + second];
-            out[y * 16 + x] = BlendPixel(static_cast<std::uint16_t>(entry), out[y * 16 + x],
-                                         std::min<std::uint32_t>(255, entry >> 16));
+            out[y * 16 + x] = blendEntry(entry, out[y * 16 + x]);
           }
         }
         break;
@@ -431,8 +434,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           for (int x = start; x < end; ++x) {
             const auto value = static_cast<std::uint16_t>(rowValue + x * step);
             const std::uint32_t colour = gradient->table[value >> 8];
-            out[row * 16 + x] = BlendPixel(static_cast<std::uint16_t>(colour), out[row * 16 + x],
-                                           std::min<std::uint32_t>(255, colour >> 16));
+            out[row * 16 + x] = blendEntry(colour, out[row * 16 + x]);
           }
         }
         break;
