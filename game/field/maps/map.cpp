@@ -194,7 +194,9 @@ void Map::CreateMapEffects() {
       const std::int32_t first = entry.params[0];
       const std::int32_t columns = entry.params[1];
       const std::int32_t rows = entry.params[2];
-      // A huge block stops once the table is full.
+      // A block without columns adds nothing, however many rows it names; a huge block stops
+      // once the table is full.
+      if (columns <= 0) continue;
       for (std::int32_t r = 0; r < rows && animCount < kMaxAnimatedChips; ++r) {
         for (std::int32_t c = 0; c < columns && animCount < kMaxAnimatedChips; ++c) {
           AddAnimatedChip(Wrap(1024 + std::int64_t{first} + 16 * std::int64_t{r} + c),

@@ -188,7 +188,7 @@ TEST(MapAnimation, AddMarksTheCellsOfTheChipByItsLow16Bits) {
   EXPECT_EQ(map->Cell(0, 0).animSlot, 0xFF);
 }
 
-TEST(MapAnimation, AKindZeroEntryAddsItsBlockAndAHugeOneStopsWhenTheTableIsFull) {
+TEST(MapAnimation, AKindZeroEntryAddsItsBlockAndAHugeOrEmptyOneStopsAtOnce) {
   auto map = std::make_unique<maptest::BaseMap>();
   map->mapEffectCount = 2;
   map->mapEffects[0] = MapEffectEntry{0, {5, 2, 2, 3, 4, 1}};
@@ -203,7 +203,12 @@ TEST(MapAnimation, AKindZeroEntryAddsItsBlockAndAHugeOneStopsWhenTheTableIsFull)
     EXPECT_EQ(map->anims[i].period, 4);
     EXPECT_EQ(map->anims[i].hold, 1);
   }
+  // Rows without columns: nothing, and at once (a map file read from disk names both).
   map->animCount = 0;
+  map->mapEffectCount = 1;
+  map->mapEffects[0] = MapEffectEntry{0, {0, 0, 0x7FFFFFFF, 1, 1, 1}};
+  map->CreateMapEffects();
+  EXPECT_EQ(map->animCount, 0);
   map->mapEffectCount = 2;
   map->mapEffects[0] = MapEffectEntry{0, {0, 0x7FFFFFFF, 0x7FFFFFFF, 1, 1, 1}};
   map->mapEffects[1] = MapEffectEntry{0, {0, 0, 5, 1, 1, 1}};
