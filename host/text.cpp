@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -101,8 +102,11 @@ std::string Convert(iconv_t cd, std::string_view in, std::string_view replacemen
       out.resize(out.size() * 2);
       continue;
     }
-    if (out.size() - used < replacement.size()) out.resize(out.size() * 2);
-    out.replace(used, replacement.size(), replacement);
+    if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+    // A copy, not std::string::replace: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+    // in replace's inlined body.
+    std::copy(replacement.begin(), replacement.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(used));
     used += replacement.size();
     if (error == EINVAL) break;  // truncated at the end: one replacement for the rest
     const std::size_t drop =

@@ -56,8 +56,9 @@ void WriteTextWriterSeeds(const std::filesystem::path& folder) {
       {"right-edge", 0xC0, std::string_view("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")},
   };
   for (const auto& seed : seeds) {
-    qrvtools::WriteSeed(folder, seed.name,
-                        std::string(1, static_cast<char>(seed.option)) + std::string(seed.text));
+    std::string input(1, static_cast<char>(seed.option));
+    input += seed.text;
+    qrvtools::WriteSeed(folder, seed.name, input);
   }
 }
 
