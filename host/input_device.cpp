@@ -100,7 +100,7 @@ std::int32_t ReadKeyboardDevice(InputDevice* device, std::uint8_t keys[256]) {
   std::lock_guard lock(InputMutex());
   const std::int32_t check = ReadCheck(device);
   if (check != kInputOk) return check;
-  std::memcpy(keys, Snapshot().keys, sizeof Snapshot().keys);
+  Snapshot().keys.Read(keys, Snapshot().polled);
   return kInputOk;
 }
 
@@ -112,7 +112,7 @@ std::int32_t ReadMouseDevice(InputDevice* device, DIMOUSESTATE& out) {
   out.lX = ClampToI32(snapshot.mouseX);
   out.lY = ClampToI32(snapshot.mouseY);
   out.lZ = ClampToI32(snapshot.mouseWheel);
-  std::memcpy(out.rgbButtons, snapshot.mouseButtons, sizeof out.rgbButtons);
+  snapshot.mouseButtons.Read(out.rgbButtons, snapshot.polled);
   DropMouseMotion(snapshot);
   return kInputOk;
 }
@@ -123,7 +123,7 @@ std::int32_t ReadJoystickDevice(InputDevice* device, JoystickReading& out) {
   if (check != kInputOk) return check;
   const detail::JoystickSnapshot& joystick = Snapshot().joystick;
   std::memcpy(out.axes, joystick.axes, sizeof out.axes);
-  std::memcpy(out.buttons, joystick.buttons, sizeof out.buttons);
+  joystick.buttons.Read(out.buttons, Snapshot().polled);
   return kInputOk;
 }
 

@@ -34,6 +34,7 @@ QRV_HOST_API std::int32_t PollInputDevice(InputDevice* device);
 
 // Each gives kInputOk with the state, kInputErrLost for a lost device (or an unplugged
 // joystick), kInputErrNotAcquired for one not acquired; on an error `out` is left as it was.
+// Keys and buttons read as in the current poll (BeginInputPoll).
 QRV_HOST_API std::int32_t ReadKeyboardDevice(InputDevice* device, std::uint8_t keys[256]);
 // Motion and wheel gathered since the last successful read, which clears them.
 QRV_HOST_API std::int32_t ReadMouseDevice(InputDevice* device, DIMOUSESTATE& out);

@@ -75,6 +75,15 @@ bool PushFocusEvent(bool gained) {
   return Push(event);
 }
 
+void EndInputPolls() {
+  std::lock_guard lock(detail::InputMutex());
+  detail::InputSnapshot& snapshot = detail::Snapshot();
+  snapshot.polled = false;
+  snapshot.keys.ForgetPolls();
+  snapshot.mouseButtons.ForgetPolls();
+  snapshot.joystick.buttons.ForgetPolls();
+}
+
 bool AttachVirtualJoystick(int axes, int buttons) {
   if (gVirtualJoystick != nullptr || !detail::StartJoysticks()) return false;
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);

@@ -18,6 +18,8 @@ QRV_HOST_API bool PushMouseWheel(std::int32_t notches, bool flipped);
 enum class MouseButton { kLeft, kRight, kMiddle, kX1 };
 QRV_HOST_API bool PushMouseButton(MouseButton button, bool down);
 QRV_HOST_API bool PushFocusEvent(bool gained);
+// Reads give what is held now again, as before the first BeginInputPoll, and no press waits.
+QRV_HOST_API void EndInputPolls();
 
 // A virtual joystick (SDL's own) with `axes` axes and `buttons` buttons, plugged in now; one
 // at a time. Its values reach the events at the next pump. Window thread.

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/input_state.h"
 #include "host/messages.h"
@@ -41,7 +40,6 @@ bool StartJoysticks() {
 
 namespace {
 
-constexpr std::uint8_t kHeld = 0x80;
 constexpr int kJoystickButtons = 32;
 
 // The joystick the snapshot reads; window thread only.
@@ -61,7 +59,7 @@ void OpenJoystick(int deviceIndex) {
   for (int axis = 0; axis < axes; ++axis) snapshot.axes[axis] = SDL_JoystickGetAxis(joystick, axis);
   const int buttons = std::min(SDL_JoystickNumButtons(joystick), kJoystickButtons);
   for (int button = 0; button < buttons; ++button) {
-    snapshot.buttons[button] = SDL_JoystickGetButton(joystick, button) != 0 ? kHeld : 0;
+    snapshot.buttons.held[button] = SDL_JoystickGetButton(joystick, button) != 0;
   }
 }
 
@@ -78,7 +76,7 @@ void OnKey(const SDL_KeyboardEvent& event) {
   const std::uint8_t code = detail::KeyCodeFromScancode(event.keysym.scancode);
   if (code == 0) return;
   std::lock_guard lock(detail::InputMutex());
-  detail::Snapshot().keys[code] = event.type == SDL_KEYDOWN ? kHeld : 0;
+  detail::Snapshot().keys.Set(code, event.type == SDL_KEYDOWN);
 }
 
 // SDL numbers the buttons left 1, middle 2, right 3, X1 4; the snapshot keeps left, right,
@@ -104,8 +102,8 @@ void OnFocus(bool gained) {
   snapshot.foreground = gained;
   if (gained) return;
   // Key-ups now go to another window: forget what is held, so nothing sticks.
-  std::memset(snapshot.keys, 0, sizeof snapshot.keys);
-  std::memset(snapshot.mouseButtons, 0, sizeof snapshot.mouseButtons);
+  snapshot.keys.Clear();
+  snapshot.mouseButtons.Clear();
   for (InputDevice* device : snapshot.devices) {
     if (device->state == InputDeviceState::kAcquired) device->state = InputDeviceState::kLost;
   }
@@ -123,7 +121,7 @@ void OnJoystickButton(const SDL_JoyButtonEvent& event) {
   std::lock_guard lock(detail::InputMutex());
   detail::JoystickSnapshot& joystick = detail::Snapshot().joystick;
   if (joystick.present && joystick.instance == event.which) {
-    joystick.buttons[event.button] = event.state == SDL_PRESSED ? kHeld : 0;
+    joystick.buttons.Set(event.button, event.state == SDL_PRESSED);
   }
 }
 
@@ -155,7 +153,8 @@ void OnInputEvent(const SDL_Event& event) {
       const int slot = ButtonSlot(event.button.button);
       if (slot < 0) break;
       std::lock_guard lock(detail::InputMutex());
-      detail::Snapshot().mouseButtons[slot] = event.type == SDL_MOUSEBUTTONDOWN ? kHeld : 0;
+      detail::Snapshot().mouseButtons.Set(static_cast<std::size_t>(slot),
+                                          event.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     case SDL_WINDOWEVENT:
@@ -195,14 +194,23 @@ bool IsInputForeground() {
   return detail::Snapshot().foreground;
 }
 
+void BeginInputPoll() {
+  std::lock_guard lock(detail::InputMutex());
+  detail::InputSnapshot& snapshot = detail::Snapshot();
+  snapshot.polled = true;
+  snapshot.keys.BeginPoll();
+  snapshot.mouseButtons.BeginPoll();
+  snapshot.joystick.buttons.BeginPoll();
+}
+
 void ReadKeyState(std::uint8_t keys[256]) {
   std::lock_guard lock(detail::InputMutex());
-  std::memcpy(keys, detail::Snapshot().keys, sizeof detail::Snapshot().keys);
+  detail::Snapshot().keys.Read(keys, detail::Snapshot().polled);
 }
 
 void ReadMouseButtonState(std::uint8_t buttons[4]) {
   std::lock_guard lock(detail::InputMutex());
-  std::memcpy(buttons, detail::Snapshot().mouseButtons, sizeof detail::Snapshot().mouseButtons);
+  detail::Snapshot().mouseButtons.Read(buttons, detail::Snapshot().polled);
 }
 
 bool ReadJoystickPosition(std::int32_t id, JoystickPosition& out) {
@@ -211,9 +219,11 @@ bool ReadJoystickPosition(std::int32_t id, JoystickPosition& out) {
   if (id != 0 || !joystick.present) return false;
   out.x = static_cast<std::uint32_t>(joystick.axes[0] + 32768);
   out.y = static_cast<std::uint32_t>(joystick.axes[1] + 32768);
+  std::uint8_t buttons[kJoystickButtons];
+  joystick.buttons.Read(buttons, detail::Snapshot().polled);
   out.buttons = 0;
   for (int button = 0; button < kJoystickButtons; ++button) {
-    if (joystick.buttons[button] != 0) out.buttons |= std::uint32_t{1} << button;
+    if (buttons[button] != 0) out.buttons |= std::uint32_t{1} << button;
   }
   return true;
 }

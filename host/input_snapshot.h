@@ -20,10 +20,17 @@ QRV_HOST_API void StartInput();
 // driver counts as the foreground window) and follows focus events.
 QRV_HOST_API bool IsInputForeground();
 
-// The key table now (key codes: PC set-1 scan codes, extended keys + 0x80; 0x80 = held),
-// whatever the devices' acquisition.
+// Starts a poll of the keys and buttons (the game thread, once before each round of reads).
+// Until the next call, every read below and every device read gives the same state. Each press
+// reads as down in one poll and as up in a later one, even one pressed and released between
+// two polls; several presses between two polls read as one a poll, each with a poll between
+// that reads it up. Before the first call, reads give what is held now.
+QRV_HOST_API void BeginInputPoll();
+
+// The key table of this poll (key codes: PC set-1 scan codes, extended keys + 0x80; 0x80 =
+// down), whatever the devices' acquisition.
 QRV_HOST_API void ReadKeyState(std::uint8_t keys[256]);
-// The mouse buttons left, right, middle and X1 now (0x80 = held).
+// The mouse buttons left, right, middle and X1 of this poll (0x80 = down).
 QRV_HOST_API void ReadMouseButtonState(std::uint8_t buttons[4]);
 
 // The joystick as numbered joysticks: the snapshot's joystick is number 0, with raw positions
@@ -33,7 +40,7 @@ inline constexpr std::uint32_t kJoystickPositionMax = 65535;
 struct JoystickPosition {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
-  std::uint32_t buttons = 0;  // bit n: button n is down
+  std::uint32_t buttons = 0;  // bit n: button n is down in this poll
 };
 // False when joystick `id` is not there.
 QRV_HOST_API bool ReadJoystickPosition(std::int32_t id, JoystickPosition& out);

@@ -17,7 +17,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint8_t kHeld = 0x80;
 // Where the fake clock starts: far from 0, so nothing mistakes it for "never".
 constexpr std::uint32_t kReplayClockStart = 1000000;
 
@@ -48,7 +47,7 @@ void Apply(const ReplayEvent& event) {
   detail::InputSnapshot& snapshot = detail::Snapshot();
   switch (event.kind) {
     case ReplayEvent::Kind::kKey:
-      snapshot.keys[event.a] = event.down ? kHeld : 0;
+      snapshot.keys.Set(static_cast<std::size_t>(event.a), event.down);
       break;
     case ReplayEvent::Kind::kPointer:
       snapshot.mouseX += event.a - gPointerX;
@@ -57,7 +56,7 @@ void Apply(const ReplayEvent& event) {
       gPointerY = event.b;
       break;
     case ReplayEvent::Kind::kButton:
-      snapshot.mouseButtons[event.a] = event.down ? kHeld : 0;
+      snapshot.mouseButtons.Set(static_cast<std::size_t>(event.a), event.down);
       break;
     case ReplayEvent::Kind::kClose:
       break;

@@ -18,6 +18,8 @@ namespace host {
 //   <frame> close                       the window is asked to close
 // '#' starts a comment. An event of frame n happens once the n-th frame was handed to the
 // window, on the thread that handed it over, so a run does not depend on the machine's speed.
+// Keys and buttons go through the input polls like real ones: a down and an up in one frame
+// is a press the game sees.
 // With QRV_FRAME_SUMS naming a file, each frame handed over appends the CRC-32 of its pixels
 // (little-endian 16-bit words) as one line of 8 hex digits.
 

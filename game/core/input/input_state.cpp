@@ -9,6 +9,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "host/clock.h"
+#include "host/input_snapshot.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ void InputState::Unacquire() {
 }
 
 void InputState::Poll() {
+  // One poll of the host's keys and buttons for all the reads below (the stick is read twice),
+  // so a tap since the last poll is seen in this one, once.
+  host::BeginInputPoll();
   if (FrontIsIntact()) {
     if (Settings.EnablePad) {
       ReadStick();

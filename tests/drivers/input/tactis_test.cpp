@@ -11,6 +11,7 @@
 
 #include "drivers/contracts/input_driver.h"
 #include "host/input_device.h"
+#include "host/input_injection.h"
 #include "host/input_snapshot.h"
 #include "host/library.h"
 #include "tests/support/driver_table.h"
@@ -54,10 +55,12 @@ class TactisTest : public ::testing::Test {
     // Nothing held from before: losing the focus forgets every key and button.
     qrvtest::LoseFocus();
     qrvtest::GainFocus();
+    host::EndInputPolls();
   }
 
   void TearDown() override {
     for (InputDevices* devices : made_) input_.FreeInput(devices);
+    host::EndInputPolls();
   }
 
   InputDevices* Init(bool useDirectInput) {
@@ -334,6 +337,49 @@ TEST_F(TactisTest, ClosingUnloadsTheLibrary) {
   made_.clear();
   library_.Close();
   EXPECT_FALSE(host::IsLibraryLoaded(kPath));
+}
+
+// The game's poll: the joystick read twice, then the keyboard and the mouse, once each.
+TEST_F(TactisTest, TapsBetweenPollsAreEachSeenOnceByEveryRead) {
+  qrvtest::VirtualJoystick joystick;
+  ASSERT_TRUE(joystick.IsAttached());
+  struct Case {
+    int taps;
+    const char* readings;  // per poll, 1 = down in every read
+  };
+  const Case cases[] = {{1, "100"}, {2, "10100"}, {3, "1010100"}};
+  for (bool mode : {kDirectInput, kWithout}) {
+    InputDevices* devices = Init(mode);
+    ASSERT_NE(devices, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode ? "with" : "without") + " direct input, taps " +
+                   std::to_string(c.taps));
+      for (int tap = 0; tap < c.taps; ++tap) {
+        qrvtest::PressKey("Return");
+        qrvtest::PressButton(MouseButton::kLeft);
+        joystick.SetButton(0, true);
+        qrvtest::ReleaseKey("Return");
+        qrvtest::ReleaseButton(MouseButton::kLeft);
+        joystick.SetButton(0, false);
+      }
+      std::string readings;
+      for (std::size_t poll = 0; poll < std::strlen(c.readings); ++poll) {
+        host::BeginInputPoll();
+        DIJOYSTATE first{};
+        DIJOYSTATE second{};
+        ASSERT_TRUE(input_.GetStick(devices, &first));
+        ASSERT_TRUE(input_.GetStick(devices, &second));
+        const Keys keys = ReadKeys(devices);
+        const DIMOUSESTATE mouse = ReadMouse(devices);
+        const std::string reads = {
+            first.rgbButtons[0] != 0 ? '1' : '0', second.rgbButtons[0] != 0 ? '1' : '0',
+            keys[0x1C] != 0 ? '1' : '0', mouse.rgbButtons[0] != 0 ? '1' : '0'};
+        EXPECT_TRUE(reads == "0000" || reads == "1111") << "poll " << poll << ": " << reads;
+        readings += reads[0];
+      }
+      EXPECT_EQ(readings, c.readings);
+    }
+  }
 }
 
 TEST_F(TactisTest, TheLibraryReadsTheSnapshotTheTestPumped) {

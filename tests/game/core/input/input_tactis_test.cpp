@@ -118,6 +118,51 @@ TEST_F(InputTactisTest, KeysButtonsAndTheWheelGiveTheirLogicalKeys) {
   }
 }
 
+TEST_F(InputTactisTest, QuickTapsArePressedOnceEach) {
+  struct Case {
+    const char* name;
+    void (*tap)();
+    KeyMask mask;
+  };
+  const Case cases[] = {
+      {"return",
+       [] {
+         qrvtest::PressKey("Return");
+         qrvtest::ReleaseKey("Return");
+       },
+       kKeyMasks.decide},
+      {"left mouse button",
+       [] {
+         qrvtest::PressButton(MouseButton::kLeft);
+         qrvtest::ReleaseButton(MouseButton::kLeft);
+       },
+       kKeyMasks.leftButton},
+      // The joystick is read twice a poll; both reads see the tap.
+      {"joystick button 0",
+       [] {
+         JoystickButton(0, true);
+         JoystickButton(0, false);
+       },
+       kKeyMasks.decide},
+  };
+  for (const Case& c : cases) {
+    for (int taps = 1; taps <= 3; ++taps) {
+      SCOPED_TRACE(std::string(c.name) + ", taps " + std::to_string(taps));
+      for (int tap = 0; tap < taps; ++tap) c.tap();
+      int pressed = 0;
+      int released = 0;
+      for (int poll = 0; poll < 2 * taps + 2; ++poll) {
+        Held();
+        if ((input_.pressed & c.mask) == c.mask) ++pressed;
+        if ((input_.released & c.mask) == c.mask) ++released;
+      }
+      EXPECT_EQ(pressed, taps);
+      EXPECT_EQ(released, taps);
+      EXPECT_EQ(input_.held, 0u);
+    }
+  }
+}
+
 TEST_F(InputTactisTest, LosingTheFocusReleasesEverything) {
   qrvtest::PressKey("Left");
   EXPECT_EQ(Held(), kKeyMasks.left);
