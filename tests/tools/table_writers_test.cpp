@@ -54,6 +54,25 @@ TEST(TableWriters, TextsTooLongForTheirFieldsAreRefused) {
   EXPECT_THROW(qrvtools::WritePlaceTable({&place, 1}), std::length_error);
 }
 
+// The spell list sits at byte 312 of the record; entries after the given ones are none, and a
+// character without a list keeps the zero bytes of tables written before it.
+TEST(TableWriters, CharacterSpellListSitsAtByte312) {
+  qrvtools::CharacterSpec characters[2];
+  characters[0].spells = {{7, 1, 3, 2, 9}, {0x1234, 5, 6, 7, 8}};
+  const std::string file = qrvtools::WriteCharacterTable(characters);
+  ASSERT_EQ(file.size(), 2u * 868);
+  const int first[] = {7, 1, 3, 2, 9, 0x1234, 5, 6, 7, 8};
+  for (int w = 0; w < 10; ++w) EXPECT_EQ(U16(file, 312 + 2 * w), first[w]) << w;
+  for (int m = 2; m < 10; ++m) {
+    EXPECT_EQ(U16(file, 312 + 10 * m), 0xFFFF) << m;
+    for (int w = 1; w < 5; ++w) EXPECT_EQ(U16(file, 312 + 10 * m + 2 * w), 0) << m;
+  }
+  EXPECT_EQ(file.substr(868 + 312, 100), std::string(100, '\0'));
+
+  characters[0].spells.resize(11);
+  EXPECT_THROW(qrvtools::WriteCharacterTable(characters), std::length_error);
+}
+
 TEST(TableWriters, JoinedTablesSplitBack) {
   const TableSet tables = qrvtools::SampleTables();
   const TableSet back = qrvtools::SplitTables(qrvtools::JoinTables(tables));

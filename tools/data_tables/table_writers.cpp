@@ -110,6 +110,21 @@ std::string WriteCharacterTable(std::span<const CharacterSpec> characters) {
       PutU16(out, at + 122 + 6 * m, entry.word2);
       PutU16(out, at + 124 + 6 * m, entry.level);
     }
+    if (spec.spells.size() > CharacterStats::kSpellEntries) {
+      throw std::length_error("more than 10 spell entries");
+    }
+    if (!spec.spells.empty()) {
+      for (std::size_t m = 0; m < CharacterStats::kSpellEntries; ++m) {
+        const SpellEntry entry =
+            m < spec.spells.size() ? spec.spells[m] : SpellEntry{0xFFFF, 0, 0, 0, 0};
+        const std::size_t entryAt = at + CharacterStats::kSpellOffset + 10 * m;
+        PutU16(out, entryAt + 0, entry.magic);
+        PutU16(out, entryAt + 2, entry.weight);
+        PutU16(out, entryAt + 4, entry.maxUses);
+        PutU16(out, entryAt + 6, entry.learnLevel);
+        PutU16(out, entryAt + 8, entry.masterLevel);
+      }
+    }
     PutBytes(out, at + 412, spec.name, 17);
     PutU16(out, at + 432, spec.hpHigh);
     PutU16(out, at + 434, spec.mpHigh);

@@ -44,6 +44,9 @@ struct CharacterSpec {
   std::array<std::uint16_t, 4> elements{};
   // Entries 0..31; the entries after them are never learned (level 0xFFFF).
   std::vector<MagicEntry> magic;
+  // The spell list at byte 312, entries 0..9; the entries after them are none (magic 0xFFFF).
+  // Left empty, the ten entries stay zero bytes, as tables written before it had them.
+  std::vector<SpellEntry> spells;
   std::string name;         // at most 17 bytes
   std::vector<int> skills;  // at most 8; the list ends with -1 when shorter
 };
@@ -101,9 +104,14 @@ struct TableSet {
   std::string battles;
 };
 
-// Words of a sample magic.
+// Words of a magic record.
+inline constexpr int kMagicTargetWord = 0;  // bit 1: castable from the camp menu
 inline constexpr int kMagicKindWord = 1;
+inline constexpr int kMagicElementWord = 3;
 inline constexpr int kMagicPowerWord = 4;
+inline constexpr int kMagicRangeWord = 8;
+inline constexpr int kMagicChantWord = 11;  // bit 15: no chant
+inline constexpr int kMagicWaitWord = 12;   // bit 15: no wait
 inline constexpr int kMagicCostWord = 13;
 
 // A small valid set: 14 characters with stat curves, magic lists and skills, 50 rising

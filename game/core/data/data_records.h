@@ -97,8 +97,16 @@ struct MagicCopy {
   const char* name = "";
   const char* description = "";
 
+  // Bit 1: castable from the camp menu.
+  std::uint16_t TargetFlags() const { return words[0]; }
   // Word 1 chooses the amount formula and what the camp menu does with the magic.
   std::uint16_t EffectKind() const { return words[1]; }
+  std::uint16_t Element() const { return words[3]; }
+  std::uint16_t Power() const { return words[4]; }
+  std::uint16_t RangeKind() const { return words[8]; }
+  // The chant and wait AT; bit 15 set: none.
+  std::uint16_t ChantAT() const { return words[11]; }
+  std::uint16_t WaitAT() const { return words[12]; }
   std::uint16_t MpCost() const { return words[13]; }
 };
 

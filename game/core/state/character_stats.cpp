@@ -29,6 +29,12 @@ MagicEntry CharacterStats::Magic(int i) const {
   return {LoadU16(entry), LoadU16(entry + 2), LoadU16(entry + 4)};
 }
 
+SpellEntry CharacterStats::Spell(int i) const {
+  const std::uint8_t* entry = bytes_ + kSpellOffset + 10 * i;
+  return {LoadU16(entry), LoadU16(entry + 2), LoadU16(entry + 4), LoadU16(entry + 6),
+          LoadU16(entry + 8)};
+}
+
 std::string_view CharacterStats::Name() const {
   const char* name = reinterpret_cast<const char*>(bytes_ + kNameOffset);
   const std::size_t room = kSize - kNameOffset;

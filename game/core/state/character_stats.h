@@ -13,10 +13,20 @@ struct MagicEntry {
   std::uint16_t level;  // the level the magic can be learned from
 };
 
+// One entry of a character's list of learned magic: how many uses a day it grows to, and
+// between which levels.
+struct SpellEntry {
+  std::uint16_t magic;  // 0xFFFF: none
+  std::uint16_t weight;
+  std::uint16_t maxUses;
+  std::uint16_t learnLevel;
+  std::uint16_t masterLevel;
+};
+
 // The record computed from a character's status and record, in the layout the menus and the
 // battle share: the status at 0, nine level-scaled stats at 40, and the character record's
-// bytes 58..429 at the same offsets (element values at 58, the magic list at 120, the name at
-// 412). Built on demand and owned by its caller.
+// bytes 58..429 at the same offsets (element values at 58, the action list at 120, the list of
+// learned magic at 312, the name at 412). Built on demand and owned by its caller.
 class CharacterStats {
  public:
   static constexpr std::size_t kSize = 430;
@@ -25,6 +35,8 @@ class CharacterStats {
   static constexpr std::size_t kElementsOffset = 58;
   static constexpr std::size_t kMagicOffset = 120;
   static constexpr int kMagicEntries = 32;
+  static constexpr std::size_t kSpellOffset = 312;
+  static constexpr int kSpellEntries = 10;
   static constexpr std::size_t kNameOffset = 412;
   static constexpr int kStatCount = 9;
 
@@ -38,6 +50,12 @@ class CharacterStats {
   void SetElement(int i, std::uint16_t value);
 
   MagicEntry Magic(int i) const;
+  // i in 0..kSpellEntries - 1.
+  SpellEntry Spell(int i) const;
+
+  // The magic uses spent, one decimal digit per entry of the spell list.
+  std::uint32_t Special() const { return Status().Special; }
+  std::uint32_t MagicUseFlag() const { return Status().MagicUseFlag; }
 
   // Up to its NUL or the end of the record.
   std::string_view Name() const;

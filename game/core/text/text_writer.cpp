@@ -27,14 +27,6 @@ constexpr std::size_t kDrawScratch = 256;
 // "%d银币"
 constexpr char kMoneyFormat[] = "%d\xD2\xF8\xB1\xD2";
 
-// Bytes of the unit that starts with `b`: a control code with its operands, a GBK pair, or one
-// byte.
-std::size_t UnitLength(std::uint8_t b) {
-  if (b == kColourEntry || b == kColourIndex) return 2;
-  if (b == kItemName) return 3;
-  return IsLeadByte(b) ? 2 : 1;
-}
-
 // Copies `value` into scratch up to its first NUL, cut after the last whole unit that fits
 // with the terminator; a unit the value ends inside of is dropped. False when scratch is empty.
 bool WriteInsert(std::string_view value, std::span<char> scratch) {
@@ -42,7 +34,7 @@ bool WriteInsert(std::string_view value, std::span<char> scratch) {
   const std::size_t limit = scratch.size() - 1;
   std::size_t n = 0;
   for (std::size_t i = 0; i < value.size() && value[i] != 0;) {
-    const std::size_t unit = UnitLength(static_cast<std::uint8_t>(value[i]));
+    const std::size_t unit = TextUnitLength(static_cast<std::uint8_t>(value[i]));
     if (i + unit > value.size() || n + unit > limit) break;
     if (value.substr(i, unit).find('\0') != std::string_view::npos) break;
     for (std::size_t k = 0; k < unit; ++k) scratch[n++] = value[i + k];
@@ -76,6 +68,12 @@ bool Inside(const char* p, std::span<char> scratch) {
 }
 
 }  // namespace
+
+std::size_t TextUnitLength(std::uint8_t b) {
+  if (b == kColourEntry || b == kColourIndex) return 2;
+  if (b == kItemName) return 3;
+  return IsLeadByte(b) ? 2 : 1;
+}
 
 TextWriter::TextWriter() : originX(0), originY(0) { Reset(); }
 

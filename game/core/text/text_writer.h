@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -7,6 +8,10 @@
 
 // The colour of code 2's operand, for operands 0..12.
 inline constexpr std::int32_t kTextColourTable[13] = {0, 0, 2, 1, 2, 2, 1, 1, 0, 2, 3, 2, 0};
+
+// Bytes of the text unit that starts with `b`: a control code with its operands, a GBK pair,
+// or one byte. Texts cut to a size keep their units whole.
+std::size_t TextUnitLength(std::uint8_t b);
 
 // A cursor that draws rich GBK text: control bytes 1 new line, 2 and 3 colour (one operand
 // byte), 4 size 16, 5 size 24, 6 to 9 inserted values (7 with a two-byte item key), 10 to 31
