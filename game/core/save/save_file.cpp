@@ -161,8 +161,9 @@ class HeaderReader {
       number = std::min<std::int64_t>(number * 10 + (*p - '0'), std::numeric_limits<int>::max());
     }
     const PlaceRecord* record = DataTables::Current()->GetPlace(static_cast<int>(number));
-    if (record == nullptr)
+    if (record == nullptr) {
       Fail(read_, "place number " + std::to_string(number) + " names no place");
+    }
     const std::string_view name = PlaceRecordName(*record).substr(0, kPlaceNameBytes);
     std::memcpy(place, name.data(), name.size());
     place[name.size()] = '\0';
