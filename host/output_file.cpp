@@ -1,12 +1,17 @@
 #include "host/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace host {
@@ -25,6 +30,34 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A decimal number as CreateUnique prints it: digits without a leading zero, up to `limit`.
+std::optional<unsigned long> PrintedNumber(std::string_view text, unsigned long limit) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  unsigned long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
+// The process id in a name "<name>.tmp-<pid>-<n>", nothing for any other name.
+std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view numbers = name.substr(mark + kTemporaryMark.size());
+  const std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::optional<unsigned long> pid = PrintedNumber(numbers.substr(0, dash), INT_MAX);
+  if (!pid || *pid == 0 || !PrintedNumber(numbers.substr(dash + 1), UINT_MAX)) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(*pid);
 }
 
 }  // namespace
@@ -113,6 +146,25 @@ bool CreateFolders(const std::string& path) {
   }
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::optional<pid_t> owner = TemporaryFileOwner(entry->d_name);
+    // Only a process id that is gone for certain: EPERM means it runs under another user.
+    if (!owner || kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 }  // namespace host

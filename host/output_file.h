@@ -55,4 +55,10 @@ QRV_HOST_API bool RemoveFile(const std::string& path);
 // Creates a folder with its missing parents; an existing folder counts as success.
 QRV_HOST_API bool CreateFolders(const std::string& path);
 
+// Removes from `folder` the files CreateUnique made that a process left behind when it ended
+// before renaming or removing them (killed while writing): regular files named exactly
+// "<name>.tmp-<pid>-<n>" whose process id no longer exists. A file of a running process, or of
+// a process id this process may not signal, stays. Returns how many were removed.
+QRV_HOST_API int RemoveStaleTemporaryFiles(const std::string& folder);
+
 }  // namespace host

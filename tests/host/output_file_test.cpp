@@ -1,12 +1,17 @@
 #include "host/output_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -83,6 +88,65 @@ TEST(OutputFileTest, CreatesFoldersWithTheirParents) {
   std::ofstream(folder.Path() + "/file") << "x";
   EXPECT_FALSE(host::CreateFolders(folder.Path() + "/file/d"));
   EXPECT_FALSE(host::CreateFolders(""));
+}
+
+// The id of a process that has ended and been reaped.
+pid_t DeadProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What an interrupted writer left goes; a live writer's file and every other name stay.
+TEST(OutputFileTest, RemovesOnlyTheTemporaryFilesOfEndedProcesses) {
+  qrvtest::TempFolder folder;
+  const std::string dead = std::to_string(DeadProcessId());
+  ASSERT_NE(kill(std::stoi(dead), 0), 0);
+  const std::string live = std::to_string(getpid());
+  const std::vector<std::string> gone = {"000.sav.tmp-" + dead + "-0",
+                                         "015.sav.tmp-" + dead + "-4294967295"};
+  std::vector<std::string> kept = {
+      "000.sav",
+      "000.sav.tmp-" + live + "-0",  // a save being written now
+      "000.sav.tmp-" + dead,
+      "000.sav.tmp-" + dead + "-",
+      "000.sav.tmp-" + dead + "-0x",
+      "000.sav.tmp-" + dead + "-01",
+      "000.sav.tmp-0" + dead + "-0",
+      "000.sav.tmp-+" + dead + "-0",
+      "000.sav.tmp-" + dead + "-4294967296",
+      "000.sav.tmp-0-0",  // 0 would ask about the whole process group
+      "000.sav.tmp-99999999999-0",
+      ".tmp-" + dead + "-0",
+      "000.sav.TMP-" + dead + "-0",
+      "000.sav.tmp-" + dead + "-0.bak",
+  };
+  for (const std::string& name : gone) std::ofstream(folder.Path() + "/" + name) << "x";
+  for (const std::string& name : kept) std::ofstream(folder.Path() + "/" + name) << "x";
+  // A folder and a link of the pattern are no files the writer made.
+  const std::string folderLike = "001.sav.tmp-" + dead + "-0";
+  const std::string linkLike = "002.sav.tmp-" + dead + "-0";
+  std::filesystem::create_directory(folder.Path() + "/" + folderLike);
+  std::filesystem::create_symlink("000.sav", folder.Path() + "/" + linkLike);
+  kept.push_back(folderLike);
+  kept.push_back(linkLike);
+  std::sort(kept.begin(), kept.end());
+
+  EXPECT_EQ(host::RemoveStaleTemporaryFiles(folder.Path()), 2);
+  EXPECT_EQ(Entries(folder.Path()), kept);
+  EXPECT_EQ(host::RemoveStaleTemporaryFiles(folder.Path()), 0);
+  EXPECT_EQ(host::RemoveStaleTemporaryFiles(folder.Path() + "/missing"), 0);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ bool FileSource::Fill() {
   // A read error ends the data like the end of the file: the reader then finds a save that
   // stops early.
   if (result.status != host::File::Status::kComplete) ended_ = true;
+  if (result.status == host::File::Status::kError) error_ = result.error;
   offset_ += result.bytes;
   next_ = 0;
   end_ = result.status == host::File::Status::kError ? 0 : result.bytes;

@@ -82,6 +82,8 @@ class FileSink final : public ByteSink {
   using ByteSink::Write;
   bool Good() const override { return good_; }
   bool Close() override;
+  // errno of the file's first failure, 0 while all went well.
+  int Error() const { return file_.Error(); }
 
  private:
   void Flush();
@@ -100,6 +102,8 @@ class FileSource final : public ByteSource {
     if (next_ == end_ && !Fill()) return -1;
     return buffer_[next_++];
   }
+  // errno of a read that failed, 0 when the data simply ended.
+  int Error() const { return error_; }
 
  private:
   bool Fill();
@@ -110,4 +114,5 @@ class FileSource final : public ByteSource {
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  int error_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "game/core/save/save_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -68,7 +70,11 @@ struct SaveHeader {
 // before a blank), the level (white space, then a decimal integer), nothing but blanks and
 // control characters up to the quote, up to 15 characters of place name and the character
 // after them, then two line ends (LF or CR LF). A place name that begins with a digit is the
-// number of a place. Anything else throws 2.
+// number of a place. Anything else throws BadHeader.
+struct BadHeader {
+  std::string text;  // where the reading stopped and why
+};
+
 class HeaderReader {
  public:
   explicit HeaderReader(ByteSource& in) : in_(in) {}
@@ -84,9 +90,11 @@ class HeaderReader {
       }
       magic.push_back(static_cast<char>(c));
     }
+    // Checked last by the format; a file of another kind is named as such all the same.
+    if (magic != kMagic) Fail(0, "no QRVC mark");
     header.level = ReadLevel();
     for (int c = Need(); c != '"'; c = Need()) {
-      if (c > 0x20) Fail();
+      if (c > 0x20) FailAtByte("before the place name's quote", c);
     }
     std::size_t length = 0;
     while (length < kPlaceNameBytes) {
@@ -103,18 +111,30 @@ class HeaderReader {
     for (int i = 0; i < 2; ++i) {
       int c = Need();
       if (c == '\r') c = Need();
-      if (c != '\n') Fail();
+      if (c != '\n') FailAtByte("where a line feed belongs", c);
     }
-    if (magic != kMagic) Fail();
     return header;
   }
 
  private:
-  [[noreturn]] static void Fail() { ThrowFileException(2); }
+  [[noreturn]] static void Fail(std::uint64_t offset, std::string_view what) {
+    throw BadHeader{"bad save header at byte " + std::to_string(offset) + ": " + std::string(what)};
+  }
+  // The byte just read was wrong.
+  [[noreturn]] void FailAtByte(std::string_view where, int c) const {
+    char what[32];
+    std::snprintf(what, sizeof what, "byte 0x%02X ", c);
+    Fail(read_ - 1, what + std::string(where));
+  }
 
   int Need() {
-    const int c = pending_ >= 0 ? std::exchange(pending_, -1) : in_.Get();
-    if (c < 0) Fail();
+    int c = pending_;
+    if (c >= 0) {
+      pending_ = -1;
+    } else if ((c = in_.Get()) >= 0) {
+      ++read_;
+    }
+    if (c < 0) Fail(read_, read_ == 0 ? "the file is empty" : "the file ends inside the header");
     return c;
   }
   void Unget(int c) { pending_ = c; }
@@ -124,24 +144,26 @@ class HeaderReader {
     while (c == ' ' || (c >= '\t' && c <= '\r')) c = Need();
     const bool negative = c == '-';
     if (c == '+' || c == '-') c = Need();
-    if (c < '0' || c > '9') Fail();
+    if (c < '0' || c > '9') FailAtByte("where the level belongs", c);
     std::int64_t value = 0;
     for (; c >= '0' && c <= '9'; c = Need()) {
       value = value * 10 + (c - '0');
-      if (value > std::numeric_limits<int>::max()) Fail();
+      if (value > std::numeric_limits<int>::max()) Fail(read_ - 1, "a level past the int range");
     }
     Unget(c);
     return static_cast<int>(negative ? -value : value);
   }
 
   // A number that names no place is refused rather than used as an index.
-  static void ReplacePlaceNumber(char (&place)[16]) {
+  void ReplacePlaceNumber(char (&place)[16]) const {
     std::int64_t number = 0;
     for (const char* p = place; *p >= '0' && *p <= '9'; ++p) {
       number = std::min<std::int64_t>(number * 10 + (*p - '0'), std::numeric_limits<int>::max());
     }
     const PlaceRecord* record = DataTables::Current()->GetPlace(static_cast<int>(number));
-    if (record == nullptr) Fail();
+    if (record == nullptr) {
+      Fail(read_, "place number " + std::to_string(number) + " names no place");
+    }
     const std::string_view name = PlaceRecordName(*record).substr(0, kPlaceNameBytes);
     std::memcpy(place, name.data(), name.size());
     place[name.size()] = '\0';
@@ -149,13 +171,86 @@ class HeaderReader {
 
   ByteSource& in_;
   int pending_ = -1;
+  std::uint64_t read_ = 0;  // bytes taken from in_
 };
 
+// Counts the bytes taken from a source, so that a failed read can say where it stopped.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& in) : in_(in) {}
+
+  int Get() override {
+    const int c = in_.Get();
+    if (c >= 0) ++count_;
+    return c;
+  }
+  std::uint64_t Count() const { return count_; }
+
+ private:
+  ByteSource& in_;
+  std::uint64_t count_ = 0;
+};
+
+// Reads a whole file into `state`: nothing when it was read, else one line saying where the
+// reading stopped and what was wrong.
+std::optional<std::string> ReadSave(ByteSource& in, GameState& state) {
+  CountingSource source(in);
+  try {
+    HeaderReader(source).Read();
+  } catch (const BadHeader& bad) {
+    return bad.text;
+  }
+  LzssReader reader;
+  reader.Open(source);
+  const std::optional<SaveTextError> error = ReadSaveText(reader, state);
+  // A cut file mostly stops the text in the middle of an entry: the cut is the better reason.
+  if (reader.Truncated()) {
+    return "save file ends at byte " + std::to_string(source.Count()) + " before its end mark";
+  }
+  if (error) return DescribeSaveTextError(*error);
+  if (const char* field = FindInvalidSaveField(state)) {
+    return std::string("save refused: invalid ") + field;
+  }
+  return std::nullopt;
+}
+
+// The header and the coded text; false when the sink failed, its close included.
+bool WriteSave(ByteSink& sink, const GameState& state) {
+  sink.Write(HeaderLine(state));
+  LzssWriter writer;
+  writer.Open(sink);
+  WriteSaveText(writer, state);
+  const bool written = writer.Good();
+  // The close writes the pending codes, the end mark and the last byte: its result counts.
+  const bool closed = writer.Close();
+  return written && closed;
+}
+
 // ---- Files --------------------------------------------------------------------------------
+
+// The game goes on after a failed save or load as it always did; this line tells the player
+// why, where the game itself stays silent.
+void LogFailure(const char* action, const std::string& file, const std::string& reason) {
+  LogSaveProblem(("qrvwin: cannot " + std::string(action) + " " + file + ": " + reason).c_str());
+}
+
+std::string ErrnoText(int error, const char* otherwise) {
+  return error != 0 ? std::strerror(error) : otherwise;
+}
 
 std::string SlotFile(int slot) {
   std::optional<std::string> name = SaveFileName(slot);
   if (!name) ThrowFileException(0);
+  return std::move(*name);
+}
+
+// The slot's file; when it has no name, the failure is logged and 0 thrown.
+std::string SlotFileOrLog(int slot, const char* action) {
+  std::optional<std::string> name = SaveFileName(slot);
+  if (!name) {
+    LogFailure(action, "slot " + std::to_string(slot), "LOG_ID holds a '/', so it names no file");
+    ThrowFileException(0);
+  }
   return std::move(*name);
 }
 
@@ -175,70 +270,85 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Renames the file to `target`, after which it is no longer removed.
-  bool MoveTo(const std::string& target) {
-    if (!host::ReplaceFile(path_, target)) return false;
+  // Renames the file to `target`, after which it is no longer removed; 0 or the errno.
+  int MoveTo(const std::string& target) {
+    if (!host::ReplaceFile(path_, target)) return errno != 0 ? errno : EIO;
     path_.clear();
-    return true;
+    return 0;
   }
 
  private:
   std::string path_;
 };
 
-// A new file beside the slot's file, in a save folder made if missing.
+// A new file beside the slot's file, in a save folder made if missing. What an earlier run
+// killed in the middle of a save left there goes first.
 host::OutputFile CreateBeside(const std::string& target) {
   if (!SaveFolder.empty()) host::CreateFolders(SaveFolder);
+  const std::size_t slash = target.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    host::RemoveStaleTemporaryFiles(target.substr(0, slash));
+  }
   return host::OutputFile::CreateUnique(target);
 }
 
 }  // namespace
 
 void WriteSaveStream(ByteSink& sink, const GameState& state) {
-  sink.Write(HeaderLine(state));
-  LzssWriter writer;
-  writer.Open(sink);
-  WriteSaveText(writer, state);
-  const bool written = writer.Good();
-  // The close writes the pending codes, the end mark and the last byte: its result counts.
-  const bool closed = writer.Close();
-  if (!written || !closed) ThrowFileException(1);
+  if (!WriteSave(sink, state)) ThrowFileException(1);
 }
 
 void ReadSaveStream(ByteSource& source, GameState& state) {
-  HeaderReader(source).Read();
-  LzssReader reader;
-  reader.Open(source);
-  if (!ParseSaveText(reader, state)) ThrowFileException(2);
-  if (reader.Truncated()) {
-    LogSaveProblem("save file ends before its end mark");
-    ThrowFileException(2);
-  }
-  if (const char* field = FindInvalidSaveField(state)) {
-    LogSaveProblem((std::string("save refused: invalid ") + field).c_str());
+  if (const std::optional<std::string> problem = ReadSave(source, state)) {
+    LogSaveProblem(problem->c_str());
     ThrowFileException(2);
   }
 }
 
 void WriteSaveFile(int slot, const GameState& state) {
-  const std::string target = SlotFile(slot);
+  const std::string target = SlotFileOrLog(slot, "save");
   host::OutputFile file = CreateBeside(target);
-  if (!file.IsOpen()) ThrowFileException(0);
+  if (!file.IsOpen()) {
+    LogFailure("save", target, ErrnoText(file.Error(), "cannot create a file"));
+    ThrowFileException(0);
+  }
   TemporaryFile temporary(file.Path());
   FileSink sink(std::move(file));
-  WriteSaveStream(sink, state);
-  if (!temporary.MoveTo(target)) ThrowFileException(1);
+  if (!WriteSave(sink, state)) {
+    LogFailure("save", target, ErrnoText(sink.Error(), "writing failed"));
+    ThrowFileException(1);
+  }
+  if (const int error = temporary.MoveTo(target)) {
+    LogFailure("save", target, ErrnoText(error, "renaming failed"));
+    ThrowFileException(1);
+  }
 }
 
 void LoadSaveFile(GameState& state, int slot) {
   state.Clear();
-  FileSource source = OpenSlot(slot);
-  ReadSaveStream(source, state);
+  const std::string name = SlotFileOrLog(slot, "load");
+  host::File file = host::File::Open(name);
+  if (!file.IsValid()) {
+    // A slot never saved is no fault: Continue passes over it without a word.
+    if (file.Error() != ENOENT) LogFailure("load", name, ErrnoText(file.Error(), "cannot open"));
+    ThrowFileException(0);
+  }
+  FileSource source(std::move(file));
+  if (const std::optional<std::string> problem = ReadSave(source, state)) {
+    // A read error looks like the end of the data to the reader; its errno says more.
+    LogFailure("load", name, source.Error() != 0 ? std::strerror(source.Error()) : *problem);
+    ThrowFileException(2);
+  }
 }
 
 int ReadSaveHeader(char (&nameOut)[16], int slot) {
   FileSource source = OpenSlot(slot);
-  const SaveHeader header = HeaderReader(source).Read();
+  SaveHeader header;
+  try {
+    header = HeaderReader(source).Read();
+  } catch (const BadHeader&) {
+    ThrowFileException(2);
+  }
   std::memcpy(nameOut, header.place, sizeof nameOut);
   return header.level;
 }
@@ -247,20 +357,27 @@ bool CopySaveFile(int dstSlot, int srcSlot) {
   if (dstSlot == srcSlot) return true;
   const std::optional<std::string> from = SaveFileName(srcSlot);
   const std::optional<std::string> to = SaveFileName(dstSlot);
-  if (!from || !to) return false;
+  const auto fail = [&](const std::string& reason) {
+    LogFailure("save", to.value_or("slot " + std::to_string(dstSlot)), reason);
+    return false;
+  };
+  if (!from || !to) return fail("LOG_ID holds a '/', so it names no file");
   const host::File in = host::File::Open(*from);
-  if (!in.IsValid()) return false;
+  if (!in.IsValid()) return fail("cannot read " + *from + ": " + ErrnoText(in.Error(), "?"));
   host::OutputFile out = CreateBeside(*to);
-  if (!out.IsOpen()) return false;
+  if (!out.IsOpen()) return fail(ErrnoText(out.Error(), "cannot create a file"));
   TemporaryFile temporary(out.Path());
   std::vector<std::uint8_t> block(65536);
   for (std::uint64_t offset = 0;;) {
     const host::File::ReadResult read = in.ReadAt(offset, block.data(), block.size());
-    if (read.status == host::File::Status::kError || !out.Write(block.data(), read.bytes)) {
-      return false;
+    if (read.status == host::File::Status::kError) {
+      return fail("cannot read " + *from + ": " + ErrnoText(read.error, "?"));
     }
+    if (!out.Write(block.data(), read.bytes)) return fail(ErrnoText(out.Error(), "writing failed"));
     offset += read.bytes;
     if (read.status == host::File::Status::kEndOfFile) break;
   }
-  return out.Close(true) && temporary.MoveTo(*to);
+  if (!out.Close(true)) return fail(ErrnoText(out.Error(), "writing failed"));
+  if (const int error = temporary.MoveTo(*to)) return fail(ErrnoText(error, "renaming failed"));
+  return true;
 }

@@ -326,6 +326,7 @@ class Keywords {
   }
 
   Block BlockOf(int keyword) const { return blocks_[keyword]; }
+  std::string_view Name(int keyword) const { return names_[keyword]; }
 
  private:
   std::vector<std::string_view> names_;
@@ -400,15 +401,27 @@ class Scanner {
     }
     if (IsDigit(c) || c == '+' || c == '-') return Decimal(c);
     if (IsLetter(c)) return Keyword(c);
-    return {Kind::kError};
+    char what[48];
+    std::snprintf(what, sizeof what, "a byte 0x%02X that starts no token", c);
+    return Error(what);
   }
 
   const std::string& Text() const { return text_; }
+  // Why the last error token was one.
+  const std::string& Problem() const { return problem_; }
+  // The line of the text reached so far, from 1.
+  int Line() const { return line_; }
 
  private:
   int Get() {
     if (pushed_ > 0) return pushback_[--pushed_];
-    return in_.Get();
+    const int c = in_.Get();
+    if (c == '\n') ++line_;
+    return c;
+  }
+  Token Error(std::string what) {
+    problem_ = std::move(what);
+    return {Kind::kError};
   }
   void Unget(int c) {
     if (c >= 0) pushback_[pushed_++] = c;
@@ -423,7 +436,7 @@ class Scanner {
       ++digits;
     }
     Unget(c);
-    if (digits == 0) return {Kind::kError};
+    if (digits == 0) return Error("0x without digits");
     return {Kind::kNumber, static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu))};
   }
 
@@ -432,7 +445,7 @@ class Scanner {
     if (c == '+' || c == '-') c = Get();
     if (!IsDigit(c)) {
       Unget(c);
-      return {Kind::kError};
+      return Error("a sign without digits");
     }
     // Kept just past the i32 range, so that it saturates either way.
     constexpr std::int64_t kLimit = std::int64_t{1} << 32;
@@ -448,7 +461,8 @@ class Scanner {
   Token String() {
     text_.clear();
     for (int c = Get(); c != '"'; c = Get()) {
-      if (c < 0 || text_.size() == kMaxString) return {Kind::kError};
+      if (c < 0) return Error("a string without its closing quote");
+      if (text_.size() == kMaxString) return Error("a string longer than 255 bytes");
       text_.push_back(static_cast<char>(c));
     }
     return {Kind::kString};
@@ -479,7 +493,7 @@ class Scanner {
       for (std::size_t i = length; i > k; --i) Unget(static_cast<std::uint8_t>(spelling[i - 1]));
       return {Kind::kKeyword, 0, keyword};
     }
-    return {Kind::kError};
+    return Error("a word that is no keyword");
   }
 
   // Longer than every keyword, so the read stops at a character no keyword continues with.
@@ -490,6 +504,8 @@ class Scanner {
   std::array<int, kMaxKeywordRead + 2> pushback_{};
   int pushed_ = 0;
   std::string text_;
+  std::string problem_;
+  int line_ = 1;
 };
 
 // ---- Parser -------------------------------------------------------------------------------
@@ -505,19 +521,74 @@ class Parser {
     for (;;) {
       const Token token = scanner_.Next();
       if (token.kind == Kind::kEnd) return true;
-      if (token.kind != Kind::kKeyword) return false;
+      if (token.kind != Kind::kKeyword) return Unexpected(token, "a block name");
       const Block block = keywords_.BlockOf(token.keyword);
-      if (block == Block::kNone || !ParseBlock(block)) return false;
+      if (block == Block::kNone) return Unexpected(token, "a block name");
+      if (!ParseBlock(block)) return false;
     }
   }
 
+  SaveTextError Error() const { return {scanner_.Line(), what_}; }
+
  private:
-  bool Expect(Kind kind) { return scanner_.Next().kind == kind; }
+  // Keeps the first reason: the innermost step that failed says best what was wrong.
+  bool Fail(std::string what) {
+    if (what_.empty()) what_ = std::move(what);
+    return false;
+  }
+
+  std::string Describe(const Token& token) const {
+    switch (token.kind) {
+      case Kind::kEnd:
+        return "the end of the text";
+      case Kind::kError:
+        return "?";  // Unexpected says what the scanner found
+      case Kind::kNumber:
+        return "a number";
+      case Kind::kString:
+        return "a string";
+      case Kind::kKeyword:
+        return std::string(keywords_.Name(token.keyword));
+      case Kind::kEquals:
+        return "'='";
+      case Kind::kSemicolon:
+        return "';'";
+      case Kind::kComma:
+        return "','";
+      case Kind::kOpen:
+        return "'{'";
+      case Kind::kClose:
+        return "'}'";
+    }
+    return "?";
+  }
+
+  bool Unexpected(const Token& token, std::string_view expected) {
+    if (token.kind == Kind::kError) return Fail(scanner_.Problem());
+    return Fail("expected " + std::string(expected) + ", found " + Describe(token));
+  }
+
+  bool Expect(Kind kind) {
+    const Token token = scanner_.Next();
+    return token.kind == kind || Unexpected(token, Describe(Token{kind}));
+  }
 
   bool Number(std::uint32_t& value) {
     const Token token = scanner_.Next();
     value = token.number;
-    return token.kind == Kind::kNumber;
+    return token.kind == Kind::kNumber || Unexpected(token, "a number");
+  }
+
+  static std::string_view NameOf(Block block) {
+    for (const BlockName& name : kBlockNames) {
+      if (name.block == block) return name.keyword;
+    }
+    return block == Block::kThread ? "thread" : "?";
+  }
+
+  bool TooMany(Block block, int limit) {
+    return Fail("more than " + std::to_string(limit) + " " + std::string(NameOf(block)) +
+                " blocks");
   }
 
   bool OpenBlock(Block block) {
@@ -525,15 +596,17 @@ class Parser {
     switch (block) {
       case Block::kParty:
         target_.party = parties_;
-        return parties_ < kCharacterCount;
+        return parties_ < kCharacterCount || TooMany(block, kCharacterCount);
       case Block::kMember:
         target_.member = members_;
-        return members_ < Party::kSlots;
-      case Block::kSevc:
+        return members_ < Party::kSlots || TooMany(block, Party::kSlots);
+      case Block::kSevc: {
         target_.sevc = sources_;
-        return sources_ < static_cast<int>(std::size(state.SEVC));
+        const int limit = static_cast<int>(std::size(state.SEVC));
+        return sources_ < limit || TooMany(block, limit);
+      }
       case Block::kActor:
-        if (actors_ >= kMaxActors) return false;
+        if (actors_ >= kMaxActors) return TooMany(block, kMaxActors);
         target_.actor = actors_;
         state.ActorCount = ++actors_;
         target_.scripts = 0;
@@ -565,12 +638,21 @@ class Parser {
     for (;;) {
       const Token token = scanner_.Next();
       if (token.kind == Kind::kClose) break;
-      if (token.kind != Kind::kKeyword) return false;
-      const Rule* rule = keywords_.RuleFor(block, token.keyword);
+      const Rule* rule = EntryRule(block, token);
       if (rule == nullptr || !ParseEntry(*rule)) return false;
     }
     CloseBlock(block);
     return true;
+  }
+
+  // The rule of an entry of `block` that `token` starts, null (with the reason) when it is none.
+  const Rule* EntryRule(Block block, const Token& token) {
+    const Rule* rule =
+        token.kind == Kind::kKeyword ? keywords_.RuleFor(block, token.keyword) : nullptr;
+    if (rule == nullptr) {
+      Unexpected(token, "an entry of the " + std::string(NameOf(block)) + " block or '}'");
+    }
+    return rule;
   }
 
   bool ParseEntry(const Rule& rule) {
@@ -584,7 +666,7 @@ class Parser {
       case Form::kList:
         return ParseList(rule.field(target_));
       case Form::kHiddenRow: {
-        if (target_.hiddenRows >= 4) return false;
+        if (target_.hiddenRows >= 4) return Fail("a fifth HiddenWork row");
         const FieldRef row = rule.field(target_);
         ++target_.hiddenRows;
         return ParseList(row);
@@ -592,14 +674,16 @@ class Parser {
       case Form::kThread:
         return ParseThread(*static_cast<ScriptThread*>(rule.field(target_).data));
       case Form::kScriptThread: {
-        if (target_.scripts >= 4) return false;
+        if (target_.scripts >= 4) return Fail("a fifth Script thread");
         auto* thread = static_cast<ScriptThread*>(rule.field(target_).data);
         ++target_.scripts;
         return ParseThread(*thread);
       }
       case Form::kStack:
         return ParsePairs([this](int index, std::uint32_t next, std::uint32_t value) {
-          if (index >= kScriptStackNodes) return false;
+          if (index >= kScriptStackNodes) {
+            return Fail("more than " + std::to_string(kScriptStackNodes) + " ScriptStack pairs");
+          }
           target_.state.ScriptStack[index].next = static_cast<std::int32_t>(next);
           target_.state.ScriptStack[index].value = static_cast<std::int32_t>(value);
           return true;
@@ -624,7 +708,7 @@ class Parser {
   bool ParseMapName() {
     if (!Expect(Kind::kEquals) || !Expect(Kind::kString)) return false;
     const std::string& name = scanner_.Text();
-    if (name.size() > kMaxMapName) return false;
+    if (name.size() > kMaxMapName) return Fail("a map name longer than 15 bytes");
     char* const field = target_.state.MapName;
     std::memcpy(field, name.data(), name.size());
     field[name.size()] = '\0';
@@ -644,7 +728,7 @@ class Parser {
       if (token.kind == Kind::kComma) {
         token = scanner_.Next();
       } else if (token.kind != Kind::kClose) {
-        return false;
+        return Unexpected(token, "',' or '}'");
       }
     }
     return Expect(Kind::kSemicolon);
@@ -652,7 +736,10 @@ class Parser {
 
   bool ParseList(const FieldRef& field) {
     return ParseElements([&](const Token& token, int index) {
-      if (token.kind != Kind::kNumber || index >= field.count) return false;
+      if (token.kind != Kind::kNumber) return Unexpected(token, "a number or '}'");
+      if (index >= field.count) {
+        return Fail("more than " + std::to_string(field.count) + " elements in a list");
+      }
       Store(field, index, token.number);
       return true;
     });
@@ -664,12 +751,12 @@ class Parser {
     return ParseElements([&](const Token& token, int index) {
       std::uint32_t first;
       std::uint32_t second;
-      if (token.kind != Kind::kOpen || !Number(first) || !Expect(Kind::kComma) || !Number(second)) {
-        return false;
-      }
+      if (token.kind != Kind::kOpen) return Unexpected(token, "'{' or '}'");
+      if (!Number(first) || !Expect(Kind::kComma) || !Number(second)) return false;
       Token next = scanner_.Next();
       if (next.kind == Kind::kComma) next = scanner_.Next();
-      return next.kind == Kind::kClose && action(index, first, second);
+      if (next.kind != Kind::kClose) return Unexpected(next, "'}'");
+      return action(index, first, second);
     });
   }
 
@@ -679,8 +766,7 @@ class Parser {
     for (;;) {
       const Token token = scanner_.Next();
       if (token.kind == Kind::kClose) return true;
-      if (token.kind != Kind::kKeyword) return false;
-      const Rule* rule = keywords_.RuleFor(Block::kThread, token.keyword);
+      const Rule* rule = EntryRule(Block::kThread, token);
       if (rule == nullptr || !ParseScalar(rule->field(target_), false)) return false;
     }
   }
@@ -689,8 +775,12 @@ class Parser {
   // up past 10 of one item is dropped. A key the item table lacks or a count outside 1..10 is
   // no state the game can reach.
   bool AddItem(std::int32_t key, std::int32_t count) {
-    if (DataTables::Current()->FindItemIndex(key) < 0) return false;
-    if (count < 1 || count > Inventory::kMaxCount) return false;
+    if (DataTables::Current()->FindItemIndex(key) < 0) {
+      return Fail("item key " + std::to_string(key) + " is not in the item table");
+    }
+    if (count < 1 || count > Inventory::kMaxCount) {
+      return Fail("an item count of " + std::to_string(count) + " outside 1..10");
+    }
     target_.state.Inventory.Add(key, count, false);
     return true;
   }
@@ -704,7 +794,8 @@ class Parser {
       party.Command[who] = static_cast<std::uint8_t>(value);
       return true;
     }
-    return who >= static_cast<int>(kNoCommand);
+    return who >= static_cast<int>(kNoCommand) ||
+           Fail("a Command under a Who of " + std::to_string(who));
   }
 
   Scanner scanner_;
@@ -714,15 +805,25 @@ class Parser {
   int members_ = 0;
   int sources_ = 0;
   int actors_ = 0;
+  std::string what_;
 };
 
 }  // namespace
 
-bool ParseSaveText(ByteSource& text, GameState& state) {
+std::optional<SaveTextError> ReadSaveText(ByteSource& text, GameState& state) {
   Parser parser(text, state);
-  if (parser.Run()) return true;
-  LogSaveProblem("parse error");
-  return false;
+  if (parser.Run()) return std::nullopt;
+  return parser.Error();
+}
+
+std::string DescribeSaveTextError(const SaveTextError& error) {
+  return "parse error at line " + std::to_string(error.line) + " of the save text: " + error.what;
+}
+
+bool ParseSaveText(ByteSource& text, GameState& state) {
+  const std::optional<SaveTextError> error = ReadSaveText(text, state);
+  if (error) LogSaveProblem(DescribeSaveTextError(*error).c_str());
+  return !error;
 }
 
 SaveLogHook SetSaveLogHook(SaveLogHook hook) { return std::exchange(logHook, hook); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "game/core/save/byte_stream.h"
 #include "game/core/state/game_state.h"
 
@@ -9,8 +12,19 @@
 // syntax error, and at text that would pass a field: more blocks than the record holds, a
 // list longer than its field, a string over 255 bytes or a map name over 15, a Command under a
 // Who of 14..127, an ItemList pair naming no item or holding a count outside 1..10. Values
-// read before the stop stay in `state`. On failure "parse error" is logged.
+// read before the stop stay in `state`. On failure one line is logged: "parse error at line
+// <n> of the save text: <what was wrong>".
 bool ParseSaveText(ByteSource& text, GameState& state);
+
+// Where the reading of a save text stopped and why.
+struct SaveTextError {
+  int line = 0;  // from 1
+  std::string what;
+};
+// ParseSaveText without the log line: nothing when the text was read, else the error.
+std::optional<SaveTextError> ReadSaveText(ByteSource& text, GameState& state);
+// The line ParseSaveText logs for `error`.
+std::string DescribeSaveTextError(const SaveTextError& error);
 
 // Where the reader's diagnostics go: a line to stderr unless a hook is installed (the fuzz
 // targets install a quiet one). Returns the previous hook; null restores stderr.

@@ -3,11 +3,13 @@
 // movies, quitting, and the rows that wait for the menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "game/core/audio/movie.h"
@@ -21,8 +23,10 @@
 #include "game/menus/title_menu_list.h"
 #include "host/messages.h"
 #include "host/window_messages.h"
+#include "tests/game/core/damaged_saves.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/stderr_capture.h"
 
 namespace menutest {
 namespace {
@@ -193,6 +197,40 @@ TEST_F(TitleTest, ContinueWithNeitherSlotStartsANewGame) {
             (Calls{"scene Load 16443,0", "scene RunInitScript", "scene RunEntryScript"}));
   EXPECT_FALSE(std::filesystem::exists(*SaveFileName(0)));
 }
+
+// A damaged slot 0 is passed over as a missing one, but with one line that names it; the read
+// leaves its bytes alone, and only slot 1's copy replaces them. Each damaged form, with and
+// without a slot 1.
+class DamagedSlotTitleTest : public TitleTest,
+                             public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(DamagedSlotTitleTest, ContinueSaysWhyItPassedOverSlotZero) {
+  const auto [form, slotOne] = GetParam();
+  Save(0, 10);
+  const qrvtest::DamagedSave d = qrvtest::DamagedSaves(FileBytes(0)).at(form);
+  SCOPED_TRACE(d.name);
+  if (slotOne) Save(1, 11);
+  std::ofstream(*SaveFileName(0), std::ios::binary) << d.bytes;
+  OpenTitle();
+  qrvtest::StderrCapture capture;
+  RunTitle({0, kDecide});
+  const std::string line = capture.Text();
+  EXPECT_TRUE(line.starts_with("qrvwin: cannot load " + *SaveFileName(0) + ": ")) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_FALSE(asked_);
+  if (slotOne) {
+    EXPECT_EQ(result_, 1);
+    EXPECT_EQ(game_.state->Work[0], 11);
+    EXPECT_TRUE(FileBytes(0) == FileBytes(1));
+  } else {
+    EXPECT_EQ(result_, 0);  // a new game
+    EXPECT_TRUE(FileBytes(0) == d.bytes);
+  }
+  EXPECT_EQ(manager->OpenWindowCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndSlotOne, DamagedSlotTitleTest,
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()));
 
 TEST_F(TitleTest, ContinueFromSlotZeroAnsweredYesLoadsIt) {
   Save(0, 10);

@@ -574,7 +574,12 @@ TEST_F(ThreadBodyTest, AResumeThatCannotLoadSlot0EndsTheThreadAndKeepsTheSlot) {
     EXPECT_EQ(framesRun, 0);
     EXPECT_TRUE(ResumeFailed);
     EXPECT_NE(text.find("save slot 0 (" + slot0 + ")"), std::string::npos) << text;
-    EXPECT_EQ(text.find("qrvwin:"), text.rfind("qrvwin:")) << text;
+    EXPECT_EQ(text.find("qrvwin: cannot resume"), text.rfind("qrvwin: cannot resume")) << text;
+    // The damaged file's own line says where its reading stopped; a missing file has none.
+    const std::string loadLine = "qrvwin: cannot load " + slot0 + ": save file ends at byte " +
+                                 std::to_string(bytes.size()) + " before its end mark\n";
+    EXPECT_EQ(text.find(loadLine) != std::string::npos, present) << text;
+    EXPECT_EQ(text.find("qrvwin: cannot load"), text.rfind("qrvwin: cannot load")) << text;
     if (present) {
       std::ifstream in(slot0, std::ios::binary);
       const std::string after(std::istreambuf_iterator<char>(in), {});

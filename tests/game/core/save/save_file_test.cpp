@@ -20,7 +20,9 @@
 
 #include "game/core/base/exceptions.h"
 #include "game/core/save/file_error_text.h"
+#include "game/core/save/lzss.h"
 #include "game/core/save/save_name.h"
+#include "tests/game/core/damaged_saves.h"
 #include "tests/game/core/save_fixture.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/stderr_capture.h"
@@ -359,6 +361,107 @@ TEST_F(SaveFileTest, ASlotWithoutAFileNameIsRefused) {
   EXPECT_FALSE(DeleteSaveFile(0));
   WriteSaveFile(88, *state_);  // no prefix above 87
   EXPECT_EQ(SaveFolderEntries(), std::vector<std::string>{"110.sav"});
+}
+
+// A failed load names the file, where the reading stopped and why, in one line, and leaves the
+// file as it was.
+TEST_F(SaveFileTest, AFailedLoadSaysWhichFileWhereAndWhy) {
+  FillState(*state_);
+  const std::string good = FileBytes(*state_);
+  const std::vector<qrvtest::DamagedSave> damaged = qrvtest::DamagedSaves(good);
+  const std::string reasons[] = {
+      "bad save header at byte 0: no QRVC mark",
+      "save file ends at byte " + std::to_string(good.size() / 2) + " before its end mark",
+      "parse error at line 420 of the save text: a byte 0xFF that starts no token",
+      "bad save header at byte 0: the file is empty",
+  };
+  ASSERT_EQ(damaged.size(), std::size(reasons));
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE(damaged[i].name);
+    PutFile(0, damaged[i].bytes);
+    qrvtest::StderrCapture capture;
+    EXPECT_EQ(Thrown([&] { LoadSaveFile(*NewState(), 0); }), 2);
+    EXPECT_EQ(capture.Text(), "qrvwin: cannot load " + SlotPath(0) + ": " + reasons[i] + "\n");
+    EXPECT_EQ(ReadFile(SlotPath(0)), damaged[i].bytes);
+  }
+  // A slot that cannot be read at all gives the system's reason; a slot never saved, nothing.
+  std::filesystem::remove(SlotPath(0));
+  std::filesystem::create_directory(SlotPath(0));
+  std::filesystem::create_directory(SaveFolder + "/001.sav");
+  qrvtest::StderrCapture capture;
+  EXPECT_EQ(Thrown([&] { LoadSaveFile(*state_, 0); }), 2);
+  EXPECT_EQ(Thrown([&] { LoadSaveFile(*state_, 2); }), 0);
+  EXPECT_EQ(capture.Text(), "qrvwin: cannot load " + SlotPath(0) + ": Is a directory\n");
+}
+
+// The text's line is counted over the whole text, and a second line of the text is named.
+TEST_F(SaveFileTest, AParseErrorNamesTheLineOfTheText) {
+  MemorySink sink;
+  sink.Write(std::string_view("QRVC 1 \"\"\n\n"));
+  LzssWriter writer;
+  writer.Open(sink);
+  for (const char c : std::string_view("Global {\n  Dalm = 1;\n\n  Dalm 2;\n}\n"))
+    writer.Put(static_cast<std::uint8_t>(c));
+  ASSERT_TRUE(writer.Close());
+  MemorySource source(sink.Bytes());
+  qrvtest::StderrCapture capture;
+  EXPECT_EQ(Thrown([&] { ReadSaveStream(source, *state_); }), 2);
+  EXPECT_EQ(capture.Text(),
+            "parse error at line 4 of the save text: expected '=', found a number\n");
+}
+
+// A save that fails names the file and the reason in one line; the folder is left without a
+// stray file. Each way fails for root too: read-only modes do not stop root.
+TEST_F(SaveFileTest, AFailedSaveSaysWhichFileAndWhy) {
+  std::filesystem::create_directories(folder_.Path());
+  std::ofstream(folder_.Path() + "/plain") << "a file, not a folder";
+  SaveFolder = folder_.Path() + "/plain/saves";
+  {
+    qrvtest::StderrCapture capture;
+    EXPECT_EQ(Thrown([&] { WriteSaveFile(0, *state_); }), 0);
+    EXPECT_EQ(Thrown([&] { WriteSaveFile(9, *state_); }), 0);
+    EXPECT_EQ(capture.Text(), "qrvwin: cannot save " + SlotPath(0) + ": Not a directory\n" +
+                                  "qrvwin: cannot save " + SlotPath(9) + ": Not a directory\n");
+  }
+  // A folder where the slot's file belongs cannot be replaced.
+  SaveFolder = folder_.Path() + "/saves";
+  std::filesystem::create_directories(SlotPath(0));
+  WriteSaveFile(1, *state_);
+  {
+    qrvtest::StderrCapture capture;
+    EXPECT_EQ(Thrown([&] { WriteSaveFile(0, *state_); }), 1);
+    EXPECT_FALSE(CopySaveFile(0, 1));
+    EXPECT_EQ(capture.Text(), "qrvwin: cannot save " + SlotPath(0) + ": Is a directory\n" +
+                                  "qrvwin: cannot save " + SlotPath(0) + ": Is a directory\n");
+  }
+  EXPECT_EQ(SaveFolderEntries(), (std::vector<std::string>{"000.sav", "001.sav"}));
+  // A slot without a file name.
+  const qrvtest::ScopedLogId logId("../x");
+  qrvtest::StderrCapture capture;
+  EXPECT_EQ(Thrown([&] { WriteSaveFile(0, *state_); }), 0);
+  EXPECT_EQ(capture.Text(),
+            "qrvwin: cannot save slot 0: LOG_ID holds a '/', so it names no file\n");
+}
+
+// What a save killed before its rename left goes with the next save to the folder; the file of
+// a save under way in a running process stays.
+TEST_F(SaveFileTest, ASaveRemovesWhatAnInterruptedSaveLeft) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string dead = "000.sav.tmp-" + std::to_string(child) + "-0";
+  const std::string live = "000.sav.tmp-" + std::to_string(getpid()) + "-0";
+  const std::string other = "000.sav.tmp-" + std::to_string(child) + "-0.old";
+  std::filesystem::create_directories(SaveFolder);
+  for (const std::string& name : {dead, live, other}) {
+    std::ofstream(SaveFolder + "/" + name) << "partial";
+  }
+  WriteSaveFile(3, *state_);
+  std::vector<std::string> expected = {"003.sav", live, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SaveFolderEntries(), expected);
 }
 
 TEST(FileErrorTextTest, GivesTheStoredNoticeAndItsGbkForm) {

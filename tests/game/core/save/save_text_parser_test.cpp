@@ -209,44 +209,60 @@ TEST_F(SaveTextParserTest, TakesTheRecordsUpToTheirCapacities) {
 struct Refused {
   const char* name;
   std::string text;
+  const char* what;  // after "parse error at line 1 of the save text: "
 };
 
-// Each is refused by the whole load with 2 and "parse error", and writes nothing outside the
-// field its text names (the address sanitizer watches).
+// Each is refused by the whole load with 2 and one line saying where and why, and writes
+// nothing outside the field its text names (the address sanitizer watches).
 TEST_F(SaveTextParserTest, RefusesTextsOutsideTheGrammarOrTheRecord) {
   const std::string pair = "{ 0, 0 },";
   const Refused cases[] = {
-      {"an unknown word", "Global { Dalmx = 1; }"},
-      {"a word no keyword starts", "Global { Foo = 1; }"},
-      {"a keyword followed by letters", "Party { Levelx = 1; }"},
-      {"a parenthesis", "Global ( }"},
-      {"an entry of another block", "Party { SystemFlag = 1; }"},
-      {"an SEVC keyword in an Actor block", "Actor { X0 = 1; }"},
-      {"a missing semicolon", "Global { Dalm = 1 }"},
-      {"0x without digits", "Global { Dalm = 0x; }"},
-      {"a sign without digits", "Global { Dalm = -; }"},
-      {"a lone comma in a list", "Global { Work = { , }; }"},
-      {"a stray closing brace", "Global { } }"},
-      {"a block without its brace", "Global Dalm = 1;"},
-      {"an unfinished block", "Global { Dalm = 1;"},
-      {"a thread entry it lacks", "Global { EventScript { Dalm = 1; } }"},
-      {"an unterminated string", "Global { MapName = \"abc; }"},
-      {"a 256-byte string", "Global { MapName = \"" + std::string(256, 'a') + "\"; }"},
-      {"a 16-byte map name", "Global { MapName = \"1234567890123456\"; }"},
-      {"15 Party blocks", Repeat("Party { }", 15)},
-      {"5 Member blocks", Repeat("Member { }", 5)},
-      {"17 SEVC blocks", Repeat("SEVC { }", 17)},
-      {"129 Actor blocks", Repeat("Actor { }", 129)},
-      {"a fifth Script", "Actor { " + Repeat("Script { }", 5) + " }"},
-      {"a fifth HiddenWork", "Actor { " + Repeat("HiddenWork = { };", 5) + " }"},
-      {"513 GlobalFlag elements", "Global { " + NumberList("GlobalFlag", 513) + " }"},
-      {"11 ShadowZ elements", "Actor { " + NumberList("ShadowZ", 11) + " }"},
-      {"1025 ScriptStack pairs", "Global { ScriptStack = { " + Repeat(pair, 1025) + " }; }"},
-      {"Command under Who 20", "Member { Who = 20; Command = 1; }"},
-      {"an item key the table lacks", "Global { ItemList = { { 4, 1 } }; }"},
-      {"an item count of 0", "Global { ItemList = { { 5, 0 } }; }"},
-      {"an item count of 0xffffffff", "Global { ItemList = { { 5, 0xffffffff } }; }"},
-      {"an item count of 11", "Global { ItemList = { { 5, 11 } }; }"},
+      {"an unknown word", "Global { Dalmx = 1; }", "a word that is no keyword"},
+      {"a word no keyword starts", "Global { Foo = 1; }", "a word that is no keyword"},
+      {"a keyword followed by letters", "Party { Levelx = 1; }", "a word that is no keyword"},
+      {"a parenthesis", "Global ( }", "a byte 0x28 that starts no token"},
+      {"an entry of another block", "Party { SystemFlag = 1; }",
+       "expected an entry of the Party block or '}', found SystemFlag"},
+      {"an SEVC keyword in an Actor block", "Actor { X0 = 1; }",
+       "expected an entry of the Actor block or '}', found X0"},
+      {"a missing semicolon", "Global { Dalm = 1 }", "expected ';', found '}'"},
+      {"0x without digits", "Global { Dalm = 0x; }", "0x without digits"},
+      {"a sign without digits", "Global { Dalm = -; }", "a sign without digits"},
+      {"a lone comma in a list", "Global { Work = { , }; }", "expected a number or '}', found ','"},
+      {"a stray closing brace", "Global { } }", "expected a block name, found '}'"},
+      {"a block without its brace", "Global Dalm = 1;", "expected '{', found Dalm"},
+      {"an unfinished block", "Global { Dalm = 1;",
+       "expected an entry of the Global block or '}', found the end of the text"},
+      {"a thread entry it lacks", "Global { EventScript { Dalm = 1; } }",
+       "expected an entry of the thread block or '}', found Dalm"},
+      {"an unterminated string", "Global { MapName = \"abc; }",
+       "a string without its closing quote"},
+      {"a 256-byte string", "Global { MapName = \"" + std::string(256, 'a') + "\"; }",
+       "a string longer than 255 bytes"},
+      {"a 16-byte map name", "Global { MapName = \"1234567890123456\"; }",
+       "a map name longer than 15 bytes"},
+      {"15 Party blocks", Repeat("Party { }", 15), "more than 14 Party blocks"},
+      {"5 Member blocks", Repeat("Member { }", 5), "more than 4 Member blocks"},
+      {"17 SEVC blocks", Repeat("SEVC { }", 17), "more than 16 SEVC blocks"},
+      {"129 Actor blocks", Repeat("Actor { }", 129), "more than 128 Actor blocks"},
+      {"a fifth Script", "Actor { " + Repeat("Script { }", 5) + " }", "a fifth Script thread"},
+      {"a fifth HiddenWork", "Actor { " + Repeat("HiddenWork = { };", 5) + " }",
+       "a fifth HiddenWork row"},
+      {"513 GlobalFlag elements", "Global { " + NumberList("GlobalFlag", 513) + " }",
+       "more than 512 elements in a list"},
+      {"11 ShadowZ elements", "Actor { " + NumberList("ShadowZ", 11) + " }",
+       "more than 10 elements in a list"},
+      {"1025 ScriptStack pairs", "Global { ScriptStack = { " + Repeat(pair, 1025) + " }; }",
+       "more than 1024 ScriptStack pairs"},
+      {"Command under Who 20", "Member { Who = 20; Command = 1; }", "a Command under a Who of 20"},
+      {"an item key the table lacks", "Global { ItemList = { { 4, 1 } }; }",
+       "item key 4 is not in the item table"},
+      {"an item count of 0", "Global { ItemList = { { 5, 0 } }; }",
+       "an item count of 0 outside 1..10"},
+      {"an item count of 0xffffffff", "Global { ItemList = { { 5, 0xffffffff } }; }",
+       "an item count of -1 outside 1..10"},
+      {"an item count of 11", "Global { ItemList = { { 5, 11 } }; }",
+       "an item count of 11 outside 1..10"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +276,8 @@ TEST_F(SaveTextParserTest, RefusesTextsOutsideTheGrammarOrTheRecord) {
     } catch (const FileException& e) {
       EXPECT_EQ(e.code, 2);
     }
-    EXPECT_EQ(capture.Text(), "parse error\n");
+    EXPECT_EQ(capture.Text(),
+              "parse error at line 1 of the save text: " + std::string(c.what) + "\n");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "game/menus/window_manager.h"
 #include "host/clock.h"
 #include "tests/game/field/commands/scene_ops_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tools/script_asm/script_asm.h"
 
 namespace sceneops {
@@ -118,9 +119,12 @@ TEST_F(SceneCommandTest, AutoSaveWritesSlotZeroAndIgnoresAFailure) {
 
   LoadScene(Scene("main: AutoSave\n StartEventScript other\n Return"));
   SaveFolder = "/proc/no-such-folder";
+  qrvtest::StderrCapture capture;
   EXPECT_NO_THROW(Run());
-  // The thread went on past the failed save.
+  // The thread went on past the failed save, which said why in one line.
   EXPECT_NE(State().EventScript.Offset, 0);
+  EXPECT_EQ(capture.Text(),
+            "qrvwin: cannot save /proc/no-such-folder/000.sav: No such file or directory\n");
 }
 
 TEST_F(SceneCommandTest, QuitReturnsToTheTitleAfterTwoSeconds) {
