@@ -38,13 +38,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The shown box of the helper, other than the window id $1; empty when none came in time.
-# Its caption is the game's.
+# The shown box of the helper, with the game's caption; empty when none came in time.
 wait_box() {
   local id
   for _ in $(seq "$polls"); do
     id=$(xdotool search --onlyvisible --classname '^qrvmsgbox$' 2>/dev/null | head -1)
-    if [[ -n "$id" && "$id" != "${1:-}" ]]; then
+    if [[ -n "$id" ]]; then
       [[ "$(xdotool getwindowname "$id")" == "$caption" ]] && echo "$id"
       return
     fi
@@ -53,11 +52,17 @@ wait_box() {
   done
 }
 
-# Presses keys on box $1 (an X server without a window manager gives it no focus by itself).
+# Presses keys on box $1 (an X server without a window manager gives it no focus by itself),
+# then waits until the box is gone, so that a next box (whose window id may be the same) is
+# told from it.
 press() {
   local id=$1
   shift
   xdotool windowfocus --sync "$id" && xdotool key "$@"
+  for _ in $(seq "$polls"); do
+    xdotool search --onlyvisible --classname '^qrvmsgbox$' 2>/dev/null | grep -qx "$id" || return
+    sleep 0.1
+  done
 }
 
 # The program's exit status; a program still running after the polls is killed (status 124).
@@ -134,7 +139,7 @@ for entry in "${cases[@]}"; do
     press "$box" "$keys"
     if [[ "$answer" == yes ]]; then
       # The start goes on to the archives, whose failure shows the next box.
-      next=$(wait_box "$box")
+      next=$(wait_box)
       if [[ -z "$next" ]]; then
         fail "$name: no box after Yes"
       else
