@@ -1,14 +1,24 @@
 #include "host/message_box.h"
 
 #include <SDL.h>
+#include <spawn.h>
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
+#include "host/message_box_helper.h"
+#include "host/program_path.h"
 #include "host/video.h"
+
+extern char** environ;
 
 namespace host {
 namespace {
@@ -41,6 +51,68 @@ bool HasDisplay() {
     return false;
   }
   return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+// What a box closed without a button answers, as the SDL and GTK boxes do.
+MessageAnswer ClosedAnswer(MessageButtons buttons) {
+  return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kOk;
+}
+
+// Shows the box through the helper program in the program folder. The game itself never
+// loads GTK, and SDL's own X11 box needs core X fonts that a desktop may lack and that hold no
+// CJK glyphs. Nothing, with the reason in *whyNot, when the helper could not show it.
+std::optional<MessageAnswer> ShowHelperBox(const MessageBoxCall& call, std::string* whyNot) {
+  namespace helper = message_box_helper;
+  const std::string program = ProgramFolder() + "/" + helper::kProgramName;
+  const std::string icon(helper::IconWord(call.icon));
+  const std::string buttons(helper::ButtonsWord(call.buttons));
+  char* const argv[] = {
+      const_cast<char*>(program.c_str()),   const_cast<char*>(icon.c_str()),
+      const_cast<char*>(buttons.c_str()),   const_cast<char*>(call.caption.c_str()),
+      const_cast<char*>(call.text.c_str()), nullptr};
+  // The program blocks its close signals for its service thread; the helper gets them back, so
+  // that Ctrl+C in a terminal closes the box too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t closeSignals;
+  sigemptyset(&closeSignals);
+  sigaddset(&closeSignals, SIGINT);
+  sigaddset(&closeSignals, SIGTERM);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &closeSignals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawnError = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawnError != 0) {
+    *whyNot = program + ": " + std::strerror(spawnError);
+    return std::nullopt;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *whyNot = program + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+  }
+  if (WIFEXITED(status)) {
+    if (const std::optional<MessageAnswer> answer = helper::AnswerOf(WEXITSTATUS(status))) {
+      return answer;
+    }
+    *whyNot = program + (WEXITSTATUS(status) == helper::kNoDisplay
+                             ? std::string(": cannot open the display")
+                             : ": exit status " + std::to_string(WEXITSTATUS(status)));
+    return std::nullopt;
+  }
+  const int signal = WTERMSIG(status);
+  // Ended from outside while it showed the box: the player closed it.
+  if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGKILL) {
+    return ClosedAnswer(call.buttons);
+  }
+  *whyNot = program + ": " + strsignal(signal);
+  return std::nullopt;
 }
 
 enum ButtonId { kButtonOk, kButtonYes, kButtonNo };
@@ -90,10 +162,22 @@ bool ShowSdlBox(const MessageBoxCall& call, MessageAnswer* answer) {
       *answer = MessageAnswer::kOk;
       break;
     default:  // closed without a button
-      *answer = yes_no ? MessageAnswer::kNo : MessageAnswer::kOk;
+      *answer = ClosedAnswer(call.buttons);
       break;
   }
   return true;
+}
+
+// One stderr line for a box nobody saw: its text and the answer taken for the player.
+void WriteUnshownBox(const MessageBoxCall& call, const std::string& why, MessageAnswer answer) {
+  std::string text = call.caption + ": " + call.text;
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  const std::string line =
+      text + " [" + why + "; answered " + (answer == MessageAnswer::kYes ? "Yes" : "OK") + "]\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -114,14 +198,18 @@ MessageAnswer ShowMessageBox(const MessageBox& box) {
     if (const std::optional<MessageAnswer> answer = presenter(call)) return *answer;
   }
 
-  MessageAnswer answer = MessageAnswer::kOk;
-  if (HasDisplay() && ShowSdlBox(call, &answer)) return answer;
-
-  // Headless: report the box and go on as a player pressing Return would.
-  const std::string line = call.caption + ": " + call.text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  return call.buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
+  // Headless: go on as a player pressing Return would.
+  const MessageAnswer first =
+      call.buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
+  std::string why = "no display";
+  if (HasDisplay()) {
+    if (const std::optional<MessageAnswer> answer = ShowHelperBox(call, &why)) return *answer;
+    MessageAnswer answer = first;
+    if (ShowSdlBox(call, &answer)) return answer;
+    why = "cannot show it: " + why + "; " + SDL_GetError();
+  }
+  WriteUnshownBox(call, why, first);
+  return first;
 }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {

@@ -35,9 +35,10 @@ using MessageBoxHook = std::function<MessageAnswer(const MessageBoxCall&)>;
 
 // Shows a box and returns the answer. Call it on the window (main) thread only: the SDL box
 // is modal and runs that thread's event handling.
-// Order: an installed hook answers; else an installed presenter that shows the box; else an SDL
-// box when a display exists; else the caption and text go to stderr and the first button (OK
-// or Yes) is the answer.
+// Order: an installed hook answers; else an installed presenter that shows the box; else, when
+// a display exists, the helper program qrvmsgbox of the program folder (a GTK dialog), or an SDL
+// box when the helper cannot show it; else the first button (OK or Yes) is the answer, and one
+// stderr line gives the caption, the text, why no box was shown and the answer taken.
 QRV_HOST_API MessageAnswer ShowMessageBox(const MessageBox& box);
 
 // Installs a hook (an empty function removes it); returns the previous one.

@@ -1,15 +1,15 @@
+#include "host/dialog/gtk_message_box.h"
+
 #include <gtk/gtk.h>
-
-#include <optional>
-
-#include "host/message_box.h"
 
 namespace host::dialog {
 namespace {
 
 GtkWidget* gParent = nullptr;
 
-std::optional<MessageAnswer> ShowGtkBox(const MessageBoxCall& call) {
+}  // namespace
+
+std::optional<MessageAnswer> ShowGtkMessageBox(const MessageBoxCall& call) {
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (call.icon) {
     case MessageIcon::kNone:
@@ -30,6 +30,7 @@ std::optional<MessageAnswer> ShowGtkBox(const MessageBoxCall& call) {
       GTK_BUTTONS_NONE, "%s", call.text.c_str());
   if (box == nullptr) return std::nullopt;
   gtk_window_set_title(GTK_WINDOW(box), call.caption.c_str());
+  if (gParent == nullptr) gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
   const bool yesNo = call.buttons == MessageButtons::kYesNo;
   if (yesNo) {
     gtk_dialog_add_button(GTK_DIALOG(box), g_dgettext("gtk30", "_Yes"), GTK_RESPONSE_YES);
@@ -46,10 +47,8 @@ std::optional<MessageAnswer> ShowGtkBox(const MessageBoxCall& call) {
   return response == GTK_RESPONSE_YES ? MessageAnswer::kYes : MessageAnswer::kNo;
 }
 
-}  // namespace
-
 void SetMessageBoxParent(GtkWidget* window) { gParent = window; }
 
-void InstallGtkMessagePresenter() { SetMessageBoxPresenter(ShowGtkBox); }
+void InstallGtkMessagePresenter() { SetMessageBoxPresenter(ShowGtkMessageBox); }
 
 }  // namespace host::dialog

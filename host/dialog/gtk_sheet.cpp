@@ -9,15 +9,13 @@
 #include <utility>
 #include <variant>
 
+#include "host/dialog/gtk_message_box.h"
 #include "host/dialog/gtk_sheet_testing.h"
 #include "host/dialog/mnemonic.h"
 #include "host/program_icon.h"
 #include "host/text.h"
 
 namespace host::dialog {
-
-void InstallGtkMessagePresenter();
-void SetMessageBoxParent(GtkWidget* window);
 
 namespace {
 

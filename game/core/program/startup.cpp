@@ -8,6 +8,7 @@
 #include "game/core/data/settings.h"
 #include "game/core/program/command_line.h"
 #include "game/core/program/data_disc.h"
+#include "game/core/program/exit_status.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/program/message_boxes.h"
 #include "game/core/program/start_failure.h"
@@ -59,29 +60,13 @@ std::optional<std::string> CdRomType(const std::string& folder) {
 }
 
 // A question answered No ends the start.
-int Declined(const std::string& problem) {
+bool Declined(const std::string& problem) {
   ReportStartFailure(problem + "; the player chose not to go on");
-  return kStartFailedStatus;
+  return false;
 }
 
-}  // namespace
-
-bool CheckMmx() { return mmxOverride.value_or(true); }
-
-void SetCheckMmxOverride(std::optional<bool> answer) { mmxOverride = answer; }
-
-int WinMain(std::span<const std::string> args, const RunFunction& run) {
-  TakeStartFailure();
-  // One copy per user and settings store: a second one only asks the first to come forward.
-  host::InstanceLock instance;
-  const std::string settingsFile =
-      host::RegistryKeyFile(host::RegistryRoot::kCurrentUser, kSettingsKey).value_or("");
-  if (instance.Acquire(host::InstanceSocketName(kWindowClass, settingsFile)) ==
-      host::InstanceLock::Claim::kNotified) {
-    return 0;
-  }
-  host::WatchInstanceSocket(instance.Socket());
-
+// Start-up steps 3 to 13; false when the start ended, which is reported (ReportStartFailure).
+bool StartUp(std::span<const std::string> args) {
   ProgramFolder = host::ProgramFolder();
   host::ChangeWorkingFolder(ProgramFolder);
 
@@ -95,7 +80,7 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
     ShowGameMessage(kRunningFromCdRom, host::MessageIcon::kError, host::MessageButtons::kOk);
     ReportStartFailure("cannot run from a CD-ROM: " + ProgramFolder + " is on a " + *type +
                        " file system; install the game on a hard disk");
-    return kStartFailedStatus;
+    return false;
   }
   FindDataDisc(DiscDrive);
   ParseCommandLine(args);
@@ -116,7 +101,11 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
   }
   ApplyConfiguredFrame();
   if (Settings.IgnoreDirect3D) Settings.EnableDirect3D = false;
+  return true;
+}
 
+// The restart loop: passes of `run` until a result that is no display-mode switch; that result.
+int RunPasses(const RunFunction& run) {
   int startMode = 0;
   for (;;) {
     const int result = run(startMode);
@@ -127,9 +116,35 @@ int WinMain(std::span<const std::string> args, const RunFunction& run) {
       Settings.ScreenMode = !Settings.ScreenMode;
       startMode = 1;
     } else {
-      break;
+      return result;
     }
   }
-  host::Transcript(WriteSettings() ? "settings written" : "settings not written");
-  return TakeStartFailure() || ResumeFailed.load() ? kStartFailedStatus : 0;
+}
+
+}  // namespace
+
+bool CheckMmx() { return mmxOverride.value_or(true); }
+
+void SetCheckMmxOverride(std::optional<bool> answer) { mmxOverride = answer; }
+
+int WinMain(std::span<const std::string> args, const RunFunction& run) {
+  TakeStartFailure();
+  // One copy per user and settings store: a second one only asks the first to come forward.
+  host::InstanceLock instance;
+  const std::string settingsFile =
+      host::RegistryKeyFile(host::RegistryRoot::kCurrentUser, kSettingsKey).value_or("");
+  if (instance.Acquire(host::InstanceSocketName(kWindowClass, settingsFile)) ==
+      host::InstanceLock::Claim::kNotified) {
+    return ExitStatus({});
+  }
+  host::WatchInstanceSocket(instance.Socket());
+
+  ProgramEnd end;
+  if (StartUp(args)) {
+    end.lastPass = RunPasses(run);
+    host::Transcript(WriteSettings() ? "settings written" : "settings not written");
+  }
+  end.startFailed = TakeStartFailure();
+  end.resumeFailed = ResumeFailed.load();
+  return ExitStatus(end);
 }

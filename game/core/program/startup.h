@@ -21,7 +21,7 @@ using RunFunction = std::function<int(int startMode)>;
 // Start-up steps 1 to 14: one copy per user and settings store, the working folder, the
 // processor and installation checks, the data disc, the command line (args without the
 // program name), the settings, then passes of `run` until an exit code other than 2 or 4.
-// Returns the process's exit status: kStartFailedStatus when the program ends because its
-// start-up failed (here, or in a pass, which reports it with ReportStartFailure) or because a
-// resume from save slot 0 failed, else 0.
+// Returns the process's exit status (ExitStatus): kStartFailedStatus when the program ends
+// because its start-up failed (here, or in a pass, which reports it with ReportStartFailure) or
+// because a resume from save slot 0 failed, else 0.
 int WinMain(std::span<const std::string> args, const RunFunction& run);
