@@ -10,6 +10,19 @@ endif()
 # would move a projected vertex or a depth key between builds.
 add_compile_options(-ffp-contract=off)
 
+# Linking is most of a build's serial time (every test program links the game library with
+# its debug info): lld, where installed, links several times faster than the default linker.
+set(QRV_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold, bfd); empty for the default")
+if(QRV_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${QRV_LINKER} QRV_HAVE_LINKER_${QRV_LINKER})
+  if(QRV_HAVE_LINKER_${QRV_LINKER})
+    add_link_options(-fuse-ld=${QRV_LINKER})
+  else()
+    message(STATUS "Linker ${QRV_LINKER} not usable; using the default linker")
+  endif()
+endif()
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
@@ -55,8 +68,21 @@ function(_qrv_merge_environment out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# GoogleTest's header and the standard headers most tests include cost seconds per file; a test
+# program of several files parses them once, into a precompiled header.
+option(QRV_PCH "Precompile GoogleTest and common standard headers for test programs" ON)
+if(QRV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  # ccache caches the users of a precompiled header only when told to ignore its time stamps.
+  set(QRV_PCH_LAUNCHER
+      ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 # qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s] [REAL_TIME])
-# Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest.
+# Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest. A
+# folder's or room's tests share one program (one link of the game library, not one per file);
+# each test still runs in its own process, with the program's environment and timeout.
 # REAL_TIME tests play audio in real time; they run alone so a busy machine cannot starve them.
 function(qrv_add_gtest name)
   cmake_parse_arguments(ARG "REAL_TIME" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -64,6 +90,14 @@ function(qrv_add_gtest name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES source_count)
+  if(QRV_PCH AND source_count GREATER 1)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
+                              <filesystem> <fstream> <functional> <string> <thread> <vector>)
+    if(QRV_PCH_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${QRV_PCH_LAUNCHER}")
+    endif()
+  endif()
   qrv_target_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -168,6 +202,8 @@ function(qrv_add_fuzz_target)
   math(EXPR timeout "${QRV_FUZZ_SECONDS} + 60")
   set_tests_properties(fuzz.${ARG_NAME} PROPERTIES
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
+  # The longest tests start first, so no fuzz run is left alone on one core at the end.
+  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES COST ${QRV_FUZZ_SECONDS})
 endfunction()
 
 # qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])
