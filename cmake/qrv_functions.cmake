@@ -68,17 +68,6 @@ function(_qrv_merge_environment out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# GoogleTest's header and the standard headers most tests include cost seconds per file; a test
-# program of several files parses them once, into a precompiled header.
-option(QRV_PCH "Precompile GoogleTest and common standard headers for test programs" ON)
-if(QRV_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  # ccache caches the users of a precompiled header only when told to ignore its time stamps.
-  set(QRV_PCH_LAUNCHER
-      ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${CMAKE_CXX_COMPILER_LAUNCHER})
-endif()
-
 # qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s] [REAL_TIME])
 # Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest. A
 # folder's or room's tests share one program (one link of the game library, not one per file);
@@ -90,14 +79,6 @@ function(qrv_add_gtest name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  list(LENGTH ARG_SOURCES source_count)
-  if(QRV_PCH AND source_count GREATER 1)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <cstring>
-                              <filesystem> <fstream> <functional> <string> <thread> <vector>)
-    if(QRV_PCH_LAUNCHER)
-      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${QRV_PCH_LAUNCHER}")
-    endif()
-  endif()
   qrv_target_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
