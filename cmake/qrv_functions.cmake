@@ -10,9 +10,10 @@ endif()
 # would move a projected vertex or a depth key between builds.
 add_compile_options(-ffp-contract=off)
 
-# Linking is most of a build's serial time (every test program links the game library with
-# its debug info): lld, where installed, links several times faster than the default linker.
-set(QRV_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold, bfd); empty for the default")
+# Another linker for -fuse-ld= (lld links about three times faster than the default). Not the
+# default: lld takes an archive member for a symbol the C++ library also defines (a test program
+# linking GoogleTest and the test support library then needs the game library).
+set(QRV_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold, bfd); empty for the default")
 if(QRV_LINKER)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=${QRV_LINKER} QRV_HAVE_LINKER_${QRV_LINKER})
