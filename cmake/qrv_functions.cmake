@@ -10,6 +10,20 @@ endif()
 # would move a projected vertex or a depth key between builds.
 add_compile_options(-ffp-contract=off)
 
+# Another linker for -fuse-ld= (lld links about three times faster than the default). Not the
+# default: lld takes an archive member for a symbol the C++ library also defines (a test program
+# linking GoogleTest and the test support library then needs the game library).
+set(QRV_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold, bfd); empty for the default")
+if(QRV_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${QRV_LINKER} QRV_HAVE_LINKER_${QRV_LINKER})
+  if(QRV_HAVE_LINKER_${QRV_LINKER})
+    add_link_options(-fuse-ld=${QRV_LINKER})
+  else()
+    message(STATUS "Linker ${QRV_LINKER} not usable; using the default linker")
+  endif()
+endif()
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
@@ -56,7 +70,9 @@ function(_qrv_merge_environment out)
 endfunction()
 
 # qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s] [REAL_TIME])
-# Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest.
+# Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest. A
+# folder's or room's tests share one program (one link of the game library, not one per file);
+# each test still runs in its own process, with the program's environment and timeout.
 # REAL_TIME tests play audio in real time; they run alone so a busy machine cannot starve them.
 function(qrv_add_gtest name)
   cmake_parse_arguments(ARG "REAL_TIME" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -168,6 +184,8 @@ function(qrv_add_fuzz_target)
   math(EXPR timeout "${QRV_FUZZ_SECONDS} + 60")
   set_tests_properties(fuzz.${ARG_NAME} PROPERTIES
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
+  # The longest tests start first, so no fuzz run is left alone on one core at the end.
+  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES COST ${QRV_FUZZ_SECONDS})
 endfunction()
 
 # qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])

@@ -13,7 +13,7 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
   const std::string folder = host::ProgramFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_NE(folder.back(), '/');
-  EXPECT_TRUE(std::filesystem::exists(folder + "/host_program_path_test"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/host_tests"));
 }
 
 TEST(ProgramFolder, TestsCanPointItElsewhere) {
