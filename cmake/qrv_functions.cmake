@@ -44,6 +44,30 @@ function(qrv_target_warnings target)
   target_compile_options(${target} PRIVATE ${QRV_WARNINGS})
 endfunction()
 
+# Test programs are compiled without optimisation: their sources are most of a build's compile
+# time and take two to three times as long at -O2, while the game code they check keeps the
+# build's own flags (and a sanitizer build's checks).
+function(qrv_test_code target)
+  qrv_target_warnings(${target})
+  target_compile_options(${target} PRIVATE -O0)
+  # Coverage counters serve the fuzz targets, not the tests.
+  if(QRV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  # A few test files to one compiler run: GoogleTest's headers are read once for them. Files
+  # whose file-local names clash with a neighbour's are listed in QRV_TEST_SOLO_SOURCES
+  # (tests/CMakeLists.txt) and compiled alone.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${path})
+    if(rel IN_LIST QRV_TEST_SOLO_SOURCES)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 set(QRV_TEST_ENVIRONMENT
     SDL_VIDEODRIVER=dummy
     SDL_AUDIODRIVER=dummy
@@ -80,7 +104,7 @@ function(qrv_add_gtest name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  qrv_target_warnings(${name})
+  qrv_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
@@ -125,7 +149,7 @@ function(qrv_add_xvfb_gtest name)
     endif()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  qrv_target_warnings(${name})
+  qrv_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
