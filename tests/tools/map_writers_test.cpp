@@ -218,28 +218,29 @@ TEST(MapFuzzInput, CutInputsAndOptions) {
 
   const struct {
     std::uint8_t options;
-    std::uint16_t records;
+    std::uint16_t chipRecords;
+    std::uint16_t compositeRecords;
     std::size_t mapBytes;
-    std::size_t chipBytes;
-    std::size_t compositeBytes;
   } cases[] = {
-      {qrvtools::kMapFuzzShortMap, 1, qrvtools::kMapFileBytes - 1, qrvtools::kMapChipBytes,
-       qrvtools::kCompositeBytes},
-      {qrvtools::kMapFuzzLongMap, 0, qrvtools::kMapFileBytes + 64, 0, 0},
-      {0, 1027, qrvtools::kMapFileBytes, 1027 * qrvtools::kMapChipBytes,
-       1027 * qrvtools::kCompositeBytes},
+      {qrvtools::kMapFuzzShortMap, 1, 1, qrvtools::kMapFileBytes - 1},
+      {qrvtools::kMapFuzzLongMap, 0, 0, qrvtools::kMapFileBytes + 64},
+      {0, 1027, 255, qrvtools::kMapFileBytes},
   };
   for (const auto& c : cases) {
     qrvtools::MapFuzzSpec spec = SmallFuzzSpec();
     spec.options = c.options;
-    spec.chipRecords = c.records;
-    spec.compositeRecords = c.records;
+    spec.chipRecords = c.chipRecords;
+    spec.compositeRecords = c.compositeRecords;
     const qrvtools::MapFuzzFiles files =
         qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(spec));
     EXPECT_EQ(files.map.size(), c.mapBytes) << int{c.options};
-    EXPECT_EQ(files.chips.size(), c.chipBytes) << int{c.options};
-    EXPECT_EQ(files.composites.size(), c.compositeBytes) << int{c.options};
+    EXPECT_EQ(files.chips.size(), c.chipRecords * qrvtools::kMapChipBytes) << int{c.options};
+    EXPECT_EQ(files.composites.size(), c.compositeRecords * qrvtools::kCompositeBytes)
+        << int{c.options};
   }
+  qrvtools::MapFuzzSpec tooMany = SmallFuzzSpec();
+  tooMany.compositeRecords = 256;
+  EXPECT_THROW(qrvtools::BuildMapFuzzInput(tooMany), std::invalid_argument);
 }
 
 }  // namespace

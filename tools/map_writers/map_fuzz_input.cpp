@@ -109,7 +109,8 @@ std::vector<std::uint8_t> BuildMapFuzzInput(const MapFuzzSpec& spec) {
       w.U8(chip.alpha[b]);
     }
   }
-  w.U8(MapFuzzRecordCode(spec.compositeRecords));
+  if (spec.compositeRecords > 255) throw std::invalid_argument("at most 255 composite records");
+  w.U8(static_cast<std::uint8_t>(spec.compositeRecords));
   w.Count(spec.composites);
   for (const CompositeFields& composite : spec.composites) {
     for (const std::uint16_t chip : composite.chips) w.U16(chip);
@@ -149,7 +150,7 @@ MapFuzzSpec ParseMapFuzzInput(std::span<const std::uint8_t> data) {
       chip.alpha[b] = r.U8();
     }
   }
-  spec.compositeRecords = MapFuzzRecords(r.U8());
+  spec.compositeRecords = r.U8();
   spec.composites.resize(r.U8());
   for (CompositeFields& composite : spec.composites) {
     for (std::uint16_t& chip : composite.chips) chip = r.U16();

@@ -16,7 +16,8 @@ namespace qrvtools {
 //   u8  n, n chips         each a u32 flags word and 16 (u16 pixel, u8 alpha) pairs, one for
 //                          each 4x4 block of the 16x16 chip, rows first; they repeat to fill
 //                          the records (zero records when none are given)
-//   u8  composite records  and u8 n, n raw 30-byte composites that repeat likewise
+//   u8  composite records  up to 255 as they are (each merges 14 chips: the costliest
+//                          records), and u8 n, n raw 30-byte composites that repeat likewise
 //   u8 columns, u8 rows    a patch of raw 10-byte file cells, tiled over the 128x100 cells
 //   i32 effect count       as the file states it
 //   u8  n, n entries       raw 68-byte effect entries; the rest of the 256 are zero
@@ -24,8 +25,8 @@ namespace qrvtools {
 inline constexpr std::uint8_t kMapFuzzShortMap = 1;
 inline constexpr std::uint8_t kMapFuzzLongMap = 2;
 
-// A record count byte: up to 247 records as they are, 248..255 for 1,020..1,027, around the
-// 1,024 chip records a map has. Every record costs each input time, so most inputs have few.
+// A chip record count byte: up to 247 records as they are, 248..255 for 1,020..1,027, around
+// the 1,024 chip records a map has. Every record costs each input time, so most inputs have few.
 std::uint16_t MapFuzzRecords(std::uint8_t code);
 // The byte for `records`; throws for a count no byte stands for.
 std::uint8_t MapFuzzRecordCode(std::uint16_t records);
