@@ -9,8 +9,9 @@
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not. The last input byte decides the battle seam: bit 0 clear leaves it empty (battles
-// refused), set installs a runner answering bits 1..2 as the outcome. No shop is installed.
+// time do not, and past ten seconds of game time the input goes back to the title. The last input
+// byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
+// runner answering bits 1..2 as the outcome. No shop is installed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +131,31 @@ InputDriver AlternateReturn() {
   return table;
 }
 
+// The fake clock, with a bound on the game time one input may take: past it the player goes
+// back to the title, which ends every script loop at its next command. Loops that present
+// frame after frame (a transition behind a jump) run in a real game until the command budget
+// ends them, as their script says, but would hold the fuzzer for minutes.
+class InputClock final : public host::FakeClock {
+ public:
+  static constexpr std::uint32_t kGameTimePerInputMs = 10000;
+
+  void StartInput() { start_ = NowMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    FakeClock::SleepMs(ms);
+    Check();
+  }
+  void Yield() override {
+    FakeClock::Yield();
+    Check();
+  }
+
+ private:
+  void Check() {
+    if (NowMs() - start_ > kGameTimePerInputMs) ReturnToTitle = true;
+  }
+  std::uint32_t start_ = 0;
+};
+
 std::int32_t battleOutcome = 0;
 std::int32_t AnswerBattle(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                           const std::int32_t (&)[10]) {
@@ -178,7 +204,7 @@ struct Sandbox {
     Require(LoadArchiveTables());
   }
 
-  host::FakeClock clock;
+  InputClock clock;
   host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;
@@ -238,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   windows.Reap();
   windows.modalCount = 0;
   ReturnToTitle = false;
+  sandbox.clock.StartInput();
   game.menuRequest = false;
   game.pendingLoadSlot = -1;
   game.pendingMap = -1;

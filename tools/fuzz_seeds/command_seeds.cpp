@@ -240,6 +240,10 @@ a3:     Push 2
 w:      Wander self, 1, 1, 4, 4, 2
         Jump w
 )",
+    // A cross-fade behind a jump: frames without end, until the input's game time runs out.
+    R"(event:  TransitionCross 8, 0
+        Jump event
+)",
 };
 
 Bytes Seed(const char* source) {
