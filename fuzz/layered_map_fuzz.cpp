@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
@@ -58,10 +59,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  const qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
-  const std::vector<std::uint8_t> chips = CopyBytes(files.chips);
-  const std::vector<std::uint8_t> composites = CopyBytes(files.composites);
-  const std::vector<std::uint8_t> mapFile = CopyBytes(files.map);
+  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
+  const std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
+  const std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
+  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
   auto* map = ArenaNew<LayeredChipMap>();
   map->Init();
   try {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
@@ -45,10 +46,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  const qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
-  std::vector<std::uint8_t> chips = CopyBytes(files.chips);
-  std::vector<std::uint8_t> composites = CopyBytes(files.composites);
-  const std::vector<std::uint8_t> mapFile = CopyBytes(files.map);
+  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
+  std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
+  std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
+  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
   auto* map = ArenaNew<SortedTileMap>(0, 0);
   map->Init();
   AttachMapChips(map->table, chips.data(), chips.size());
