@@ -9,7 +9,7 @@
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not, and past ten seconds of game time the input goes back to the title. The last input
+// time do not, and past ten seconds of game time the input ends. The last input
 // byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
 // runner answering bits 1..2 as the outcome. No shop is installed.
 #include <algorithm>
@@ -131,10 +131,13 @@ InputDriver AlternateReturn() {
   return table;
 }
 
-// The fake clock, with a bound on the game time one input may take: past it the player goes
-// back to the title, which ends every script loop at its next command. Loops that present
-// frame after frame (a transition behind a jump) run in a real game until the command budget
-// ends them, as their script says, but would hold the fuzzer for minutes.
+// Thrown by the clock when an input has used its game time.
+struct GameTimeOver {};
+
+// The fake clock, with a bound on the game time one input may take: past it the next sleep or
+// yield ends the input, as the game thread ends from deep inside when the player quits. Commands
+// may present frames for minutes of game time (a flash of 16,383 frames, transitions behind a
+// jump) as their operands say; a real game shows them, but they would hold the fuzzer.
 class InputClock final : public host::FakeClock {
  public:
   static constexpr std::uint32_t kGameTimePerInputMs = 10000;
@@ -151,7 +154,7 @@ class InputClock final : public host::FakeClock {
 
  private:
   void Check() {
-    if (NowMs() - start_ > kGameTimePerInputMs) ReturnToTitle = true;
+    if (NowMs() - start_ > kGameTimePerInputMs) throw GameTimeOver{};
   }
   std::uint32_t start_ = 0;
 };
@@ -302,6 +305,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const DataError&) {
     // The game's own error path: the message, then the end of the game.
+  } catch (const GameTimeOver&) {
+    // Thrown from a sleep under the shared lock or from a yield outside it.
+    if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
   }
   return 0;
 }
