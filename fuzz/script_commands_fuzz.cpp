@@ -3,7 +3,8 @@
 // scene from the scene writer, a two-member party) runs on a headless in-process RGB565 screen
 // and a still map from the test factory. The input is the scene's code area, placed at
 // kCodeStart of the scene file: its first twelve bytes are six u16 offsets into it, of the init
-// script (run at once), the event thread and Script[0] of actors 0..3. The scene is loaded, then
+// script (run at once), the event thread and Script[0] of actors 0..3. The scene is loaded and
+// the threads set, so that the init script's commands replace them as the game's would, then
 // eight frames poll the input, tick the windows and run the event thread and every actor thread.
 // After each frame every stack node lies on exactly one chain and the actor records beyond the
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
@@ -286,11 +287,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       offsets[i] = static_cast<std::int32_t>(kCodeStart + at);
     }
     const std::vector<std::uint8_t> beyond = ActorsBeyond(state);
-    engine.Run(offsets[0], 1);
     ScriptThread::Init(&state.EventScript, offsets[1], 0, 0);
     for (int i = 0; i < kSceneActors; ++i) {
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
     }
+    engine.Run(offsets[0], 1);
     CheckChains(state);
     for (int frame = 0; frame < kFrames; ++frame) {
       state.Time += 256;
