@@ -213,11 +213,13 @@ MapFuzzFiles ExpandMapFuzzInput(std::span<const std::uint8_t> data) {
     const MapChipFields fields = chip.Expand();
     chips.push_back(BuildMapChipFile(std::span(&fields, 1)));
   }
-  // With nothing described the records stay zero.
-  files.chips.resize(spec.chipRecords * kMapChipBytes);
+  // With nothing described the records stay zero. Appended rather than zeroed and overwritten:
+  // the file is up to 800 KB, built for every input.
+  files.chips.reserve(spec.chipRecords * kMapChipBytes);
+  if (chips.empty()) files.chips.resize(spec.chipRecords * kMapChipBytes);
   for (std::size_t i = 0; !chips.empty() && i < spec.chipRecords; ++i) {
     const std::vector<std::uint8_t>& chip = chips[i % chips.size()];
-    std::copy(chip.begin(), chip.end(), files.chips.begin() + i * kMapChipBytes);
+    files.chips.insert(files.chips.end(), chip.begin(), chip.end());
   }
   const std::vector<std::uint8_t> composites = BuildCompositeFile(spec.composites);
   files.composites.resize(spec.compositeRecords * kCompositeBytes);
