@@ -168,11 +168,13 @@ function(qrv_add_xvfb_gtest name)
     LABELS xvfb ENVIRONMENT "${env}" SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK xvfb)
 endfunction()
 
-# qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>])
+# qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>]
+#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
-# fuzz.<name> runs the target for QRV_FUZZ_SECONDS.
+# fuzz.<name> runs the target for QRV_FUZZ_SECONDS. MAX_LEN bounds the inputs libFuzzer makes;
+# LEN_CONTROL (libFuzzer's -len_control, 0 at once) how slowly it lets them grow to that.
 function(qrv_add_fuzz_target)
-  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL" "SOURCES;LIBS" ${ARGN})
   if(NOT QRV_FUZZ)
     return()
   endif()
@@ -202,6 +204,12 @@ function(qrv_add_fuzz_target)
            -artifact_prefix=${fuzz_dir}/artifacts/${ARG_NAME}-)
   if(ARG_DICT)
     list(APPEND args -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
+  endif()
+  if(DEFINED ARG_MAX_LEN)
+    list(APPEND args -max_len=${ARG_MAX_LEN})
+  endif()
+  if(DEFINED ARG_LEN_CONTROL)
+    list(APPEND args -len_control=${ARG_LEN_CONTROL})
   endif()
   add_test(NAME fuzz.${ARG_NAME}
            COMMAND ${target} ${args} ${fuzz_dir}/work/${ARG_NAME} ${corpus})

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Reads u8 and little-endian i32 operands from the operation bytes of an input; past the end it
@@ -27,4 +28,11 @@ class Operands {
 // sanitizer.
 inline std::vector<std::uint8_t> CopyBytes(std::span<const std::uint8_t> bytes) {
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// `bytes` itself where its storage already ends at its last byte (a whole file costs a copy
+// per input otherwise), else an exact-size copy.
+inline std::vector<std::uint8_t> ExactBytes(std::vector<std::uint8_t>&& bytes) {
+  if (bytes.capacity() == bytes.size()) return std::move(bytes);
+  return CopyBytes(bytes);
 }

@@ -1,12 +1,14 @@
-// layered_map: the input is a map file, a chip file, a composite file and operation bytes (see
-// qrvtools::SplitMapFuzzInput). The files are loaded into a layered chip map, prepared and
-// converted through the in-process RGB565 routines; the operation bytes then drive light banks,
+// layered_map: the input is the variable part of a map set (its cells as a tiled patch, chips,
+// composites and effect entries) and operation bytes; qrvtools::ExpandMapFuzzInput makes the
+// whole map, chip and composite files of it. The files are loaded into a layered chip map, prepared
+// and converted through the in-process RGB565 routines; the operation bytes then drive light banks,
 // scrolls, changing tiles, highlights, redraws, overlays, colour changes and every cover product
 // at arbitrary places and depths. The view surface is a canary-guarded target. Every outcome is
 // a frame or a DataError.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
@@ -24,6 +26,9 @@ namespace {
 
 CanaryTarget* target = nullptr;
 void* arenaStart = nullptr;
+// Overlays of the right and of a wrong size; the map only reads them.
+Bitmap* overlay = nullptr;
+Bitmap* wrong = nullptr;
 SurfaceHandle* const kView = reinterpret_cast<SurfaceHandle*>(&target);
 
 // The view surface: the canary target, whatever handle is asked for.
@@ -42,16 +47,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ScreenTable.Unlock = UnlockView;
   ViewRect = RECT{16, 16, 528, 336};
   target = new CanaryTarget;
+  static std::vector<std::uint16_t> overlayPixels(256 * 256, 0x1234);
+  static std::vector<std::uint8_t> overlayAlpha(256 * 256, 16);
+  overlay = new Bitmap;
+  overlay->Create(256, 256, true, overlayPixels.data(), overlayAlpha.data());
+  wrong = new Bitmap;
+  wrong->Create(128, 128, true, overlayPixels.data(), overlayAlpha.data());
   arenaStart = ArenaAlloc(0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  const qrvtools::MapFuzzInput input = qrvtools::SplitMapFuzzInput(std::span(data, size));
-  const std::vector<std::uint8_t> chips = CopyBytes(input.chips);
-  const std::vector<std::uint8_t> composites = CopyBytes(input.composites);
-  const std::vector<std::uint8_t> mapFile = CopyBytes(input.map);
+  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
+  const std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
+  const std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
+  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
   auto* map = ArenaNew<LayeredChipMap>();
   map->Init();
   try {
@@ -62,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   map->viewSurface = kView;
   map->SetScrollBounds(0, 0, 2048, 1600);
-  Operands ops(input.operations);
+  Operands ops(files.operations);
   std::vector<std::uint16_t> texture(4096, 0x0421);
   map->SetLayerSource(ops.Byte() % 40, texture.data());
   map->SetLayerSource(ops.Int(), texture.data());
@@ -72,16 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   map->PrepareLights();
   map->redrawAll = 1;
   map->ResetCaches();
-  std::vector<std::uint16_t> overlayPixels(256 * 256, 0x1234);
-  std::vector<std::uint8_t> overlayAlpha(256 * 256, 16);
-  Bitmap overlay;
-  overlay.Create(256, 256, true, overlayPixels.data(), overlayAlpha.data());
-  Bitmap wrong;
-  wrong.Create(128, 128, true, overlayPixels.data(), overlayAlpha.data());
   std::vector<std::uint16_t> mask(64 * 5);
   std::vector<std::uint16_t> colours(80 * 64);
   std::vector<std::uint8_t> weights(80 * 64);
-  for (int step = 0; step < 64 && !ops.Done(); ++step) {
+  // Sixteen operations at most: every one redraws much of the view, and a short input runs in a
+  // few milliseconds.
+  for (int step = 0; step < 16 && !ops.Done(); ++step) {
     switch (ops.Byte() % 10) {
       case 0:
         map->SetScroll(ops.Int() % 4096, ops.Int() % 4096);
@@ -96,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map->Redraw();
         break;
       case 3:
-        map->SetOverlay(ops.Byte() % 2 == 0 ? &overlay : &wrong);
+        map->SetOverlay(ops.Byte() % 2 == 0 ? overlay : wrong);
         break;
       case 4:
         map->SetOverlay(nullptr);

@@ -3,14 +3,16 @@
 // scene from the scene writer, a two-member party) runs on a headless in-process RGB565 screen
 // and a still map from the test factory. The input is the scene's code area, placed at
 // kCodeStart of the scene file: its first twelve bytes are six u16 offsets into it, of the init
-// script (run at once), the event thread and Script[0] of actors 0..3. The scene is loaded, then
+// script (run at once), the event thread and Script[0] of actors 0..3. The scene is loaded and
+// the threads set, so that the init script's commands replace them as the game's would, then
 // eight frames poll the input, tick the windows and run the event thread and every actor thread.
 // After each frame every stack node lies on exactly one chain and the actor records beyond the
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not. The last input byte decides the battle seam: bit 0 clear leaves it empty (battles
-// refused), set installs a runner answering bits 1..2 as the outcome. No shop is installed.
+// time do not, and past ten seconds of game time the input ends. The last input
+// byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
+// runner answering bits 1..2 as the outcome. No shop is installed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +132,34 @@ InputDriver AlternateReturn() {
   return table;
 }
 
+// Thrown by the clock when an input has used its game time.
+struct GameTimeOver {};
+
+// The fake clock, with a bound on the game time one input may take: past it the next sleep or
+// yield ends the input, as the game thread ends from deep inside when the player quits. Commands
+// may present frames for minutes of game time (a flash of 16,383 frames, transitions behind a
+// jump) as their operands say; a real game shows them, but they would hold the fuzzer.
+class InputClock final : public host::FakeClock {
+ public:
+  static constexpr std::uint32_t kGameTimePerInputMs = 10000;
+
+  void StartInput() { start_ = NowMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    FakeClock::SleepMs(ms);
+    Check();
+  }
+  void Yield() override {
+    FakeClock::Yield();
+    Check();
+  }
+
+ private:
+  void Check() {
+    if (NowMs() - start_ > kGameTimePerInputMs) throw GameTimeOver{};
+  }
+  std::uint32_t start_ = 0;
+};
+
 std::int32_t battleOutcome = 0;
 std::int32_t AnswerBattle(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                           const std::int32_t (&)[10]) {
@@ -178,7 +208,7 @@ struct Sandbox {
     Require(LoadArchiveTables());
   }
 
-  host::FakeClock clock;
+  InputClock clock;
   host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;
@@ -238,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   windows.Reap();
   windows.modalCount = 0;
   ReturnToTitle = false;
+  sandbox.clock.StartInput();
   game.menuRequest = false;
   game.pendingLoadSlot = -1;
   game.pendingMap = -1;
@@ -256,11 +287,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       offsets[i] = static_cast<std::int32_t>(kCodeStart + at);
     }
     const std::vector<std::uint8_t> beyond = ActorsBeyond(state);
-    engine.Run(offsets[0], 1);
     ScriptThread::Init(&state.EventScript, offsets[1], 0, 0);
     for (int i = 0; i < kSceneActors; ++i) {
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
     }
+    engine.Run(offsets[0], 1);
     CheckChains(state);
     for (int frame = 0; frame < kFrames; ++frame) {
       state.Time += 256;
@@ -275,6 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const DataError&) {
     // The game's own error path: the message, then the end of the game.
+  } catch (const GameTimeOver&) {
+    // Thrown from a sleep under the shared lock or from a yield outside it.
+    if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
   }
   return 0;
 }

@@ -129,6 +129,8 @@ struct World {
                               JumpTarget, CallTarget, IfExpr,  PushI32, PopN,     GetDepth,
                               SetDepth,   Yield,      Retry,   RunAt};
     for (int i = 0; i < 16; ++i) ops.Set(i, table[i]);
+    // A loop still meets the budget, in thousands of commands rather than a million.
+    engine.SetCommandBudgetForTests(4096);
   }
 
   class Engine final : public ScriptEngine {

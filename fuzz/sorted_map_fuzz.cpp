@@ -1,12 +1,14 @@
-// sorted_map: the input is a map file, a chip file, a composite file and operation bytes (see
-// qrvtools::SplitMapFuzzInput). The files are attached and expanded into a sorted tile map whose
-// frames compose into a canary-guarded target through the in-process RGB565 routines; the
+// sorted_map: the input is the variable part of a map set (its cells as a tiled patch, chips,
+// composites and effect entries) and operation bytes; qrvtools::ExpandMapFuzzInput makes the
+// whole map, chip and composite files of it. The files are attached and expanded into a sorted tile
+// map whose frames compose into a canary-guarded target through the in-process RGB565 routines; the
 // operation bytes drive animation, map effects, height queries, cell copies, scrolls and lines with
 // a frame after each. Every outcome is a frame or a DataError.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
@@ -44,10 +46,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  const qrvtools::MapFuzzInput input = qrvtools::SplitMapFuzzInput(std::span(data, size));
-  std::vector<std::uint8_t> chips = CopyBytes(input.chips);
-  std::vector<std::uint8_t> composites = CopyBytes(input.composites);
-  const std::vector<std::uint8_t> mapFile = CopyBytes(input.map);
+  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
+  std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
+  std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
+  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
   auto* map = ArenaNew<SortedTileMap>(0, 0);
   map->Init();
   AttachMapChips(map->table, chips.data(), chips.size());
@@ -60,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   map->SetScrollBounds(0, 0, 2048, 1600);
   Frame(*map);
-  Operands ops(input.operations);
-  for (int step = 0; step < 64 && !ops.Done(); ++step) {
+  Operands ops(files.operations);
+  // Sixteen operations at most: every one redraws much of the view, and a short input runs in a
+  // few milliseconds.
+  for (int step = 0; step < 16 && !ops.Done(); ++step) {
     switch (ops.Byte() % 9) {
       case 0:
         map->AddAnimatedChip(ops.Int(), ops.Int(), ops.Int(), ops.Int(), ops.Int());

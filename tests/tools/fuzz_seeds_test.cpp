@@ -30,6 +30,27 @@ TEST(FuzzSeeds, WritesSeedsForEachTarget) {
   }
 }
 
+// A seed longer than its target's -max_len (fuzz/CMakeLists.txt) would be cut on loading.
+TEST(FuzzSeeds, SeedsFitTheirTargetsMaxLen) {
+  const struct {
+    const char* target;
+    std::uintmax_t maxLen;
+  } cases[] = {{"layered_map", 4096},
+               {"sorted_map", 4096},
+               {"script_engine", 256},
+               {"text_writer", 512},
+               {"wave_track", 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    qrvtest::TempFolder temp;
+    std::ostringstream errors;
+    ASSERT_EQ(qrvtools::RunSeedWriter(c.target, temp.Path(), errors), 0) << errors.str();
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+      EXPECT_LE(entry.file_size(), c.maxLen) << entry.path();
+    }
+  }
+}
+
 TEST(FuzzSeeds, UnknownTargetFails) {
   qrvtest::TempFolder temp;
   std::ostringstream errors;

@@ -117,17 +117,130 @@ TEST(MapText, ErrorsNameTheLine) {
   }
 }
 
-TEST(MapFuzzInput, SplitsWhatBuildJoins) {
-  const std::vector<std::uint8_t> a{1, 2, 3}, b{4}, c{}, ops{9, 9};
-  const std::vector<std::uint8_t> bytes = qrvtools::BuildMapFuzzInput(a, b, c, ops);
-  const qrvtools::MapFuzzInput input = qrvtools::SplitMapFuzzInput(bytes);
-  EXPECT_EQ(std::vector<std::uint8_t>(input.map.begin(), input.map.end()), a);
-  EXPECT_EQ(std::vector<std::uint8_t>(input.chips.begin(), input.chips.end()), b);
-  EXPECT_TRUE(input.composites.empty());
-  EXPECT_EQ(std::vector<std::uint8_t>(input.operations.begin(), input.operations.end()), ops);
-  const qrvtools::MapFuzzInput cut = qrvtools::SplitMapFuzzInput(std::span(bytes).first(14));
-  EXPECT_EQ(cut.map.size(), 2u);
+qrvtools::MapFuzzSpec SmallFuzzSpec() {
+  qrvtools::MapFuzzSpec spec;
+  qrvtools::MapFuzzChip chip;
+  chip.flags = 0x20;
+  for (int b = 0; b < 16; ++b) {
+    chip.pixels[b] = static_cast<std::uint16_t>(0x8000 + b);
+    chip.alpha[b] = static_cast<std::uint8_t>(16 * b);
+  }
+  spec.chips = {chip, qrvtools::MapFuzzChip::Blocks(qrvtools::LightChip(0x1111, 100))};
+  spec.chipRecords = 5;
+  spec.composites = {qrvtools::Composite({1, 2}, 3)};
+  spec.compositeRecords = 2;
+  spec.columns = 3;
+  spec.rows = 2;
+  for (std::uint16_t i = 0; i < 6; ++i) {
+    qrvtools::MapFileCellFields cell;
+    cell.height = static_cast<std::uint8_t>(i);
+    cell.flags = static_cast<std::uint8_t>(i * 3);
+    cell.lower = static_cast<std::uint16_t>(100 + i);
+    spec.cells.push_back(cell);
+  }
+  spec.effectCount = 9;
+  spec.effects.resize(1);
+  spec.effects[0].kind = 2;
+  spec.effects[0].params[15] = -7;
+  spec.operations = {9, 8, 7};
+  return spec;
+}
+
+TEST(MapFuzzInput, ExpandsToTheFilesTheWritersMake) {
+  const qrvtools::MapFuzzSpec spec = SmallFuzzSpec();
+  const qrvtools::MapFuzzFiles files =
+      qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(spec));
+
+  qrvtools::MapFileSpec map;
+  for (int y = 0; y < qrvtools::kMapWriterRows; ++y) {
+    for (int x = 0; x < qrvtools::kMapWriterColumns; ++x) {
+      map.Cell(x, y) = spec.cells[(y % 2) * 3 + x % 3];
+    }
+  }
+  map.effects = spec.effects;
+  map.effectCount = 9;
+  EXPECT_EQ(files.map, qrvtools::BuildMapFile(map));
+  const qrvtools::MapChipFields a = spec.chips[0].Expand();
+  const qrvtools::MapChipFields b = spec.chips[1].Expand();
+  EXPECT_EQ(a.pixels[0], 0x8000);
+  EXPECT_EQ(a.pixels[16 * 5 + 6], 0x8005);  // row 5, column 6: block 1, 1
+  EXPECT_EQ(a.alpha[255], 240);
+  EXPECT_EQ(b.alpha[17], 100);
+  EXPECT_EQ(files.chips, qrvtools::BuildMapChipFile(std::vector{a, b, a, b, a}));
+  EXPECT_EQ(files.composites,
+            qrvtools::BuildCompositeFile(std::vector(2, qrvtools::Composite({1, 2}, 3))));
+  EXPECT_EQ(files.operations, spec.operations);
+}
+
+TEST(MapFuzzInput, RecordCountsAreSmallOrAroundTheChipTable) {
+  const struct {
+    std::uint8_t code;
+    std::uint16_t records;
+  } cases[] = {{0, 0}, {1, 1}, {247, 247}, {248, 1020}, {252, 1024}, {255, 1027}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(qrvtools::MapFuzzRecords(c.code), c.records);
+    EXPECT_EQ(qrvtools::MapFuzzRecordCode(c.records), c.code);
+  }
+  for (const std::uint16_t records : {248, 1019, 1028, 0xFFFF}) {
+    EXPECT_THROW(qrvtools::MapFuzzRecordCode(records), std::invalid_argument) << records;
+  }
+}
+
+TEST(MapFuzzInput, CutInputsAndOptions) {
+  const std::vector<std::uint8_t> whole = qrvtools::BuildMapFuzzInput(SmallFuzzSpec());
+  const std::vector<std::uint8_t> plainMap = qrvtools::BuildMapFile(qrvtools::MapFileSpec{});
+  // Nothing at all: a map of default cells and no records.
+  const qrvtools::MapFuzzFiles empty = qrvtools::ExpandMapFuzzInput({});
+  EXPECT_EQ(empty.map, plainMap);
+  EXPECT_TRUE(empty.chips.empty());
+  EXPECT_TRUE(empty.composites.empty());
+  EXPECT_TRUE(empty.operations.empty());
+  // Records stated with none described stay zero.
+  qrvtools::MapFuzzSpec blank;
+  blank.chipRecords = 3;
+  blank.compositeRecords = 2;
+  const qrvtools::MapFuzzFiles zero =
+      qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(blank));
+  EXPECT_EQ(zero.chips, std::vector<std::uint8_t>(3 * qrvtools::kMapChipBytes, 0));
+  EXPECT_EQ(zero.composites, std::vector<std::uint8_t>(2 * qrvtools::kCompositeBytes, 0));
+  // Cut inside the second chip: its missing bytes read as zero, nothing follows.
+  const qrvtools::MapFuzzSpec cut =
+      qrvtools::ParseMapFuzzInput(std::span(whole).first(3 + 52 + 10));
+  ASSERT_EQ(cut.chips.size(), 2u);
+  EXPECT_EQ(cut.chips[1].flags, qrvtools::kChipLight);
+  EXPECT_EQ(cut.chips[1].pixels[1], 0x1111);
+  EXPECT_EQ(cut.chips[1].alpha[1], 100);
+  EXPECT_EQ(cut.chips[1].pixels[2], 0);
+  EXPECT_EQ(cut.chips[1].alpha[2], 0);
+  EXPECT_EQ(cut.compositeRecords, 0);
+  EXPECT_TRUE(cut.cells.empty());
   EXPECT_TRUE(cut.operations.empty());
+
+  const struct {
+    std::uint8_t options;
+    std::uint16_t chipRecords;
+    std::uint16_t compositeRecords;
+    std::size_t mapBytes;
+  } cases[] = {
+      {qrvtools::kMapFuzzShortMap, 1, 1, qrvtools::kMapFileBytes - 1},
+      {qrvtools::kMapFuzzLongMap, 0, 0, qrvtools::kMapFileBytes + 64},
+      {0, 1027, 255, qrvtools::kMapFileBytes},
+  };
+  for (const auto& c : cases) {
+    qrvtools::MapFuzzSpec spec = SmallFuzzSpec();
+    spec.options = c.options;
+    spec.chipRecords = c.chipRecords;
+    spec.compositeRecords = c.compositeRecords;
+    const qrvtools::MapFuzzFiles files =
+        qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(spec));
+    EXPECT_EQ(files.map.size(), c.mapBytes) << int{c.options};
+    EXPECT_EQ(files.chips.size(), c.chipRecords * qrvtools::kMapChipBytes) << int{c.options};
+    EXPECT_EQ(files.composites.size(), c.compositeRecords * qrvtools::kCompositeBytes)
+        << int{c.options};
+  }
+  qrvtools::MapFuzzSpec tooMany = SmallFuzzSpec();
+  tooMany.compositeRecords = 256;
+  EXPECT_THROW(qrvtools::BuildMapFuzzInput(tooMany), std::invalid_argument);
 }
 
 }  // namespace

@@ -240,6 +240,13 @@ a3:     Push 2
 w:      Wander self, 1, 1, 4, 4, 2
         Jump w
 )",
+    // Frames past the input's game time: a cross-fade behind a jump, a flash of 16,383 frames.
+    R"(event:  TransitionCross 8, 0
+        Jump event
+)",
+    R"(event:  TransitionSlide -31, 31, 32767
+        Return
+)",
 };
 
 Bytes Seed(const char* source) {

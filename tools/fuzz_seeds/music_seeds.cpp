@@ -36,31 +36,30 @@ void WriteWaveTrackSeeds(const std::filesystem::path& folder) {
   const std::uint8_t once = WaveTrackFuzzInput::kPlayOnce;
   const std::uint8_t out = WaveTrackFuzzInput::kFadeOut;
   const std::uint8_t in = WaveTrackFuzzInput::kFadeIn;
-  write("looping", 0, none, Track(9000));
-  write("looping-with-points", loop, qrvtools::BuildLoopPointFile(100, 7000), Track(9000));
-  write("once-with-points", loop | once, qrvtools::BuildLoopPointFile(100, 7000), Track(9000));
-  write("fade-out-100ms", out | (4 << 4), none, Track(9000));
-  write("fade-in-0ms", in, none, Track(9000));
-  write("both-fades-long", out | in | (13 << 4), qrvtools::BuildLoopPointFile(0, 8000),
-        Track(9000));
+  write("looping", 0, none, Track(900));
+  write("looping-with-points", loop, qrvtools::BuildLoopPointFile(100, 700), Track(900));
+  write("once-with-points", loop | once, qrvtools::BuildLoopPointFile(100, 700), Track(900));
+  write("fade-out-100ms", out | (4 << 4), none, Track(900));
+  write("fade-in-0ms", in, none, Track(900));
+  write("both-fades-long", out | in | (13 << 4), qrvtools::BuildLoopPointFile(0, 800), Track(900));
   // F1: loop points that make no progress or lie outside the data.
-  write("points-equal", loop, qrvtools::BuildLoopPointFile(1000, 1000), Track(5000));
-  write("points-backwards", loop, qrvtools::BuildLoopPointFile(5000, 1000), Track(6000));
-  write("points-zero", loop, qrvtools::BuildLoopPointFile(0, 0), Track(5000));
-  write("points-past-the-data", loop, qrvtools::BuildLoopPointFile(0, 5001), Track(5000));
-  write("points-huge", loop, qrvtools::BuildLoopPointFile(0x40000000, 0x40000001), Track(5000));
+  write("points-equal", loop, qrvtools::BuildLoopPointFile(100, 100), Track(500));
+  write("points-backwards", loop, qrvtools::BuildLoopPointFile(500, 100), Track(600));
+  write("points-zero", loop, qrvtools::BuildLoopPointFile(0, 0), Track(500));
+  write("points-past-the-data", loop, qrvtools::BuildLoopPointFile(0, 501), Track(500));
+  write("points-huge", loop, qrvtools::BuildLoopPointFile(0x40000000, 0x40000001), Track(500));
   // F2: data shorter than its chunk says.
   qrvtools::WaveOptions shortData;
-  shortData.samples = qrvtools::IndexedPcm(3000);
+  shortData.samples = qrvtools::IndexedPcm(300);
   shortData.dataSize = 100000 * 4;
   write("data-shorter-than-its-chunk", once, none, qrvtools::BuildWaveFile(shortData));
   // F4: data that is not a whole number of frames.
   qrvtools::WaveOptions odd;
-  odd.samples = qrvtools::IndexedPcm(2500);
+  odd.samples = qrvtools::IndexedPcm(250);
   odd.samples.push_back(7);
   write("data-of-4n-plus-2-bytes", 0, none, qrvtools::BuildWaveFile(odd));
   qrvtools::WaveOptions list;
-  list.samples = qrvtools::IndexedPcm(3000);
+  list.samples = qrvtools::IndexedPcm(300);
   list.chunksBeforeData.push_back({"LIST", {'I', 'N', 'F', 'O', 'x'}});
   write("odd-list-before-data", 0, none, qrvtools::BuildWaveFile(list));
   qrvtools::WaveOptions avi = list;

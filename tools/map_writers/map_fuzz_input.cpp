@@ -1,48 +1,233 @@
 #include "tools/map_writers/map_fuzz_input.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace qrvtools {
 
 namespace {
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+class Writer {
+ public:
+  void U8(std::uint8_t v) { out.push_back(v); }
+  void U16(std::uint16_t v) {
+    U8(static_cast<std::uint8_t>(v));
+    U8(static_cast<std::uint8_t>(v >> 8));
+  }
+  void I32(std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  template <typename T>
+  void Count(const std::vector<T>& list) {
+    if (list.size() > 255) throw std::invalid_argument("a map fuzz input lists at most 255");
+    U8(static_cast<std::uint8_t>(list.size()));
+  }
+
+  std::vector<std::uint8_t> out;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t U8() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
+  std::uint16_t U16() {
+    const std::uint8_t lo = U8();
+    return static_cast<std::uint16_t>(lo | U8() << 8);
+  }
+  std::int32_t I32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{U8()} << (8 * i);
+    return static_cast<std::int32_t>(v);
+  }
+  std::span<const std::uint8_t> Rest() const {
+    return bytes_.subspan(std::min(at_, bytes_.size()));
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void Put16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::size_t Get32(const std::uint8_t* p) {
-  return static_cast<std::size_t>(p[0]) | static_cast<std::size_t>(p[1]) << 8 |
-         static_cast<std::size_t>(p[2]) << 16 | static_cast<std::size_t>(p[3]) << 24;
+void Put32(std::uint8_t* at, std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildMapFuzzInput(std::span<const std::uint8_t> map,
-                                            std::span<const std::uint8_t> chips,
-                                            std::span<const std::uint8_t> composites,
-                                            std::span<const std::uint8_t> operations) {
-  std::vector<std::uint8_t> out;
-  Put32(out, map.size());
-  Put32(out, chips.size());
-  Put32(out, composites.size());
-  for (const auto part : {map, chips, composites, operations}) {
-    out.insert(out.end(), part.begin(), part.end());
+std::uint16_t MapFuzzRecords(std::uint8_t code) {
+  return code < 248 ? code : static_cast<std::uint16_t>(1020 + (code - 248));
+}
+
+std::uint8_t MapFuzzRecordCode(std::uint16_t records) {
+  if (records < 248) return static_cast<std::uint8_t>(records);
+  if (records >= 1020 && records < 1028) return static_cast<std::uint8_t>(248 + records - 1020);
+  throw std::invalid_argument("no map fuzz record code for " + std::to_string(records));
+}
+
+MapFuzzChip MapFuzzChip::Blocks(const MapChipFields& chip) {
+  MapFuzzChip out;
+  out.flags = chip.flags;
+  for (int b = 0; b < 16; ++b) {
+    const int at = (b / 4) * 64 + (b % 4) * 4;
+    out.pixels[b] = chip.pixels[at];
+    out.alpha[b] = chip.alpha[at];
   }
   return out;
 }
 
-MapFuzzInput SplitMapFuzzInput(std::span<const std::uint8_t> data) {
-  MapFuzzInput input;
-  if (data.size() < 12) return input;
-  const std::size_t sizes[3] = {Get32(data.data()), Get32(data.data() + 4), Get32(data.data() + 8)};
-  std::span<const std::uint8_t> rest = data.subspan(12);
-  std::span<const std::uint8_t>* parts[3] = {&input.map, &input.chips, &input.composites};
-  for (int i = 0; i < 3; ++i) {
-    *parts[i] = rest.first(std::min(sizes[i], rest.size()));
-    rest = rest.subspan(parts[i]->size());
+MapChipFields MapFuzzChip::Expand() const {
+  MapChipFields chip;
+  chip.flags = flags;
+  for (int p = 0; p < 256; ++p) {
+    const int block = (p / 64) * 4 + (p % 16) / 4;
+    chip.pixels[p] = pixels[block];
+    chip.alpha[p] = alpha[block];
   }
-  input.operations = rest;
-  return input;
+  return chip;
+}
+
+std::vector<std::uint8_t> BuildMapFuzzInput(const MapFuzzSpec& spec) {
+  if (spec.cells.size() != static_cast<std::size_t>(spec.columns) * spec.rows) {
+    throw std::invalid_argument("a map fuzz patch has columns x rows cells");
+  }
+  Writer w;
+  w.U8(spec.options);
+  w.U8(MapFuzzRecordCode(spec.chipRecords));
+  w.Count(spec.chips);
+  for (const MapFuzzChip& chip : spec.chips) {
+    w.I32(static_cast<std::int32_t>(chip.flags));
+    for (int b = 0; b < 16; ++b) {
+      w.U16(chip.pixels[b]);
+      w.U8(chip.alpha[b]);
+    }
+  }
+  if (spec.compositeRecords > 255) throw std::invalid_argument("at most 255 composite records");
+  w.U8(static_cast<std::uint8_t>(spec.compositeRecords));
+  w.Count(spec.composites);
+  for (const CompositeFields& composite : spec.composites) {
+    for (const std::uint16_t chip : composite.chips) w.U16(chip);
+    w.U16(composite.levelMask);
+  }
+  w.U8(spec.columns);
+  w.U8(spec.rows);
+  for (const MapFileCellFields& cell : spec.cells) {
+    w.U8(cell.height);
+    w.U8(cell.upperLevel);
+    w.U8(cell.flags);
+    w.U8(0);
+    w.U16(cell.lower);
+    w.U16(cell.upper);
+    w.U16(cell.extra);
+  }
+  w.I32(spec.effectCount);
+  w.Count(spec.effects);
+  for (const MapEffectFields& effect : spec.effects) {
+    w.I32(effect.kind);
+    for (const std::int32_t param : effect.params) w.I32(param);
+  }
+  w.out.insert(w.out.end(), spec.operations.begin(), spec.operations.end());
+  return w.out;
+}
+
+MapFuzzSpec ParseMapFuzzInput(std::span<const std::uint8_t> data) {
+  Reader r(data);
+  MapFuzzSpec spec;
+  spec.options = r.U8();
+  spec.chipRecords = MapFuzzRecords(r.U8());
+  spec.chips.resize(r.U8());
+  for (MapFuzzChip& chip : spec.chips) {
+    chip.flags = static_cast<std::uint32_t>(r.I32());
+    for (int b = 0; b < 16; ++b) {
+      chip.pixels[b] = r.U16();
+      chip.alpha[b] = r.U8();
+    }
+  }
+  spec.compositeRecords = r.U8();
+  spec.composites.resize(r.U8());
+  for (CompositeFields& composite : spec.composites) {
+    for (std::uint16_t& chip : composite.chips) chip = r.U16();
+    composite.levelMask = r.U16();
+  }
+  spec.columns = r.U8();
+  spec.rows = r.U8();
+  spec.cells.resize(static_cast<std::size_t>(spec.columns) * spec.rows);
+  for (MapFileCellFields& cell : spec.cells) {
+    cell.height = r.U8();
+    cell.upperLevel = r.U8();
+    cell.flags = r.U8();
+    r.U8();
+    cell.lower = r.U16();
+    cell.upper = r.U16();
+    cell.extra = r.U16();
+  }
+  spec.effectCount = r.I32();
+  spec.effects.resize(r.U8());
+  for (MapEffectFields& effect : spec.effects) {
+    effect.kind = r.I32();
+    for (std::int32_t& param : effect.params) param = r.I32();
+  }
+  const std::span<const std::uint8_t> rest = r.Rest();
+  spec.operations.assign(rest.begin(), rest.end());
+  return spec;
+}
+
+// Written in place rather than through the spec writers: the targets expand every input.
+MapFuzzFiles ExpandMapFuzzInput(std::span<const std::uint8_t> data) {
+  const MapFuzzSpec spec = ParseMapFuzzInput(data);
+  MapFuzzFiles files;
+  std::vector<std::uint8_t>& map = files.map;
+  map.assign(kMapFileBytes, 0);
+  for (int y = 0; y < kMapWriterRows; ++y) {
+    for (int x = 0; x < kMapWriterColumns; ++x) {
+      const MapFileCellFields cell =
+          spec.cells.empty() ? MapFileCellFields{}
+                             : spec.cells[(y % spec.rows) * spec.columns + x % spec.columns];
+      std::uint8_t* at = map.data() + 4 + (y * kMapWriterColumns + x) * 10;
+      at[0] = cell.height;
+      at[1] = cell.upperLevel;
+      at[2] = cell.flags;
+      Put16(at + 4, cell.lower);
+      Put16(at + 6, cell.upper);
+      Put16(at + 8, cell.extra);
+    }
+  }
+  Put32(map.data() + 0x1F404, spec.effectCount);
+  for (std::size_t e = 0; e < spec.effects.size(); ++e) {
+    std::uint8_t* at = map.data() + 0x1F408 + e * 68;
+    Put32(at, spec.effects[e].kind);
+    for (int k = 0; k < 16; ++k) Put32(at + 4 + 4 * k, spec.effects[e].params[k]);
+  }
+  if ((spec.options & kMapFuzzShortMap) != 0) map.pop_back();
+  if ((spec.options & kMapFuzzLongMap) != 0) map.resize(map.size() + 64, 0xA5);
+
+  std::vector<std::vector<std::uint8_t>> chips;
+  for (const MapFuzzChip& chip : spec.chips) {
+    const MapChipFields fields = chip.Expand();
+    chips.push_back(BuildMapChipFile(std::span(&fields, 1)));
+  }
+  // With nothing described the records stay zero. Appended rather than zeroed and overwritten:
+  // the file is up to 800 KB, built for every input.
+  files.chips.reserve(spec.chipRecords * kMapChipBytes);
+  if (chips.empty()) files.chips.resize(spec.chipRecords * kMapChipBytes);
+  for (std::size_t i = 0; !chips.empty() && i < spec.chipRecords; ++i) {
+    const std::vector<std::uint8_t>& chip = chips[i % chips.size()];
+    files.chips.insert(files.chips.end(), chip.begin(), chip.end());
+  }
+  const std::vector<std::uint8_t> composites = BuildCompositeFile(spec.composites);
+  files.composites.resize(spec.compositeRecords * kCompositeBytes);
+  for (std::size_t i = 0; !composites.empty() && i < files.composites.size(); ++i) {
+    files.composites[i] = composites[i % composites.size()];
+  }
+  files.operations = spec.operations;
+  return files;
 }
 
 }  // namespace qrvtools

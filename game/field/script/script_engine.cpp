@@ -27,9 +27,6 @@ constexpr std::int32_t kActorLocked = 0x10000;
 constexpr std::int32_t kFacingBits = 6;
 constexpr KeyMask kEventEndKeys = 0x820000;
 constexpr int kScriptSlots = 4;
-// A thread that runs this many commands without yielding, counting those of the runs it
-// starts, is caught in a loop.
-constexpr std::uint32_t kMaxDispatches = 1u << 20;
 // Faults reported for one outermost dispatch loop and the runs nested in it.
 constexpr std::uint32_t kMaxChainReports = 16;
 // Immediate runs started by commands of immediate runs; real scenes nest one or two.
@@ -286,7 +283,7 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   while (thread.Offset != 0) {
     if ((thread.Status & kSuspended) != 0 || ReturnToTitle) break;
     const std::int64_t offset = thread.Offset;
-    if (++chainDispatches_ > kMaxDispatches) {
+    if (++chainDispatches_ > commandBudget_) {
       Fault("commands without a yield");
       ReportFault(thread, offset, -1);
       break;

@@ -108,6 +108,9 @@ class ScriptEngine {
 
   // ---- Code regions ----
   void SetCodeRegion(const std::uint8_t* base, std::size_t size);
+  // Commands a chain of runs, or an outermost evaluation, may run before it counts as caught
+  // in a loop (1,048,576 unless set); tests and the fuzz target set fewer to reach it quickly.
+  void SetCommandBudgetForTests(std::uint32_t commands) { commandBudget_ = commands; }
   // Offsets from the scene file of companions 0x1025 and 0x1026, where the battle's threads
   // start; -1 while none is loaded.
   void SetCompanionOffsets(std::int32_t first, std::int32_t second) {
@@ -219,6 +222,7 @@ class ScriptEngine {
   // Commands dispatched by the outermost Execute and every run nested in it: one budget for
   // the chain, so a loop that starts a looping run stops within the budget.
   std::uint32_t chainDispatches_ = 0;
+  std::uint32_t commandBudget_ = 1u << 20;
   int executeDepth_ = 0;
   // Faults reported within that chain: a loop that faults on every turn writes a few lines,
   // not a million.

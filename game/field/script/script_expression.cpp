@@ -12,7 +12,6 @@ namespace {
 
 // Commands as values nest through their own expressions; real scripts nest a few levels.
 constexpr int kMaxNesting = 64;
-constexpr std::uint32_t kMaxNestedCommands = 1u << 20;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 // Arithmetic wraps in 32 bits; a quotient without a value is 0 rather than a trap.
@@ -172,7 +171,7 @@ bool ScriptEngine::ApplyOperator(ScriptThread& thread, ScriptCursor& cursor, int
 }
 
 bool ScriptEngine::EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, int& stackTop) {
-  if (++nestedCommands_ > kMaxNestedCommands) {
+  if (++nestedCommands_ > commandBudget_) {
     Fault("commands without a yield");
     return false;
   }

@@ -310,6 +310,20 @@ TEST_F(EventTest, AnEndlessLoopStopsWithinTheFrameAndTheOthersStillRun) {
   EXPECT_NE(err.Text().find("commands without a yield"), std::string::npos);
 }
 
+TEST_F(EngineTest, ASmallerCommandBudgetStopsALoopAtItsCount) {
+  // Two commands a turn: a budget of 8 runs four turns, the ninth command faults.
+  engine_.SetCommandBudgetForTests(8);
+  Put(10, {kNext, kJump, 10, 0});
+  StartAt(ActorRec(1).Script[0], 10, 1);
+  qrvtest::StderrCapture err;
+  Frame();
+  EXPECT_EQ(ActorRec(1).Script[0].Offset, 0);
+  EXPECT_EQ(std::count_if(Log().begin(), Log().end(),
+                          [](const std::string& line) { return line.starts_with("next@10"); }),
+            4);
+  EXPECT_NE(err.Text().find("commands without a yield"), std::string::npos);
+}
+
 TEST_F(EventTest, ALoopThatStartsALoopingRunStopsWithinOneBudgetAndReportsAFewLines) {
   // Thread 1 runs an endless loop on every turn of its own; thread 2 runs a faulting run on
   // every turn. Both chains stop within one budget of commands, each with a few lines.
