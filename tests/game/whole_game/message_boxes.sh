@@ -21,6 +21,9 @@ for tool in xvfb-run xdotool import convert; do
   fi
 done
 
+# The X server has no session bus: without an address libdbus (through SDL) would start one by
+# forking the multithreaded program, and a sanitizer build's child can hang on the allocator's lock.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qrv-test-bus
 if [[ -z "${QRV_IN_XVFB:-}" ]]; then
   rm -rf "$work"
   mkdir -p "$work"
