@@ -10,16 +10,8 @@ build=$1
 golden=$2
 work=$3
 
-for tool in xvfb-run xwd xwininfo convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (scripts/deps installs it)"
-    exit 77
-  fi
-done
-
-# The X server has no session bus: without an address libdbus (through SDL) would start one by
-# forking the multithreaded program, and a sanitizer build's child can hang on the allocator's lock.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qrv-test-bus
+source "$(dirname "$0")/../../support/xvfb_common.sh"
+xvfb_require xvfb-run xwd xwininfo convert python3
 if [[ -z "${QRV_IN_XVFB:-}" ]]; then
   rm -rf "$work"
   mkdir -p "$work"
