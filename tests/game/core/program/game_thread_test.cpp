@@ -150,24 +150,45 @@ TEST_F(GameThreadTest, PauseReasonsHoldTheLockFromFirstToLast) {
 }
 
 TEST_F(GameThreadTest, EveryPauseGetsTheLockWithinOneYield) {
+  // The game thread checks, at each yield, whether the window thread was already waiting for
+  // the lock; if so the pause must have been granted before the game thread ran again. The
+  // check sits on the game side because only there is "waiting at this yield" free of races.
+  static std::atomic<int> grants;
+  static std::atomic<int> yieldsWithWaiter;
+  static std::atomic<int> missed;
   static std::atomic<int> yields;
-  yields = 0;
+  static std::atomic<bool> running;
+  grants = yieldsWithWaiter = missed = yields = 0;
+  running = false;
   ASSERT_TRUE(StartGameThread(0, [](int) {
     SharedLock.Lock();
+    running = true;
     for (;;) {
-      ++yields;
+      // A frame that runs until the window thread asks, so every round meets a waiter.
+      while (SharedLock.WaitingCount() == 0 && !QuitRequested.load()) std::this_thread::yield();
+      const int before = grants.load();
+      const bool waiting = SharedLock.WaitingCount() > 0;
       YieldToWindowThread();
+      ++yields;
+      if (waiting) {
+        ++yieldsWithWaiter;
+        if (grants.load() == before) ++missed;
+      }
     }
     return 0;
   }));
+  ASSERT_TRUE(Eventually([] { return running.load(); }));
   for (int round = 0; round < 1000; ++round) {
-    const int before = yields.load();
     PauseGame(kPauseInactive);
-    const int granted = yields.load();
+    ++grants;
+    const int before = yields.load();
     ResumeGame(kPauseInactive);
-    ASSERT_LE(granted - before, 1) << "round " << round;
+    // Ask again only once the game holds the lock, so that the window thread really waits.
+    ASSERT_TRUE(Eventually([before] { return yields.load() > before; })) << "round " << round;
   }
   EXPECT_EQ(StopGameThread(), 1);
+  EXPECT_EQ(yieldsWithWaiter.load(), 1000);
+  EXPECT_EQ(missed.load(), 0);
 }
 
 TEST_F(GameThreadTest, DeactivationWaitsForTheLongFrameToYield) {
