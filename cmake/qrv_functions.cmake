@@ -71,7 +71,9 @@ endfunction()
 set(QRV_TEST_ENVIRONMENT
     SDL_VIDEODRIVER=dummy
     SDL_AUDIODRIVER=dummy
-    XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/xdg-config)
+    XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/xdg-config
+    # The tools keep the archive entries they packed here, for the next test program.
+    QRV_PACK_CACHE=${CMAKE_BINARY_DIR}/tests/pack-cache)
 if(QRV_SANITIZE)
   list(APPEND QRV_TEST_ENVIRONMENT
        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1

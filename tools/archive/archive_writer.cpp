@@ -1,13 +1,23 @@
 #include "tools/archive/archive_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "game/core/data/archive_format.h"
 
@@ -42,6 +52,118 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p
   return bytes;
 }
 
+// Packing is the slow part of writing a data folder, and tests write the same entries again
+// and again, each test in a process of its own: chains already packed are reused from this
+// process's memory, and from the folder QRV_PACK_CACHE names when it is set (the test
+// runner sets it to a folder of the build). A chain is found by the input's size, method,
+// body limit and two unrelated 64-bit hashes of its bytes. The memory cache holds inputs
+// whole and compares them; its byte limit keeps a long run from holding every entry it packed.
+class PackCache {
+ public:
+  std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, const PackOptions& options) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    const std::uint64_t hashA = Fnv1a(bytes);
+    const std::uint64_t hashB = std::hash<std::string_view>{}(bytes);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      auto [first, last] = chains_.equal_range(hashA);
+      for (auto it = first; it != last; ++it) {
+        const Packed& packed = it->second;
+        if (packed.options.method == options.method &&
+            packed.options.bodyLimit == options.bodyLimit &&
+            std::equal(packed.data.begin(), packed.data.end(), data.begin(), data.end())) {
+          return packed.chain;
+        }
+      }
+    }
+    const std::filesystem::path file = CacheFile(hashA, hashB, data.size(), options);
+    std::optional<std::vector<std::uint8_t>> chain;
+    if (!file.empty()) chain = ReadCached(file);
+    if (!chain) {
+      chain = qrvtools::Pack(data, options);
+      if (!file.empty()) WriteCached(file, *chain);
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t cost = data.size() + chain->size();
+    if (bytes_ + cost > kLimit) {
+      chains_.clear();
+      bytes_ = 0;
+    }
+    if (cost <= kLimit) {
+      chains_.emplace(hashA, Packed{options, {data.begin(), data.end()}, *chain});
+      bytes_ += cost;
+    }
+    return *chain;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 256u << 20;
+  struct Packed {
+    PackOptions options;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> chain;
+  };
+
+  static std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+      hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3u;
+    }
+    return hash;
+  }
+
+  static std::filesystem::path CacheFile(std::uint64_t hashA, std::uint64_t hashB, std::size_t size,
+                                         const PackOptions& options) {
+    const char* folder = std::getenv("QRV_PACK_CACHE");
+    if (folder == nullptr || *folder == '\0') return {};
+    char name[96];
+    std::snprintf(name, sizeof name, "%016llx-%016llx-%zu-%d-%zu.chain",
+                  static_cast<unsigned long long>(hashA), static_cast<unsigned long long>(hashB),
+                  size, static_cast<int>(options.method), options.bodyLimit);
+    return std::filesystem::path(folder) / name;
+  }
+
+  static std::optional<std::vector<std::uint8_t>> ReadCached(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> chain((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad() || chain.empty()) return std::nullopt;
+    return chain;
+  }
+
+  // Written under a name of its own and renamed, so a test running beside never reads half.
+  static void WriteCached(const std::filesystem::path& file,
+                          const std::vector<std::uint8_t>& chain) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::filesystem::path temporary = file;
+    static std::atomic<unsigned> serial{0};
+    temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(chain.data()),
+                static_cast<std::streamsize>(chain.size()));
+      if (!out) {
+        out.close();
+        std::filesystem::remove(temporary, error);
+        return;
+      }
+    }
+    std::filesystem::rename(temporary, file, error);
+    if (error) std::filesystem::remove(temporary, error);
+  }
+
+  std::mutex mutex_;
+  std::unordered_multimap<std::uint64_t, Packed> chains_;
+  std::size_t bytes_ = 0;
+};
+
+std::vector<std::uint8_t> PackOnce(std::span<const std::uint8_t> data, const PackOptions& options) {
+  static PackCache cache;
+  return cache.Pack(data, options);
+}
+
 std::optional<std::size_t> ParseCount(std::string_view text) {
   std::size_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -63,7 +185,7 @@ std::vector<std::uint8_t> BuildArchive(std::span<const ArchiveEntry> entries) {
     PutU32(out, kArchiveHeaderSize + 4 * i, static_cast<std::uint32_t>(out.size()));
     const ArchiveEntry& entry = entries[i];
     if (entry.kind == ArchiveEntry::Kind::kPacked) {
-      const std::vector<std::uint8_t> chain = Pack(entry.data, entry.options);
+      const std::vector<std::uint8_t> chain = PackOnce(entry.data, entry.options);
       out.insert(out.end(), chain.begin(), chain.end());
     } else if (entry.kind == ArchiveEntry::Kind::kRaw) {
       out.insert(out.end(), entry.data.begin(), entry.data.end());

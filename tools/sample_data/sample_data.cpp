@@ -164,7 +164,9 @@ std::vector<std::uint8_t> SampleWorldPicture() {
   return BuildImage(image);
 }
 
-std::map<FileId, ArchiveEntry> SampleEntries() {
+namespace {
+
+std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
   for (std::uint32_t archive = 0; archive < 8; ++archive) {
     entries[MakeFileId(archive, 0)] = ArchiveEntry::Empty();
@@ -199,6 +201,14 @@ std::map<FileId, ArchiveEntry> SampleEntries() {
   entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(SampleWorldPicture());
   entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
   AddSampleLayeredMapEntries(entries);
+  return entries;
+}
+
+}  // namespace
+
+std::map<FileId, ArchiveEntry> SampleEntries() {
+  // Drawing the pictures costs more than copying them; most tests write the sample data.
+  static const std::map<FileId, ArchiveEntry> entries = BuildSampleEntries();
   return entries;
 }
 
