@@ -53,7 +53,21 @@ struct MagicRow {
   std::uint16_t cost;
   const char* name;
 };
-constexpr MagicRow kMagic[] = {{0, 12, "FIRE"}, {4, 5, "HEAL"}, {9, 100, "BOLT"}, {12, 7, "ODD"}};
+constexpr MagicRow kMagic[] = {
+    {0, 12, "FIRE"}, {4, 5, "HEAL"}, {9, 100, "BOLT"}, {12, 7, "ODD"}, {1, 3, "LONG"}};
+constexpr std::int32_t kLongMagic = 4;
+
+// 600 bytes of coloured words and GBK characters: longer than the list's buffer.
+std::string LongDescription() {
+  std::string text;
+  while (text.size() < 600) {
+    text += "\x02\x07";
+    text += "AB\xB0\xA1";
+    text += "\x02\x05";
+    text += "C";
+  }
+  return text;
+}
 
 std::string MagicTable() {
   std::vector<qrvtools::MagicSpec> specs;
@@ -64,7 +78,8 @@ std::string MagicTable() {
     spec.words[qrvtools::kMagicKindWord] = 1;
     spec.words[qrvtools::kMagicPowerWord] = 30;
     spec.name = row.name;
-    spec.description = std::string("ABOUT ") + row.name;
+    spec.description =
+        &row == &kMagic[kLongMagic] ? LongDescription() : std::string("ABOUT ") + row.name;
     specs.push_back(spec);
   }
   return qrvtools::WriteMagicTable(specs);
@@ -260,6 +275,30 @@ TEST_F(CostListTest, WithoutAnOwnerRecordThePanelStaysEmpty) {
   log.clear();
   list->ShowDescription(true);
   EXPECT_EQ(Only({"panel msg"}), Calls{"panel msg " + std::to_string(list->Slot()) + ",73,0"});
+  CloseAll(list);
+  CloseWindow(At(panel));
+}
+
+TEST_F(CostListTest, ALongDescriptionFillsTheBufferAndEndsOnAWholeCharacter) {
+  const std::int32_t panel = OpenLog("panel");
+  MagicCostList* list = OpenList({kLongMagic}, {kLongMagic}, false, panel);
+  manager->SetFocus(list->Slot());
+  manager->SendMessage(-1, list->Slot(), kMsgPointerPressed, 0);
+  ASSERT_TRUE(list->highlighted);
+  MagicCopy copy;
+  game_.GetMagic(copy, kLongMagic);
+  std::array<char, MagicCostList::kDescriptionSize> expected{};
+  const std::size_t length = FormatMagicInfo(expected.data(), expected.size(), copy, stats_);
+  EXPECT_GT(length, MagicCostList::kDescriptionSize - 8);
+  EXPECT_LT(length, MagicCostList::kDescriptionSize);
+  EXPECT_EQ(std::string(list->description, length + 1), std::string(expected.data(), length + 1));
+  // Walked by its codes, the text ends exactly at its length.
+  std::size_t at = 0;
+  while (at < length) {
+    const auto byte = static_cast<std::uint8_t>(list->description[at]);
+    at += byte == 2 || byte >= 0x81 ? 2 : 1;
+  }
+  EXPECT_EQ(at, length);
   CloseAll(list);
   CloseWindow(At(panel));
 }
