@@ -183,9 +183,11 @@ class CostListTest : public menutest::MenuTest {
     OpenWindow(list, -1);
     return list;
   }
+  // Reaped at once: the owner's containers are freed by its destructor.
   void CloseAll(MagicCostList* list) {
     CloseWindow(list);
     CloseWindow(owner_);
+    manager->Reap();
   }
 
   worldtest::TestGame game_;
