@@ -32,6 +32,7 @@ namespace {
 
 using menutest::Calls;
 
+constexpr std::uint64_t kRightKey = std::uint64_t{1} << 7;
 constexpr std::uint64_t kDecideKey = std::uint64_t{1} << 19;
 
 // RGB555 colours of the test sprites: pattern 6 (standing) and 7 (the blink), per member.
@@ -95,7 +96,7 @@ class PickerTest : public menutest::MenuTest {
     Input.mouseMode = false;
     Input.pointer = POINT{600, 460};
     Input.clip = RECT{0, 0, 640, 480};
-    Input.pressed = Input.released = 0;
+    Input.pressed = Input.released = Input.held = 0;
     game_.statusPanel = ArenaNew<StatusPanel>();
     game_.frameCounterA = 0;
     SetParty(game_.state->Party, 3);
@@ -187,6 +188,29 @@ TEST_F(PickerTest, OpeningTakesFocusPointerAndClipAndClosingGivesThemBack) {
   // A second close does not lower the count again.
   CloseWindow(picker);
   EXPECT_EQ(manager->modalCount, modal);
+}
+
+TEST_F(PickerTest, RunModallyTheKeysChooseAMemberAndTheLoopEndsWithThePicker) {
+  std::int32_t result = 0;
+  MemberPicker* picker = OpenPicker(&result);
+  picker->disabledMask = 1u << 1;
+  // A new window sits its first frame out; then right onto the refused member, decide on it
+  // (the buzzer), right, decide.
+  const std::vector<std::uint64_t> keys = {0, kRightKey, kDecideKey, kRightKey, kDecideKey};
+  frame.onFrame = [&keys](int n) {
+    const auto at = static_cast<std::size_t>(n - 1);
+    Input.pressed = at < keys.size() ? keys[at] : 0;
+    Input.released = 0;
+  };
+  sounds.clear();
+  manager->RunModal(manager->SlotOf(picker), true);
+  frame.onFrame = nullptr;
+  Input.pressed = 0;
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(frame.frames, 5);
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7002", "0x7004"}));
+  EXPECT_EQ(manager->modalCount, startModalCount);
+  EXPECT_EQ(Marks(), (std::vector<std::int32_t>{0, 0, 0, 0}));
 }
 
 TEST_F(PickerTest, TheCardMarksFollowTheCursorAndAreClearedOnClose) {
