@@ -26,6 +26,7 @@
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_glyph_source.h"
+#include "tools/window_resources/camp_pictures.h"
 
 namespace pickers_test {
 namespace {
@@ -675,6 +676,35 @@ TYPED_TEST(PickerPixels, TheTabOfTheCurrentPageIsHighlightedAndTheOthersNormal) 
   EXPECT_EQ(at(70, 26), TestFixture::Screen(0x0000));         // below the tabs
   CloseWindow(strip);
   CloseWindow(back);
+}
+
+TYPED_TEST(PickerPixels, TheSampleStripShowsItsUpperHalfOnTheCurrentTabOnly) {
+  Bitmap picture;
+  picture.Load(qrvtools::kCampTabStripPicture, true);
+  ASSERT_EQ(picture.width, 256);
+  ASSERT_EQ(picture.height, 64);
+  auto* strip = NewWindow<PageTabStrip>(-1, 10, 120, 200, &picture);
+  ASSERT_NE(strip, nullptr);
+  OpenWindow(strip, -1);
+  this->manager->DrawWindows();
+  // Inside every tab and the label: the tab of page 10 from the upper half, the rest from the
+  // lower one, pixel for pixel.
+  for (std::int32_t tab = -1; tab < PageTabStrip::kTabs; ++tab) {
+    RECT area{22, 5, 61, 29};
+    if (tab >= 0) {
+      ASSERT_TRUE(PageTabStrip::TabRect(&area, tab));
+    }
+    const std::int32_t look = tab == 9 ? 0 : 32;
+    for (std::int32_t y = area.top; y < area.bottom; y += 3) {
+      for (std::int32_t x = area.left; x < area.right; x += 3) {
+        ASSERT_EQ(this->Pixel(16 + 120 + x, 16 + 200 + y),
+                  TestFixture::Screen(
+                      qrvtools::CampPictureColour(qrvtools::kCampTabStripPicture, x, y + look)))
+            << "tab " << tab << " at " << x << "," << y;
+      }
+    }
+  }
+  CloseWindow(strip);
 }
 
 }  // namespace
