@@ -80,6 +80,41 @@ class MemberSprites {
   std::array<ChipPattern, 8> patterns_{};
 };
 
+// Faces of characters 0..3: pattern c fills a 32 x 32 square (columns 1 and 2, the two lowest
+// chips) with member c's standing colour.
+class TestFaces {
+ public:
+  TestFaces() : chips_(4) {
+    for (ChipPattern& pattern : patterns_) {
+      for (std::uint16_t& cell : pattern.cells) cell = kEmptyCell;
+    }
+    for (int c = 0; c < 4; ++c) {
+      SpriteChip& chip = chips_[static_cast<std::size_t>(c)];
+      for (int y = 0; y < 16; ++y) {
+        chip.rows[y].mask = 0;
+        chip.rows[y].flag = 0;
+        for (int x = 0; x < 16; ++x) {
+          chip.rows[y].pixels[x] = kStandColours[static_cast<std::size_t>(c)];
+          chip.alpha[y][x] = 255;
+        }
+      }
+      for (int column = 1; column <= 2; ++column) {
+        for (int row = 0; row < 2; ++row) {
+          patterns_[static_cast<std::size_t>(c)].cells[4 * column + row] =
+              static_cast<std::uint16_t>(c);
+        }
+      }
+    }
+    set.Attach(chips_.data(), patterns_.data(), 4, 4);
+  }
+
+  ChipSet set;
+
+ private:
+  std::vector<SpriteChip> chips_;
+  std::array<ChipPattern, 4> patterns_{};
+};
+
 // The party of `count` members 0..count-1 standing at the given formation positions.
 void SetParty(Party& party, int count, std::array<std::uint8_t, 4> positions = {0, 1, 2, 3}) {
   for (int i = 0; i < Party::kSlots; ++i) {
@@ -675,6 +710,43 @@ TYPED_TEST(PickerPixels, TheTabOfTheCurrentPageIsHighlightedAndTheOthersNormal) 
   EXPECT_EQ(at(245, 10), TestFixture::Screen(0x0000));        // right of the last tab
   EXPECT_EQ(at(70, 26), TestFixture::Screen(0x0000));         // below the tabs
   CloseWindow(strip);
+  CloseWindow(back);
+}
+
+TYPED_TEST(PickerPixels, TheHighlightedFaceIsOpaqueAndTheOthersHalfTransparent) {
+  SetParty(this->party(), 4);
+  TestFaces faces;
+  faces.set.ConvertPixels(0, 4);
+  // The panel's text line lies above the grid.
+  auto* back = NewWindow<FlatPanel>(RECT{100, 30, 164, 124}, TestFixture::Screen(0x0000));
+  ASSERT_NE(back, nullptr);
+  OpenWindow(back, -1);
+  auto* grid = NewWindow<PartyFaceGrid>(-1, 100, 60, 2, &faces.set);
+  ASSERT_NE(grid, nullptr);
+  OpenWindow(grid, -1);
+  this->manager->DrawWindows();
+  // Each face fills its own cell of the grid.
+  std::vector<std::uint16_t> centres;
+  RECT cell{};
+  for (std::int32_t member = 0; member < 4; ++member) {
+    ASSERT_TRUE(grid->RowRect(&cell, member));
+    centres.push_back(this->Pixel(16 + cell.left + 16, 16 + cell.top + 16));
+    EXPECT_EQ(this->Pixel(16 + cell.left, 16 + cell.top),
+              this->Pixel(16 + cell.right - 1, 16 + cell.bottom - 1));
+  }
+  EXPECT_EQ(centres[2], TestFixture::Screen(kStandColours[2]));
+  for (const std::int32_t member : {0, 1, 3}) {
+    const std::uint16_t own = TestFixture::Screen(kStandColours[static_cast<std::size_t>(member)]);
+    EXPECT_NE(centres[static_cast<std::size_t>(member)], own) << member;
+    EXPECT_NE(centres[static_cast<std::size_t>(member)], TestFixture::Screen(0x0000)) << member;
+  }
+  // Message 79 moves the highlight.
+  this->manager->SendMessage(-1, grid->Slot(), kFaceGridHighlight, 0);
+  this->manager->DrawWindows();
+  ASSERT_TRUE(grid->RowRect(&cell, 0));
+  EXPECT_EQ(this->Pixel(16 + cell.left + 16, 16 + cell.top + 16),
+            TestFixture::Screen(kStandColours[0]));
+  CloseWindow(grid);
   CloseWindow(back);
 }
 
