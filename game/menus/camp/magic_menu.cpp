@@ -293,9 +293,11 @@ std::int32_t MagicMenu::OnMessage(std::int32_t from, std::int32_t message, std::
     case kMagicListUsable:
       if (!ComputeMemberStats(game, memberStats, c)) return 0;
       return IsCastableNow(game, memberStats, static_cast<std::int32_t>(param)) ? 1 : 0;
-    case kMagicListOwner:
-      if (!ComputeMemberStats(game, memberStats, c)) return 0;
-      return reinterpret_cast<std::intptr_t>(&memberStats);
+    case kMagicListOwner: {
+      // The list hands its own record: an answer cannot carry a pointer.
+      auto* out = reinterpret_cast<CharacterStats*>(param);
+      return out != nullptr && ComputeMemberStats(game, *out, c) ? 1 : 0;
+    }
     default:
       return CampMenuBase::OnMessage(from, message, param);
   }

@@ -59,7 +59,7 @@ class MagicMenu final : public CampMenuBase {
   std::int32_t lastTarget = 0;
   ChipSet* const* memberPortraits;
   ChipSet* menuChips;
-  // The selected member's stats for the page-1 list, filled on each request.
+  // The selected member's stats for the page-1 list's questions, filled on each one.
   CharacterStats memberStats;
 
  private:

@@ -639,9 +639,10 @@ TEST_F(MagicPageTest, ThePageAnswersItsCostListFromTheSelectedMember) {
   EXPECT_EQ(ask(kMagicListRowMagic, 5), -1);
   EXPECT_EQ(ask(kMagicListUsable, kHealAll), 1);
   EXPECT_EQ(ask(kMagicListUsable, kCostly), 0);
-  const auto* owner = reinterpret_cast<const CharacterStats*>(ask(kMagicListOwner, 0));
-  ASSERT_NE(owner, nullptr);
-  EXPECT_EQ(owner->Status().MP, kCasterMp);
+  CharacterStats owner{};
+  EXPECT_EQ(ask(kMagicListOwner, reinterpret_cast<std::intptr_t>(&owner)), 1);
+  EXPECT_EQ(owner.Status().MP, kCasterMp);
+  EXPECT_EQ(ask(kMagicListOwner, 0), 0);
   // Member 1 has nothing castable.
   page->Select(2);
   EXPECT_EQ(ask(kMagicListRowCount, 0), 0);
@@ -764,6 +765,7 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
             magicChipDraws.end());
 
   manager->SetFocus(list->Slot());
+  Frame();  // a window takes no keys in the frame it opened
   Frame(kDownKey);
   Frame(kDownKey);
   Frame(kDecideKey);  // the costly one: refused
