@@ -27,6 +27,7 @@
 #include "game/menus/camp/magic_cost_list.h"
 #include "game/menus/camp/magic_lists.h"
 #include "game/menus/camp/magic_menu_texts.h"
+#include "game/menus/camp/member_picker.h"
 #include "game/menus/select_window.h"
 #include "game/menus/text_panel.h"
 #include "host/random.h"
@@ -625,6 +626,93 @@ TEST_F(MagicPageTest, AWholePartyCastHealsEveryMemberAndChargesTheCasterOnce) {
   EXPECT_GT(expected[1], 10);
   EXPECT_EQ(Status(kCaster).MP, kCasterMp - 5);
   EXPECT_EQ(page->lastTarget, 0);
+}
+
+TEST_F(MagicPageTest, AOneMemberCastPicksAmongTheTargetsAndRemembersTheLastOne) {
+  // Member 1 is unhurt, so the cure would not affect it.
+  Status(kNoCastable).HP = 200;
+  MagicMenu* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  page->Select(1);
+  const auto picker = [this]() -> MemberPicker* {
+    for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+      if (auto* p = dynamic_cast<MemberPicker*>(manager->WindowAt(i))) return p;
+    }
+    return nullptr;
+  };
+  std::uint32_t refused = 0;
+  std::int32_t startCursor = -1;
+  std::int32_t modal = -1;
+  bool panelShown = true;
+  RECT area{};
+  onFrame = [&](int n) {
+    if (n != 1 || picker() == nullptr) return;
+    refused = picker()->disabledMask;
+    startCursor = picker()->cursor;
+    modal = manager->modalCount;
+    panelShown = manager->slots[page->descriptionPanel].visible != 0;
+    area = picker()->client;
+  };
+  sounds.clear();
+  // Right to member 1 (refused), right to member 2.
+  Keys({0, kRightKey, kDecideKey, kRightKey, kDecideKey});
+  page->CastMagic(kCure);
+  EXPECT_EQ(refused & 0x7, 0x2u);
+  EXPECT_EQ(startCursor, 0);
+  EXPECT_EQ(modal, 1);
+  EXPECT_FALSE(panelShown);
+  EXPECT_EQ(area.top, 288 - 54);
+  EXPECT_EQ(area.left, 224);
+  EXPECT_EQ(sounds.front(), "0x700D");
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "0x7002"), 1);
+  EXPECT_EQ(sounds.back(), "0x7020");
+  EXPECT_EQ(Status(kNoLearned).HP, 200);
+  EXPECT_EQ(Status(kCaster).HP, 10);
+  EXPECT_EQ(Status(kCaster).MP, kCasterMp - 4);
+  EXPECT_EQ(page->lastTarget, 2);
+  EXPECT_EQ(manager->modalCount, 1);
+  EXPECT_EQ(manager->focus, page->castableList);
+  EXPECT_EQ(manager->slots[page->descriptionPanel].visible, 1);
+
+  // The next cast starts on the last target; a cancel spends nothing.
+  sounds.clear();
+  Keys({0}, {0, kCancelReleased});
+  page->CastMagic(kCure);
+  EXPECT_EQ(startCursor, 2);
+  EXPECT_EQ(sounds.back(), "0x7001");
+  EXPECT_EQ(Status(kCaster).MP, kCasterMp - 4);
+  EXPECT_EQ(page->lastTarget, 2);
+}
+
+TEST_F(MagicPageTest, OnPageOneADecideCastsAndAGreyedRowOnlyBuzzes) {
+  State().MagicPage[kCaster] = 1;
+  MagicMenu* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  auto* costs = Child<MagicCostList>(page->castableList);
+  Frame();
+  // Row 3 is the costly magic: greyed.
+  costs->cursor = 3;
+  Frame();
+  sounds.clear();
+  Frame(kDecideKey);
+  EXPECT_EQ(sounds, (menutest::Calls{"0x7002"}));
+  EXPECT_EQ(Status(kCaster).MP, kCasterMp);
+  // Row 0 is the heal of the whole party: the question comes.
+  costs->cursor = 0;
+  Frame();
+  sounds.clear();
+  bool asked = false;
+  onFrame = [&](int) {
+    for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+      if (dynamic_cast<SelectWindow*>(manager->WindowAt(i)) != nullptr) asked = true;
+    }
+  };
+  Keys({0, kDecideKey});
+  Frame(kDecideKey);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Status(kCaster).MP, kCasterMp - 5);
+  // The cast left the list's position where it was, kept under 2c + 1.
+  EXPECT_EQ(State().MagicFocus[2 * kCaster + 1], 0);
 }
 
 TEST_F(MagicPageTest, ThePageAnswersItsCostListFromTheSelectedMember) {
