@@ -243,8 +243,8 @@ void MagicMenu::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t x, std::
     DrawLayerPattern(*menuChips, layer, x, y + 16, c, selected ? 0 : kHalfAlpha);
   ChipSet* chips = Game::Instance()->systemChips;
   if (chips == nullptr) return;
-  DrawMagicMenuChip(*chips, layer, x + 32, y + 16, kPageZeroChip, 0,
-                    selection == 2 * row ? 0 : kHalfAlpha);
+  DrawMagicMenuChip(*chips, layer, x + 32, y + 16, kPageZeroChip,
+                    selection == 2 * row ? 0 : kHalfAlpha, 0);
   if (CastableCount(row) > 0) {
     DrawMagicMenuChip(*chips, layer, x + 48, y + 16, kPageOneChip,
                       selection == 2 * row + 1 ? 0 : kHalfAlpha, 0);

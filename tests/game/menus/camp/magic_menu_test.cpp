@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "game/core/base/formatted_output.h"
@@ -20,6 +21,8 @@
 #include "game/core/save/byte_stream.h"
 #include "game/core/save/save_text_parser.h"
 #include "game/core/save/save_text_writer.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/text_draw.h"
 #include "game/core/world/effect_amount.h"
 #include "game/core/world/magic_rules.h"
 #include "game/menus/camp/camp_pages.h"
@@ -32,9 +35,11 @@
 #include "game/menus/text_panel.h"
 #include "host/random.h"
 #include "host/text.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
 #include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/window_resources/window_resources.h"
 
@@ -154,7 +159,7 @@ std::map<FileId, qrvtools::ArchiveEntry> MagicPageEntries() {
 
 class MagicPageTest : public menutest::MenuTest {
  protected:
-  MagicPageTest() {
+  explicit MagicPageTest(void (*bindScreen)() = nullptr) : MenuTest(bindScreen) {
     WindowManager::SetInstance(manager);
     manager->layerRect = RECT{16, 16, 528, 336};
     manager->modalCount = 0;
@@ -863,6 +868,187 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
   Frame(0, kCancelReleased);
   EXPECT_EQ(parent->got, (std::vector<std::string>{"44 " + std::to_string(kCure), "43 0", "45 0"}));
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "0x7002"), 1);
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// Chips of our own, each a square of its own colour: the system chips the page draws (the
+// page symbols 18 and 19, the scroll bar 48..57, the pips 78 and 79, the icons 80..94) and
+// small faces; a pattern of the face set holds one face in the cells that fall into a member
+// row (the pattern is anchored 16 pixels into the row).
+class MagicTestChips {
+ public:
+  static constexpr std::int32_t kFaceChip = 100;
+
+  MagicTestChips() : chips_(128), patterns_(16) {
+    Paint(chips_[18], 0x03E0, 12);
+    Paint(chips_[19], 0x001F, 12);
+    for (int i = 48; i <= 57; ++i) Paint(chips_[static_cast<std::size_t>(i)], 0x4210, 12);
+    // A pip is a narrow bar, so the 4-pixel steps show.
+    Paint(chips_[78], 0x2108, 3);
+    Paint(chips_[79], 0x7FE0, 3);
+    for (int i = 80; i <= 94; ++i) {
+      Paint(chips_[static_cast<std::size_t>(i)],
+            static_cast<std::uint16_t>(0x7C00 - 0x0800 * (i - 80) + 0x0042 * (i - 80)), 12);
+    }
+    for (int c = 0; c < 16; ++c) {
+      Paint(chips_[static_cast<std::size_t>(kFaceChip + c)],
+            static_cast<std::uint16_t>(0x1084 * (c % 3 + 1) + 0x0400 * c), 14);
+      std::fill(std::begin(patterns_[c].cells), std::end(patterns_[c].cells), kEmptyCell);
+      for (const int cell : {9, 10, 13, 14}) {
+        patterns_[c].cells[cell] = static_cast<std::uint16_t>(kFaceChip + c);
+      }
+    }
+    set.Attach(chips_.data(), patterns_.data(), static_cast<std::int32_t>(chips_.size()),
+               static_cast<std::int32_t>(patterns_.size()));
+  }
+  ChipSet set;
+
+ private:
+  // A centred square `size` pixels wide (a bar of that width for narrow ones).
+  static void Paint(SpriteChip& chip, std::uint16_t colour, int size) {
+    const int x0 = (16 - size) / 2;
+    for (int y = 0; y < 16; ++y) {
+      chip.rows[y].mask = 0;
+      chip.rows[y].flag = 0;
+      for (int x = 0; x < 16; ++x) {
+        const bool solid = x >= x0 && x < x0 + size && y >= 2 && y < 14;
+        chip.rows[y].pixels[x] = solid ? colour : 0;
+        if (!solid) chip.rows[y].mask |= static_cast<std::uint16_t>(0x8000 >> x);
+        chip.alpha[y][x] = solid ? 255 : 0;
+      }
+    }
+  }
+  std::vector<SpriteChip> chips_;
+  std::vector<ChipPattern> patterns_;
+};
+
+template <class Layout>
+class MagicPagePixels : public MagicPageTest {
+ protected:
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  MagicPagePixels()
+      : MagicPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
+                              : &menutest::OpenInProcessScreen555) {
+    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+    for (MagicTestChips* chips :
+         {&systemChips_, &faces_, &portraitChips_[0], &portraitChips_[1], &portraitChips_[2]}) {
+      chips->set.ConvertPixels(0, chips->set.chipCapacity);
+    }
+    game_.systemChips = &systemChips_.set;
+    magicChipBase = systemChips_.set.chips;
+    for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+    // Colour 0 white, colour 8 grey; the description's label colour 7 yellow.
+    glyphColours_.resize(80);
+    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
+      const std::uint16_t ink = Screen(i == 72 ? 0x4A52 : i == 71 ? 0x7FE0 : 0x7FFF);
+      for (auto& row : glyphColours_[i].rows) {
+        for (std::uint16_t& pixel : row.pixels) pixel = ink;
+      }
+    }
+    previousColours_ = SetGlyphColourChips(glyphColours_);
+    Bitmap background;
+    background.Create(640, 480, false);
+    background.Fill(Screen(0x0C63));
+    manager->SetBackground(background);
+  }
+  ~MagicPagePixels() override {
+    CloseAll();
+    SetGlyphColourChips(previousColours_);
+    Font.rasterizer = previousRasterizer_;
+    menutest::CloseInProcessScreen();
+  }
+
+  static std::uint16_t Screen(std::uint16_t rgb555) {
+    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
+    return rgb555;
+  }
+  MagicMenu* OpenFaced() {
+    auto* page = static_cast<MagicMenu*>(NewMagicPage(portraits, &faces_.set));
+    EXPECT_NE(page, nullptr);
+    if (page != nullptr) OpenWindow(page, -1);
+    return page;
+  }
+  ::testing::AssertionResult Matches(const std::string& name, const RECT& screenArea) {
+    manager->DrawWindows();
+    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", screenArea,
+                                        kRgb565);
+  }
+
+  // The page's outer rectangle on the screen.
+  static constexpr RECT kPageOnScreen{240, 48, 496, 304};
+
+  MagicTestChips systemChips_;
+  MagicTestChips faces_;
+  MagicTestChips portraitChips_[3];
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::vector<SpriteChip> glyphColours_;
+  std::span<const SpriteChip> previousColours_;
+};
+
+TYPED_TEST_SUITE(MagicPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+TYPED_TEST(MagicPagePixels, PageZeroWithPipsAndTheDescription) {
+  MagicMenu* page = this->OpenFaced();
+  ASSERT_NE(page, nullptr);
+  this->Frame();
+  this->Frame();
+  ASSERT_NE(this->PanelText(*page), nullptr);
+  EXPECT_TRUE(this->Matches("camp_magic_page0", TestFixture::kPageOnScreen));
+}
+
+TYPED_TEST(MagicPagePixels, PageOneWithAGreyedRow) {
+  this->State().MagicPage[kCaster] = 1;
+  MagicMenu* page = this->OpenFaced();
+  ASSERT_NE(page, nullptr);
+  this->Frame();
+  this->Frame(kDownKey);
+  this->Frame();
+  ASSERT_NE(this->PanelText(*page), nullptr);
+  EXPECT_TRUE(this->Matches("camp_magic_page1", TestFixture::kPageOnScreen));
+}
+
+TYPED_TEST(MagicPagePixels, WithoutLearnedMagicOnlyTheEmptyTextInGrey) {
+  this->State().MagicMember = 2;
+  MagicMenu* page = this->OpenFaced();
+  ASSERT_NE(page, nullptr);
+  this->Frame();
+  EXPECT_TRUE(this->Matches("camp_magic_page_empty", TestFixture::kPageOnScreen));
+  // Only grey text in the list area: the centred empty text.
+  const std::uint16_t grey = TestFixture::Screen(0x4A52);
+  const std::uint16_t white = TestFixture::Screen(0x7FFF);
+  int greys = 0;
+  int whites = 0;
+  for (int y = 16 + 66; y < 16 + 224; ++y) {
+    for (int x = 16 + 224; x < 16 + 480; ++x) {
+      const std::uint16_t pixel = menutest::BackSurfacePixel(x, y);
+      greys += pixel == grey ? 1 : 0;
+      whites += pixel == white ? 1 : 0;
+    }
+  }
+  EXPECT_GT(greys, 0);
+  EXPECT_EQ(whites, 0);
+}
+
+TYPED_TEST(MagicPagePixels, TheMemberPickerOverThePanel) {
+  MagicMenu* page = this->OpenFaced();
+  ASSERT_NE(page, nullptr);
+  page->Select(1);
+  this->Status(kNoCastable).HP = 200;
+  bool matched = false;
+  this->onFrame = [&](int n) {
+    if (n == 3) matched = this->Matches("camp_magic_picker", RECT{240, 48, 496, 320});
+  };
+  this->Keys({0, kRightKey, 0}, {0, 0, 0, kCancelReleased});
+  page->CastMagic(kCure);
+  EXPECT_TRUE(matched);
 }
 
 }  // namespace
