@@ -25,6 +25,7 @@
 #include "game/core/text/text_draw.h"
 #include "game/core/world/effect_amount.h"
 #include "game/core/world/magic_rules.h"
+#include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/castable_magic.h"
 #include "game/menus/camp/magic_cost_list.h"
@@ -417,6 +418,37 @@ TEST_F(MagicPageTest, OpeningRestoresMemberAndPageAndBuildsTheChildren) {
   Frame();
   EXPECT_EQ(manager->modalCount, 0);
   EXPECT_EQ(manager->OpenWindowCount(), 0);
+}
+
+TEST_F(MagicPageTest, TheCampMessagesFocusHideAndCancelThroughTheLists) {
+  const std::int32_t camp = OpenLog("camp");
+  MagicMenu* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  manager->SetFocus(camp);
+  // 17 focuses the list of the current page, never the member row.
+  manager->SendMessage(camp, page->Slot(), kCampTakeFocus, 0);
+  EXPECT_EQ(manager->focus, page->learnedList);
+  // Hidden, the page hides its three children; shown again, it selects anew.
+  manager->Show(page->Slot(), false);
+  for (const std::int32_t child : {page->learnedList, page->castableList, page->descriptionPanel}) {
+    EXPECT_EQ(manager->slots[child].visible, 0) << child;
+  }
+  State().MagicMember = 2;
+  manager->Show(page->Slot(), true);
+  EXPECT_EQ(manager->slots[page->learnedList].visible, 1);
+  EXPECT_EQ(manager->slots[page->descriptionPanel].visible, 1);
+  EXPECT_EQ(manager->slots[page->castableList].visible, 0);
+  EXPECT_EQ(State().MagicMember, 0);
+  // The cancel key in a list broadcasts 16; the pointer cancel 18.
+  log.clear();
+  Frame();
+  Frame(0, kCancelReleased);
+  EXPECT_EQ(Only({"camp msg"}),
+            (menutest::Calls{"camp msg " + std::to_string(page->Slot()) + ",16,0"}));
+  log.clear();
+  page->Cancel(false);
+  EXPECT_EQ(Only({"camp msg"}),
+            (menutest::Calls{"camp msg " + std::to_string(page->Slot()) + ",18,0"}));
 }
 
 TEST_F(MagicPageTest, LeftAndRightWalkMembersAndPagesSkippingPagesWithoutCastableMagic) {
