@@ -151,9 +151,10 @@ void RecordChips() {
   };
 }
 
-// The camp pictures and the sound of a cast.
+// The sample entries (with the camp pictures and the menu symbols among the system chips) and
+// the sound of a cast.
 std::map<FileId, qrvtools::ArchiveEntry> MagicPageEntries() {
-  std::map<FileId, qrvtools::ArchiveEntry> entries = campframetest::CampEntries();
+  std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
   entries[MagicMenu::kCastSound] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
   return entries;
 }
@@ -904,25 +905,14 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
 
 // ---- Pictures ---------------------------------------------------------------------------------
 
-// Chips of our own, each a square of its own colour: the system chips the page draws (the
-// page symbols 18 and 19, the scroll bar 48..57, the pips 78 and 79, the icons 80..94) and
-// small faces; a pattern of the face set holds one face in the cells that fall into a member
-// row (the pattern is anchored 16 pixels into the row).
+// Faces and member sprites of our own, squares of a colour per character: pattern c holds
+// character c's face in the cells that fall into a member row (the pattern is anchored 16
+// pixels into the row); the member picker draws patterns 6 and 7.
 class MagicTestChips {
  public:
   static constexpr std::int32_t kFaceChip = 100;
 
   MagicTestChips() : chips_(128), patterns_(16) {
-    Paint(chips_[18], 0x03E0, 12);
-    Paint(chips_[19], 0x001F, 12);
-    for (int i = 48; i <= 57; ++i) Paint(chips_[static_cast<std::size_t>(i)], 0x4210, 12);
-    // A pip is a narrow bar, so the 4-pixel steps show.
-    Paint(chips_[78], 0x2108, 3);
-    Paint(chips_[79], 0x7FE0, 3);
-    for (int i = 80; i <= 94; ++i) {
-      Paint(chips_[static_cast<std::size_t>(i)],
-            static_cast<std::uint16_t>(0x7C00 - 0x0800 * (i - 80) + 0x0042 * (i - 80)), 12);
-    }
     for (int c = 0; c < 16; ++c) {
       Paint(chips_[static_cast<std::size_t>(kFaceChip + c)],
             static_cast<std::uint16_t>(0x1084 * (c % 3 + 1) + 0x0400 * c), 14);
@@ -937,7 +927,7 @@ class MagicTestChips {
   ChipSet set;
 
  private:
-  // A centred square `size` pixels wide (a bar of that width for narrow ones).
+  // A centred square `size` pixels wide.
   static void Paint(SpriteChip& chip, std::uint16_t colour, int size) {
     const int x0 = (16 - size) / 2;
     for (int y = 0; y < 16; ++y) {
@@ -965,11 +955,9 @@ class MagicPagePixels : public MagicPageTest {
                               : &menutest::OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
     for (MagicTestChips* chips :
-         {&systemChips_, &faces_, &portraitChips_[0], &portraitChips_[1], &portraitChips_[2]}) {
+         {&faces_, &portraitChips_[0], &portraitChips_[1], &portraitChips_[2]}) {
       chips->set.ConvertPixels(0, chips->set.chipCapacity);
     }
-    game_.systemChips = &systemChips_.set;
-    magicChipBase = systemChips_.set.chips;
     for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
     rasterizer_.SetGlyphSource(&glyphs_);
     rasterizer_.Create();
@@ -1015,7 +1003,6 @@ class MagicPagePixels : public MagicPageTest {
   // The page's outer rectangle on the screen.
   static constexpr RECT kPageOnScreen{240, 48, 496, 304};
 
-  MagicTestChips systemChips_;
   MagicTestChips faces_;
   MagicTestChips portraitChips_[3];
   qrvtest::FakeGlyphSource glyphs_;
