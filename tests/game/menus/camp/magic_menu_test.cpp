@@ -869,7 +869,11 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
   ASSERT_NE(parent, nullptr);
   OpenWindow(parent, -1);
   const CharacterStats stats = Stats(kCaster);
-  auto* list = NewWindow<MagicListWindow>(parent->Slot(), RECT{40, 40, 240, 140}, -1, &stats, 7);
+  auto* panel = NewWindow<TextPanel>(parent->Slot(), RECT{40, 150, 240, 200}, 14);
+  ASSERT_NE(panel, nullptr);
+  OpenWindow(panel, -1);
+  auto* list =
+      NewWindow<MagicListWindow>(parent->Slot(), RECT{40, 40, 240, 140}, panel->Slot(), &stats, 7);
   ASSERT_NE(list, nullptr);
   OpenWindow(list, -1);
   EXPECT_EQ(list->flag, 7);
@@ -895,7 +899,11 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
   Frame(kDownKey);
   Frame(kDownKey);
   Frame(kDecideKey);  // the costly one: refused
+  // The description follows the cursor row, from the list's own buffer.
+  ASSERT_EQ(panel->Text(), list->info);
+  EXPECT_EQ(std::string(list->info, Info(kCostly).size()), Info(kCostly));
   Frame(kDownKey);
+  EXPECT_EQ(std::string(list->info, Info(kCure).size()), Info(kCure));
   Frame(kDecideKey);
   Frame(kRightKey);
   Frame(0, kCancelReleased);
