@@ -1,5 +1,7 @@
 // The item page: the category table, the item window's groups, filters, position memory and
 // description, the item script, the page's use and discard modes, and the drawn list.
+#include "game/menus/camp/item_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,17 +14,24 @@
 #include "game/core/data/archive.h"
 #include "game/core/input/input_state.h"
 #include "game/core/save/save_file.h"
+#include "game/core/world/effect_amount.h"
 #include "game/field/script/script_engine.h"
+#include "game/menus/camp/camp_messages.h"
+#include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/item_category_table.h"
 #include "game/menus/camp/item_script.h"
 #include "game/menus/camp/item_texts.h"
 #include "game/menus/camp/item_window.h"
+#include "game/menus/select_window.h"
 #include "game/menus/text_panel.h"
+#include "host/input_records.h"
 #include "host/text.h"
+#include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/script_asm/script_asm.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace itempagetest {
 namespace {
@@ -54,7 +63,7 @@ class ItemFixture : public menutest::MenuTest {
   explicit ItemFixture(void (*bindScreen)()) : MenuTest(bindScreen) { Prepare(); }
   ~ItemFixture() override {
     for (std::int32_t i = 0; i < kWindowSlots; ++i) {
-      if (manager->IsAllocated(i)) manager->Close(i);
+      if (manager->IsAllocated(i) && manager->slots[i].closing == 0) manager->Close(i);
     }
     manager->Reap();
     Input.held = Input.pressed = Input.released = 0;
@@ -439,6 +448,326 @@ TEST_F(ItemScriptTest, NothingRunsWithoutAnEngineOrCode) {
     EXPECT_EQ(ArenaAlloc(0), before);
     EXPECT_EQ(sounds, (Calls{"0x7000"}));
   }
+}
+
+// ---- The item page ---------------------------------------------------------------------------
+
+constexpr KeyMask kUp = KeyMask{1} << 4;
+constexpr KeyMask kDown = KeyMask{1} << 5;
+constexpr KeyMask kLeft = KeyMask{1} << 6;
+constexpr KeyMask kRight = KeyMask{1} << 7;
+constexpr KeyMask kDecide = KeyMask{1} << 19;
+constexpr KeyMask kCancelReleased = KeyMask{1} << 24;
+
+// The sample magic: 1 heals the whole party, 2 heals one member fully.
+constexpr std::uint16_t kPartyHeal = 1;
+constexpr std::uint16_t kOneHeal = 2;
+constexpr FileId kHealSound = 0x7020;
+
+std::vector<qrvtools::ItemSpec> PageItems() {
+  return {Item(10, 0, kMayUse | kConsumed | kMayDiscard, kPartyHeal),
+          Item(11, 1, kMayUse, kPartyHeal),
+          Item(12, 2, kMayUse),
+          Item(14, 3, kMayUse),
+          Item(13, 4, kMayUse | kConsumed),
+          Item(20, 5, kMayUse),
+          Item(21, 6, kMayUse | kConsumed),
+          Item(30, 7, kMayUse),
+          Item(16, 0, kMayUse | kMayDiscard, kOneHeal),
+          Item(40, 14, kMayDiscard)};
+}
+
+// The camp pictures, the sound of a heal and the item script.
+std::map<FileId, qrvtools::ArchiveEntry> PageEntries() {
+  auto entries = campframetest::CampEntries();
+  entries[kHealSound] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+  const qrvtools::AssembleResult script = qrvtools::Assemble(kItemScript, "item_use.qs");
+  EXPECT_TRUE(script.ok) << script.ErrorText();
+  entries[kItemScriptFile] = qrvtools::ArchiveEntry::Packed(script.bytes);
+  return entries;
+}
+
+class ItemPageTest : public ItemFixture {
+ protected:
+  ItemPageTest() { Prepare(); }
+  explicit ItemPageTest(void (*bindScreen)()) : ItemFixture(bindScreen) { Prepare(); }
+
+  void Prepare() {
+    std::vector<qrvtools::ItemSpec> items = PageItems();
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.category < b.category; });
+    UseItems(items);
+    for (const auto& item : items) Hold(item.key, 2);
+    ExpandAll();
+    Party& party = State().Party;
+    party.Who[0] = 0;
+    party.Who[1] = 1;
+    party.Who[2] = Party::kEmptySlot;
+    party.Who[3] = Party::kEmptySlot;
+    for (int c = 0; c < 2; ++c) {
+      CharacterStatus& status = party.CharacterStatus[c];
+      status.MaxHP = 300;
+      status.HP = static_cast<std::uint16_t>(40 + c);
+    }
+    campSlot_ = OpenLog("camp", -1, RECT{0, 0, 8, 8});
+  }
+
+  ItemMenu* OpenPage() {
+    auto* page = static_cast<ItemMenu*>(NewItemPage(nullptr));
+    EXPECT_NE(page, nullptr);
+    OpenWindow(page, -1);
+    return page;
+  }
+  // Pressed keys by frame, counted from the next frame on; released likewise.
+  void Keys(std::vector<KeyMask> pressed, std::vector<KeyMask> released = {}) {
+    const int first = frame.frames + 1;
+    frame.onFrame = [first, pressed, released](int n) {
+      const auto at = static_cast<std::size_t>(n - first);
+      Input.pressed = at < pressed.size() ? pressed[at] : 0;
+      Input.released = at < released.size() ? released[at] : 0;
+    };
+  }
+  // The list row of an item, -1 when it has none.
+  static std::int32_t RowOf(ItemWindow& list, int key) {
+    for (std::int32_t row = 0; row < list.RowCount(); ++row) {
+      const ItemWindow::Row at = list.RowAt(row);
+      const ItemRecord* record = DataTables::Current()->GetItemRecordAt(at.item);
+      if (!at.header && record != nullptr && record->key == key) return row;
+    }
+    return -1;
+  }
+  // Decides the item's row of the page's list, as the decide key would.
+  void DecideItem(ItemMenu& page, int key) {
+    ItemWindow* list = page.List();
+    ASSERT_NE(list, nullptr);
+    manager->SetFocus(list->Slot());
+    list->cursor = RowOf(*list, key);
+    ASSERT_GE(list->cursor, 0);
+    ASSERT_TRUE(list->CanDecide());
+    list->Decide(true);
+  }
+  // What the camp menu's stand-in heard of the results.
+  Calls CampResults() const {
+    Calls out;
+    for (const std::string& call : log) {
+      if (call.find(",19,") != std::string::npos || call.find(",20,") != std::string::npos) {
+        if (call.starts_with("camp msg")) out.push_back(call);
+      }
+    }
+    return out;
+  }
+  std::uint16_t Hp(int c) { return State().Party.CharacterStatus[c].HP; }
+  // The HP an item's magic restores to character `target` used by character 0.
+  std::uint16_t HealedHp(int target, int magic) {
+    CharacterStats user;
+    CharacterStats healed;
+    State().Party.GetMemberStats(user, 0);
+    Party::ApplyEquipment(user);
+    State().Party.GetMemberStats(healed, target);
+    Party::ApplyEquipment(healed);
+    MagicCopy copy;
+    game_.GetMagic(copy, magic);
+    const std::int32_t amount = std::max(0, CalcEffectAmount(user, healed, copy, 1));
+    return static_cast<std::uint16_t>(std::min<std::int32_t>(300, Hp(target) + amount));
+  }
+
+  campframetest::CampArchives archives_{PageEntries()};
+  std::int32_t campSlot_ = -1;
+};
+
+TEST_F(ItemPageTest, UsingAnItemActsByItsCategory) {
+  auto* scene = static_cast<std::uint8_t*>(ArenaAlloc(64));
+  std::memset(scene, 0, 64);
+  class Engine final : public ScriptEngine {
+  } engine;
+  engine.SetCodeRegion(scene, 64);
+  game_.scriptEngine = &engine;
+
+  struct Case {
+    const char* name;
+    int key;
+    std::vector<KeyMask> keys;  // for the question
+    Calls sounds;
+    bool healed;
+    Calls results;
+    int countAfter;
+    std::int32_t work0;
+  };
+  const std::vector<Case> cases = {
+      {"heal, consumed", 10, {0, kDecide}, {"0x7000", "0x7020"}, true, {}, 1, 0},
+      {"heal answered no",
+       10,
+       {0, kDown, kDecide},
+       {"0x7000", "0x7004", "0x7001"},
+       false,
+       {},
+       2,
+       0},
+      {"heal cancelled", 10, {0, 0}, {"0x7000", "0x7001"}, false, {}, 2, 0},
+      {"heal, kept", 11, {0, kDecide}, {"0x7000", "0x7020"}, true, {}, 2, 0},
+      {"category 2", 12, {}, {"0x7001"}, false, {}, 2, 0},
+      {"category 3", 14, {}, {"0x7001"}, false, {}, 2, 0},
+      {"rest", 13, {}, {"0x7000"}, false, {"camp msg S,20,0"}, 1, 0},
+      {"world map", 20, {}, {"0x7000"}, false, {"camp msg S,19,0"}, 2, 0},
+      {"item script", 21, {}, {"0x7000"}, false, {}, 1, 21},
+      {"category 7", 30, {}, {"0x7001"}, false, {}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemMenu* page = OpenPage();
+    for (int ch = 0; ch < 2; ++ch)
+      State().Party.CharacterStatus[ch].HP = static_cast<std::uint16_t>(40 + ch);
+    const std::uint16_t healed[2] = {HealedHp(0, kPartyHeal), HealedHp(1, kPartyHeal)};
+    State().Work[0] = 0;
+    sounds.clear();
+    log.clear();
+    // A cancelled question: the cancel key released on its second frame.
+    if (std::string(c.name) == "heal cancelled") {
+      Keys(c.keys, {0, kCancelReleased});
+    } else {
+      Keys(c.keys);
+    }
+    void* const before = ArenaAlloc(0);
+    DecideItem(*page, c.key);
+    EXPECT_EQ(sounds, c.sounds);
+    EXPECT_EQ(Hp(0), c.healed ? healed[0] : 40);
+    EXPECT_EQ(Hp(1), c.healed ? healed[1] : 41);
+    Calls results = CampResults();
+    const std::string slot = std::to_string(page->Slot());
+    for (std::string& r : results) r.replace(r.find(slot + ","), slot.size(), "S");
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(State().Inventory.Count(c.key), c.countAfter);
+    EXPECT_EQ(State().Work[0], c.work0);
+    EXPECT_EQ(ArenaAlloc(0), before);
+    EXPECT_EQ(manager->focus, page->itemList);
+    State().Inventory.Add(c.key, 2 - State().Inventory.Count(c.key), false);
+    CloseWindow(page);
+    manager->Reap();
+  }
+}
+
+TEST_F(ItemPageTest, TheUseModeOffersOnlyUsableItemsAndHealsThatReachSomeone) {
+  ItemMenu* page = OpenPage();
+  ItemWindow* list = page->List();
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    bool fullHp;
+    std::vector<int> enabled;
+    std::vector<int> greyed;
+  };
+  const Case cases[] = {
+      {"use", ItemMenu::kUseMode, false, {10, 11, 12, 13, 16, 20, 21, 30}, {40}},
+      {"use with everyone well", ItemMenu::kUseMode, true, {12, 13, 20, 21, 30}, {10, 11, 16, 40}},
+      {"discard", ItemMenu::kDiscardMode, true, {10, 16, 40}, {11, 12, 13, 20, 21, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int ch = 0; ch < 2; ++ch) {
+      State().Party.CharacterStatus[ch].HP = c.fullHp ? 300 : static_cast<std::uint16_t>(40 + ch);
+    }
+    page->SetMode(c.mode);
+    for (int key : c.enabled)
+      EXPECT_TRUE(list->IsItemEnabled(DataTables::Current()->FindItemIndex(key))) << key;
+    for (int key : c.greyed) {
+      EXPECT_FALSE(list->IsItemEnabled(DataTables::Current()->FindItemIndex(key))) << key;
+      sounds.clear();
+      list->cursor = RowOf(*list, key);
+      list->Decide(true);
+      EXPECT_EQ(sounds, (Calls{"0x7002"})) << key;
+    }
+  }
+  CloseWindow(page);
+}
+
+TEST_F(ItemPageTest, DiscardingAsksWithNoPreselected) {
+  ItemMenu* page = OpenPage();
+  page->SetMode(ItemMenu::kDiscardMode);
+  struct Case {
+    const char* name;
+    std::vector<KeyMask> pressed;
+    std::vector<KeyMask> released;
+    Calls sounds;
+    int countAfter;
+  };
+  const Case cases[] = {
+      {"decide at once: no", {0, kDecide}, {}, {"0x7000", "0x7001"}, 2},
+      {"cancel: no", {0, 0}, {0, kCancelReleased}, {"0x7000", "0x7001"}, 2},
+      {"up, then yes", {0, kUp, kDecide}, {}, {"0x7000", "0x7004", "0x7000"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sounds.clear();
+    Keys(c.pressed, c.released);
+    bool snapshot = false;
+    std::int32_t startRow = -1;
+    const int first = frame.frames + 1;
+    auto keys = frame.onFrame;
+    frame.onFrame = [&, keys, first](int n) {
+      keys(n);
+      if (n != first) return;
+      snapshot = SnapshotFlag;
+      for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+        if (auto* dialog = dynamic_cast<SelectWindow*>(manager->WindowAt(i))) {
+          startRow = dialog->params->result;
+        }
+      }
+    };
+    DecideItem(*page, 10);
+    EXPECT_EQ(sounds, c.sounds);
+    EXPECT_TRUE(snapshot);
+    EXPECT_EQ(startRow, 1);
+    EXPECT_EQ(State().Inventory.Count(10), c.countAfter);
+    EXPECT_EQ(manager->focus, page->itemList);
+  }
+  CloseWindow(page);
+}
+
+TEST_F(ItemPageTest, TheModeRowsAndTheListsCancels) {
+  ItemMenu* page = OpenPage();
+  ItemWindow* list = page->List();
+  ASSERT_NE(list, nullptr);
+  manager->SetFocus(page->Slot());
+  EXPECT_EQ(list->filterValue, 4);
+  EXPECT_EQ(list->filterMask, 4);
+  // Steps without wrapping; the cursor sound only when the cursor moved.
+  page->MoveLeft();
+  page->MoveRight();
+  page->MoveRight();
+  EXPECT_EQ(page->cursor, 1);
+  EXPECT_EQ(page->mode, ItemMenu::kUseMode);
+  EXPECT_EQ(sounds, (Calls{"0x7004"}));
+  sounds.clear();
+  page->Decide(true);
+  EXPECT_EQ(page->mode, ItemMenu::kDiscardMode);
+  EXPECT_EQ(list->filterValue, 1);
+  EXPECT_EQ(manager->focus, list->Slot());
+  EXPECT_EQ(sounds, (Calls{"0x700D"}));
+  // A click on the row already chosen does nothing.
+  sounds.clear();
+  page->Decide(false);
+  EXPECT_TRUE(sounds.empty());
+  // The list's cancel key gives the row back the focus.
+  list->Cancel(true);
+  EXPECT_EQ(manager->focus, page->Slot());
+  EXPECT_EQ(sounds, (Calls{"0x7001"}));
+  // Hidden with the page, shown again with the page's filter.
+  manager->Show(page->Slot(), false);
+  EXPECT_EQ(manager->slots[page->itemList].visible, 0);
+  EXPECT_EQ(manager->slots[page->descriptionPanel].visible, 0);
+  list->SetFilter(2, 2);
+  manager->Show(page->Slot(), true);
+  EXPECT_EQ(manager->slots[page->itemList].visible, 1);
+  EXPECT_EQ(list->filterValue, 1);
+  // The pointer's cancel closes every camp window.
+  log.clear();
+  list->Cancel(false);
+  EXPECT_NE(std::find(log.begin(), log.end(), "camp msg " + std::to_string(page->Slot()) + ",18,0"),
+            log.end());
+  manager->Reap();
+  EXPECT_FALSE(manager->IsAllocated(page->itemList));
+  EXPECT_FALSE(manager->IsAllocated(page->descriptionPanel));
 }
 
 }  // namespace
