@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
 #include "game/core/input/input_state.h"
 #include "game/core/save/save_file.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/text/text_draw.h"
 #include "game/core/world/effect_amount.h"
 #include "game/field/script/script_engine.h"
 #include "game/menus/camp/camp_messages.h"
@@ -26,8 +31,10 @@
 #include "game/menus/text_panel.h"
 #include "host/input_records.h"
 #include "host/text.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/script_asm/script_asm.h"
@@ -62,11 +69,14 @@ class ItemFixture : public menutest::MenuTest {
   ItemFixture() { Prepare(); }
   explicit ItemFixture(void (*bindScreen)()) : MenuTest(bindScreen) { Prepare(); }
   ~ItemFixture() override {
+    CloseAll();
+    Input.held = Input.pressed = Input.released = 0;
+  }
+  void CloseAll() {
     for (std::int32_t i = 0; i < kWindowSlots; ++i) {
       if (manager->IsAllocated(i) && manager->slots[i].closing == 0) manager->Close(i);
     }
     manager->Reap();
-    Input.held = Input.pressed = Input.released = 0;
   }
 
   void Prepare() {
@@ -768,6 +778,70 @@ TEST_F(ItemPageTest, TheModeRowsAndTheListsCancels) {
   manager->Reap();
   EXPECT_FALSE(manager->IsAllocated(page->itemList));
   EXPECT_FALSE(manager->IsAllocated(page->descriptionPanel));
+}
+
+// ---- The drawn page --------------------------------------------------------------------------
+
+template <class Layout>
+class ItemPagePixels : public ItemPageTest {
+ protected:
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  ItemPagePixels()
+      : ItemPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
+                             : &menutest::OpenInProcessScreen555) {
+    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+    // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
+    glyphColours_.resize(80);
+    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
+      const std::uint16_t ink = i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
+                                : i == 64 + 2 ? (kRgb565 ? 0xFE60 : 0x7F20)
+                                              : (kRgb565 ? 0xC618 : 0x6318);
+      for (auto& row : glyphColours_[i].rows) {
+        for (std::uint16_t& pixel : row.pixels) pixel = ink;
+      }
+    }
+    previousColours_ = SetGlyphColourChips(glyphColours_);
+  }
+  ~ItemPagePixels() override {
+    ItemFixture::CloseAll();
+    SetGlyphColourChips(previousColours_);
+    Font.rasterizer = previousRasterizer_;
+    menutest::CloseInProcessScreen();
+  }
+
+  ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
+    manager->DrawWindows();
+    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+  }
+
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::vector<SpriteChip> glyphColours_;
+  std::span<const SpriteChip> previousColours_;
+};
+
+TYPED_TEST_SUITE(ItemPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+TYPED_TEST(ItemPagePixels, TheListWithOneGroupExpandedAGreyedItemAndTheScrollBar) {
+  for (int group = 1; group < kItemGroups; ++group) GroupExpandedFlag(this->State(), group) = 0;
+  // Everyone well: the healing items are greyed in the use mode.
+  for (int c = 0; c < 2; ++c) this->State().Party.CharacterStatus[c].HP = 300;
+  this->State().ItemFocus = 2;
+  ItemMenu* page = this->OpenPage();
+  ItemWindow* list = page->List();
+  ASSERT_NE(list, nullptr);
+  this->manager->SetFocus(list->Slot());
+  this->manager->Tick();
+  EXPECT_EQ(list->RowCount(), 10);
+  EXPECT_TRUE(list->ScrollBarShown());
+  EXPECT_FALSE(list->IsItemEnabled(DataTables::Current()->FindItemIndex(16)));
+  EXPECT_TRUE(this->BackMatches("item_list", RECT{232, 40, 520, 312}));
 }
 
 }  // namespace
