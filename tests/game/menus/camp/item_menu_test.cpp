@@ -780,6 +780,60 @@ TEST_F(ItemPageTest, TheModeRowsAndTheListsCancels) {
   EXPECT_FALSE(manager->IsAllocated(page->descriptionPanel));
 }
 
+TEST_F(ItemPageTest, HostileSavedCursorsLoadedFromASaveAreClampedWhileTheKeysWalk) {
+  struct Case {
+    std::int32_t top;
+    std::int32_t focus;
+    std::uint8_t flags;
+  };
+  const Case cases[] = {{-1, -1, 0},
+                        {1000, 1000, 0xFF},
+                        {INT32_MIN, INT32_MAX, 7},
+                        {INT32_MAX, INT32_MIN, 1},
+                        {5, 17, 0x80}};
+  State().ScenarioFileNo = -1;
+  ResetScriptStack(State().ScriptStack, State().FreeStack);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.focus));
+    State().ItemTop = c.top;
+    State().ItemFocus = c.focus;
+    for (int group = 0; group < kItemGroups; ++group) GroupExpandedFlag(State(), group) = c.flags;
+    WriteSaveFile(9, State());
+    GameState* loaded = AllocState();
+    LoadSaveFile(*loaded, 9);
+    ASSERT_EQ(loaded->ItemTop, c.top);
+    ASSERT_EQ(loaded->ItemFocus, c.focus);
+    State().ItemTop = loaded->ItemTop;
+    State().ItemFocus = loaded->ItemFocus;
+    for (int group = 0; group < kItemGroups; ++group) {
+      GroupExpandedFlag(State(), group) = GroupExpandedFlag(*loaded, group);
+    }
+    const Party party = State().Party;
+    std::vector<std::uint8_t> counts(State().Inventory.counts,
+                                     State().Inventory.counts + Inventory::Size());
+    ItemMenu* page = OpenPage();
+    ItemWindow* list = page->List();
+    ASSERT_NE(list, nullptr);
+    manager->SetFocus(list->Slot());
+    const std::vector<KeyMask> walk = {kDown, kDown, kRight, kDown, kUp, kLeft, kUp, kDown};
+    for (KeyMask key : walk) {
+      Input.pressed = key;
+      manager->Tick();
+      Input.pressed = 0;
+      const std::int32_t rows = list->RowCount();
+      EXPECT_GE(list->cursor, 0);
+      EXPECT_LT(list->cursor, std::max(rows, 1));
+      EXPECT_EQ(State().ItemFocus, list->cursor);
+      EXPECT_GE(State().ItemTop, 0);
+      EXPECT_LE(State().ItemTop, std::max(0, rows - list->PageRows()));
+    }
+    EXPECT_EQ(std::memcmp(&party, &State().Party, sizeof party), 0);
+    EXPECT_TRUE(std::equal(counts.begin(), counts.end(), State().Inventory.counts));
+    CloseWindow(page);
+    manager->Reap();
+  }
+}
+
 // ---- The drawn page --------------------------------------------------------------------------
 
 template <class Layout>
