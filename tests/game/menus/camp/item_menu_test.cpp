@@ -27,6 +27,7 @@
 #include "game/menus/camp/item_script.h"
 #include "game/menus/camp/item_texts.h"
 #include "game/menus/camp/item_window.h"
+#include "game/menus/camp/member_picker.h"
 #include "game/menus/select_window.h"
 #include "game/menus/text_panel.h"
 #include "host/input_records.h"
@@ -654,6 +655,58 @@ TEST_F(ItemPageTest, UsingAnItemActsByItsCategory) {
     CloseWindow(page);
     manager->Reap();
   }
+}
+
+TEST_F(ItemPageTest, AOneMemberHealPicksItsTargetAmongTheMembersItReaches) {
+  ItemMenu* page = OpenPage();
+  // Character 0 is well, so only member 1 can be chosen.
+  State().Party.CharacterStatus[0].HP = 300;
+  std::uint32_t refused = 0;
+  std::int32_t modalDuring = -1;
+  bool panelShown = true;
+  const auto watch = [&](int) {
+    for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+      if (auto* picker = dynamic_cast<MemberPicker*>(manager->WindowAt(i))) {
+        refused = picker->disabledMask;
+        modalDuring = manager->modalCount;
+        panelShown = manager->slots[page->descriptionPanel].visible != 0;
+      }
+    }
+  };
+  // Decide on the refused member, move on, decide.
+  Keys({0, kDecide, kRight, kDecide});
+  auto keys = frame.onFrame;
+  frame.onFrame = [&, keys](int n) {
+    keys(n);
+    watch(n);
+  };
+  const std::int32_t modalBefore = manager->modalCount;
+  DecideItem(*page, 16);
+  EXPECT_EQ(refused & 3u, 1u);
+  EXPECT_EQ(modalDuring, 1);
+  EXPECT_FALSE(panelShown);
+  EXPECT_EQ(manager->modalCount, modalBefore);
+  EXPECT_EQ(manager->slots[page->descriptionPanel].visible, 1);
+  EXPECT_EQ(sounds, (Calls{"0x700D", "0x7002", "0x7004", "0x7020"}));
+  EXPECT_EQ(Hp(0), 300);
+  EXPECT_EQ(Hp(1), 300);
+  EXPECT_EQ(page->lastTarget, 1);
+  EXPECT_EQ(State().Inventory.Count(16), 2);
+  EXPECT_EQ(manager->focus, page->itemList);
+
+  // The next use starts on the member chosen last; cancelling uses nothing.
+  State().Party.CharacterStatus[1].HP = 41;
+  sounds.clear();
+  Keys({0, 0}, {0, kCancelReleased});
+  DecideItem(*page, 16);
+  EXPECT_EQ(sounds, (Calls{"0x700D", "0x7001"}));
+  EXPECT_EQ(Hp(1), 41);
+  sounds.clear();
+  Keys({0, kDecide});
+  DecideItem(*page, 16);
+  EXPECT_EQ(sounds, (Calls{"0x700D", "0x7020"}));
+  EXPECT_EQ(Hp(1), 300);
+  CloseWindow(page);
 }
 
 TEST_F(ItemPageTest, TheUseModeOffersOnlyUsableItemsAndHealsThatReachSomeone) {
