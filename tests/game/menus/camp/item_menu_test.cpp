@@ -898,6 +898,9 @@ class ItemPagePixels : public ItemPageTest {
       : ItemPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
                              : &menutest::OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+    // The highlighted mode row is laid over the background picture: a known one, not the
+    // arena's leftovers.
+    manager->backgroundPicture.Clear();
     rasterizer_.SetGlyphSource(&glyphs_);
     rasterizer_.Create();
     previousRasterizer_ = Font.rasterizer;
