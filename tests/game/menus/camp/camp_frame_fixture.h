@@ -1,0 +1,99 @@
+#pragma once
+
+// The camp menu frame's tests: pictures of the camp family written here (each row band of its
+// own colour, the highlight half transparent over the background), the archives rewritten with
+// them, and a test game whose party and inventory the menu reads.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/core/base/file_id.h"
+#include "game/core/data/archive.h"
+#include "tests/game/core/world/world_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/resource_writers/image_writer.h"
+
+namespace campframetest {
+
+// The camp menu's own pictures and the six pages', base then highlight.
+inline constexpr FileId kCampBase = 4108;
+inline constexpr FileId kCampHighlight = 4109;
+inline constexpr FileId kFirstPagePicture = 4110;
+inline constexpr FileId kLastPagePicture = 4121;
+inline constexpr FileId kCampBackgroundPicture = 0x100B;
+inline constexpr FileId kMenuChipFile = 4143;
+inline constexpr FileId kMenuPatternFile = 4144;
+
+inline bool IsHighlightPicture(FileId file) { return file % 2 == 1; }
+
+// RGB555 pixel (x, y) of a camp picture: 32-pixel bands of their own colour, a shade for each
+// file and a lighter colour for the highlight pictures, so that a row drawn from the wrong place
+// or the wrong picture shows.
+inline std::uint16_t CampPictureColour(FileId file, std::int32_t x, std::int32_t y) {
+  const std::uint32_t band = static_cast<std::uint32_t>(y / 32) % 8;
+  const std::uint32_t f = file - kCampBase;
+  std::uint32_t r = 4 + band * 3;
+  std::uint32_t g = 2 + (f * 2) % 16;
+  std::uint32_t b = 8 + (x / 16 % 2) * 4;
+  if (IsHighlightPicture(file)) {
+    r = 31 - band;
+    g = 20 + f % 8;
+    b = 28;
+  }
+  return static_cast<std::uint16_t>(r << 10 | g << 5 | b);
+}
+
+// The highlight pictures are half transparent on odd columns, so the background shows through.
+inline std::uint8_t CampPictureAlpha(FileId file, std::int32_t x) {
+  return IsHighlightPicture(file) && x % 2 == 1 ? 16 : 32;
+}
+
+inline std::vector<std::uint8_t> CampPicture(FileId file, std::int32_t width, std::int32_t height) {
+  qrvtools::ImageResource image;
+  image.width = width;
+  image.height = height;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      image.pixels.push_back(CampPictureColour(file, x, y));
+      image.alpha.push_back(CampPictureAlpha(file, x));
+    }
+  }
+  return qrvtools::BuildImage(image);
+}
+
+// The sample entries with the camp pictures: the menu 144 x 192, the pages 256 x 256.
+inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+  entries[kCampBase] = qrvtools::ArchiveEntry::Packed(CampPicture(kCampBase, 144, 192));
+  entries[kCampHighlight] = qrvtools::ArchiveEntry::Packed(CampPicture(kCampHighlight, 144, 192));
+  for (FileId file = kFirstPagePicture; file <= kLastPagePicture; ++file) {
+    entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
+  }
+  return entries;
+}
+
+// Rewrites the archives of the data folder for one test and reads their tables again.
+class CampArchives {
+ public:
+  explicit CampArchives(const std::map<FileId, qrvtools::ArchiveEntry>& entries = CampEntries())
+      : previous_(DataFolder) {
+    qrvtools::WriteDataFolder(folder_.Path(), entries);
+    DataFolder = folder_.Path();
+    EXPECT_TRUE(LoadArchiveTables());
+  }
+  ~CampArchives() {
+    DataFolder = previous_;
+    LoadArchiveTables();
+  }
+  CampArchives(const CampArchives&) = delete;
+  CampArchives& operator=(const CampArchives&) = delete;
+
+ private:
+  std::string previous_;
+  qrvtest::TempFolder folder_;
+};
+
+}  // namespace campframetest
