@@ -1,4 +1,6 @@
 // The equipment page: its candidate list, the stat comparison and the page around them.
+#include "game/menus/camp/equip_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,10 +12,14 @@
 #include "game/core/data/level_rules.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/character_stats.h"
+#include "game/menus/camp/camp_messages.h"
+#include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/equip_candidate_list.h"
 #include "game/menus/camp/equip_messages.h"
 #include "game/menus/camp/equip_texts.h"
+#include "game/menus/camp/party_face_grid.h"
 #include "game/menus/camp/stat_compare.h"
+#include "game/menus/list_window.h"
 #include "game/menus/text_panel.h"
 #include "host/text.h"
 #include "tests/game/core/table_fixture.h"
@@ -88,12 +94,11 @@ qrvtools::TableSet EquipTables() {
   return files;
 }
 
-class EquipPageTest : public menutest::MenuTest {
- protected:
-  EquipPageTest() {
-    WindowManager::SetInstance(manager);
-    manager->layerRect = RECT{16, 16, 528, 336};
-    Input.mouseMode = false;
+// The test game with the tables above, members 0 and 1 in the party, one blade, axe, mail, gem
+// and stone held.
+class EquipWorld {
+ public:
+  EquipWorld() {
     qrvtest::AttachAll(tables_, files_);
     DataTables::SetCurrent(&tables_);
     GameState& state = *game_.state;
@@ -109,10 +114,25 @@ class EquipPageTest : public menutest::MenuTest {
     party.Who[3] = Party::kEmptySlot;
     for (int key : {kBlade, kAxe, kMail, kGem, kStone}) state.Inventory.Add(key, 1, true);
   }
+  ~EquipWorld() { DataTables::SetCurrent(&game_.tables); }
+  EquipWorld(const EquipWorld&) = delete;
+  EquipWorld& operator=(const EquipWorld&) = delete;
+
+  qrvtools::TableSet files_ = EquipTables();
+  DataTables tables_;
+  worldtest::TestGame game_;
+};
+
+class EquipPageTest : public menutest::MenuTest {
+ protected:
+  EquipPageTest() {
+    WindowManager::SetInstance(manager);
+    manager->layerRect = RECT{16, 16, 528, 336};
+    Input.mouseMode = false;
+  }
   ~EquipPageTest() override {
     Input.pressed = 0;
     Input.released = 0;
-    DataTables::SetCurrent(&game_.tables);
   }
 
   GameState& State() { return *game_.state; }
@@ -154,9 +174,9 @@ class EquipPageTest : public menutest::MenuTest {
     return keys;
   }
 
-  qrvtools::TableSet files_ = EquipTables();
-  DataTables tables_;
-  worldtest::TestGame game_;
+  EquipWorld world_;
+  DataTables& tables_ = world_.tables_;
+  worldtest::TestGame& game_ = world_.game_;
   std::int32_t parent_ = -1;
   StatCompare* compare_ = nullptr;
   TextPanel* panel_ = nullptr;
@@ -409,6 +429,217 @@ TEST_F(EquipPageTest, DecideSendsTheItemToThePageAndCancelTellsHow) {
             (Calls{from + "56," + std::to_string(Index(kAxe)), from + "57,0", from + "58,0"}));
   EXPECT_TRUE(sounds.empty());
   CloseAll();
+}
+
+// ---- The page ---------------------------------------------------------------------------------
+
+class EquipMenuTest : public EquipPageTest {
+ protected:
+  EquipMenu* OpenPage() {
+    Window* page = NewEquipPage(nullptr);
+    EXPECT_NE(page, nullptr);
+    OpenWindow(page);
+    menu_ = static_cast<EquipMenu*>(page);
+    return menu_;
+  }
+  template <class T>
+  T* Child(std::int32_t slot) const {
+    return static_cast<T*>(manager->WindowAt(slot));
+  }
+  EquipCandidateList* Candidates() const { return Child<EquipCandidateList>(menu_->candidateList); }
+  ListWindow* Parts() const { return Child<ListWindow>(menu_->partList); }
+  StatCompare* Compare() const { return Child<StatCompare>(menu_->compare); }
+  std::int32_t FromParts(std::int32_t message, std::intptr_t param = 0) {
+    return manager->SendMessage(menu_->partList, menu_->Slot(), message, param);
+  }
+  void ClosePage() {
+    CloseWindow(menu_);
+    manager->Tick();
+    EXPECT_EQ(manager->OpenWindowCount(), 0);
+  }
+
+  EquipMenu* menu_ = nullptr;
+};
+
+TEST_F(EquipMenuTest, WithAParentTheMenuIsTheSquareAtTheParentsBottomRight) {
+  const std::int32_t shop = OpenLog("shop", -1, RECT{20, 10, 420, 330});
+  auto* menu = NewWindow<EquipMenu>(shop, nullptr);
+  OpenWindow(menu);
+  menu_ = menu;
+  const auto rect = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+  };
+  EXPECT_EQ(rect(menu->client), "164,74,420,330");
+  EXPECT_EQ(rect(menu->outer), "164,74,420,330");
+  EXPECT_EQ(rect(Parts()->client), "164,74,294,154");
+  EXPECT_EQ(rect(Candidates()->client), "304,74,420,170");
+  EXPECT_EQ(rect(Compare()->client), "232,186,412,256");
+  EXPECT_EQ(rect(Child<TextPanel>(menu->panel)->client), "164,276,420,330");
+  EXPECT_EQ(rect(Child<Window>(menu->faceGrid)->client), "164,186,228,250");
+  // Without a parent: the camp page's place.
+  EquipMenu* camp = OpenPage();
+  EXPECT_EQ(rect(camp->client), "224,32,480,288");
+  EXPECT_EQ(manager->slots[camp->Slot()].noFocus, 1);
+  CloseWindow(menu);
+  CloseWindow(At(shop));
+  ClosePage();
+}
+
+TEST_F(EquipMenuTest, AKeyDecisionOnAPartListsItsCandidatesAndFocusesThem) {
+  State().EquipPart = 0;
+  OpenPage();
+  manager->SendMessage(-1, menu_->Slot(), kCampTakeFocus, 0);
+  EXPECT_EQ(manager->focus, menu_->partList);
+  EXPECT_EQ(Candidates()->category, kWeapons);
+  EXPECT_EQ(FromParts(kMsgRowCount), 4);
+  EXPECT_EQ(FromParts(kMsgCursorMarker, 0), 1);
+
+  sounds.clear();
+  DecideParam decide{1, 1};
+  FromParts(kMsgDecide, reinterpret_cast<std::intptr_t>(&decide));
+  EXPECT_EQ(menu_->part, 1);
+  EXPECT_EQ(State().EquipPart, 1);
+  EXPECT_EQ(Candidates()->category, 14);
+  EXPECT_EQ(Candidates()->part, 1);
+  EXPECT_EQ(manager->focus, menu_->candidateList);
+  EXPECT_EQ(sounds, (Calls{"0x700D"}));
+  // A pointer click on the part already chosen does nothing.
+  sounds.clear();
+  decide = DecideParam{0, 1};
+  FromParts(kMsgDecide, reinterpret_cast<std::intptr_t>(&decide));
+  EXPECT_TRUE(sounds.empty());
+  // The candidate list's cancel key gives the focus back to the parts.
+  manager->SendMessage(menu_->candidateList, menu_->Slot(), kEquipCancelByKey, 0);
+  EXPECT_EQ(sounds, (Calls{"0x7001"}));
+  EXPECT_EQ(manager->focus, menu_->partList);
+  ClosePage();
+}
+
+TEST_F(EquipMenuTest, EquippingAndUnequippingMoveItemsBetweenThePartAndTheInventory) {
+  State().EquipPart = 0;
+  State().EquipFocus[kWeapons] = 1;  // the blade
+  OpenPage();
+  EquipCandidateList* list = Candidates();
+  ASSERT_EQ(list->cursor, 1);
+  sounds.clear();
+  list->Decide(true);
+  EXPECT_EQ(Status(0).Equipment[0], kBlade);
+  EXPECT_EQ(State().Inventory.Count(kBlade), 0);
+  EXPECT_EQ(State().Inventory.Count(kSword), 1);
+  EXPECT_EQ(sounds, (Calls{"0x7000"}));
+  // The list now holds the sword where the blade was.
+  EXPECT_EQ(list->ItemAt(1), Index(kSword));
+
+  list->cursor = 0;
+  list->Decide(true);
+  EXPECT_EQ(Status(0).Equipment[0], -1);
+  EXPECT_EQ(State().Inventory.Count(kBlade), 1);
+  EXPECT_EQ(sounds, (Calls{"0x7000", "0x7000"}));
+  ClosePage();
+}
+
+TEST_F(EquipMenuTest, LeftAndRightStepTheMemberWithWrapAndKeepThePart) {
+  State().EquipPart = 1;
+  OpenPage();
+  sounds.clear();
+  EXPECT_EQ(FromParts(kMsgLeft), 1);
+  EXPECT_EQ(menu_->member, 1);
+  EXPECT_EQ(State().EquipMember, 1);
+  EXPECT_EQ(Candidates()->member, 1);
+  EXPECT_EQ(Candidates()->part, 1);
+  EXPECT_EQ(FromParts(kMsgRight), 1);
+  EXPECT_EQ(menu_->member, 0);
+  EXPECT_EQ(sounds, (Calls{"0x700D", "0x700D"}));
+  // A face picked with the pointer: the pick sound only when the member changes.
+  sounds.clear();
+  manager->SendMessage(menu_->faceGrid, menu_->Slot(), kFaceGridPicked, 0);
+  EXPECT_TRUE(sounds.empty());
+  manager->SendMessage(menu_->faceGrid, menu_->Slot(), kFaceGridPicked, 1);
+  EXPECT_EQ(sounds, (Calls{"0x700D"}));
+  EXPECT_EQ(menu_->member, 1);
+  ClosePage();
+}
+
+TEST_F(EquipMenuTest, ThePartsHighlightDescribesTheWornItem) {
+  OpenPage();
+  auto* panel = Child<TextPanel>(menu_->panel);
+  FromParts(kMsgHighlightedRow, 0);
+  EXPECT_STREQ(panel->Text(), "SWORD TEXT");
+  FromParts(kMsgHighlightedRow, 1);
+  EXPECT_EQ(panel->Text(), nullptr);
+  FromParts(kMsgHighlightedRow, 0);
+  FromParts(kMsgHighlightedRow, -1);
+  EXPECT_EQ(panel->Text(), nullptr);
+  ClosePage();
+}
+
+TEST_F(EquipMenuTest, ThePointerCancelClosesThePageAndTheKeyGivesTheFocusBack) {
+  const std::int32_t camp = OpenLog("camp");
+  OpenPage();
+  log.clear();
+  DecideParam cancel{1, -1};
+  FromParts(kMsgCancel, reinterpret_cast<std::intptr_t>(&cancel));
+  EXPECT_EQ(Only({"camp msg"}), (Calls{"camp msg " + std::to_string(menu_->Slot()) + ",16,0"}));
+  manager->SendMessage(menu_->candidateList, menu_->Slot(), kEquipCancelOther, 0);
+  manager->Tick();
+  EXPECT_EQ(manager->OpenWindowCount(), 1);
+  EXPECT_EQ(manager->modalCount, startModalCount);
+  CloseWindow(At(camp));
+  manager->Tick();
+}
+
+// Hostile cursors from a save: every index is brought into range and the page still works.
+TEST_F(EquipMenuTest, SavedCursorsOutsideTheirRangesAreClamped) {
+  const struct {
+    std::int32_t member;
+    std::int32_t part;
+    std::int16_t category;
+    std::int32_t expectMember;
+    std::int32_t expectPart;
+  } cases[] = {
+      {-5, -3, kWeapons, 0, 0},
+      {99, 7, 300, 1, 3},
+      {1, 2, -1, 1, 2},
+      {0x7FFFFFFF, -0x7FFFFFFF, 17, 1, 0},
+  };
+  for (const auto& c : cases) {
+    State().EquipMember = c.member;
+    State().EquipPart = c.part;
+    Status(0).EquipType[3] = c.category;
+    Status(1).EquipType[3] = c.category;
+    Status(1).EquipType[2] = c.category;
+    const std::int32_t top16 = State().EquipTop[16];
+    OpenPage();
+    EXPECT_EQ(menu_->member, c.expectMember) << c.member;
+    EXPECT_EQ(menu_->part, c.expectPart) << c.part;
+    EquipCandidateList* list = Candidates();
+    list->MoveDown();
+    list->MoveDown();
+    list->MoveUp();
+    list->Update();
+    list->Decide(true);
+    FromParts(kMsgLeft);
+    FromParts(kMsgRight);
+    for (int row = -1; row <= 4; ++row) FromParts(kMsgHighlightedRow, row);
+    EXPECT_EQ(State().EquipTop[16], top16);
+    ClosePage();
+    Status(0).EquipType[3] = kEquipTypes[3];
+    Status(1).EquipType[3] = kEquipTypes[3];
+    Status(1).EquipType[2] = kEquipTypes[2];
+  }
+}
+
+TEST_F(EquipMenuTest, APartyWithoutMembersShowsThePictureOnly) {
+  for (std::uint8_t& who : State().Party.Who) who = Party::kEmptySlot;
+  State().EquipMember = 3;
+  OpenPage();
+  EXPECT_EQ(manager->OpenWindowCount(), 1);
+  EXPECT_EQ(FromParts(kMsgRowCount), 0);
+  manager->SendMessage(-1, menu_->Slot(), kCampTakeFocus, 0);
+  manager->SendMessage(-1, menu_->Slot(), kEquipDecided, -1);
+  EXPECT_NE(manager->focus, menu_->Slot());
+  ClosePage();
 }
 
 }  // namespace
