@@ -103,6 +103,9 @@ void TacticsMenu::SelectMember(std::int32_t m) {
   if (skillList >= 0 && state != nullptr && c >= 0) {
     auto* list = static_cast<SkillCommandList*>(manager.WindowAt(skillList));
     list->SetTopRow(state->BattleTop[c]);
+    // The cursor into the restored page, or the list would scroll back to it.
+    list->cursor = std::clamp(list->cursor, list->topRow,
+                              std::max(list->topRow, list->topRow + list->PageRows() - 1));
     list->Update();
   }
   To(faceGrid, kFaceGridHighlight, member);
