@@ -12,6 +12,8 @@
 #include "game/core/data/level_rules.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/character_stats.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/equip_candidate_list.h"
@@ -22,8 +24,11 @@
 #include "game/menus/list_window.h"
 #include "game/menus/text_panel.h"
 #include "host/text.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
+#include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace equiptest {
@@ -640,6 +645,61 @@ TEST_F(EquipMenuTest, APartyWithoutMembersShowsThePictureOnly) {
   manager->SendMessage(-1, menu_->Slot(), kEquipDecided, -1);
   EXPECT_NE(manager->focus, menu_->Slot());
   ClosePage();
+}
+
+}  // namespace
+}  // namespace equiptest
+
+namespace equiptest {
+namespace {
+
+// ---- Pixels -----------------------------------------------------------------------------------
+
+template <class Layout>
+class EquipPixels : public menutest::PixelMenuTest<Layout> {
+ protected:
+  EquipPixels() {
+    WindowManager::SetInstance(this->manager);
+    Input.mouseMode = false;
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+  }
+  ~EquipPixels() override {
+    Font.rasterizer = previousRasterizer_;
+    Input.pressed = 0;
+  }
+
+  campframetest::CampArchives archives_;
+  EquipWorld world_;
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+};
+
+TYPED_TEST_SUITE(EquipPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// The weapon part chosen, the blade under the cursor: attack worse, wait better, the rest equal.
+TYPED_TEST(EquipPixels, ThePageWithTheComparisonArrows) {
+  GameState& state = *this->world_.game_.state;
+  state.EquipPart = 0;
+  state.EquipFocus[kWeapons] = 1;
+  Window* page = NewEquipPage(nullptr);
+  ASSERT_NE(page, nullptr);
+  OpenWindow(page);
+  auto* menu = static_cast<EquipMenu*>(page);
+  this->manager->SetFocus(menu->candidateList);
+  this->manager->Tick();
+  this->manager->Tick();
+  auto* compare = static_cast<StatCompare*>(this->manager->WindowAt(menu->compare));
+  ASSERT_TRUE(compare->candidateShown);
+  EXPECT_EQ(compare->candidate[0], 8);
+  EXPECT_EQ(compare->candidate[4], 860);
+  // The page lies at (224, 32) of the layer, which lies at (16, 16) of the screen.
+  EXPECT_TRUE(this->BackMatches("equip_page", RECT{232, 40, 504, 312}));
+  CloseWindow(menu);
+  this->manager->Tick();
 }
 
 }  // namespace
