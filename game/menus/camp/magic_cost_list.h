@@ -6,15 +6,17 @@
 #include "game/menus/list_control.h"
 
 // Questions and reports of MagicCostList to its parent, which owns the rows and decides.
-inline constexpr std::int32_t kMagicListLeft = 33;         // result nonzero: handled
-inline constexpr std::int32_t kMagicListRight = 34;        // result nonzero: handled
-inline constexpr std::int32_t kMagicListDecide = 35;       // param: magic id
-inline constexpr std::int32_t kMagicListCancelByKey = 36;  //
+inline constexpr std::int32_t kMagicListLeft = 33;    // result nonzero: handled
+inline constexpr std::int32_t kMagicListRight = 34;   // result nonzero: handled
+inline constexpr std::int32_t kMagicListDecide = 35;  // param: magic id
+inline constexpr std::int32_t kMagicListCancelByKey = 36;
 inline constexpr std::int32_t kMagicListCancelByPointer = 37;
 inline constexpr std::int32_t kMagicListRowCount = 38;  // result: rows
 inline constexpr std::int32_t kMagicListRowMagic = 39;  // param: row; result: id or < 0
 inline constexpr std::int32_t kMagicListUsable = 40;    // param: id; result nonzero: usable
-inline constexpr std::int32_t kMagicListOwner = 41;     // result: const CharacterStats*
+// param: a CharacterStats the list owns for the call; the parent fills it with the stats of the
+// character whose magic is listed and answers nonzero (an answer cannot carry a pointer).
+inline constexpr std::int32_t kMagicListOwner = 41;
 
 // "魔法が使えません": kept in Shift-JIS as the data has it.
 extern const char kNoMagicTextSjis[17];
