@@ -10,6 +10,9 @@
 
 #include "game/core/data/data_tables.h"
 #include "game/core/data/level_rules.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/character_stats.h"
 #include "game/core/text/font_rasterizer.h"
@@ -655,6 +658,48 @@ namespace {
 
 // ---- Pixels -----------------------------------------------------------------------------------
 
+// Chips of one flat colour each, in the screen's format once Prepare ran; pattern n draws chip
+// n over `cells` (4 x column + row of the 4 x 4 pattern), the other patterns are empty.
+class EquipFaceChips {
+ public:
+  EquipFaceChips(const std::vector<std::uint16_t>& colours, const std::vector<int>& cells,
+                 int patterns)
+      : chips_(colours.size()), patterns_(static_cast<std::size_t>(patterns)) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      for (int y = 0; y < 16; ++y) {
+        chips_[i].rows[y].mask = 0;
+        chips_[i].rows[y].flag = 0;
+        for (int x = 0; x < 16; ++x) {
+          chips_[i].rows[y].pixels[x] = colours[i];
+          chips_[i].alpha[y][x] = 255;
+        }
+      }
+    }
+    for (std::size_t p = 0; p < patterns_.size(); ++p) {
+      for (std::uint16_t& cell : patterns_[p].cells) cell = kEmptyCell;
+      if (p >= colours.size()) continue;
+      for (int cell : cells) patterns_[p].cells[cell] = static_cast<std::uint16_t>(p);
+    }
+    set.Attach(chips_.data(), patterns_.data(), static_cast<std::int32_t>(chips_.size()), patterns);
+  }
+  void Prepare() { set.ConvertPixels(0, static_cast<std::int32_t>(chips_.size())); }
+
+  ChipSet set;
+
+ private:
+  std::vector<SpriteChip> chips_;
+  std::vector<ChipPattern> patterns_;
+};
+
+// Character n's face: a 32 x 32 square of its own colour.
+std::vector<std::uint16_t> EquipFaceColours() {
+  std::vector<std::uint16_t> colours;
+  for (int c = 0; c < kCharacterCount; ++c) {
+    colours.push_back(static_cast<std::uint16_t>((31 - 2 * c) << 10 | (2 * c) << 5 | 16));
+  }
+  return colours;
+}
+
 template <class Layout>
 class EquipPixels : public menutest::PixelMenuTest<Layout> {
  protected:
@@ -665,6 +710,11 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
     rasterizer_.Create();
     previousRasterizer_ = Font.rasterizer;
     Font.rasterizer = &rasterizer_;
+    faces_.Prepare();
+    // The click highlight's lines clip to the view, as in the field; the pulse at its brightest.
+    const RECT view{16, 16, 528, 336};
+    ScreenTable.SetViewPort(ScreenHandles.screen, &view);
+    world_.game_.frameCounterA = 16 * 64;
   }
   ~EquipPixels() override {
     Font.rasterizer = previousRasterizer_;
@@ -673,6 +723,7 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
 
   campframetest::CampArchives archives_;
   EquipWorld world_;
+  EquipFaceChips faces_{EquipFaceColours(), {0, 1, 4, 5}, kCharacterCount};
   qrvtest::FakeGlyphSource glyphs_;
   FontRasterizer rasterizer_;
   FontRasterizer* previousRasterizer_ = nullptr;
@@ -685,7 +736,7 @@ TYPED_TEST(EquipPixels, ThePageWithTheComparisonArrows) {
   GameState& state = *this->world_.game_.state;
   state.EquipPart = 0;
   state.EquipFocus[kWeapons] = 1;
-  Window* page = NewEquipPage(nullptr);
+  Window* page = NewEquipPage(&this->faces_.set);
   ASSERT_NE(page, nullptr);
   OpenWindow(page);
   auto* menu = static_cast<EquipMenu*>(page);

@@ -3,20 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/formation_grid.h"
 #include "game/menus/camp/party_face_grid.h"
 #include "game/menus/camp/skill_command_list.h"
 #include "game/menus/camp/tactics_messages.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
+#include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace tacticstest {
@@ -280,6 +289,136 @@ TEST_F(TacticsTest, APartyWithoutMembersShowsThePictureOnly) {
   manager->SendMessage(-1, menu_->Slot(), kSkillDecided, 1);
   manager->SendMessage(-1, menu_->Slot(), kSkillNextMember, 0);
   ClosePage();
+}
+
+// Chips of one flat colour each, in the screen's format once Prepare ran; pattern n draws chip
+// n over `cells` (4 x column + row of the 4 x 4 pattern), the other patterns are empty.
+class TacticsChips {
+ public:
+  TacticsChips(const std::vector<std::uint16_t>& colours, const std::vector<int>& cells,
+               int patterns)
+      : chips_(colours.size()), patterns_(static_cast<std::size_t>(patterns)) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      for (int y = 0; y < 16; ++y) {
+        chips_[i].rows[y].mask = 0;
+        chips_[i].rows[y].flag = 0;
+        for (int x = 0; x < 16; ++x) {
+          chips_[i].rows[y].pixels[x] = colours[i];
+          chips_[i].alpha[y][x] = 255;
+        }
+      }
+    }
+    for (std::size_t p = 0; p < patterns_.size(); ++p) {
+      for (std::uint16_t& cell : patterns_[p].cells) cell = kEmptyCell;
+      if (p >= colours.size()) continue;
+      for (int cell : cells) patterns_[p].cells[cell] = static_cast<std::uint16_t>(p);
+    }
+    set.Attach(chips_.data(), patterns_.data(), static_cast<std::int32_t>(chips_.size()), patterns);
+  }
+  void Prepare() { set.ConvertPixels(0, static_cast<std::int32_t>(chips_.size())); }
+
+  ChipSet set;
+
+ private:
+  std::vector<SpriteChip> chips_;
+  std::vector<ChipPattern> patterns_;
+};
+
+// Member m's body (pattern 6) and its blink (pattern 7): a 32 x 48 block of its own colours.
+std::vector<std::uint16_t> TacticsBodyColours(int m) {
+  std::vector<std::uint16_t> colours(8, 0);
+  colours[6] =
+      static_cast<std::uint16_t>(std::array<std::uint16_t, 4>{0x7C00, 0x03E0, 0x001F, 0x7FE0}[m]);
+  colours[7] = 0x7FFF;
+  return colours;
+}
+
+std::vector<std::uint16_t> TacticsFaceColours() {
+  std::vector<std::uint16_t> colours;
+  for (int c = 0; c < kCharacterCount; ++c) {
+    colours.push_back(static_cast<std::uint16_t>((2 * c) << 10 | (31 - 2 * c) << 5 | 20));
+  }
+  return colours;
+}
+
+template <class Layout>
+class TacticsPixels : public menutest::PixelMenuTest<Layout> {
+ protected:
+  TacticsPixels() {
+    WindowManager::SetInstance(this->manager);
+    Input.mouseMode = false;
+    qrvtest::AttachAll(tables_, files_);
+    DataTables::SetCurrent(&tables_);
+    Party& party = game_.state->Party;
+    const std::uint8_t who[4] = {0, 1, 2, Party::kEmptySlot};
+    const std::uint8_t position[4] = {1, 3, 5, 7};
+    for (int i = 0; i < 4; ++i) {
+      party.Who[i] = who[i];
+      party.Position[i] = position[i];
+    }
+    party.SetCommand(0, 2);
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+    Bitmap background;
+    background.Create(640, 480, false);
+    background.Fill(0x0C63);
+    this->manager->SetBackground(background);
+    // The highlight lines clip to the view, as in the field; the pulse at its most opaque.
+    const RECT view{16, 16, 528, 336};
+    ScreenTable.SetViewPort(ScreenHandles.screen, &view);
+    game_.frameCounterA = 16 * 64;
+    for (TacticsChips& body : bodies_) body.Prepare();
+    faces_.Prepare();
+  }
+  ~TacticsPixels() override {
+    Font.rasterizer = previousRasterizer_;
+    Input.pressed = 0;
+    Input.mouseMode = true;
+    DataTables::SetCurrent(&game_.tables);
+  }
+
+  campframetest::CampArchives archives_;
+  qrvtools::TableSet files_ = TacticsTables();
+  DataTables tables_;
+  worldtest::TestGame game_;
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  TacticsChips bodies_[4] = {{TacticsBodyColours(0), {4, 5, 6, 8, 9, 10}, 8},
+                             {TacticsBodyColours(1), {4, 5, 6, 8, 9, 10}, 8},
+                             {TacticsBodyColours(2), {4, 5, 6, 8, 9, 10}, 8},
+                             {TacticsBodyColours(3), {4, 5, 6, 8, 9, 10}, 8}};
+  ChipSet* portraits_[4] = {&bodies_[0].set, &bodies_[1].set, &bodies_[2].set, &bodies_[3].set};
+  TacticsChips faces_{TacticsFaceColours(), {0, 1, 4, 5}, kCharacterCount};
+};
+
+TYPED_TEST_SUITE(TacticsPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// Formation row chosen, position 3 (member 1) picked and the cursor on position 4; the skill
+// list of member 0 with its marker on the stored command, skill 2.
+TYPED_TEST(TacticsPixels, TheFormationGridWithAPickAndTheSkillList) {
+  this->game_.state->BattleSelect = 0;
+  this->game_.state->BattleMember = 0;
+  Window* page = NewTacticsPage(this->portraits_, &this->faces_.set);
+  ASSERT_NE(page, nullptr);
+  OpenWindow(page);
+  auto* menu = static_cast<TacticsMenu*>(page);
+  menu->cursor = 0;
+  menu->Decide(true);
+  auto* grid = static_cast<FormationGrid*>(this->manager->WindowAt(menu->formationGrid));
+  ASSERT_EQ(this->manager->focus, menu->formationGrid);
+  // The focus change reaches the grid in the frame; a pick made before it would be dropped.
+  this->manager->Tick();
+  grid->cursor = 3;
+  grid->Decide(true);
+  grid->cursor = 4;
+  this->manager->Tick();
+  ASSERT_EQ(grid->picked, 3);
+  EXPECT_TRUE(this->BackMatches("tactics_page", RECT{232, 40, 520, 312}));
+  CloseWindow(menu);
+  this->manager->Tick();
 }
 
 }  // namespace
