@@ -117,8 +117,10 @@ void EquipMenu::Focus(std::int32_t slot) {
 void EquipMenu::SendList() {
   const std::int32_t c = Character();
   const GameState* state = EquipMenuState();
-  if (c < 0 || state == nullptr) return;
-  EquipListParam param{member, part, state->Party.GetEquipField(c, part)};
+  // A member naming no character still reaches the list, which then offers nothing.
+  const std::int32_t category =
+      c >= 0 && state != nullptr ? state->Party.GetEquipField(c, part) : -1;
+  EquipListParam param{member, part, category};
   To(candidateList, kEquipSetList, reinterpret_cast<std::intptr_t>(&param));
 }
 

@@ -329,6 +329,10 @@ TEST_F(EquipPageTest, UnequipWithoutRoomForTheItemIsGreyedAndOnlyBuzzes) {
   State().Inventory.kinds = 0;
   SetList(1, 0);
   EXPECT_FALSE(list_->CanEquip(-1));
+  sounds.clear();
+  list_->cursor = 0;
+  list_->Decide(true);
+  EXPECT_EQ(sounds, (Calls{"0x7002"}));
   CloseAll();
 }
 
@@ -636,6 +640,25 @@ TEST_F(EquipMenuTest, SavedCursorsOutsideTheirRangesAreClamped) {
     Status(1).EquipType[3] = kEquipTypes[3];
     Status(1).EquipType[2] = kEquipTypes[2];
   }
+}
+
+// A slot naming no character 0..13 is no member: stepping onto it shows no parts and equips
+// nothing.
+TEST_F(EquipMenuTest, AMemberSlotNamingNoCharacterShowsNoParts) {
+  State().Party.Who[1] = 20;
+  OpenPage();
+  FromParts(kMsgRight);
+  EXPECT_EQ(menu_->member, 1);
+  EXPECT_EQ(FromParts(kMsgRowCount), 0);
+  EXPECT_EQ(Candidates()->RowCount(), 1);
+  EXPECT_FALSE(Candidates()->CanEquip(-1));
+  EXPECT_FALSE(Candidates()->CanEquip(Index(kBlade)));
+  manager->SendMessage(menu_->candidateList, menu_->Slot(), kEquipDecided, Index(kBlade));
+  manager->SendMessage(menu_->candidateList, menu_->Slot(), kEquipDecided, -1);
+  EXPECT_EQ(State().Inventory.Count(kBlade), 1);
+  Compare()->Compute(20, kBlade);
+  EXPECT_FALSE(Compare()->candidateShown);
+  ClosePage();
 }
 
 TEST_F(EquipMenuTest, APartyWithoutMembersShowsThePictureOnly) {

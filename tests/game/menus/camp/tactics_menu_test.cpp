@@ -279,6 +279,19 @@ TEST_F(TacticsTest, SavedCursorsOutsideTheirRangesAreClamped) {
   }
 }
 
+TEST_F(TacticsTest, AMemberSlotNamingNoCharacterHasNoSkills) {
+  State().Party.Who[2] = 30;
+  OpenPage();
+  Skills()->MoveLeft();
+  EXPECT_EQ(menu_->member, 2);
+  EXPECT_EQ(Skills()->RowCount(), 0);
+  EXPECT_FALSE(Skills()->IsCursorRow(0));
+  sounds.clear();
+  FromSkills(kSkillDecided, 0);
+  EXPECT_TRUE(sounds.empty());
+  ClosePage();
+}
+
 TEST_F(TacticsTest, APartyWithoutMembersShowsThePictureOnly) {
   for (std::uint8_t& who : State().Party.Who) who = Party::kEmptySlot;
   State().BattleMember = 2;
