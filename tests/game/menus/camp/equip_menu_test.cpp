@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/base/arena.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/level_rules.h"
 #include "game/core/devices/plugin_host.h"
@@ -29,10 +30,10 @@
 #include "host/text.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
-#include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/window_resources/camp_pictures.h"
 
 namespace equiptest {
 namespace {
@@ -681,48 +682,6 @@ namespace {
 
 // ---- Pixels -----------------------------------------------------------------------------------
 
-// Chips of one flat colour each, in the screen's format once Prepare ran; pattern n draws chip
-// n over `cells` (4 x column + row of the 4 x 4 pattern), the other patterns are empty.
-class EquipFaceChips {
- public:
-  EquipFaceChips(const std::vector<std::uint16_t>& colours, const std::vector<int>& cells,
-                 int patterns)
-      : chips_(colours.size()), patterns_(static_cast<std::size_t>(patterns)) {
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      for (int y = 0; y < 16; ++y) {
-        chips_[i].rows[y].mask = 0;
-        chips_[i].rows[y].flag = 0;
-        for (int x = 0; x < 16; ++x) {
-          chips_[i].rows[y].pixels[x] = colours[i];
-          chips_[i].alpha[y][x] = 255;
-        }
-      }
-    }
-    for (std::size_t p = 0; p < patterns_.size(); ++p) {
-      for (std::uint16_t& cell : patterns_[p].cells) cell = kEmptyCell;
-      if (p >= colours.size()) continue;
-      for (int cell : cells) patterns_[p].cells[cell] = static_cast<std::uint16_t>(p);
-    }
-    set.Attach(chips_.data(), patterns_.data(), static_cast<std::int32_t>(chips_.size()), patterns);
-  }
-  void Prepare() { set.ConvertPixels(0, static_cast<std::int32_t>(chips_.size())); }
-
-  ChipSet set;
-
- private:
-  std::vector<SpriteChip> chips_;
-  std::vector<ChipPattern> patterns_;
-};
-
-// Character n's face: a 32 x 32 square of its own colour.
-std::vector<std::uint16_t> EquipFaceColours() {
-  std::vector<std::uint16_t> colours;
-  for (int c = 0; c < kCharacterCount; ++c) {
-    colours.push_back(static_cast<std::uint16_t>((31 - 2 * c) << 10 | (2 * c) << 5 | 16));
-  }
-  return colours;
-}
-
 template <class Layout>
 class EquipPixels : public menutest::PixelMenuTest<Layout> {
  protected:
@@ -733,7 +692,9 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
     rasterizer_.Create();
     previousRasterizer_ = Font.rasterizer;
     Font.rasterizer = &rasterizer_;
-    faces_.Prepare();
+    // The sample's menu chips: pattern c is character c's face.
+    faces_ = ArenaNew<ChipSet>();
+    faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
     // The click highlight's lines clip to the view, as in the field; the pulse at its brightest.
     const RECT view{16, 16, 528, 336};
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);
@@ -744,9 +705,8 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
     Input.pressed = 0;
   }
 
-  campframetest::CampArchives archives_;
   EquipWorld world_;
-  EquipFaceChips faces_{EquipFaceColours(), {0, 1, 4, 5}, kCharacterCount};
+  ChipSet* faces_ = nullptr;
   qrvtest::FakeGlyphSource glyphs_;
   FontRasterizer rasterizer_;
   FontRasterizer* previousRasterizer_ = nullptr;
@@ -759,7 +719,7 @@ TYPED_TEST(EquipPixels, ThePageWithTheComparisonArrows) {
   GameState& state = *this->world_.game_.state;
   state.EquipPart = 0;
   state.EquipFocus[kWeapons] = 1;
-  Window* page = NewEquipPage(&this->faces_.set);
+  Window* page = NewEquipPage(this->faces_);
   ASSERT_NE(page, nullptr);
   OpenWindow(page);
   auto* menu = static_cast<EquipMenu*>(page);

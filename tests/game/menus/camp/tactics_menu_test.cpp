@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/base/arena.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -23,10 +24,10 @@
 #include "game/menus/camp/tactics_messages.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
-#include "tests/game/menus/camp/camp_frame_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/window_resources/camp_pictures.h"
 
 namespace tacticstest {
 namespace {
@@ -346,14 +347,6 @@ std::vector<std::uint16_t> TacticsBodyColours(int m) {
   return colours;
 }
 
-std::vector<std::uint16_t> TacticsFaceColours() {
-  std::vector<std::uint16_t> colours;
-  for (int c = 0; c < kCharacterCount; ++c) {
-    colours.push_back(static_cast<std::uint16_t>((2 * c) << 10 | (31 - 2 * c) << 5 | 20));
-  }
-  return colours;
-}
-
 template <class Layout>
 class TacticsPixels : public menutest::PixelMenuTest<Layout> {
  protected:
@@ -383,7 +376,9 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);
     game_.frameCounterA = 16 * 64;
     for (TacticsChips& body : bodies_) body.Prepare();
-    faces_.Prepare();
+    // The sample's menu chips: pattern c is character c's face.
+    faces_ = ArenaNew<ChipSet>();
+    faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
   }
   ~TacticsPixels() override {
     Font.rasterizer = previousRasterizer_;
@@ -392,7 +387,6 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
     DataTables::SetCurrent(&game_.tables);
   }
 
-  campframetest::CampArchives archives_;
   qrvtools::TableSet files_ = TacticsTables();
   DataTables tables_;
   worldtest::TestGame game_;
@@ -404,7 +398,7 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
                              {TacticsBodyColours(2), {4, 5, 6, 8, 9, 10}, 8},
                              {TacticsBodyColours(3), {4, 5, 6, 8, 9, 10}, 8}};
   ChipSet* portraits_[4] = {&bodies_[0].set, &bodies_[1].set, &bodies_[2].set, &bodies_[3].set};
-  TacticsChips faces_{TacticsFaceColours(), {0, 1, 4, 5}, kCharacterCount};
+  ChipSet* faces_ = nullptr;
 };
 
 TYPED_TEST_SUITE(TacticsPixels, graphicstest::Layouts, graphicstest::LayoutNames);
@@ -414,7 +408,7 @@ TYPED_TEST_SUITE(TacticsPixels, graphicstest::Layouts, graphicstest::LayoutNames
 TYPED_TEST(TacticsPixels, TheFormationGridWithAPickAndTheSkillList) {
   this->game_.state->BattleSelect = 0;
   this->game_.state->BattleMember = 0;
-  Window* page = NewTacticsPage(this->portraits_, &this->faces_.set);
+  Window* page = NewTacticsPage(this->portraits_, this->faces_);
   ASSERT_NE(page, nullptr);
   OpenWindow(page);
   auto* menu = static_cast<TacticsMenu*>(page);
