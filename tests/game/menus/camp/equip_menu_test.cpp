@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -15,6 +16,8 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_text_parser.h"
 #include "game/core/state/character_stats.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
@@ -145,6 +148,11 @@ class EquipPageTest : public menutest::MenuTest {
   }
 
   GameState& State() { return *game_.state; }
+  // Reads a save text's fields into the live state, as a load would.
+  bool LoadMenuText(const std::string& text) {
+    MemorySource source{std::string_view(text)};
+    return ParseSaveText(source, State());
+  }
   CharacterStatus& Status(int c) { return State().Party.CharacterStatus[c]; }
   int Index(int key) const { return tables_.FindItemIndex(key); }
 
@@ -617,8 +625,12 @@ TEST_F(EquipMenuTest, SavedCursorsOutsideTheirRangesAreClamped) {
       {0x7FFFFFFF, -0x7FFFFFFF, 17, 1, 0},
   };
   for (const auto& c : cases) {
-    State().EquipMember = c.member;
-    State().EquipPart = c.part;
+    ASSERT_TRUE(LoadMenuText("Menu { EquipMember = " + std::to_string(c.member) +
+                             "; EquipPart = " + std::to_string(c.part) +
+                             "; EquipTop = { -1, 99999, -2147483648, 2147483647, 5, 5, 5, 5, "
+                             "-9, 1000, 3, 3, 3, 3, 3, 3, -1 }; EquipFocus = { 2147483647, -1, "
+                             "7, 7, 7, 7, 7, 7, 99, 7, 7, 7, 7, 7, 7, 7, -100 }; }"));
+    const GameState before = State();
     Status(0).EquipType[3] = c.category;
     Status(1).EquipType[3] = c.category;
     Status(1).EquipType[2] = c.category;
@@ -637,6 +649,11 @@ TEST_F(EquipMenuTest, SavedCursorsOutsideTheirRangesAreClamped) {
     for (int row = -1; row <= 4; ++row) FromParts(kMsgHighlightedRow, row);
     EXPECT_EQ(State().EquipTop[16], top16);
     ClosePage();
+    // Only the equipment and the page's own cursors may have changed.
+    EXPECT_EQ(std::memcmp(State().MagicTop, before.MagicTop, sizeof before.MagicTop), 0);
+    EXPECT_EQ(State().RootSelect, before.RootSelect);
+    EXPECT_EQ(State().BattleMember, before.BattleMember);
+    EXPECT_EQ(std::memcmp(State().Party.Who, before.Party.Who, sizeof before.Party.Who), 0);
     Status(0).EquipType[3] = kEquipTypes[3];
     Status(1).EquipType[3] = kEquipTypes[3];
     Status(1).EquipType[2] = kEquipTypes[2];

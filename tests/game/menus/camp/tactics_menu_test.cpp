@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -14,6 +15,8 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
+#include "game/core/save/byte_stream.h"
+#include "game/core/save/save_text_parser.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
 #include "game/menus/camp/camp_messages.h"
@@ -265,9 +268,13 @@ TEST_F(TacticsTest, SavedCursorsOutsideTheirRangesAreClamped) {
       {1, 0, 0x7FFFFFFF, 1, 0, 3},
   };
   for (const auto& c : cases) {
-    State().BattleSelect = c.select;
-    State().BattleMember = c.member;
-    for (std::int32_t& top : State().BattleTop) top = c.top;
+    std::string text = "Menu { BattleSelect = " + std::to_string(c.select) +
+                       "; BattleMember = " + std::to_string(c.member) + "; BattleTop = {";
+    for (int i = 0; i < kCharacterCount; ++i) text += " " + std::to_string(c.top) + ",";
+    text += " }; }";
+    MemorySource source{std::string_view(text)};
+    ASSERT_TRUE(ParseSaveText(source, State()));
+    ASSERT_EQ(State().BattleMember, c.member);
     OpenPage();
     EXPECT_EQ(menu_->select, c.expectSelect);
     EXPECT_EQ(menu_->member, c.expectMember);
