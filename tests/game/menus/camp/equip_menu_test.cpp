@@ -610,6 +610,48 @@ TEST_F(EquipMenuTest, ThePointerCancelClosesThePageAndTheKeyGivesTheFocusBack) {
   manager->Tick();
 }
 
+// The keys through the real window manager: choose the armour part, equip the mail, back out.
+TEST_F(EquipMenuTest, TheKeysChooseAPartEquipAnItemAndBackOut) {
+  const std::int32_t camp = OpenLog("camp");
+  State().EquipPart = 0;
+  OpenPage();
+  manager->SendMessage(camp, menu_->Slot(), kCampTakeFocus, 0);
+  const auto press = [this](int bit, bool released = false) {
+    Input.pressed = released ? 0 : KeyMask{1} << bit;
+    Input.released = released ? KeyMask{1} << bit : 0;
+    manager->Tick();
+    Input.pressed = 0;
+    Input.released = 0;
+    manager->Tick();
+  };
+  constexpr int kDown = 5;
+  constexpr int kDecideKey = 19;
+  constexpr int kCancelKey = 24;
+  manager->Tick();
+  sounds.clear();
+  press(kDown);
+  EXPECT_EQ(Parts()->cursor, 1);
+  press(kDecideKey);
+  EXPECT_EQ(menu_->part, 1);
+  EXPECT_EQ(manager->focus, menu_->candidateList);
+  press(kDown);
+  EXPECT_EQ(Candidates()->ItemAt(Candidates()->cursor), Index(kMail));
+  EXPECT_TRUE(Compare()->candidateShown);
+  EXPECT_EQ(Compare()->candidate[1], Compare()->current[1] + 4);
+  press(kDecideKey);
+  EXPECT_EQ(Status(0).Equipment[1], kMail);
+  EXPECT_EQ(State().Inventory.Count(kMail), 0);
+  press(kCancelKey, true);
+  EXPECT_EQ(manager->focus, menu_->partList);
+  log.clear();
+  press(kCancelKey, true);
+  const std::string broadcast = "camp msg " + std::to_string(menu_->Slot()) + ",16,0";
+  EXPECT_EQ(Only({broadcast}), (Calls{broadcast}));
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x700D", "0x7004", "0x7000", "0x7001"}));
+  CloseWindow(At(camp));
+  ClosePage();
+}
+
 // Hostile cursors from a save: every index is brought into range and the page still works.
 TEST_F(EquipMenuTest, SavedCursorsOutsideTheirRangesAreClamped) {
   const struct {

@@ -253,6 +253,44 @@ TEST_F(TacticsTest, ChildCancelsByKeyFocusTheRowsAndOtherCancelsCloseTheCamp) {
   manager->Tick();
 }
 
+// The keys through the real window manager: the skill row, a new command, the next member,
+// back to the rows.
+TEST_F(TacticsTest, TheKeysChooseACommandStepTheMemberAndBackOut) {
+  State().BattleSelect = 0;
+  State().BattleMember = 0;
+  OpenPage();
+  manager->SendMessage(-1, menu_->Slot(), kCampTakeFocus, 0);
+  const auto press = [this](int bit, bool released = false) {
+    Input.pressed = released ? 0 : KeyMask{1} << bit;
+    Input.released = released ? KeyMask{1} << bit : 0;
+    manager->Tick();
+    Input.pressed = 0;
+    Input.released = 0;
+    manager->Tick();
+  };
+  constexpr int kDown = 5;
+  constexpr int kRight = 7;
+  constexpr int kDecideKey = 19;
+  constexpr int kCancelKey = 24;
+  manager->Tick();
+  sounds.clear();
+  press(kDown);
+  press(kDecideKey);
+  EXPECT_EQ(menu_->select, 1);
+  EXPECT_EQ(State().BattleSelect, 1);
+  EXPECT_EQ(manager->focus, menu_->skillList);
+  press(kDown);
+  press(kDecideKey);
+  EXPECT_EQ(State().Party.GetCommand(0), 1);
+  press(kRight);
+  EXPECT_EQ(menu_->member, 1);
+  EXPECT_EQ(Skills()->RowCount(), 1);
+  press(kCancelKey, true);
+  EXPECT_EQ(manager->focus, menu_->Slot());
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x700D", "0x7004", "0x7000", "0x700D", "0x7001"}));
+  ClosePage();
+}
+
 // Hostile cursors from a save: every index is brought into range and the page still works.
 TEST_F(TacticsTest, SavedCursorsOutsideTheirRangesAreClamped) {
   const struct {
