@@ -530,6 +530,10 @@ TEST_F(EquipMenuTest, AKeyDecisionOnAPartListsItsCandidatesAndFocusesThem) {
   decide = DecideParam{0, 1};
   FromParts(kMsgDecide, reinterpret_cast<std::intptr_t>(&decide));
   EXPECT_TRUE(sounds.empty());
+  // A click the face grid took focuses the parts.
+  manager->SendMessage(menu_->faceGrid, menu_->Slot(), kFaceGridClaimed, 0);
+  EXPECT_EQ(manager->focus, menu_->partList);
+  manager->SetFocus(menu_->candidateList);
   // The candidate list's cancel key gives the focus back to the parts.
   manager->SendMessage(menu_->candidateList, menu_->Slot(), kEquipCancelByKey, 0);
   EXPECT_EQ(sounds, (Calls{"0x7001"}));

@@ -192,6 +192,9 @@ TEST_F(TacticsTest, OnlyTheKeysDecideARowWhichFocusesItsChild) {
       EXPECT_EQ(manager->focus, c.row == 0 ? menu_->formationGrid : menu_->skillList);
     }
   }
+  // A click the face grid took focuses the skill list.
+  manager->SendMessage(menu_->faceGrid, menu_->Slot(), kFaceGridClaimed, 0);
+  EXPECT_EQ(manager->focus, menu_->skillList);
   // Message 17 brings the cursor to the highlighted row.
   menu_->select = 1;
   menu_->cursor = 0;
