@@ -11,6 +11,7 @@
 
 #include "game/core/base/file_id.h"
 #include "game/core/data/archive.h"
+#include "game/core/world/game_files.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
@@ -72,6 +73,14 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   for (FileId file = kFirstPagePicture; file <= kLastPagePicture; ++file) {
     entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
   }
+  // Portraits and the menu chips where the sample has none: copies of the common chips.
+  const qrvtools::ArchiveEntry chips = entries.at(kCommonChipFile);
+  const qrvtools::ArchiveEntry patterns = entries.at(kCommonPatternFile);
+  for (FileId file = kCommonChipFile; file <= kCommonChipFile + 12; ++file) {
+    entries.try_emplace(file, chips);
+  }
+  entries.try_emplace(kMenuChipFile, chips);
+  entries.try_emplace(kMenuPatternFile, patterns);
   return entries;
 }
 
