@@ -65,6 +65,29 @@ inline std::vector<std::uint8_t> CampPicture(FileId file, std::int32_t width, st
   return qrvtools::BuildImage(image);
 }
 
+// The camp background: an opaque column at the left where the captions go, a translucent
+// darkening elsewhere.
+inline constexpr std::int32_t kCaptionColumnWidth = 208;
+inline std::uint16_t CampBackgroundColour(std::int32_t x, std::int32_t y) {
+  return x < kCaptionColumnWidth ? static_cast<std::uint16_t>(2 << 10 | 3 << 5 | (6 + y / 60)) : 0;
+}
+inline std::uint8_t CampBackgroundAlpha(std::int32_t x) {
+  return x < kCaptionColumnWidth ? 32 : 12;
+}
+
+inline std::vector<std::uint8_t> CampBackground() {
+  qrvtools::ImageResource image;
+  image.width = 640;
+  image.height = 480;
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    for (std::int32_t x = 0; x < image.width; ++x) {
+      image.pixels.push_back(CampBackgroundColour(x, y));
+      image.alpha.push_back(CampBackgroundAlpha(x));
+    }
+  }
+  return qrvtools::BuildImage(image);
+}
+
 // The sample entries with the camp pictures: the menu 144 x 192, the pages 256 x 256.
 inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
@@ -73,6 +96,7 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   for (FileId file = kFirstPagePicture; file <= kLastPagePicture; ++file) {
     entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
   }
+  entries[kCampBackgroundPicture] = qrvtools::ArchiveEntry::Packed(CampBackground());
   // Portraits and the menu chips where the sample has none: copies of the common chips.
   const qrvtools::ArchiveEntry chips = entries.at(kCommonChipFile);
   const qrvtools::ArchiveEntry patterns = entries.at(kCommonPatternFile);

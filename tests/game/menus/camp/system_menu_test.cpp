@@ -1,0 +1,325 @@
+// The camp-menu screen: the background captured from the view with the captions, the menu run
+// modally in mode 3, and what each result does afterwards; a load that fails leaves the field
+// as it stood. Then the captions' rules and the screen as the player sees it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/core/base/arena.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_file.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/text/text_draw.h"
+#include "game/menus/camp/camp_menu.h"
+#include "game/menus/camp/camp_messages.h"
+#include "game/menus/camp/chapter_captions.h"
+#include "game/menus/camp_menu_request.h"
+#include "game/menus/notice_window.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/game/core/save_fixture.h"
+#include "tests/game/menus/camp/camp_frame_fixture.h"
+#include "tests/game/menus/support/menu_fixture.h"
+#include "tests/support/fake_glyph_source.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
+
+namespace campframetest {
+namespace {
+
+using worldtest::Calls;
+using worldtest::Log;
+using worldtest::Num;
+
+constexpr KeyMask kDecideKey = KeyMask{1} << 19;
+
+// The game of the screen tests: the screen runs for real; the world map and the fade out are
+// recorded, and a scene reset (a load) leaves recording doubles of the loader and map in place of
+// the field's own.
+class CampScreenGame final : public worldtest::TestGame {
+ public:
+  // The screen itself, not the recorder of the frame tests.
+  void RunSystemMenu() override { Game::RunSystemMenu(); }
+  void RunWorldMapScreen() override { Log().Add("RunWorldMapScreen"); }
+  void TransitionOut(std::int32_t kind, std::int32_t colour, std::int32_t rate,
+                     std::int32_t cursor) override {
+    Log().Add("TransitionOut " + Num(kind) + "," + Num(colour) + "," + Num(rate) + "," +
+              Num(cursor));
+  }
+  void ResetScene() override {
+    TestGame::ResetScene();
+    sceneData = &sceneData_;
+    scene = &map_;
+  }
+
+  worldtest::RecordingSceneData sceneData_;
+  worldtest::RecordingMap map_;
+};
+
+// The open camp menu's slot, -1 without one.
+std::int32_t CampMenuSlot(const WindowManager& manager) {
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (dynamic_cast<CampMenu*>(manager.WindowAt(slot)) != nullptr &&
+        manager.slots[slot].closing == 0) {
+      return slot;
+    }
+  }
+  return -1;
+}
+
+// Text drawn by the glyph source of the tests, in one ink.
+class TestGlyphs {
+ public:
+  explicit TestGlyphs(std::uint16_t ink) {
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+    colours_.resize(80);
+    for (SpriteChip& chip : colours_) {
+      for (auto& row : chip.rows) {
+        for (std::uint16_t& pixel : row.pixels) pixel = ink;
+      }
+    }
+    previousColours_ = SetGlyphColourChips(colours_);
+  }
+  ~TestGlyphs() {
+    SetGlyphColourChips(previousColours_);
+    Font.rasterizer = previousRasterizer_;
+    SetFontSize(16);
+  }
+  TestGlyphs(const TestGlyphs&) = delete;
+  TestGlyphs& operator=(const TestGlyphs&) = delete;
+
+  qrvtest::FakeGlyphSource glyphs_;
+
+ private:
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::vector<SpriteChip> colours_;
+  std::span<const SpriteChip> previousColours_;
+};
+
+// ---- The screen on the recording game ----------------------------------------------------
+
+class SystemMenuTest : public ::testing::Test {
+ protected:
+  SystemMenuTest() {
+    game_.SetMode(kModeField);
+    if (game_.statusPanel != nullptr) game_.statusPanel = &panel_;
+    if (game_.scriptEngine != nullptr) game_.scriptEngine = &engine_;
+    if (game_.sceneData != nullptr) game_.sceneData = &game_.sceneData_;
+    game_.scene = &game_.map_;
+    manager_ = game_.windowManager;
+    WindowManager::SetInstance(manager_);
+    manager_->SetFrameServices(&frame_);
+    GameState& state = *game_.state;
+    state.Party.Who[0] = 0;
+    state.Party.Who[1] = 1;
+    state.Party.Who[2] = Party::kEmptySlot;
+    state.Party.Who[3] = Party::kEmptySlot;
+    state.Inventory.Add(1, 2, true);
+    state.BGMNo = 3;
+    state.Dalm = 77;
+    state.PartNo = 1;
+    state.TownNo = 0;
+    state.RootSelect = 5;
+    CampMenuEntryMask = -1;
+    CampMenuStartPage = -1;
+    ReturnToTitle = false;
+    Input.pressed = Input.released = Input.held = 0;
+    Input.steerWithoutButton = true;
+    Settings.SaveNumber = 9;
+    // The fake screen's drawing the windows need, quiet but for the captions' glyphs.
+    ScreenTable.Blt = [](SurfaceHandle*, std::int32_t, std::int32_t, SurfaceHandle*, const RECT*) {
+      return true;
+    };
+    ScreenTable.DarkenBitmap = [](LockInfo*, std::int32_t, std::int32_t, const LockInfo*,
+                                  const RECT*, std::int32_t) {};
+    ScreenTable.DrawFont = [](LockInfo*, std::int32_t x, std::int32_t y, std::int32_t size,
+                              const SpriteChip*, const std::uint8_t*) {
+      Log().Add("DrawFont " + Num(x) + "," + Num(y) + " " + Num(size));
+    };
+    Log().Clear();
+  }
+  ~SystemMenuTest() override {
+    Input.pressed = Input.released = 0;
+    Input.steerWithoutButton = false;
+    ReturnToTitle = false;
+  }
+
+  // Runs the screen; in its second frame the open menu gets `message` from its options page
+  // (18 closes it from nowhere). `during` runs in the first frame.
+  void RunScreen(std::int32_t message, std::function<void()> during = nullptr) {
+    frame_.onFrame = [this, message, during](int n) {
+      if (n == 1) {
+        modeDuring_ = static_cast<std::int32_t>(game_.mode);
+        backgroundDuring_ = manager_->backgroundMode;
+        if (during) during();
+      }
+      // Later frames belong to a notice: the decide key every other frame closes it.
+      if (n > 2) {
+        Input.pressed = n % 2 == 0 ? kDecideKey : 0;
+        if (n == 3) noticeShown_ = NoticeOpen();
+      }
+      if (n != 2) return;
+      const std::int32_t slot = CampMenuSlot(*manager_);
+      ASSERT_GE(slot, 0);
+      auto* menu = static_cast<CampMenu*>(manager_->WindowAt(slot));
+      if (message == kCampCloseAll) {
+        manager_->SendMessage(-1, -1, message, 0);
+      } else {
+        manager_->SendMessage(menu->pages[5], slot, message, 0);
+      }
+    };
+    game_.RunSystemMenu();
+  }
+  bool NoticeOpen() const {
+    for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+      if (dynamic_cast<NoticeWindow*>(manager_->WindowAt(slot)) != nullptr) return true;
+    }
+    return false;
+  }
+  // The calls of the screen itself, in order.
+  static Calls ScreenCalls() {
+    return worldtest::Logged({"Lock back", "Unlock back", "TransitionIn", "TransitionOut",
+                              "map ResetCaches", "RunWorldMapScreen", "FadeOut", "Play",
+                              "ResetScene"});
+  }
+
+  worldtest::WorldGlobals globals_{CampEntries()};
+  worldtest::RecordingPanel panel_;
+  worldtest::RecordingEngine engine_;
+  CampScreenGame game_;
+  TestGlyphs glyphs_{0x7FFF};
+  menutest::FakeFrame frame_;
+  WindowManager* manager_ = nullptr;
+  std::int32_t modeDuring_ = -1;
+  bool backgroundDuring_ = false;
+  bool noticeShown_ = false;
+};
+
+const Calls kCapture = {"Lock back", "Unlock back", "TransitionIn 8,0,30,24,2"};
+const Calls kBackToField = {"map ResetCaches", "TransitionIn 8,0,30,24,2"};
+
+Calls Join(Calls a, const Calls& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(SystemMenuTest, ClosedTheMenuGoesBackToTheFieldAsItStood) {
+  void* const bottom = ArenaAlloc(0);
+  RunScreen(kCampCloseAll);
+  EXPECT_EQ(modeDuring_, kModeCampMenu);
+  EXPECT_TRUE(backgroundDuring_);
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, kBackToField));
+  // The background is the view with the camp picture over it, then the three captions.
+  const Calls drawn = worldtest::Logged({"DrawBitmap null", "DrawFont"});
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], "DrawBitmap null 0,0 640x480 16,16,640,480");
+  EXPECT_EQ(drawn[1], "DrawBitmap null 0,0 640x480 0,0,624,464");
+  EXPECT_TRUE(drawn[2].starts_with("DrawFont ")) << drawn[2];
+  EXPECT_EQ(game_.mode, kModeField);
+  EXPECT_FALSE(manager_->backgroundMode);
+  EXPECT_EQ(game_.map_.viewSurface, ScreenHandles.view);
+  EXPECT_EQ(ArenaAlloc(0), bottom);
+  EXPECT_EQ(manager_->modalCount, 0);
+  EXPECT_EQ(manager_->OpenWindowCount(), 0);
+}
+
+TEST_F(SystemMenuTest, MusicChangedMeanwhileFadesAndPlaysTheNewTrack) {
+  RunScreen(kCampCloseAll, [this] { game_.state->BGMNo = 7; });
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, {"FadeOut object 1000 1", "map ResetCaches",
+                                           "TransitionIn 8,0,30,24,2", worldtest::PlayLooped(7)}));
+}
+
+TEST_F(SystemMenuTest, TheWorldMapItemOpensTheWorldMapAndNothingElse) {
+  RunScreen(kCampShowWorldMap);
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, {"RunWorldMapScreen"}));
+}
+
+TEST_F(SystemMenuTest, RestRecoversEveryMemberBehindAFade) {
+  for (CharacterStatus& status : game_.state->Party.CharacterStatus) {
+    status.MaxHP = 90;
+    status.MaxMP = 40;
+    status.HP = 3;
+    status.MP = 0;
+  }
+  RunScreen(kCampRest);
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, Join({"TransitionOut 8,0,20,-1"}, kBackToField)));
+  for (int c = 0; c < kCharacterCount; ++c) {
+    SCOPED_TRACE("character " + std::to_string(c));
+    const CharacterStatus& status = game_.state->Party.CharacterStatus[c];
+    const bool member = c < 2;
+    EXPECT_EQ(status.HP, member ? 90 : 3);
+    EXPECT_EQ(status.MP, member ? 40 : 0);
+  }
+}
+
+TEST_F(SystemMenuTest, ReturnToTheTitleReturnsAtOnce) {
+  RunScreen(kCampReturnToTitle);
+  EXPECT_EQ(ScreenCalls(), kCapture);
+  EXPECT_TRUE(ReturnToTitle);
+  EXPECT_EQ(game_.mode, kModeCampMenu);
+}
+
+TEST_F(SystemMenuTest, ALoadMakesTheSlotTheLiveGame) {
+  GameState* saved = AllocTempState();
+  saved->Clear();
+  saved->Dalm = 500;
+  saved->BGMNo = 12;
+  WriteSaveFile(Settings.SaveNumber, *saved);
+  RunScreen(kCampLoadSlot);
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, {"FadeOut object 1000 1", "ResetScene", "map ResetCaches",
+                                           "TransitionIn 8,1,20,-1,1", worldtest::PlayLooped(12)}));
+  EXPECT_EQ(game_.mode, kModeField);
+  EXPECT_EQ(game_.state->Dalm, 500);
+  EXPECT_FALSE(Input.steerWithoutButton);
+  EXPECT_FALSE(noticeShown_);
+  FreeTempState(saved);
+}
+
+// A slot damaged after the page tried it: the notice, then the field as it stood.
+TEST_F(SystemMenuTest, ADamagedSlotShowsTheNoticeAndKeepsTheField) {
+  std::ofstream(*SaveFileName(Settings.SaveNumber), std::ios::binary) << "QRVC 1 \"\"\n\nX";
+  GameState* before = AllocTempState();
+  CopyState(*before, *game_.state);
+  void* const bottom = ArenaAlloc(0);
+  Map* const scene = game_.scene;
+  RunScreen(kCampLoadSlot);
+  EXPECT_TRUE(noticeShown_);
+  EXPECT_EQ(game_.mode, kModeField);
+  EXPECT_EQ(game_.scene, scene);
+  EXPECT_TRUE(qrvtest::SameState(*game_.state, *before));
+  EXPECT_TRUE(Input.steerWithoutButton);
+  // The notice takes its own backdrop from the back surface.
+  EXPECT_EQ(ScreenCalls(), Join(kCapture, Join({"Lock back", "Unlock back"}, kBackToField)));
+  EXPECT_EQ(ArenaAlloc(0), bottom);
+  EXPECT_EQ(manager_->OpenWindowCount(), 0);
+  FreeTempState(before);
+}
+
+TEST_F(SystemMenuTest, ABackSurfaceThatDoesNotLockLeavesAClearedBackground) {
+  ScreenTable.Lock = [](SurfaceHandle* handle, LockInfo* out) {
+    Log().Add("Lock refused");
+    *out = LockInfo{handle, 0, 0, 0, nullptr};
+    return handle != ScreenHandles.back;
+  };
+  manager_->backgroundPicture.pixels[0] = 0x1234;
+  std::uint16_t during = 0xFFFF;
+  RunScreen(kCampCloseAll, [&] { during = manager_->backgroundPicture.pixels[0]; });
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(game_.mode, kModeField);
+}
+
+}  // namespace
+}  // namespace campframetest
