@@ -56,6 +56,9 @@ void SetUpCampGame(worldtest::TestGame& game) {
   ReturnToTitle = false;
   Input.pressed = Input.released = Input.held = 0;
   Input.mouseMode = true;
+  Input.mouse = DIMOUSESTATE{};
+  // Away from every camp window: a list under the pointer takes the focus.
+  Input.pointer = POINT{600, 20};
 }
 
 class CampMenuTest : public menutest::MenuTest {

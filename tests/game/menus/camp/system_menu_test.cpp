@@ -137,12 +137,15 @@ class SystemMenuTest : public ::testing::Test {
     CampMenuStartPage = -1;
     ReturnToTitle = false;
     Input.pressed = Input.released = Input.held = 0;
+    Input.mouse = DIMOUSESTATE{};
+    Input.pointer = POINT{600, 20};
     Input.steerWithoutButton = true;
     Settings.SaveNumber = 9;
     // The fake screen's drawing the windows need, quiet but for the captions' glyphs.
     ScreenTable.Blt = [](SurfaceHandle*, std::int32_t, std::int32_t, SurfaceHandle*, const RECT*) {
       return true;
     };
+    ScreenTable.DrawLines = [](ScreenRecord*, const PrimitiveList*, bool) {};
     ScreenTable.DarkenBitmap = [](LockInfo*, std::int32_t, std::int32_t, const LockInfo*,
                                   const RECT*, std::int32_t) {};
     ScreenTable.DrawFont = [](LockInfo*, std::int32_t x, std::int32_t y, std::int32_t size,
