@@ -22,7 +22,9 @@
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
+#include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
+#include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
@@ -36,55 +38,6 @@ void WriteDword(host::RegistryKey& key, const char* name, std::int32_t value) {
   if (!key.Set(name, host::kRegDword, bytes)) {
     throw std::runtime_error(std::string("cannot set the settings value ") + name);
   }
-}
-
-// The 16 plain colours of the system chips 64..79, which text drawing takes its colours from:
-// black, white, then greys and clear hues, RGB555.
-constexpr std::uint16_t kPlainColours[16] = {
-    0x0000, 0x7FFF, 0x4210, 0x6318, 0x7C00, 0x03E0, 0x001F, 0x7FE0,
-    0x7C1F, 0x03FF, 0x4000, 0x0200, 0x0010, 0x4200, 0x4010, 0x0210,
-};
-
-ChipFields PlainChip(std::uint16_t colour) {
-  ChipFields chip;
-  for (auto& row : chip.pixels) row.fill(colour);
-  for (auto& row : chip.alphas) row.fill(255);
-  return chip;
-}
-
-// A framed chip with a diagonal, in colours that follow its number.
-ChipFields ShapeChip(int n) {
-  ChipFields chip;
-  const auto edge = static_cast<std::uint16_t>((n * 5 % 32) << 10 | (31 - n % 32) << 5 | 16);
-  const auto inside = static_cast<std::uint16_t>((n % 8) << 12 | (n % 16) << 1);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const bool frame = x == 0 || y == 0 || x == 15 || y == 15 || x == y;
-      chip.pixels[y][x] = frame ? edge : inside;
-      chip.alphas[y][x] = 255;
-    }
-  }
-  // Every fourth chip has hidden corners, so the sheet shows transparent pixels too.
-  if (n % 4 == 3) {
-    chip.masks[0] = 0x8001;
-    chip.masks[15] = 0x8001;
-  }
-  return chip;
-}
-
-std::vector<std::uint8_t> SampleSystemChips() {
-  // Chips 64.. colour the text; plain colours follow them up to chip 79.
-  const std::vector<ChipFields> glyphColours = SampleGlyphColourChips();
-  const int glyphEnd = 64 + static_cast<int>(glyphColours.size());
-  std::vector<ChipFields> chips;
-  for (int n = 0; n < 96; ++n) {
-    if (n >= 64 && n < glyphEnd) {
-      chips.push_back(glyphColours[n - 64]);
-    } else {
-      chips.push_back(n >= 64 && n < 80 ? PlainChip(kPlainColours[n - 64]) : ShapeChip(n));
-    }
-  }
-  return BuildChips(chips);
 }
 
 std::vector<std::uint8_t> SampleShapeChips(int count) {
@@ -183,6 +136,13 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   entries[kSystemChipFile] = ArchiveEntry::Packed(SampleSystemChips());
   entries[kWindowFrameChipFile] = ArchiveEntry::Packed(WindowFrameChips());
   for (FileId id : PanelPictureFiles()) entries[id] = ArchiveEntry::Packed(PanelPicture(id));
+  for (FileId id : CampPictureFiles()) entries[id] = ArchiveEntry::Packed(CampPicture(id));
+  entries[kCampMenuChipFile] = ArchiveEntry::Packed(CampMenuChips());
+  entries[kCampMenuPatternFile] = ArchiveEntry::Packed(CampMenuPatterns());
+  // Character 0's portrait is the shared chip file below.
+  for (int c = 1; c < static_cast<int>(std::size(kSamplePortraitFiles)); ++c) {
+    entries[kSamplePortraitFiles[c]] = ArchiveEntry::Packed(SamplePortraitChips(c));
+  }
   for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
     entries[id] = ArchiveEntry::Raw(SilentSystemSound());
   }

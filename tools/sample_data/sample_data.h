@@ -24,9 +24,10 @@ std::vector<ChipFields> SampleGlyphColourChips();
 
 // The entries start-up and the game object read: SYSTEM.dat with the cursor images (file
 // 4101), the three glyph tables (files 4141, 4142, 4146), the system chips (4103: 96 chips of
-// our own shapes, plain colours at 64..79) and the title and field pictures (4100, 4096:
-// 640x480); the seven data tables of the sample set; every other archive with at least one
-// empty entry.
+// our own shapes, plain colours at 64..79, the menus' symbols) and the title and field pictures
+// (4100, 4096: 640x480); the window and camp pictures, the menu chips and the portraits of
+// characters 1..13; the seven data tables of the sample set; every other archive with at least
+// one empty entry.
 std::map<FileId, ArchiveEntry> SampleEntries();
 
 // The world map's picture (768 x 768: sea, a coast and three town dots) and its 8 marker chips.

@@ -48,18 +48,9 @@ std::vector<std::uint8_t> ChoicePicture(bool highlight) {
   return BuildImage(image);
 }
 
-std::vector<std::uint8_t> Background() {
-  ImageResource image;
-  image.width = 640;
-  image.height = 480;
-  image.pixels.assign(640 * 480, 0x0004);
-  return BuildImage(image);
-}
-
 }  // namespace
 
 void AddSampleTitleEntries(std::map<FileId, ArchiveEntry>& entries) {
-  entries[kTitleBackgroundFile] = ArchiveEntry::Packed(Background());
   entries[kTitleNormalFile] = ArchiveEntry::Packed(ChoicePicture(false));
   entries[kTitleHighlightFile] = ArchiveEntry::Packed(ChoicePicture(true));
 }

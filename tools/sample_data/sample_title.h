@@ -7,10 +7,9 @@
 
 namespace qrvtools {
 
-// The title list's pictures: the background (4122, 640x480), and the five choices lettered
-// with the sample glyphs on 128x176 pictures placed at (256, 208), plain (4148) and
-// highlighted (4149).
-inline constexpr FileId kTitleBackgroundFile = 4122;
+// The title list's pictures: the five choices lettered with the sample glyphs on 128x176
+// pictures placed at (256, 208), plain (4148) and highlighted (4149). The list also loads
+// entry 4122 without drawing it; the sample holds the camp tab strip there.
 inline constexpr FileId kTitleNormalFile = 4148;
 inline constexpr FileId kTitleHighlightFile = 4149;
 inline constexpr int kTitleListWidth = 128;
