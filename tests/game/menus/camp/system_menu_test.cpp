@@ -3,6 +3,7 @@
 // as it stood. Then the captions' rules and the screen as the player sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -322,6 +323,171 @@ TEST_F(SystemMenuTest, ABackSurfaceThatDoesNotLockLeavesAClearedBackground) {
   RunScreen(kCampCloseAll, [&] { during = manager_->backgroundPicture.pixels[0]; });
   EXPECT_EQ(during, 0);
   EXPECT_EQ(game_.mode, kModeField);
+}
+
+}  // namespace
+}  // namespace campframetest
+
+namespace campframetest {
+namespace {
+
+// ---- Captions ----------------------------------------------------------------------------
+
+// The sample entries with place 0's name filling all 16 bytes of its record, no terminator.
+std::map<FileId, qrvtools::ArchiveEntry> LongPlaceNameEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = CampEntries();
+  qrvtools::TableSet tables = qrvtools::SampleTables();
+  const std::string name = "ABCDEFGHIJKLMNOP";
+  tables.places.replace(6, name.size(), name);
+  qrvtools::AddTableEntries(entries, tables);
+  return entries;
+}
+
+template <class Layout>
+class CaptionPixels : public menutest::PixelMenuTest<Layout> {
+ protected:
+  CaptionPixels() { WindowManager::SetInstance(this->manager); }
+
+  // Whether any pixel of rows top .. bottom - 1 is inked; the inked columns' extent.
+  struct Band {
+    bool inked = false;
+    std::int32_t left = INT32_MAX;
+    std::int32_t right = INT32_MIN;
+  };
+  static Band Ink(const Bitmap& picture, std::int32_t top, std::int32_t bottom) {
+    Band band;
+    for (std::int32_t y = top; y < bottom; ++y) {
+      for (std::int32_t x = 0; x < picture.width; ++x) {
+        if (picture.pixels[y * picture.width + x] == 0) continue;
+        band.inked = true;
+        band.left = std::min(band.left, x);
+        band.right = std::max(band.right, x + 1);
+      }
+    }
+    return band;
+  }
+  Bitmap Captions(std::int32_t part, std::int32_t place) {
+    Bitmap picture;
+    picture.Create(640, 480, false);
+    picture.Clear();
+    LockInfo desc;
+    picture.GetDesc(&desc);
+    DrawCampCaptions(&desc, part, place);
+    return picture;
+  }
+
+  CampArchives archives_{LongPlaceNameEntries()};
+  worldtest::TestGame game_;
+  TestGlyphs glyphs_{0x7FFF};
+};
+
+TYPED_TEST_SUITE(CaptionPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// Values from a saved game that name no chapter or no place draw no caption.
+TYPED_TEST(CaptionPixels, OnlyChaptersAndPlacesTheTablesHaveAreDrawn) {
+  const std::int32_t rows = DataTables::Current()->PlaceRowCount();
+  ASSERT_GT(rows, 1);
+  const struct {
+    std::int32_t part;
+    std::int32_t place;
+    bool chapter;
+    bool placeShown;
+  } cases[] = {
+      {0, 0, true, true},    {4, rows - 1, true, true},       {-1, 1, false, true},
+      {5, -1, false, false}, {INT32_MIN, rows, false, false}, {2, INT32_MAX, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("part " + std::to_string(c.part) + " place " + std::to_string(c.place));
+    const Bitmap picture = this->Captions(c.part, c.place);
+    EXPECT_EQ(this->Ink(picture, 24, 40).inked, c.chapter);
+    EXPECT_EQ(this->Ink(picture, 44, 62).inked, c.chapter);
+    EXPECT_EQ(this->Ink(picture, 72, 88).inked, c.placeShown);
+    EXPECT_FALSE(this->Ink(picture, 88, 480).inked);
+    EXPECT_EQ(Font.fontSize, 16);
+  }
+}
+
+TYPED_TEST(CaptionPixels, CaptionsAreCentredInTheLeftColumn) {
+  const Bitmap picture = this->Captions(3, 1);
+  // Six bytes at size 14 are 42 pixels wide, four at size 16 are 32.
+  const auto label = this->Ink(picture, 24, 40);
+  EXPECT_EQ(label.left, (16 + 192 - 42) / 2);
+  EXPECT_LE(label.right, (16 + 192 + 42) / 2);
+  const auto title = this->Ink(picture, 44, 62);
+  EXPECT_EQ(title.left, (16 + 192 - 32) / 2);
+  EXPECT_LE(title.right, (16 + 192 + 32) / 2);
+}
+
+// A name that fills its 16 bytes ends there, not in the record's next field.
+TYPED_TEST(CaptionPixels, APlaceNameIsCutAtSixteenBytes) {
+  const Bitmap picture = this->Captions(0, 0);
+  const auto place = this->Ink(picture, 72, 88);
+  // Two tildes and 16 bytes: 20 bytes at size 14.
+  EXPECT_EQ(place.left, (16 + 192 - 140) / 2);
+  EXPECT_LE(place.right, (16 + 192 + 140) / 2);
+}
+
+// ---- The screen as the player sees it ----------------------------------------------------
+
+template <class Layout>
+class CampScreenPixels : public menutest::PixelMenuTest<Layout> {
+ protected:
+  CampScreenPixels() {
+    game_.windowManager = this->manager;
+    WindowManager::SetInstance(this->manager);
+    GameState& state = *game_.state;
+    state.Party.Who[0] = 0;
+    state.Party.Who[1] = 1;
+    state.Party.Who[2] = 2;
+    state.Party.Who[3] = Party::kEmptySlot;
+    state.Inventory.Add(1, 1, true);
+    state.PartNo = 1;
+    state.TownNo = 0;
+    // The options row: its page stays a stand-in of this menu.
+    state.RootSelect = 5;
+    CampMenuEntryMask = 0b101111;  // the save/load row locked
+    CampMenuStartPage = -1;
+    Input.pressed = Input.released = Input.held = 0;
+    Input.mouse = DIMOUSESTATE{};
+    Input.mouseMode = false;
+    Input.pointer = POINT{600, 460};
+    PaintScene();
+  }
+  ~CampScreenPixels() override { CampMenuEntryMask = -1; }
+
+  // Bands of colour on the back surface: the view the background is captured from.
+  static void PaintScene() {
+    LockInfo lock{};
+    ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+    for (std::uint32_t y = 0; y < lock.height; ++y) {
+      for (std::uint32_t x = 0; x < lock.width; ++x) {
+        const std::uint16_t red = static_cast<std::uint16_t>((x / 40) % 2 ? 24 : 8);
+        const std::uint16_t blue = static_cast<std::uint16_t>((y / 30) % 2 ? 20 : 6);
+        const std::uint16_t green = static_cast<std::uint16_t>(x * 31 / lock.width);
+        lock.bits[y * lock.pitch + x] = static_cast<std::uint16_t>(
+            menutest::PixelMenuTest<Layout>::kRgb565 ? red << 11 | green << 6 | blue
+                                                     : red << 10 | green << 5 | blue);
+      }
+    }
+    ScreenTable.Unlock(&lock);
+  }
+
+  CampScreenGame game_;
+  TestGlyphs glyphs_{menutest::PixelMenuTest<Layout>::kRgb565 ? std::uint16_t{0xFFE0}
+                                                              : std::uint16_t{0x7FE0}};
+};
+
+TYPED_TEST_SUITE(CampScreenPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+TYPED_TEST(CampScreenPixels, TheMenuOverTheCapturedViewWithItsCaptions) {
+  bool matched = false;
+  this->frame.onFrame = [&](int n) {
+    if (n != 2) return;
+    matched = this->BackMatches("camp_screen", RECT{16, 16, 528, 336});
+    this->manager->SendMessage(-1, -1, kCampCloseAll, 0);
+  };
+  this->game_.RunSystemMenu();
+  EXPECT_TRUE(matched);
 }
 
 }  // namespace
