@@ -137,6 +137,25 @@ TEST_F(CampMenuTest, OpensWithItsSixPagesOnTheRememberedRow) {
   EXPECT_EQ(OpenCount(), 0);
 }
 
+// A saved RootSelect out of range opens on the nearest row and is not written back.
+TEST_F(CampMenuTest, ASavedRowOutOfRangeOpensOnTheNearestRow) {
+  const struct {
+    std::int32_t saved;
+    std::int32_t shown;
+  } cases[] = {{-1, 0}, {INT32_MIN, 0}, {6, 5}, {INT32_MAX, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    game_.state->RootSelect = c.saved;
+    ASSERT_NE(OpenMenu(), nullptr);
+    EXPECT_EQ(menu->shownRow, c.shown);
+    EXPECT_EQ(menu->cursor, c.shown);
+    EXPECT_TRUE(Shown(c.shown));
+    EXPECT_EQ(game_.state->RootSelect, c.saved);
+    manager->SendMessage(-1, -1, kCampCloseAll, 0);
+    EXPECT_EQ(OpenCount(), 0);
+  }
+}
+
 TEST_F(CampMenuTest, ASlotNamingNoCharacterHasNoPortrait) {
   game_.state->Party.Who[1] = 20;
   game_.state->Party.Who[2] = 0x7F;

@@ -26,6 +26,7 @@
 #include "game/menus/camp/chapter_captions.h"
 #include "game/menus/camp_menu_request.h"
 #include "game/menus/notice_window.h"
+#include "host/text.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/save_fixture.h"
 #include "tests/game/menus/camp/camp_frame_fixture.h"
@@ -312,6 +313,28 @@ TEST_F(SystemMenuTest, ADamagedSlotShowsTheNoticeAndKeepsTheField) {
   FreeTempState(before);
 }
 
+// The status panel's load button: the save/load page alone and focused from the first frame;
+// afterwards the row mask and the row are the player's again and the request is over.
+TEST_F(SystemMenuTest, APanelButtonOpensTheSaveLoadPageAlone) {
+  CampMenuEntryMask = 0b101;
+  game_.state->RootSelect = 2;
+  game_.menuPageRequest[1] = true;
+  std::vector<std::int32_t> seen;
+  frame_.onFrame = [&](int n) {
+    const std::int32_t slot = CampMenuSlot(*manager_);
+    ASSERT_GE(slot, 0);
+    const auto* menu = static_cast<const CampMenu*>(manager_->WindowAt(slot));
+    seen.insert(seen.end(), {manager_->focus == menu->pages[4] ? 1 : 0, CampMenuEntryMask,
+                             game_.state->RootSelect, CampMenuStartPage, menu->shownRow});
+    if (n == 3) manager_->SendMessage(-1, -1, kCampCloseAll, 0);
+  };
+  game_.UpdateWindows();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 16, 4, 1, 4, 1, 16, 4, 1, 4, 1, 16, 4, 1, 4}));
+  EXPECT_EQ(CampMenuEntryMask, 0b101);
+  EXPECT_EQ(game_.state->RootSelect, 2);
+  EXPECT_EQ(CampMenuStartPage, -1);
+}
+
 TEST_F(SystemMenuTest, ABackSurfaceThatDoesNotLockLeavesAClearedBackground) {
   ScreenTable.Lock = [](SurfaceHandle* handle, LockInfo* out) {
     Log().Add("Lock refused");
@@ -425,6 +448,25 @@ TYPED_TEST(CaptionPixels, APlaceNameIsCutAtSixteenBytes) {
   // Two tildes and 16 bytes: 20 bytes at size 14.
   EXPECT_EQ(place.left, (16 + 192 - 140) / 2);
   EXPECT_LE(place.right, (16 + 192 + 140) / 2);
+}
+
+// Every constant text of the captions is its Unicode text in GBK.
+TEST(CampCaptionTexts, EveryTextIsItsUnicodeTextInGbk) {
+  const struct {
+    const char* bytes;
+    const char* utf8;
+  } texts[] = {
+      {kChapterCaptions[0], "第一章"}, {kChapterCaptions[1], "第二章"},
+      {kChapterCaptions[2], "第三章"}, {kChapterCaptions[3], "第四章"},
+      {kChapterCaptions[4], "第五章"}, {kChapterCaptions[5], "启程"},
+      {kChapterCaptions[6], "森林"},   {kChapterCaptions[7], "港口"},
+      {kChapterCaptions[8], "风暴"},   {kChapterCaptions[9], "终章"},
+      {kPlaceCaptionFormat, "～%s～"},
+  };
+  for (const auto& text : texts) {
+    EXPECT_EQ(std::string(text.bytes), host::FromUtf8(text.utf8, host::TextEncoding::kGbk))
+        << text.utf8;
+  }
 }
 
 // ---- The screen as the player sees it ----------------------------------------------------
