@@ -35,7 +35,8 @@ constexpr std::int32_t kNormalSize = 16;
 constexpr std::int32_t kCaptionColour = 0;
 constexpr std::size_t kPlaceNameBytes = sizeof(PlaceRecord::name);
 
-// The place's name, cut at the record's 16 bytes; null for a row the table does not have.
+// The place's name, cut at the record's 16 bytes and after its last whole character; false for
+// a row the table does not have.
 bool PlaceName(std::int32_t place, char (&out)[kPlaceNameBytes + 1]) {
   const DataTables* tables = DataTables::Current();
   if (tables == nullptr || place < 0 || place >= tables->PlaceRowCount()) return false;
@@ -43,6 +44,17 @@ bool PlaceName(std::int32_t place, char (&out)[kPlaceNameBytes + 1]) {
   if (record == nullptr) return false;
   std::memcpy(out, record->name, kPlaceNameBytes);
   out[kPlaceNameBytes] = '\0';
+  // A lead byte cut from its follower would pair with the closing tilde.
+  std::size_t i = 0;
+  while (out[i] != '\0') {
+    if (!IsLeadByte(static_cast<std::uint8_t>(out[i]))) {
+      ++i;
+    } else if (out[i + 1] != '\0') {
+      i += 2;
+    } else {
+      out[i] = '\0';
+    }
+  }
   return true;
 }
 

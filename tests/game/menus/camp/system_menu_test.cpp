@@ -362,6 +362,9 @@ std::map<FileId, qrvtools::ArchiveEntry> LongPlaceNameEntries() {
   qrvtools::TableSet tables = qrvtools::SampleTables();
   const std::string name = "ABCDEFGHIJKLMNOP";
   tables.places.replace(6, name.size(), name);
+  // Place 1: fifteen letters and the first byte of a two-byte character.
+  const std::string cut = "ABCDEFGHIJKLMNO\xB5";
+  tables.places.replace(24 + 6, cut.size(), cut);
   qrvtools::AddTableEntries(entries, tables);
   return entries;
 }
@@ -448,6 +451,9 @@ TYPED_TEST(CaptionPixels, APlaceNameIsCutAtSixteenBytes) {
   // Two tildes and 16 bytes: 20 bytes at size 14.
   EXPECT_EQ(place.left, (16 + 192 - 140) / 2);
   EXPECT_LE(place.right, (16 + 192 + 140) / 2);
+  // A two-byte character cut by the record's end is left out whole: 19 bytes.
+  const auto cut = this->Ink(this->Captions(0, 1), 72, 88);
+  EXPECT_EQ(cut.left, (16 + 192 - 133) / 2);
 }
 
 // Every constant text of the captions is its Unicode text in GBK.
