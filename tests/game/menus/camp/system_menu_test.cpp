@@ -34,6 +34,7 @@
 #include "tests/support/fake_glyph_source.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/window_resources/camp_pictures.h"
 
 namespace campframetest {
 namespace {
@@ -528,14 +529,30 @@ class CampScreenPixels : public menutest::PixelMenuTest<Layout> {
 TYPED_TEST_SUITE(CampScreenPixels, graphicstest::Layouts, graphicstest::LayoutNames);
 
 TYPED_TEST(CampScreenPixels, TheMenuOverTheCapturedViewWithItsCaptions) {
+  const auto at = [](std::int32_t row) {
+    return menutest::PixelMenuTest<TypeParam>::BackPixel(16 + 100, 16 + 112 + 32 * row + 16);
+  };
   bool matched = false;
+  std::vector<std::uint16_t> rows;
   this->frame.onFrame = [&](int n) {
     if (n != 2) return;
     matched = this->BackMatches("camp_screen", RECT{16, 16, 528, 336});
+    for (std::int32_t row = 3; row < 6; ++row) rows.push_back(at(row));
     this->manager->SendMessage(-1, -1, kCampCloseAll, 0);
   };
   this->game_.RunSystemMenu();
   EXPECT_TRUE(matched);
+  if (this->kRgb565) return;
+  // In RGB555 the pictures' own colours: the options row shown highlighted, the save/load row
+  // locked and darkened, the others normal.
+  const auto colour = [](FileId file, std::int32_t row) {
+    return qrvtools::CampPictureColour(file, 100 - 32, 32 * row + 16);
+  };
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], colour(qrvtools::kCampMenuPicture, 3));
+  EXPECT_EQ(rows[1], colour(qrvtools::kCampMenuPicture, 4) >> 1 & 0x3DEF);
+  EXPECT_EQ(rows[2], colour(qrvtools::kCampMenuHighlight, 5));
+  EXPECT_NE(rows[2], colour(qrvtools::kCampMenuPicture, 5));
 }
 
 }  // namespace
