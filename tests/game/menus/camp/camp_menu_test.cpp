@@ -15,6 +15,7 @@
 #include "game/core/input/input_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/menus/camp/camp_messages.h"
+#include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp_menu_request.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/camp/camp_frame_fixture.h"
@@ -350,6 +351,26 @@ TEST_F(CampMenuTest, APageEndsTheMenuWithAResult) {
     EXPECT_EQ(ReturnToTitle, c.toTitle);
     EXPECT_EQ(OpenCount(), 0);
   }
+}
+
+// The options page inside another window (the title's options dialog) fills its client area.
+TEST_F(CampMenuTest, TheOptionsPageTakesItsParentsClientRectangle) {
+  const std::int32_t parent = OpenLog("dialog", -1, RECT{192, 112, 448, 368});
+  Window* page = NewOptionsPage(parent);
+  ASSERT_NE(page, nullptr);
+  OpenWindow(page, -1);
+  EXPECT_EQ(page->client.left, 192);
+  EXPECT_EQ(page->client.top, 112);
+  EXPECT_EQ(page->client.right, 448);
+  EXPECT_EQ(page->client.bottom, 368);
+  Window* alone = NewOptionsPage(-1);
+  ASSERT_NE(alone, nullptr);
+  OpenWindow(alone, -1);
+  EXPECT_EQ(alone->client.left, 224);
+  EXPECT_EQ(alone->client.bottom, 288);
+  manager->SendMessage(-1, -1, kCampCloseAll, 0);
+  CloseWindow(At(parent));
+  EXPECT_EQ(OpenCount(), 0);
 }
 
 // ---- The picture ---------------------------------------------------------------------------
