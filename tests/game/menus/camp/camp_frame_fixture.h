@@ -1,8 +1,8 @@
 #pragma once
 
 // The camp menu frame's tests: pictures of the camp family written here (each row band of its
-// own colour, the highlight half transparent over the background), the archives rewritten with
-// them, and a test game whose party and inventory the menu reads.
+// own colour, the highlight half transparent so that the background under a shown row shows),
+// and the archives rewritten with them over the sample entries.
 
 #include <cstdint>
 #include <map>
@@ -11,7 +11,6 @@
 
 #include "game/core/base/file_id.h"
 #include "game/core/data/archive.h"
-#include "game/core/world/game_files.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
@@ -25,8 +24,6 @@ inline constexpr FileId kCampHighlight = 4109;
 inline constexpr FileId kFirstPagePicture = 4110;
 inline constexpr FileId kLastPagePicture = 4121;
 inline constexpr FileId kCampBackgroundPicture = 0x100B;
-inline constexpr FileId kMenuChipFile = 4143;
-inline constexpr FileId kMenuPatternFile = 4144;
 
 inline bool IsHighlightPicture(FileId file) { return file % 2 == 1; }
 
@@ -97,14 +94,6 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
     entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
   }
   entries[kCampBackgroundPicture] = qrvtools::ArchiveEntry::Packed(CampBackground());
-  // Portraits and the menu chips where the sample has none: copies of the common chips.
-  const qrvtools::ArchiveEntry chips = entries.at(kCommonChipFile);
-  const qrvtools::ArchiveEntry patterns = entries.at(kCommonPatternFile);
-  for (FileId file = kCommonChipFile; file <= kCommonChipFile + 12; ++file) {
-    entries.try_emplace(file, chips);
-  }
-  entries.try_emplace(kMenuChipFile, chips);
-  entries.try_emplace(kMenuPatternFile, patterns);
   return entries;
 }
 
