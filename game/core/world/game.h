@@ -228,7 +228,7 @@ class Game : public GameHooks {
   void DrawPictureView();
   // The world-map screen: its own frame loop until the cancel key is released, then back to
   // the same field scene.
-  void RunWorldMapScreen();
+  virtual void RunWorldMapScreen();
 
   // ---- Map change, scene creation, scene effects, transitions, fades, ambient sound ----
   // Recorded during a frame; ChangeMap carries it out after the frame's yield point.

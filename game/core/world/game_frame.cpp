@@ -209,6 +209,7 @@ void Game::UpdateWindows() {
   if (!menuRequest && !pageRequest) return;
   RunSystemMenu();
   menuRequest = false;
+  CampMenuStartPage = -1;
   if (pageRequest) {
     CampMenuEntryMask = mask;
     state->RootSelect = rootSelect;

@@ -2,7 +2,5 @@
 // without them; the systems replace these bodies and keep the signatures.
 #include "game/core/world/game.h"
 
-// The camp-menu screen and the 3-D layer pictures do not exist yet.
-void Game::RunSystemMenu() {}
-
+// The 3-D layer pictures do not exist yet.
 void Game::LoadPicture(std::int32_t, std::int32_t) {}

@@ -326,6 +326,8 @@ TEST_F(WindowTest, PageRequestsOpenTheCampMenuOnceOnTheLastPage) {
               (Calls{"Tick", "RunSystemMenu page " + Num(c.start) + " mask 16 root 4"}));
     EXPECT_EQ(CampMenuEntryMask, 0x5);
     EXPECT_EQ(game_.state->RootSelect, 7);
+    // The request is over as soon as the menu returns, not only at the next frame.
+    EXPECT_EQ(CampMenuStartPage, -1);
     for (const bool request : game_.menuPageRequest) EXPECT_FALSE(request);
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The camp menu frame's tests: pictures of the camp family written here (each row band of its
-// own colour, the highlight half transparent over the background), the archives rewritten with
-// them, and a test game whose party and inventory the menu reads.
+// own colour, the highlight half transparent so that the background under a shown row shows),
+// and the archives rewritten with them over the sample entries.
 
 #include <cstdint>
 #include <map>
@@ -24,8 +24,6 @@ inline constexpr FileId kCampHighlight = 4109;
 inline constexpr FileId kFirstPagePicture = 4110;
 inline constexpr FileId kLastPagePicture = 4121;
 inline constexpr FileId kCampBackgroundPicture = 0x100B;
-inline constexpr FileId kMenuChipFile = 4143;
-inline constexpr FileId kMenuPatternFile = 4144;
 
 inline bool IsHighlightPicture(FileId file) { return file % 2 == 1; }
 
@@ -64,6 +62,29 @@ inline std::vector<std::uint8_t> CampPicture(FileId file, std::int32_t width, st
   return qrvtools::BuildImage(image);
 }
 
+// The camp background: an opaque column at the left where the captions go, a translucent
+// darkening elsewhere.
+inline constexpr std::int32_t kCaptionColumnWidth = 208;
+inline std::uint16_t CampBackgroundColour(std::int32_t x, std::int32_t y) {
+  return x < kCaptionColumnWidth ? static_cast<std::uint16_t>(2 << 10 | 3 << 5 | (6 + y / 60)) : 0;
+}
+inline std::uint8_t CampBackgroundAlpha(std::int32_t x) {
+  return x < kCaptionColumnWidth ? 32 : 12;
+}
+
+inline std::vector<std::uint8_t> CampBackground() {
+  qrvtools::ImageResource image;
+  image.width = 640;
+  image.height = 480;
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    for (std::int32_t x = 0; x < image.width; ++x) {
+      image.pixels.push_back(CampBackgroundColour(x, y));
+      image.alpha.push_back(CampBackgroundAlpha(x));
+    }
+  }
+  return qrvtools::BuildImage(image);
+}
+
 // The sample entries with the camp pictures: the menu 144 x 192, the pages 256 x 256.
 inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
@@ -72,6 +93,7 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   for (FileId file = kFirstPagePicture; file <= kLastPagePicture; ++file) {
     entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
   }
+  entries[kCampBackgroundPicture] = qrvtools::ArchiveEntry::Packed(CampBackground());
   return entries;
 }
 
