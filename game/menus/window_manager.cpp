@@ -159,12 +159,13 @@ void WindowManager::Open(std::int32_t slot) {
 
 void WindowManager::Close(std::int32_t slot) {
   if (!IsAllocated(slot)) return;
-  WindowAt(slot)->Close();
   WindowSlot& s = slots[slot];
-  if (s.closing == 0) {
-    s.closing = 1;
-    fullRedraw = true;
-  }
+  // A window closes once: a second close (its parent closing it after a broadcast already
+  // did) would undo twice what its Open did, such as the modal count of the camp windows.
+  if (s.closing != 0) return;
+  WindowAt(slot)->Close();
+  s.closing = 1;
+  fullRedraw = true;
   if (focus == slot) FocusNext();
 }
 

@@ -212,6 +212,18 @@ TEST_F(ManagerTest, MessageZeroClosesAWindowThatIsReapedAtTheNextTickOrDraw) {
   }
 }
 
+// A window closed again while it is closing (a broadcast closed it, then its parent) is not
+// closed twice: its Close undoes its Open once, and the focus moves on once.
+TEST_F(ManagerTest, ASecondCloseOfAClosingWindowCallsNothing) {
+  const std::int32_t a = OpenLog("a");
+  log.clear();
+  manager->SendMessage(-1, a, 0, 0);
+  CloseWindow(manager->WindowAt(a));
+  EXPECT_EQ(Only({"a Close"}), (Calls{"a Close"}));
+  manager->Tick();
+  EXPECT_FALSE(manager->IsAllocated(a));
+}
+
 // ---- Modal loops ------------------------------------------------------------------------------
 
 TEST_F(ManagerTest, AModalLoopOnAChildDialogTicksOnlyTheDialogAndItsChildren) {
