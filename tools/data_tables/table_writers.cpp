@@ -206,11 +206,12 @@ struct SampleCaster {
 
 std::vector<SampleCaster> SampleCasters() {
   return {
-      // Heal (whole party) and Full heal (one member); three learned spells, some uses spent.
+      // Heal (whole party) and Full heal (one member); three learned spells, one use of the
+      // first spent.
       {{{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 20}},
        0x6,
        {{1, 0, 5, 1, 10}, {2, 0, 3, 1, 20}, {3, 0, 2, 5, 30}},
-       102},
+       1},
       // The other two camp kinds, and Heal after a gap in the action list.
       {{{0, 0, 0}, {4, 0, 1}, {5, 0, 1}, {3, 0, 30}, {1, 0, 1}},
        0x16,
