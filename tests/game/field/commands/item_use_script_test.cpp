@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -33,11 +34,16 @@ class ItemUseScriptTest : public cmdtest::ServiceCommandTest {
     Input.mouseMode = false;
   }
 
-  // Runs the script once with `key` in register 0, as the item menu does.
+  // Runs the script once with `key` in register 0, as the item menu does: the file lies after
+  // the scene's code (the arena above the scene), its region starting at its own first byte.
   void Use(int key) {
-    engine_.SetCodeRegion(code_.data(), code_.size());
-    ScriptEngine::ScopedCodeRegion region(engine_, script_.data(), script_.size());
-    ASSERT_GE(region.Offset(), 0);
+    memory_.assign(code_.size() + 16 + script_.size(), 0);
+    std::copy(code_.begin(), code_.end(), memory_.begin());
+    std::uint8_t* const file = memory_.data() + code_.size() + 16;
+    std::copy(script_.begin(), script_.end(), file);
+    engine_.SetCodeRegion(memory_.data(), code_.size());
+    ScriptEngine::ScopedCodeRegion region(engine_, file, script_.size());
+    ASSERT_EQ(region.Offset(), static_cast<std::int32_t>(code_.size() + 16));
     ScriptThread::Init(&thread_, region.Offset(), 0, 0);
     thread_.Base = region.Offset();
     std::int32_t registers[4] = {key, 0, 0, 0};
@@ -46,6 +52,7 @@ class ItemUseScriptTest : public cmdtest::ServiceCommandTest {
   }
 
   std::vector<std::uint8_t> script_;
+  std::vector<std::uint8_t> memory_;
 };
 
 TEST_F(ItemUseScriptTest, TheCharmSetsItsFlagAndOpensNothing) {
