@@ -228,6 +228,22 @@ TEST(CampPictures, SystemChipsHoldTheMenuSymbols) {
     }
     EXPECT_GT(ink, 4);
   }
+  // The marks point their way: ink narrows towards the tip.
+  const auto column = [](int chip, int x) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y) n += qrvtools::MenuSymbolInk(chip, x, y) ? 1 : 0;
+    return n;
+  };
+  const auto row = [](int chip, int y) {
+    int n = 0;
+    for (int x = 0; x < 16; ++x) n += qrvtools::MenuSymbolInk(chip, x, y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(column(14, 4), column(14, 11)) << "collapsed points right";
+  EXPECT_GT(row(15, 4), row(15, 11)) << "expanded points down";
+  EXPECT_LT(row(25, 4), row(25, 11)) << "up";
+  EXPECT_LT(row(28, 3), row(28, 6)) << "better: an arrow up";
+  EXPECT_GT(row(29, 9), row(29, 12)) << "worse: an arrow down";
   EXPECT_FALSE(qrvtools::IsMenuSymbolChip(64));
   EXPECT_FALSE(qrvtools::IsMenuSymbolChip(72));
   // A use pip fits in 4 pixels, so pips drawn 4 apart never touch.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,90 @@ TEST(TableWriters, MagicAndBattleTablesHoldRecordsThenTexts) {
   ASSERT_EQ(table.size(), 204u);
   EXPECT_EQ(U16(table, 102), 0x1234);
   EXPECT_EQ(U16(table, 202), 0xBEEF);
+}
+
+std::uint32_t U32(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(bytes, at)) | static_cast<std::uint32_t>(U16(bytes, at + 2))
+                                                          << 16;
+}
+
+// A NUL-ended text at `offset` of `bytes`.
+std::string TextAt(const std::string& bytes, std::size_t offset) {
+  return std::string(bytes.c_str() + offset);
+}
+
+// The menus' items: the use kinds 0, 1, 4, 5, 6, equipment for every part that takes a held
+// category, and gaps between held categories (category 3, and 7 whose group is empty), each
+// item described; the table stays ordered by category.
+TEST(TableWriters, SampleItemsCoverTheMenuCategoriesWithGaps) {
+  const TableSet tables = qrvtools::SampleTables();
+  const std::string& items = tables.items;
+  const std::string& characters = tables.characters;
+  std::set<int> categories;
+  int previous = 0;
+  for (int i = 0; i < U16(items, 0); ++i) {
+    const std::size_t at = 2 + 34 * static_cast<std::size_t>(i);
+    const int category = U16(items, at + 6);
+    EXPECT_GE(category, previous);
+    previous = category;
+    categories.insert(category);
+    EXPECT_FALSE(TextAt(items, U16(items, at + 32)).empty()) << "item " << i;
+    const int flags = U16(items, at + 4);
+    for (int part = 0; part < 4; ++part) {
+      if (U16(characters, 12 + 2 * part) == category) {
+        EXPECT_NE(flags & (0x100 << part), 0) << "item " << i << " part " << part;
+      }
+    }
+  }
+  for (const int held : {0, 1, 4, 5, 6, 8, 14, 16}) EXPECT_EQ(categories.count(held), 1u) << held;
+  for (const int empty : {3, 7}) EXPECT_EQ(categories.count(empty), 0u) << empty;
+  // The records end where the first name starts.
+  for (int m = 0; m < U16(tables.magic, 42) / 46; ++m) {
+    const std::size_t descriptionAt = U16(tables.magic, 46 * static_cast<std::size_t>(m) + 44);
+    EXPECT_FALSE(TextAt(tables.magic, descriptionAt).empty()) << "magic " << m;
+  }
+}
+
+// Characters 0..3 enable only camp-castable magic of the camp kinds, character 2 none, and each
+// has learned magic with uses to grow.
+TEST(TableWriters, SampleCastersEnableCampMagicOnly) {
+  const TableSet tables = qrvtools::SampleTables();
+  const int castable[] = {2, 3, 0, 2};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    const std::size_t record = 868 * static_cast<std::size_t>(c);
+    const std::uint32_t enabled = U32(tables.characters, record + 32);
+    int count = 0;
+    for (int i = 1; i < 32; ++i) {
+      if ((enabled >> i & 1) == 0) continue;
+      ++count;
+      const int magic = U16(tables.characters, record + 120 + 6 * static_cast<std::size_t>(i));
+      const std::size_t at = 46 * static_cast<std::size_t>(magic);
+      EXPECT_NE(U16(tables.magic, at + 2 * qrvtools::kMagicTargetWord) & qrvtools::kMagicCampUse,
+                0);
+      const int kind = U16(tables.magic, at + 2 * qrvtools::kMagicKindWord);
+      EXPECT_TRUE(kind == 2 || kind == 3 || kind == 6 || kind == 25 || kind == 26) << kind;
+    }
+    EXPECT_EQ(count, castable[c]);
+    EXPECT_NE(U16(tables.characters, record + 312), 0xFFFF);
+    EXPECT_GT(U16(tables.characters, record + 312 + 4), 0);
+  }
+  EXPECT_EQ(U16(tables.characters, 868 * 4 + 312), 0) << "no list from character 4 on";
+}
+
+// The towns sit on the world picture's dots; the cave is off the map.
+TEST(TableWriters, SamplePlacesSitOnTheWorldPicturesDots) {
+  const std::string places = qrvtools::SampleTables().places;
+  const int expected[][3] = {{300, 320, 0}, {0, 0, 1}, {420, 260, 2}, {380, 470, 3}};
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(U16(places, 24 * i), expected[i][0]) << i;
+    EXPECT_EQ(U16(places, 24 * i + 2), expected[i][1]) << i;
+    EXPECT_EQ(U16(places, 24 * i + 4), expected[i][2]) << i;
+    names.insert(TextAt(places, 24 * i + 6));
+  }
+  EXPECT_EQ(names.size(), std::size(expected));
+  EXPECT_EQ(U16(places, 22), 24 * 4) << "four records, then the captions";
 }
 
 TEST(TableWriters, DataTablesSeedsHoldAllSevenTables) {

@@ -190,13 +190,52 @@ std::string WriteBattleTable(std::span<const BattleSpec> battles) {
   return out;
 }
 
+namespace {
+
+// Equipment parts 0..3 take weapons, armour, category 15 (no sample item has it) and
+// accessories; an item's flags carry the slot bit of the part that takes its category.
+constexpr std::int16_t kSampleEquipTypes[4] = {8, 14, 15, 16};
+
+// Characters 0..3: what they can cast from the camp menu and what they have learned.
+struct SampleCaster {
+  std::vector<MagicEntry> actions;
+  std::uint32_t magicUseFlag;  // bit i: action i enabled
+  std::vector<SpellEntry> spells;
+  std::uint32_t special;  // uses spent, one decimal digit per spell slot
+};
+
+std::vector<SampleCaster> SampleCasters() {
+  return {
+      // Heal (whole party) and Full heal (one member); three learned spells, one use of the
+      // first spent.
+      {{{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 20}},
+       0x6,
+       {{1, 0, 5, 1, 10}, {2, 0, 3, 1, 20}, {3, 0, 2, 5, 30}},
+       1},
+      // The other two camp kinds, and Heal after a gap in the action list.
+      {{{0, 0, 0}, {4, 0, 1}, {5, 0, 1}, {3, 0, 30}, {1, 0, 1}},
+       0x16,
+       {{4, 0, 4, 1, 8}, {5, 0, 2, 0, 15}, {1, 0, 9, 1, 40}},
+       0},
+      // Learned magic but nothing castable from the menu.
+      {{{0, 0, 0}, {1, 0, 1}, {2, 0, 5}, {3, 0, 20}}, 0, {{1, 0, 3, 1, 5}}, 0},
+      // Revive and Full heal; a spell whose maximum is reached at once.
+      {{{0, 0, 0}, {3, 0, 1}, {2, 0, 1}}, 0x6, {{3, 0, 6, 1, 12}, {2, 0, 1, 1, 1}}, 0},
+  };
+}
+
+}  // namespace
+
 TableSet SampleTables() {
+  const std::vector<SampleCaster> casters = SampleCasters();
   std::vector<CharacterSpec> characters(kCharacterCount);
   for (int c = 0; c < kCharacterCount; ++c) {
     CharacterSpec& spec = characters[c];
     spec.status.Level = 1;
     spec.status.MaxHP = spec.status.HP = static_cast<std::uint16_t>(30 + c);
     spec.status.MaxMP = spec.status.MP = static_cast<std::uint16_t>(10 + c);
+    std::copy(std::begin(kSampleEquipTypes), std::end(kSampleEquipTypes),
+              std::begin(spec.status.EquipType));
     spec.hpHigh = static_cast<std::uint16_t>(900 + c);
     spec.mpHigh = static_cast<std::uint16_t>(400 + c);
     for (int i = 0; i < 9; ++i) {
@@ -206,6 +245,12 @@ TableSet SampleTables() {
     spec.elements = {10, 20, 30, 40};
     // Heal, Full heal and Revive of the magic table below, learned at levels 1, 5 and 20.
     spec.magic = {{0, 0, 0}, {1, 0, 1}, {2, 0, 5}, {3, 0, 20}};
+    if (c < static_cast<int>(casters.size())) {
+      spec.magic = casters[c].actions;
+      spec.status.MagicUseFlag = casters[c].magicUseFlag;
+      spec.spells = casters[c].spells;
+      spec.status.Special = casters[c].special;
+    }
     spec.name = "Chara" + std::to_string(c);
     spec.skills = {c % 4, (c + 1) % 4};
   }
@@ -213,25 +258,52 @@ TableSet SampleTables() {
   for (int level = 0; level < kMaxLevel; ++level) {
     thresholds[level] = static_cast<std::uint16_t>(level * level * 20 + level * 10);
   }
+  // The towns sit on the world picture's dots (SampleWorldPicture); the cave is not on the map.
   // "\xB2\xDD\xD4\xAD" is GBK for 草原 (grassland).
-  const PlaceSpec places[] = {{10, 20, 0, "Town", "A small town"},
+  const PlaceSpec places[] = {{300, 320, 0, "Town", "A small town"},
                               {0, 0, 1, "Cave", "\xB2\xDD\xD4\xAD"},
-                              {30, 5, 2, "Port", "By the sea"}};
+                              {420, 260, 2, "Port", "By the sea"},
+                              {380, 470, 3, "Lake", "Still water"}};
   std::vector<SkillSpec> skills(4);
   for (int s = 0; s < 4; ++s) {
     skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
     skills[s].name = "Skill" + std::to_string(s);
     skills[s].description = "Does thing " + std::to_string(s);
   }
+  // Item flags: bit 0 may be discarded, 1 used in battle, 2 used from the item menu, 3 used
+  // up; 0x10 unlimited; 0x100 << p fits equipment part p. Category 3 and the whole group of
+  // category 7 hold nothing, between categories that do. The effect of a category 0/1 item is
+  // its magic; "\x02\x05" .. "\x02\x01" colour a word of the herb's description.
   std::vector<ItemSpec> items = {
-      {.key = 1, .effect = 1, .category = 0, .name = "Herb", .description = "Heals"},
+      {.key = 1,
+       .effect = 2,
+       .flags = 0xF,
+       .category = 0,
+       .name = "Herb",
+       .description = "Heals \x02\x05one\x02\x01 member"},
+      {.key = 3,
+       .effect = 1,
+       .flags = 0xF,
+       .category = 1,
+       .name = "Tonic",
+       .description = "Heals all"},
       {.key = 2, .flags = 0x10, .category = 2, .name = "Key", .description = "Opens"},
+      {.key = 4, .flags = 0xD, .category = 4, .name = "Tent", .description = "A night's rest"},
+      {.key = 5, .flags = 0x4, .category = 5, .name = "Map", .description = "Shows the world"},
+      {.key = 6, .flags = 0xD, .category = 6, .name = "Charm", .description = "Runs a spell"},
       {.key = 10,
        .flags = 0x100,
        .category = 8,
        .bonus = {{{0, 5}, {7, 2}, {0, 0}, {0, 0}}},
        .name = "Sword",
        .description = "Sharp"},
+      {.key = 11,
+       .flags = 0x101,
+       .category = 8,
+       .elements = {0, 0, 7, 0},
+       .bonus = {{{0, 9}, {7, 6}, {1, 1}, {0, 0}}},
+       .name = "Axe",
+       .description = "Heavy"},
       {.key = 20,
        .flags = 0x200,
        .category = 14,
@@ -239,28 +311,42 @@ TableSet SampleTables() {
        .bonus = {{{1, 3}, {0, 0}, {0, 0}, {0, 0}}},
        .name = "Mail",
        .description = "Sturdy"},
+      {.key = 30,
+       .flags = 0x801,
+       .category = 16,
+       .bonus = {{{2, 4}, {3, 2}, {0, 0}, {0, 0}}},
+       .name = "Amulet",
+       .description = "Wards"},
       {.key = 300, .flags = 0x800, .category = 17, .name = "Ring", .description = "Shiny"},
   };
-  // {kind, power, MP cost}; "\xBB\xD8\xB8\xB4" is GBK for 回复 (recovery).
+  // {kind, power, MP cost, element, range, chant, wait}; "\xBB\xD8\xB8\xB4" is GBK for 回复
+  // (recovery).
   const struct {
-    std::uint16_t kind, power, cost;
+    std::uint16_t kind, power, cost, element, range, chant, wait;
     const char* name;
-  } kinds[] = {{0, 10, 0, "Attack"},
-               {2, 40, 4, "Heal"},
-               {3, 0, 10, "Full heal"},
-               {6, 25, 12, "Revive"},
-               {25, 15, 0, "\xBB\xD8\xB8\xB4"},
-               {26, 0, 30, "Restore"}};
+    const char* description;
+  } kinds[] = {{0, 10, 0, 0, 0, 0x8000, 0x8000, "Attack", "Strikes one foe"},
+               {2, 40, 4, 1, 2, 20, 30, "Heal", "Heals the party"},
+               {3, 0, 10, 1, 1, 40, 40, "Full heal",
+                "Heals \x02\x05one\x02\x01 member\x01"
+                "fully"},
+               {6, 25, 12, 2, 1, 60, 50, "Revive", "Wakes the fallen"},
+               {25, 15, 0, 3, 2, 10, 10, "\xBB\xD8\xB8\xB4", "Mends a little"},
+               {26, 0, 30, 0, 2, 80, 90, "Restore", "Cures every ill"}};
   std::vector<MagicSpec> magic(std::size(kinds));
   for (std::size_t m = 0; m < magic.size(); ++m) {
-    magic[m].words[0] = m == 0 ? 0 : 0x2;  // usable from the camp menu
+    magic[m].words[kMagicTargetWord] = m == 0 ? 0 : kMagicCampUse;
     magic[m].words[kMagicKindWord] = kinds[m].kind;
     magic[m].words[2] = kinds[m].kind;
+    magic[m].words[kMagicElementWord] = kinds[m].element;
     magic[m].words[kMagicPowerWord] = kinds[m].power;
+    magic[m].words[kMagicRangeWord] = kinds[m].range;
+    magic[m].words[kMagicChantWord] = kinds[m].chant;
+    magic[m].words[kMagicWaitWord] = kinds[m].wait;
     magic[m].words[kMagicCostWord] = kinds[m].cost;
     for (int w = 15; w <= 20; ++w) magic[m].words[w] = 0xFFFF;
     magic[m].name = kinds[m].name;
-    magic[m].description = "Magic " + std::to_string(m);
+    magic[m].description = kinds[m].description;
   }
   std::vector<BattleSpec> battles(3);
   for (std::size_t b = 0; b < battles.size(); ++b) {

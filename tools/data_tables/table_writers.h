@@ -105,7 +105,8 @@ struct TableSet {
 };
 
 // Words of a magic record.
-inline constexpr int kMagicTargetWord = 0;  // bit 1: castable from the camp menu
+inline constexpr int kMagicTargetWord = 0;
+inline constexpr std::uint16_t kMagicCampUse = 0x2;  // target word: castable from the camp menu
 inline constexpr int kMagicKindWord = 1;
 inline constexpr int kMagicElementWord = 3;
 inline constexpr int kMagicPowerWord = 4;
@@ -114,10 +115,14 @@ inline constexpr int kMagicChantWord = 11;  // bit 15: no chant
 inline constexpr int kMagicWaitWord = 12;   // bit 15: no wait
 inline constexpr int kMagicCostWord = 13;
 
-// A small valid set: 14 characters with stat curves, magic lists and skills, 50 rising
-// thresholds, a few places, skills and items over several categories, an attack (kind 0)
-// and one magic of each kind the camp menu uses (2, 3, 6, 25, 26, in that order from
-// number 1) with powers and MP costs, and three battles.
+// A small valid set: 14 characters with stat curves, action lists and skills, their
+// equipment parts taking categories 8, 14, 15 and 16; characters 0..3 with learned magic
+// (spell lists, uses spent) and camp-castable actions enabled, character 2 with nothing
+// castable; 50 rising thresholds; four places, three of them on the world picture's dots;
+// skills; items in categories 0, 1, 2, 4, 5, 6, 8, 14, 16 and 17 (3 and 7 empty), each with a
+// description; an attack (kind 0) and one magic of each kind the camp menu uses (2, 3, 6, 25,
+// 26, in that order from number 1) with powers, MP costs, elements, ranges, chant and wait
+// times and descriptions (the herb's and Full heal's with colour codes); three battles.
 TableSet SampleTables();
 
 // The fuzz input of the data tables: seven u16 lengths (places, characters, experience,

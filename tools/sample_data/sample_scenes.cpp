@@ -12,6 +12,7 @@
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/scene_writer/scene_source.h"
+#include "tools/script_asm/script_asm.h"
 
 namespace qrvtools {
 namespace {
@@ -32,6 +33,13 @@ std::vector<std::uint8_t> Scene(const std::filesystem::path& path) {
     throw std::runtime_error(errors);
   }
   return bytes;
+}
+
+// Item scripts run with their own first byte as the code base, so they are assembled at 0.
+std::vector<std::uint8_t> ItemScript(const std::filesystem::path& path) {
+  const AssembleResult result = Assemble(ReadText(path), path.string());
+  if (!result.ok) throw std::runtime_error(result.ErrorText());
+  return result.bytes;
 }
 
 // A soft rushing noise a second long, from the project's own generator.
@@ -77,6 +85,8 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   for (const FileId id : kCompanionFiles) entries[id] = ArchiveEntry::Packed({0x00});
   entries[kFountainSound] = ArchiveEntry::Raw(FountainSound());
   entries[kChestSound] = ArchiveEntry::Raw(ChestSound());
+  entries[kItemUseScript] =
+      ArchiveEntry::Packed(ItemScript(sourceFolder / "scripts" / "item_use.qs"));
 }
 
 }  // namespace qrvtools

@@ -28,7 +28,7 @@ bool TriangleDown(int x, int y) {
   return y >= 4 && y <= 11 && 7 * Distance(2 * x, 15) <= 7 + 10 * (11 - y);
 }
 bool TriangleUp(int x, int y) { return TriangleDown(x, 15 - y); }
-bool TriangleRight(int x, int y) { return TriangleDown(y, 15 - x); }
+bool TriangleRight(int x, int y) { return TriangleDown(y, x); }
 bool Diamond(int x, int y) { return Distance(2 * x, 15) + Distance(2 * y, 15) <= 12; }
 bool Ring(int x, int y) {
   const int d = Distance(2 * x, 15) + Distance(2 * y, 15);

@@ -354,7 +354,7 @@ TEST_F(SkillTableTest, TheSampleSetLoads) {
   EXPECT_NO_THROW(Install());
   EXPECT_EQ(tables_.PlaceCount(), static_cast<int>(files_.places.size() / 24));
   EXPECT_EQ(tables_.SkillCount(), 4);
-  EXPECT_EQ(tables_.ItemCount(), 5);
+  EXPECT_EQ(tables_.ItemCount(), 11);
   ASSERT_NE(tables_.GetCharacter(13), nullptr);
   EXPECT_EQ(tables_.GetCharacter(14), nullptr);
   EXPECT_EQ(tables_.GetCharacter(-1), nullptr);

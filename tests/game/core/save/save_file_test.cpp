@@ -372,7 +372,7 @@ TEST_F(SaveFileTest, AFailedLoadSaysWhichFileWhereAndWhy) {
   const std::string reasons[] = {
       "bad save header at byte 0: no QRVC mark",
       "save file ends at byte " + std::to_string(good.size() / 2) + " before its end mark",
-      "parse error at line 420 of the save text: a byte 0xFF that starts no token",
+      "parse error at line 421 of the save text: a byte 0xFF that starts no token",
       "bad save header at byte 0: the file is empty",
   };
   ASSERT_EQ(damaged.size(), std::size(reasons));

@@ -57,7 +57,7 @@ TEST_F(GameStateTest, ClearStartsAGameAfresh) {
   for (int i = 0; i < Inventory::Size(); ++i) EXPECT_EQ(counts[i], 0) << i;
   EXPECT_EQ(state->Inventory.kinds, 0);
   EXPECT_EQ(state->Inventory.SumRange(0, 17), 0);
-  EXPECT_EQ(state->Inventory.categoryFirst[17], 4);
+  EXPECT_EQ(state->Inventory.categoryFirst[17], 10);
   EXPECT_EQ(state->Party.Count(), 0);
   EXPECT_EQ(state->Party.Position[3], 7);
   // Field mode: the starting statuses.

@@ -248,11 +248,11 @@ TEST_F(WorldMapLoopTest, ThePassesRunInOrderAndALateFrameSkipsOneDraw) {
 // Open, walk the cursor onto a town by the mouse and leave: the caption named it, and the scene,
 // the party's world position and the town number are as they were.
 TEST_F(WorldMapLoopTest, ARoundTripShowsTheTownAndReturnsToTheScene) {
-  game_.state->WorldMapX = 100;
-  game_.state->WorldMapY = 100;
+  game_.state->WorldMapX = 390;
+  game_.state->WorldMapY = 400;
   const std::int32_t townNo = game_.state->TownNo;
   void* const top = ArenaAlloc(0);
-  // The sample's first town sits at (10, 20): 90 left and 80 up, 1.5 pixels a mouse unit.
+  // The sample's first town sits at (300, 320): 90 left and 80 up, 1.5 pixels a mouse unit.
   PassScript::mouseX = {0, -60, 0, 0};
   PassScript::mouseY = {0, -54, 0, 0};
   PassScript::escapeFrom = 3;
@@ -268,11 +268,11 @@ TEST_F(WorldMapLoopTest, ARoundTripShowsTheTownAndReturnsToTheScene) {
     return true;
   };
   ASSERT_TRUE(Run());
-  EXPECT_EQ(PassScript::seenX, 10);
-  EXPECT_EQ(PassScript::seenY, 19);
+  EXPECT_EQ(PassScript::seenX, 300);
+  EXPECT_EQ(PassScript::seenY, 319);
   EXPECT_EQ(PassScript::seenTown, 0);
-  EXPECT_EQ(game_.state->WorldMapX, 100);
-  EXPECT_EQ(game_.state->WorldMapY, 100);
+  EXPECT_EQ(game_.state->WorldMapX, 390);
+  EXPECT_EQ(game_.state->WorldMapY, 400);
   EXPECT_EQ(game_.state->TownNo, townNo);
   EXPECT_EQ(game_.worldMap, nullptr);
   EXPECT_EQ(ArenaAlloc(0), top) << "the temporary state is freed";

@@ -17,16 +17,17 @@ using Layouts = ::testing::Types<screen::Rgb565, screen::Rgb555>;
 TYPED_TEST_SUITE(WorldMapGoldenTest, Layouts);
 
 TYPED_TEST(WorldMapGoldenTest, TheSampleWorldWithThePartyNearATown) {
-  // The party a few pixels from the sample's first town (10, 20); the marker's third chip.
-  this->game_.state->WorldMapX = 14;
-  this->game_.state->WorldMapY = 24;
+  // The party a few pixels from the sample's first town (300, 320); the marker's third chip.
+  // The view centres the party, so the image is the view's middle.
+  this->game_.state->WorldMapX = 304;
+  this->game_.state->WorldMapY = 324;
   this->game_.state->Time = 2 << 9;
   ViewRect = RECT{16, 16, 528, 336};
   WorldMapView view;
   view.Init();
   view.Draw();
   view.DrawMarks();
-  EXPECT_TRUE(this->BackMatches("world_map", RECT{16, 16, 176, 136}));
+  EXPECT_TRUE(this->BackMatches("world_map", RECT{192, 116, 352, 236}));
 }
 
 }  // namespace

@@ -50,15 +50,15 @@ using graphicstest::Layouts;
 TYPED_TEST_SUITE(WorldMapScreenGoldenTest, Layouts, LayoutNames);
 
 // The screen's set-up and then its passes (without the input and the present) with the cursor
-// a few pixels from the sample's first town, "Town" at (10, 20). The image is three parts of the
-// back buffer one under the other: the ring's corner with the marker, the caption window, the
-// panel's first message line.
+// a few pixels from the sample's first town, "Town" at (300, 320). The image is three parts of
+// the back buffer one under the other: the middle of the view with the marker, the caption
+// window, the panel's first message line.
 TYPED_TEST(WorldMapScreenGoldenTest, TheCursorNearATownShowsItsCaption) {
   ASSERT_TRUE(this->screen_.Open());
   Game& game = this->game_;
   game.SetMode(kModeField);
-  game.state->WorldMapX = 14;
-  game.state->WorldMapY = 24;
+  game.state->WorldMapX = 304;
+  game.state->WorldMapY = 324;
   game.state->Time = 5 << 9;
   game.SetMode(2);
   ASSERT_NE(game.statusPanel, nullptr);
@@ -84,7 +84,7 @@ TYPED_TEST(WorldMapScreenGoldenTest, TheCursorNearATownShowsItsCaption) {
 
   constexpr int kWidth = 192;
   const RECT parts[3] = {
-      RECT{16, 16, 16 + kWidth, 16 + 80},
+      RECT{272 - kWidth / 2, 136, 272 + kWidth / 2, 216},
       RECT{shown.left - 8, shown.top - 8, shown.left - 8 + kWidth, shown.bottom + 8},
       RECT{16, 368, 16 + kWidth, 368 + 24},
   };
