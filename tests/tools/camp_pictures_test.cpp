@@ -167,7 +167,7 @@ TEST(CampPictures, BackgroundDarkensTheViewBesideAnOpaqueCaptionColumn) {
   }
 }
 
-// Faces: pattern c holds chips 4c..4c+3 in the bottom two rows' left cells, and the chips carry
+// Faces: pattern c holds chips 4c..4c+3 in the bottom two rows' middle cells, and the chips carry
 // the face's quarters; every face has its own ground. Marks: patterns 16..21, one cell.
 TEST(CampPictures, MenuPatternsAreFacesAndMarks) {
   const std::vector<std::uint8_t>& chips = SampleEntry(qrvtools::kCampMenuChipFile);
@@ -178,7 +178,7 @@ TEST(CampPictures, MenuPatternsAreFacesAndMarks) {
   for (int c = 0; c < qrvtools::kCampMenuFaces; ++c) {
     SCOPED_TRACE(c);
     EXPECT_TRUE(grounds.insert(qrvtools::CampMenuFaceGround(c)).second);
-    const int cells[4] = {8, 9, 12, 13};
+    const int cells[4] = {9, 10, 13, 14};
     for (int q = 0; q < 4; ++q) {
       const int chip = PatternCell(patterns, c, cells[q]);
       ASSERT_EQ(chip, 4 * c + q);

@@ -256,10 +256,12 @@ std::vector<std::uint8_t> CampMenuPatterns() {
   for (PatternCells& cells : patterns) cells.fill(kNoChip);
   for (int c = 0; c < kCampMenuFaces; ++c) {
     PatternCells& cells = patterns[c];
-    cells[8] = static_cast<std::uint16_t>(4 * c);
-    cells[9] = static_cast<std::uint16_t>(4 * c + 1);
-    cells[12] = static_cast<std::uint16_t>(4 * c + 2);
-    cells[13] = static_cast<std::uint16_t>(4 * c + 3);
+    // The face fills the 32 x 32 below and right of the pattern's anchor, where the face grid
+    // and the member rows put it.
+    cells[9] = static_cast<std::uint16_t>(4 * c);
+    cells[10] = static_cast<std::uint16_t>(4 * c + 1);
+    cells[13] = static_cast<std::uint16_t>(4 * c + 2);
+    cells[14] = static_cast<std::uint16_t>(4 * c + 3);
   }
   for (int m = 0; m < 6; ++m) patterns[16 + m][12] = static_cast<std::uint16_t>(kFirstMarkChip + m);
   return BuildPatterns(patterns);
