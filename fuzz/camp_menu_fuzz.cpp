@@ -13,7 +13,8 @@
 // drawing into a 512x320 layer and the 640x480 back surface, each a canary target. The script's
 // frames tick and draw the windows; a modal loop a window runs meanwhile takes its frames from
 // the same script and, once it runs out, the decide and the cancel key in turn. After the script
-// message 18 closes the camp windows. Then no window may be open, the modal count is 0, no
+// message 18 closes the camp windows. A data error (a table's list naming a record the table
+// lacks) ends the input, as it ends the game. Then no window may be open, the modal count is 0, no
 // temporary arena block is left, the pool's lists are whole and the canaries untouched.
 #include <algorithm>
 #include <cstddef>
@@ -293,6 +294,35 @@ void ClearSaves() {
   }
 }
 
+// Opens the camp menu, runs the key script, then closes the camp windows with message 18.
+// The menu's result outlives a run a data error ends.
+std::int32_t result = -1;
+
+void RunCampMenu() {
+  result = -1;
+  CampMenu* menu = NewWindow<CampMenu>(&result);
+  Require(menu != nullptr);
+  OpenWindow(menu, -1);
+  while (!script.Exhausted() && manager->modalCount > 0) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->SendMessage(-1, -1, kCampCloseAll, 0);
+  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+  Require(manager->modalCount == 0);
+  RequireWholePool();
+  Require(result >= 0 && result <= 4);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -400,28 +430,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     manager->SetBackground(manager->backgroundPicture);
     frames = 0;
 
-    std::int32_t result = -1;
-    CampMenu* menu = NewWindow<CampMenu>(&result);
-    Require(menu != nullptr);
-    OpenWindow(menu, -1);
-    while (!script.Exhausted() && manager->modalCount > 0) {
-      CountFrame();
-      script.Next();
-      manager->Tick();
-      manager->DrawWindows();
+    try {
+      RunCampMenu();
+    } catch (const DataError&) {
+      // The game's own error path (a list naming a record its table lacks): the message, then
+      // the end of the game. Nothing of this input stays open.
+      for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+        if (manager->IsAllocated(slot)) manager->Close(slot);
+      }
+      manager->Reap();
+      manager->modalCount = 0;
     }
-    manager->SendMessage(-1, -1, kCampCloseAll, 0);
-    for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-      CountFrame();
-      script.Next();
-      manager->Tick();
-      manager->DrawWindows();
-    }
-    manager->Reap();
-    Require(manager->OpenWindowCount() == 0);
-    Require(manager->modalCount == 0);
     RequireWholePool();
-    Require(result >= 0 && result <= 4);
     manager->LeaveBackground();
   }
   // Every temporary block is given back, and nothing was released below the mark.
