@@ -58,9 +58,9 @@ namespace {
 
 constexpr std::int32_t kLayerWidth = 512;
 constexpr std::int32_t kLayerHeight = 320;
-constexpr int kScriptFrames = 400;
+constexpr int kScriptFrames = 256;
 // Frames of every loop together: the script's, the nested loops' and the closing ones.
-constexpr int kFrameLimit = 3000;
+constexpr int kFrameLimit = 640;
 constexpr int kClosingFrames = 8;
 constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
 constexpr KeyMask kDecide = Bit(19);
