@@ -191,6 +191,8 @@ class CampGame final : public Game {
 CampGame* game = nullptr;
 WindowManager* manager = nullptr;
 qrvtest::TempFolder* saves = nullptr;
+// The settings as the game starts; each input starts from them.
+SettingsRecord startSettings;
 
 void ReadCursorBlock(Reader& in, GameState& state) {
   state.RootSelect = in.I32();
@@ -387,6 +389,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return out;
   };
   Input.Reset();
+  startSettings = Settings;
   game = new CampGame;
   manager = game->windowManager;
   static FuzzFrame frame;
@@ -397,6 +400,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in{data, size};
+  Settings = startSettings;
   GameState& state = *game->state;
   std::uint8_t* const counts = state.Inventory.GetCountsBuffer();
   state.Clear();
