@@ -51,7 +51,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", c.ours, c.workload,
                    c.theirs != nullptr ? c.theirs : "none", Micro(ours).c_str(),
                    Micro(theirs).c_str(),
-                   ours > 0 && theirs > 0 ? Fixed(ours / theirs, "%.2f").c_str() : "-");
+                   ours > 0 && theirs > 0 ? Ratio(ours / theirs).c_str() : "-");
     }
     if (!footer_.empty()) std::fprintf(out, "\n%s\n", footer_.c_str());
     std::fflush(out);
@@ -67,6 +67,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::snprintf(text, sizeof text, format, value);
     return text;
   }
+  // Small ratios (a row against a whole frame's period) keep their first digits.
+  static std::string Ratio(double ratio) { return Fixed(ratio, ratio < 0.01 ? "%.4f" : "%.2f"); }
   static std::string Micro(double seconds) {
     return seconds > 0 ? Fixed(seconds * 1e6, "%.1f") : "-";
   }

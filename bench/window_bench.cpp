@@ -2,37 +2,54 @@
 // surfaces (the back surface and a 512x320 field layer): DrawWindows with four framed windows
 // none of them dirty (the composite only); the same with one list drawn again every frame;
 // redraw-all of a stack of seven framed windows; the status panel typing one character of a
-// message and a full redraw of it. Printed beside a memcpy of one 640x480 16-bit frame and the
-// 16,667 us frame of 60 Hz.
+// message and a full redraw of it; the camp menu with its magic page shown, every window drawn
+// again and composited; a cursor move on the camp menu's item list of 60 rows. Printed beside a
+// memcpy of one 640x480 16-bit frame and the 16,667 us frame of 60 Hz.
 //
-// No game object runs: the windows draw their frames and text, the panel its message area, text
-// (through a fake glyph source) and buttons from pictures made here; its cards need the party
-// of a game and are not drawn, so its redraw is timed in message mode.
+// The rows before the camp menu's run no game object: the windows draw their frames and text,
+// the panel its message area, text (through a fake glyph source) and buttons from pictures made
+// here; its cards need the party of a game and are not drawn, so its redraw is timed in message
+// mode. The camp menu's rows make a game object over the sample archives (with an item table of
+// 60 listed items), whose window manager they use while they run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "game/core/base/arena.h"
+#include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
 #include "game/core/text/text_draw.h"
+#include "game/core/world/game.h"
+#include "game/menus/camp/camp_menu.h"
+#include "game/menus/camp/camp_messages.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/framed_window.h"
 #include "game/menus/list_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 #include "tests/support/fake_glyph_source.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
+#include "tools/sample_data/sample_data.h"
 
 namespace {
 
@@ -309,6 +326,153 @@ void BM_PanelRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelRedraw)->Unit(benchmark::kMicrosecond);
 
+// ---- The camp menu ----------------------------------------------------------------------------
+
+constexpr int kListedItems = 60;
+constexpr KeyMask kUpKey = KeyMask{1} << 4;
+constexpr KeyMask kDownKey = KeyMask{1} << 5;
+constexpr KeyMask kDecideKey = KeyMask{1} << 19;
+
+// The sample tables with 60 healing items of category 0, the item page's first group.
+qrvtools::TableSet CampTables() {
+  qrvtools::TableSet tables = qrvtools::SampleTables();
+  std::vector<qrvtools::ItemSpec> items;
+  for (int i = 0; i < kListedItems; ++i) {
+    items.push_back({.key = static_cast<std::uint16_t>(1 + i),
+                     .effect = 1,
+                     .category = 0,
+                     .name = "Herb" + std::to_string(i),
+                     .description = "Heals " + std::to_string(i)});
+  }
+  tables.items = qrvtools::WriteItemTable(items);
+  return tables;
+}
+
+class CampGame final : public Game {
+ public:
+  void LoadChips(std::int32_t, std::int32_t) override {}
+  void LoadIndex(std::int32_t, std::int32_t) override {}
+  void UpdateAmbientSe(bool) override {}
+};
+
+// A game object with three members, every item held, on the bench's screen and arena.
+struct CampSetup {
+  CampSetup() {
+    Bench();
+    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(entries, CampTables());
+    qrvtools::WriteDataFolder(data.Path(), entries);
+    DataFolder = data.Path();
+    SaveFolder = saves.Path();
+    LoadArchiveTables();
+    game = new CampGame;
+    manager = game->windowManager;
+    manager->SetFrameServices(&frame);
+    WindowManager::CreateLayer(RECT{16, 16, 16 + kLayerWidth, 16 + kLayerHeight});
+    GameState& s = *game->state;
+    const std::uint8_t members[] = {0, 2, 1, Party::kEmptySlot};
+    for (int slot = 0; slot < Party::kSlots; ++slot) {
+      s.Party.Who[slot] = members[slot];
+      s.Party.Position[slot] = static_cast<std::uint8_t>(1 + 2 * slot);
+      if (members[slot] >= kCharacterCount) continue;
+      CharacterStatus& status = s.Party.CharacterStatus[members[slot]];
+      status = qrvtools::EmptyStatus();
+      status.Level = 20;
+      status.MaxHP = 300;
+      status.HP = 120;
+      status.MaxMP = 90;
+      status.MP = 90;
+      status.MagicUseFlag = 0xF;
+    }
+    s.Inventory.Clear();
+    for (int i = 0; i < kListedItems; ++i) s.Inventory.AddAt(i, 1 + i % 9, false);
+    // WindowManager::Instance() is the bench manager again until a camp row runs.
+    WindowManager::SetInstance(Bench().manager);
+  }
+
+  // Opens the menu on `row` (the manager the camp's meanwhile) and lets its first frame pass.
+  CampMenu* Open(std::int32_t row) {
+    WindowManager::SetInstance(manager);
+    Input.pressed = Input.released = Input.held = 0;
+    Input.mouseMode = false;
+    Input.pointer = POINT{600, 20};
+    game->state->RootSelect = row;
+    game->state->ItemTop = 25;
+    game->state->ItemFocus = 30;
+    // The groups open: the herbs' header and its 60 rows.
+    for (std::uint8_t* expanded :
+         {&game->state->CollapseDrug, &game->state->CollapseBook, &game->state->CollapseItem,
+          &game->state->CollapseWeapon, &game->state->CollapseProtector,
+          &game->state->CollapseAccessory}) {
+      *expanded = 1;
+    }
+    manager->SetBackground(manager->backgroundPicture);
+    CampMenu* menu = NewWindow<CampMenu>(&result);
+    OpenWindow(menu, -1);
+    Frame(0);
+    return menu;
+  }
+  void Frame(KeyMask pressed) {
+    Input.pressed = pressed;
+    manager->Tick();
+    manager->DrawWindows();
+    Input.pressed = 0;
+  }
+  void Close() {
+    manager->SendMessage(-1, -1, kCampCloseAll, 0);
+    Frame(0);
+    manager->LeaveBackground();
+    WindowManager::SetInstance(Bench().manager);
+  }
+
+  qrvtest::TempFolder data;
+  qrvtest::TempFolder saves;
+  NoFrame frame;
+  CampGame* game = nullptr;
+  WindowManager* manager = nullptr;
+  std::int32_t result = 0;
+};
+
+CampSetup& Camp() {
+  static CampSetup setup;
+  return setup;
+}
+
+void BM_CampMenuMagicPage(benchmark::State& state) {
+  CampSetup& c = Camp();
+  c.Open(0);
+  for (auto _ : state) {
+    c.manager->fullRedraw = true;
+    c.manager->DrawWindows();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  c.Close();
+}
+BENCHMARK(BM_CampMenuMagicPage)->Unit(benchmark::kMicrosecond);
+
+// The item page's list has the focus; each frame moves its cursor a row down or up.
+void BM_CampItemListCursorMove(benchmark::State& state) {
+  CampSetup& c = Camp();
+  CampMenu* menu = c.Open(CampMenu::kItemRow);
+  c.manager->SetFocus(c.manager->SlotOf(menu));
+  menu->cursor = CampMenu::kItemRow;
+  menu->Decide(true);
+  c.Frame(0);
+  // Deciding on the page's use row gives its list the focus.
+  c.Frame(kDecideKey);
+  c.Frame(0);
+  bool down = true;
+  for (auto _ : state) {
+    c.Frame(down ? kDownKey : kUpKey);
+    down = !down;
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  // The list's cursor row at the end: 30 or 31 when every move landed.
+  state.counters["cursor"] = c.game->state->ItemFocus;
+  c.Close();
+}
+BENCHMARK(BM_CampItemListCursorMove)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameCopy(benchmark::State& state) {
   std::vector<std::uint16_t> from(kWidth * kHeight, 0x1234);
   std::vector<std::uint16_t> to(kWidth * kHeight);
@@ -324,6 +488,24 @@ void BM_FramePeriod60Hz(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+constexpr char kFramePeriod[] = "BM_FramePeriod60Hz/iterations:1/manual_time";
+
+const std::vector<qrvbench::Comparison> kComparisons = {
+    {"BM_CampMenuMagicPage", "camp menu, magic page: every window drawn and composited",
+     "BM_FrameCopy"},
+    {"BM_CampMenuMagicPage", "camp menu, magic page: every window drawn and composited",
+     kFramePeriod},
+    {"BM_CampItemListCursorMove", "camp item list of 60 rows: one cursor move", "BM_FrameCopy"},
+    {"BM_CampItemListCursorMove", "camp item list of 60 rows: one cursor move", kFramePeriod},
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  qrvbench::RatioReporter reporter("ours / theirs, time per frame", kComparisons);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
