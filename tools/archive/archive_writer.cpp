@@ -137,9 +137,11 @@ class PackCache {
                           const std::vector<std::uint8_t>& chain) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    std::filesystem::path temporary = file;
     static std::atomic<unsigned> serial{0};
-    temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()), serial++);
+    std::filesystem::path temporary = file;
+    temporary += suffix;
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(chain.data()),
