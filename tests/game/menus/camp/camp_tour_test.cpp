@@ -23,6 +23,7 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/world_map_view.h"
+#include "game/menus/list_widget.h"
 #include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "host/replay.h"
@@ -32,6 +33,7 @@
 #include "tests/game/menus/support/recorded_input.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/scene_writer/scene_source.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace camptourtest {
 namespace {
@@ -63,6 +65,8 @@ std::map<FileId, qrvtools::ArchiveEntry> TourEntries() {
   std::string errors;
   EXPECT_TRUE(qrvtools::BuildSceneFile(source, "tour.qs", scene, errors)) << errors;
   entries[kTourScene] = qrvtools::ArchiveEntry::Packed(scene);
+  // The heal sound of the magic and item pages, which the sample's system sounds leave out.
+  entries[FileId{0x7020}] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
   for (FileId companion : {FileId{0x1025}, FileId{0x1026}, FileId{0x2169}}) {
     entries[companion] = qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(8, 0));
   }
@@ -74,8 +78,32 @@ struct TourRanAway {};
 
 // The recording: frame numbers count the game's frames from the scene's first.
 constexpr char kTour[] = R"(# Escape opens the camp menu on the field
-5 key 0x01 down
-7 key 0x01 up
+190 key 0x01 down
+192 key 0x01 up
+# The magic row; right to the castable magic; Heal; yes, on the whole party
+210 key 0x1C down
+211 key 0x1C up
+230 key 0xCD down
+231 key 0xCD up
+250 key 0x1C down
+251 key 0x1C up
+270 key 0x1C down
+271 key 0x1C up
+# Escape back to the rows, down to the item row
+290 key 0x01 down
+291 key 0x01 up
+300 key 0x01 down
+301 key 0x01 up
+310 key 0xD0 down
+311 key 0xD0 up
+320 key 0x1C down
+321 key 0x1C up
+330 key 0x1C down
+331 key 0x1C up
+340 key 0x1C down
+341 key 0x1C up
+350 key 0x1C down
+351 key 0x1C up
 )";
 
 constexpr std::uint64_t kLastFrame = 400;
@@ -89,6 +117,11 @@ std::string Probe(const Game& game) {
     if (manager->focus >= 0) {
       const Window* w = manager->WindowAt(manager->focus);
       if (w != nullptr) out += std::string(" ") + typeid(*w).name();
+      if (const auto* list = dynamic_cast<const ListWidget*>(w)) {
+        out += " cursor " + std::to_string(list->cursor);
+      } else if (const auto* framed = dynamic_cast<const FramedMenu*>(w)) {
+        out += " cursor " + std::to_string(framed->cursor);
+      }
     }
   }
   return out;
@@ -134,7 +167,13 @@ bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) 
     TourLastCounter = TourGame->frameCounterA;
     ++TourFrame;
     static std::string last;
-    const std::string now = Probe(*TourGame);
+    std::string now = Probe(*TourGame);
+    std::string hp;
+    for (int c = 0; c < 4; ++c) {
+      hp += " " + std::to_string(TourGame->state->Party.CharacterStatus[c].HP) + "/" +
+            std::to_string(TourGame->state->Party.CharacterStatus[c].MP);
+    }
+    now += hp;
     if (std::getenv("QRV_TOUR_PROBE") != nullptr && now != last) {
       last = now;
       std::fprintf(stderr, "frame %llu %s\n", static_cast<unsigned long long>(TourFrame),
@@ -155,7 +194,10 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   worldtest::HeldLock lock;
   host::SeedRandom(1);
   state.Party.Reset();
-  for (int slot = 0; slot < 4; ++slot) state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
+  for (int slot = 0; slot < 4; ++slot) {
+    state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
+    state.Party.CharacterStatus[slot].HP = static_cast<std::uint16_t>(5 + slot);
+  }
   game.RequestMapChange(static_cast<std::int32_t>(kTourScene), 0, 0, false);
   ASSERT_TRUE(game.ChangeMap());
 
