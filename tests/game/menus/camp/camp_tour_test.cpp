@@ -77,10 +77,11 @@ std::map<FileId, qrvtools::ArchiveEntry> TourEntries() {
 struct TourRanAway {};
 
 // The recording: frame numbers count the game's frames from the scene's first.
-constexpr char kTour[] = R"(# Escape opens the camp menu on the field
+constexpr char kTour[] =
+    R"(# The place name shows until frame 181; then Escape opens the camp menu (on its release)
 190 key 0x01 down
 192 key 0x01 up
-# The magic row; right to the castable magic; Heal; yes, on the whole party
+# Decide on the magic row; right to the castable magic; decide on Heal; yes, on the whole party
 210 key 0x1C down
 211 key 0x1C up
 230 key 0xCD down
@@ -89,24 +90,19 @@ constexpr char kTour[] = R"(# Escape opens the camp menu on the field
 251 key 0x1C up
 270 key 0x1C down
 271 key 0x1C up
-# Escape back to the rows, down to the item row
+# Escape back to the rows, Escape again closes the menu
 290 key 0x01 down
 291 key 0x01 up
 300 key 0x01 down
 301 key 0x01 up
-310 key 0xD0 down
-311 key 0xD0 up
-320 key 0x1C down
-321 key 0x1C up
-330 key 0x1C down
-331 key 0x1C up
-340 key 0x1C down
-341 key 0x1C up
-350 key 0x1C down
-351 key 0x1C up
+# Escape opens the menu again; the pointer's cancel (right button) closes it
+330 key 0x01 down
+332 key 0x01 up
+350 button 1 down
+351 button 1 up
 )";
 
-constexpr std::uint64_t kLastFrame = 400;
+constexpr std::uint64_t kLastFrame = 380;
 
 std::string Probe(const Game& game) {
   const WindowManager* manager = game.windowManager;
@@ -161,6 +157,46 @@ std::uint32_t TourLastCounter = 0;
 std::uint64_t TourFrame = 0;
 decltype(InputTable.GetKeyboard) TourReadKeys = nullptr;
 std::vector<std::string> TourSounds;
+bool TourRgb565 = true;
+
+// What a step leaves: the mode, open windows, each member's HP/MP, the leader's cell and the
+// scene, and for a key frame whether the screen matched its golden.
+struct TourStep {
+  std::uint32_t mode = 0;
+  std::int32_t openWindows = 0;
+  std::vector<std::pair<int, int>> hpMp;
+  std::int32_t leaderX = 0, leaderY = 0, scene = 0;
+  bool golden = true;
+  std::string goldenMessage;
+};
+// The frames whose first poll is checked, with the golden of the frame shown before it.
+const std::map<std::uint64_t, const char*> kTourCheckpoints = {
+    {180, nullptr},           {205, "camp_tour_menu"}, {285, "camp_tour_heal"},
+    {320, "camp_tour_field"}, {345, nullptr},          {380, nullptr}};
+std::map<std::uint64_t, TourStep> TourSteps;
+
+void TakeTourStep(std::uint64_t frame) {
+  const auto checkpoint = kTourCheckpoints.find(frame);
+  if (checkpoint == kTourCheckpoints.end() || TourSteps.count(frame) != 0) return;
+  const GameState& state = *TourGame->state;
+  TourStep step;
+  step.mode = TourGame->mode;
+  step.openWindows = TourGame->windowManager->OpenWindowCount();
+  for (int c = 0; c < 4; ++c) {
+    step.hpMp.emplace_back(state.Party.CharacterStatus[c].HP, state.Party.CharacterStatus[c].MP);
+  }
+  step.leaderX = state.Actor[0].X;
+  step.leaderY = state.Actor[0].Y;
+  step.scene = state.ScenarioFileNo;
+  if (checkpoint->second != nullptr) {
+    const ::testing::AssertionResult match = menutest::BackSurfaceMatches(
+        std::string(checkpoint->second) + (TourRgb565 ? "_565" : "_555") + ".ppm",
+        RECT{0, 0, 640, 480}, TourRgb565);
+    step.golden = match;
+    step.goldenMessage = match.message();
+  }
+  TourSteps[frame] = step;
+}
 
 bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
   if (TourGame->frameCounterA != TourLastCounter) {
@@ -180,6 +216,7 @@ bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) 
                    now.c_str());
     }
   }
+  TakeTourStep(TourFrame);
   if (TourFrame > kLastFrame + 600) throw TourRanAway{};
   TourInput->BeginFrame(TourFrame);
   return TourReadKeys(devices, keys);
@@ -196,7 +233,14 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   state.Party.Reset();
   for (int slot = 0; slot < 4; ++slot) {
     state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
+    state.Party.CharacterStatus[slot].MaxHP = 200;
     state.Party.CharacterStatus[slot].HP = static_cast<std::uint16_t>(5 + slot);
+  }
+  state.Inventory.AllocCounts();
+  state.Inventory.Clear();
+  // Herbs, the world map and a sword.
+  for (const auto& [key, count] : {std::pair{1, 3}, std::pair{5, 1}, std::pair{10, 1}}) {
+    ASSERT_TRUE(state.Inventory.Add(key, count, false));
   }
   game.RequestMapChange(static_cast<std::int32_t>(kTourScene), 0, 0, false);
   ASSERT_TRUE(game.ChangeMap());
@@ -209,6 +253,8 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   TourLastCounter = game.frameCounterA;
   TourFrame = 0;
   TourSounds.clear();
+  TourSteps.clear();
+  TourRgb565 = TestFixture::kRgb565;
   Mixer.SetPlayObserver([](std::int32_t id, bool loop) {
     char text[48];
     std::snprintf(text, sizeof text, "%llu 0x%X%s", static_cast<unsigned long long>(TourFrame),
@@ -225,7 +271,44 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
     ADD_FAILURE() << "the tour ran away";
   }
   Mixer.SetPlayObserver(nullptr);
-  for (const std::string& s : TourSounds) std::fprintf(stderr, "sound %s\n", s.c_str());
+  EXPECT_TRUE(input.Finished());
+
+  const auto at = [](std::uint64_t frame) -> const TourStep& { return TourSteps[frame]; };
+  using HpMp = std::vector<std::pair<int, int>>;
+  const HpMp wounded = {{5, 10}, {6, 11}, {7, 12}, {8, 13}};
+  // On the field before the menu: the leader where the scene put it.
+  EXPECT_EQ(at(180).mode, static_cast<std::uint32_t>(kModeField));
+  EXPECT_EQ(at(180).hpMp, wounded);
+  const std::int32_t leaderX = at(180).leaderX;
+  const std::int32_t leaderY = at(180).leaderY;
+  // Escape opened the camp menu over the field.
+  EXPECT_EQ(at(205).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  EXPECT_GT(at(205).openWindows, 0);
+  EXPECT_EQ(at(205).hpMp, wounded);
+  // Heal on the whole party: every member healed by the spread the seeded generator gives,
+  // the caster's four MP spent.
+  EXPECT_EQ(at(285).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  EXPECT_EQ(at(285).hpMp, (HpMp{{45, 6}, {47, 11}, {50, 12}, {47, 13}}));
+  // Closed: the field again, the party where it stood, no window left.
+  for (const std::uint64_t frame : {std::uint64_t{320}, kLastFrame}) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(at(frame).mode, static_cast<std::uint32_t>(kModeField));
+    EXPECT_EQ(at(frame).openWindows, 0);
+    EXPECT_EQ(at(frame).scene, static_cast<std::int32_t>(kTourScene));
+    EXPECT_EQ(at(frame).leaderX, leaderX);
+    EXPECT_EQ(at(frame).leaderY, leaderY);
+    EXPECT_EQ(at(frame).hpMp, at(285).hpMp);
+  }
+  // Opened again; the pointer's cancel closes it.
+  EXPECT_EQ(at(345).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  for (const auto& [frame, step] : TourSteps) {
+    EXPECT_TRUE(step.golden) << "frame " << frame << ": " << step.goldenMessage;
+  }
+  // Pick for the row and the page, decide on the question, the heal, cancel back to the rows;
+  // closing the whole menu (key or pointer) is silent.
+  const std::vector<std::string> sounds = {"211 0x700D", "231 0x700D", "251 0x7000", "271 0x7020",
+                                           "292 0x7001"};
+  EXPECT_EQ(TourSounds, sounds);
   TourInput = nullptr;
   TourGame = nullptr;
   WindowManager::SetInstance(nullptr);
