@@ -7,10 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "game/core/audio/sound_mixer.h"
@@ -23,7 +21,6 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/world_map_view.h"
-#include "game/menus/list_widget.h"
 #include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "host/replay.h"
@@ -78,10 +75,10 @@ struct TourRanAway {};
 
 // The recording: frame numbers count the game's frames from the scene's first.
 constexpr char kTour[] =
-    R"(# The place name shows until frame 181; then Escape opens the camp menu (on its release)
+    R"(# The scene's place name shows until frame 181; then Escape opens the camp menu on its release.
 190 key 0x01 down
 192 key 0x01 up
-# Decide on the magic row; right to the castable magic; decide on Heal; yes, on the whole party
+# Magic: decide on the row, right to the castable magic, decide on Heal, yes: the whole party.
 210 key 0x1C down
 211 key 0x1C up
 230 key 0xCD down
@@ -90,38 +87,101 @@ constexpr char kTour[] =
 251 key 0x1C up
 270 key 0x1C down
 271 key 0x1C up
-# Escape back to the rows, Escape again closes the menu
+# Back to the rows; down to the items and into them; use mode.
 290 key 0x01 down
 291 key 0x01 up
-300 key 0x01 down
-301 key 0x01 up
-# Escape opens the menu again; the pointer's cancel (right button) closes it
-330 key 0x01 down
-332 key 0x01 up
-350 button 1 down
-351 button 1 up
+310 key 0xD0 down
+311 key 0xD0 up
+320 key 0x1C down
+321 key 0x1C up
+340 key 0x1C down
+341 key 0x1C up
+# Items: open the first group, down to the herb, use it, right to the second member, decide.
+350 key 0x1C down
+351 key 0x1C up
+360 key 0xD0 down
+361 key 0xD0 up
+370 key 0x1C down
+371 key 0x1C up
+380 key 0xCD down
+381 key 0xCD up
+390 key 0x1C down
+391 key 0x1C up
+# Back out of the list and the page; down to the equipment row and into it.
+400 key 0x01 down
+401 key 0x01 up
+410 key 0x01 down
+411 key 0x01 up
+420 key 0xD0 down
+421 key 0xD0 up
+430 key 0x1C down
+431 key 0x1C up
+# Equipment: the weapon part, down past "unequip" to the sword, decide.
+440 key 0x1C down
+441 key 0x1C up
+450 key 0xD0 down
+451 key 0xD0 up
+460 key 0x1C down
+461 key 0x1C up
+# Back to the rows; down to tactics and into the formation grid.
+470 key 0x01 down
+471 key 0x01 up
+480 key 0x01 down
+481 key 0x01 up
+490 key 0xD0 down
+491 key 0xD0 up
+500 key 0x1C down
+501 key 0x1C up
+510 key 0x1C down
+511 key 0x1C up
+# Formation (3 x 3, the members at 1, 3, 5, 7): pick position 1, up (deeper) and left to 3, swap.
+515 key 0xCD down
+516 key 0xCD up
+520 key 0x1C down
+521 key 0x1C up
+524 key 0xC8 down
+525 key 0xC8 up
+528 key 0xCB down
+529 key 0xCB up
+532 key 0x1C down
+533 key 0x1C up
+# Back to the rows; up twice to the items; into the list; open the second group; the map.
+540 key 0x01 down
+541 key 0x01 up
+550 key 0x01 down
+551 key 0x01 up
+560 key 0xC8 down
+561 key 0xC8 up
+565 key 0xC8 down
+566 key 0xC8 up
+570 key 0x1C down
+571 key 0x1C up
+580 key 0x1C down
+581 key 0x1C up
+590 key 0xD0 down
+591 key 0xD0 up
+600 key 0x1C down
+601 key 0x1C up
+605 key 0xD0 down
+606 key 0xD0 up
+610 key 0x1C down
+611 key 0x1C up
+# The world map opens on the port (420, 260): left 30 frames and down 15, 4 pixels a frame,
+# bring the cursor to the town's dot (300, 320); Escape's release leaves the screen.
+620 key 0xCB down
+650 key 0xCB up
+650 key 0xD0 down
+665 key 0xD0 up
+680 key 0x01 down
+682 key 0x01 up
+# On the field again: Escape opens the menu; the pointer's cancel (right button) closes it.
+720 key 0x01 down
+722 key 0x01 up
+740 button 1 down
+741 button 1 up
 )";
 
-constexpr std::uint64_t kLastFrame = 380;
-
-std::string Probe(const Game& game) {
-  const WindowManager* manager = game.windowManager;
-  std::string out = "mode " + std::to_string(game.mode);
-  if (manager != nullptr) {
-    out += " open " + std::to_string(manager->OpenWindowCount()) + " focus " +
-           std::to_string(manager->focus);
-    if (manager->focus >= 0) {
-      const Window* w = manager->WindowAt(manager->focus);
-      if (w != nullptr) out += std::string(" ") + typeid(*w).name();
-      if (const auto* list = dynamic_cast<const ListWidget*>(w)) {
-        out += " cursor " + std::to_string(list->cursor);
-      } else if (const auto* framed = dynamic_cast<const FramedMenu*>(w)) {
-        out += " cursor " + std::to_string(framed->cursor);
-      }
-    }
-  }
-  return out;
-}
+constexpr std::uint64_t kLastFrame = 780;
 
 template <class Layout>
 class CampTour : public ::testing::Test {
@@ -159,20 +219,28 @@ decltype(InputTable.GetKeyboard) TourReadKeys = nullptr;
 std::vector<std::string> TourSounds;
 bool TourRgb565 = true;
 
-// What a step leaves: the mode, open windows, each member's HP/MP, the leader's cell and the
-// scene, and for a key frame whether the screen matched its golden.
+// What a step leaves: the mode, the open windows, each member's HP/MP, the herbs, maps and
+// swords held, character 0's equipment, the formation, the leader's cell and scene, the world
+// map's cursor and caption, and for a key frame whether the screen matched its golden.
 struct TourStep {
   std::uint32_t mode = 0;
   std::int32_t openWindows = 0;
   std::vector<std::pair<int, int>> hpMp;
+  std::vector<int> held;
+  std::vector<int> equipment;
+  std::vector<int> positions;
   std::int32_t leaderX = 0, leaderY = 0, scene = 0;
+  std::int32_t worldX = -1, worldY = -1, caption = -1;
   bool golden = true;
   std::string goldenMessage;
 };
-// The frames whose first poll is checked, with the golden of the frame shown before it.
+// The frames whose first poll is looked at, with the golden of the frame shown before it.
 const std::map<std::uint64_t, const char*> kTourCheckpoints = {
-    {180, nullptr},           {205, "camp_tour_menu"}, {285, "camp_tour_heal"},
-    {320, "camp_tour_field"}, {345, nullptr},          {380, nullptr}};
+    {180, nullptr},           {205, "camp_tour_menu"},
+    {285, "camp_tour_heal"},  {395, nullptr},
+    {465, "camp_tour_equip"}, {536, "camp_tour_formation"},
+    {670, "camp_tour_world"}, {700, "camp_tour_field"},
+    {730, nullptr},           {780, nullptr}};
 std::map<std::uint64_t, TourStep> TourSteps;
 
 void TakeTourStep(std::uint64_t frame) {
@@ -184,6 +252,14 @@ void TakeTourStep(std::uint64_t frame) {
   step.openWindows = TourGame->windowManager->OpenWindowCount();
   for (int c = 0; c < 4; ++c) {
     step.hpMp.emplace_back(state.Party.CharacterStatus[c].HP, state.Party.CharacterStatus[c].MP);
+  }
+  for (const int key : {1, 5, 10}) step.held.push_back(state.Inventory.Count(key));
+  for (int i = 4; i < 8; ++i) step.equipment.push_back(state.Party.GetEquipField(0, i));
+  for (const std::uint8_t position : state.Party.Position) step.positions.push_back(position);
+  if (const WorldMapView* world = TourGame->worldMap) {
+    step.worldX = world->cursorX;
+    step.worldY = world->cursorY;
+    step.caption = world->captionTown;
   }
   step.leaderX = state.Actor[0].X;
   step.leaderY = state.Actor[0].Y;
@@ -198,23 +274,13 @@ void TakeTourStep(std::uint64_t frame) {
   TourSteps[frame] = step;
 }
 
+// The keyboard read of the input poll: counts the game's frames (each advances frameCounterA;
+// the transitions poll without advancing it), looks at the checkpoints, and plays the
+// recording up to the frame.
 bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
   if (TourGame->frameCounterA != TourLastCounter) {
     TourLastCounter = TourGame->frameCounterA;
     ++TourFrame;
-    static std::string last;
-    std::string now = Probe(*TourGame);
-    std::string hp;
-    for (int c = 0; c < 4; ++c) {
-      hp += " " + std::to_string(TourGame->state->Party.CharacterStatus[c].HP) + "/" +
-            std::to_string(TourGame->state->Party.CharacterStatus[c].MP);
-    }
-    now += hp;
-    if (std::getenv("QRV_TOUR_PROBE") != nullptr && now != last) {
-      last = now;
-      std::fprintf(stderr, "frame %llu %s\n", static_cast<unsigned long long>(TourFrame),
-                   now.c_str());
-    }
   }
   TakeTourStep(TourFrame);
   if (TourFrame > kLastFrame + 600) throw TourRanAway{};
@@ -236,7 +302,6 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
     state.Party.CharacterStatus[slot].MaxHP = 200;
     state.Party.CharacterStatus[slot].HP = static_cast<std::uint16_t>(5 + slot);
   }
-  state.Inventory.AllocCounts();
   state.Inventory.Clear();
   // Herbs, the world map and a sword.
   for (const auto& [key, count] : {std::pair{1, 3}, std::pair{5, 1}, std::pair{10, 1}}) {
@@ -275,39 +340,70 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
 
   const auto at = [](std::uint64_t frame) -> const TourStep& { return TourSteps[frame]; };
   using HpMp = std::vector<std::pair<int, int>>;
-  const HpMp wounded = {{5, 10}, {6, 11}, {7, 12}, {8, 13}};
-  // On the field before the menu: the leader where the scene put it.
-  EXPECT_EQ(at(180).mode, static_cast<std::uint32_t>(kModeField));
-  EXPECT_EQ(at(180).hpMp, wounded);
-  const std::int32_t leaderX = at(180).leaderX;
-  const std::int32_t leaderY = at(180).leaderY;
+  using Ints = std::vector<int>;
+  constexpr auto kField = static_cast<std::uint32_t>(kModeField);
+  constexpr auto kCamp = static_cast<std::uint32_t>(kModeCampMenu);
+  constexpr auto kWorld = static_cast<std::uint32_t>(kModeWorldMap);
+  ASSERT_EQ(TourSteps.size(), kTourCheckpoints.size());
+  // On the field before the menu.
+  EXPECT_EQ(at(180).mode, kField);
+  EXPECT_EQ(at(180).hpMp, (HpMp{{5, 10}, {6, 11}, {7, 12}, {8, 13}}));
+  EXPECT_EQ(at(180).held, (Ints{3, 1, 1}));
+  EXPECT_EQ(at(180).positions, (Ints{1, 3, 5, 7}));
+  const Ints unequipped = at(180).equipment;
   // Escape opened the camp menu over the field.
-  EXPECT_EQ(at(205).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  EXPECT_EQ(at(205).mode, kCamp);
   EXPECT_GT(at(205).openWindows, 0);
-  EXPECT_EQ(at(205).hpMp, wounded);
-  // Heal on the whole party: every member healed by the spread the seeded generator gives,
-  // the caster's four MP spent.
-  EXPECT_EQ(at(285).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  // Heal on the whole party: each member healed by the seeded spread, the caster's 4 MP spent.
   EXPECT_EQ(at(285).hpMp, (HpMp{{45, 6}, {47, 11}, {50, 12}, {47, 13}}));
-  // Closed: the field again, the party where it stood, no window left.
-  for (const std::uint64_t frame : {std::uint64_t{320}, kLastFrame}) {
+  // The herb (a full heal) on the second member only, one herb used.
+  EXPECT_EQ(at(395).hpMp, (HpMp{{45, 6}, {200, 11}, {50, 12}, {47, 13}}));
+  EXPECT_EQ(at(395).held, (Ints{2, 1, 1}));
+  // The sword taken from the bag into character 0's weapon part.
+  EXPECT_EQ(at(465).held, (Ints{2, 1, 0}));
+  EXPECT_EQ(at(465).equipment[0], 10);
+  EXPECT_EQ(at(465).equipment[1], unequipped[1]);
+  // The first two members changed places.
+  EXPECT_EQ(at(536).positions, (Ints{3, 1, 5, 7}));
+  // The map: the world-map screen, its cursor on the town's dot with the town's caption.
+  EXPECT_EQ(at(670).mode, kWorld);
+  EXPECT_EQ(at(670).worldX, 300);
+  EXPECT_EQ(at(670).worldY, 320);
+  EXPECT_EQ(at(670).caption, 0);
+  // Escape's release: the field, the same scene and cell, the map kept, the menu's work kept.
+  for (const std::uint64_t frame : {std::uint64_t{700}, kLastFrame}) {
     SCOPED_TRACE("frame " + std::to_string(frame));
-    EXPECT_EQ(at(frame).mode, static_cast<std::uint32_t>(kModeField));
+    EXPECT_EQ(at(frame).mode, kField);
     EXPECT_EQ(at(frame).openWindows, 0);
     EXPECT_EQ(at(frame).scene, static_cast<std::int32_t>(kTourScene));
-    EXPECT_EQ(at(frame).leaderX, leaderX);
-    EXPECT_EQ(at(frame).leaderY, leaderY);
-    EXPECT_EQ(at(frame).hpMp, at(285).hpMp);
+    EXPECT_EQ(at(frame).leaderX, at(180).leaderX);
+    EXPECT_EQ(at(frame).leaderY, at(180).leaderY);
+    EXPECT_EQ(at(frame).hpMp, at(395).hpMp);
+    EXPECT_EQ(at(frame).held, at(465).held);
+    EXPECT_EQ(at(frame).equipment, at(465).equipment);
+    EXPECT_EQ(at(frame).positions, at(536).positions);
   }
-  // Opened again; the pointer's cancel closes it.
-  EXPECT_EQ(at(345).mode, static_cast<std::uint32_t>(kModeCampMenu));
+  // Opened again on the item row it was left on; the pointer's cancel closed it.
+  EXPECT_EQ(at(730).mode, kCamp);
   for (const auto& [frame, step] : TourSteps) {
     EXPECT_TRUE(step.golden) << "frame " << frame << ": " << step.goldenMessage;
   }
-  // Pick for the row and the page, decide on the question, the heal, cancel back to the rows;
-  // closing the whole menu (key or pointer) is silent.
-  const std::vector<std::string> sounds = {"211 0x700D", "231 0x700D", "251 0x7000", "271 0x7020",
-                                           "292 0x7001"};
+  // The sounds, each at the frame whose input caused it.
+  const std::vector<std::string> sounds = {
+      // magic: row, page, Heal, the cast
+      "211 0x700D", "231 0x700D", "251 0x7000", "271 0x7020",
+      // back, down, the item row, use mode, the group opened, down, the herb, right, the heal
+      "292 0x7001", "311 0x7004", "321 0x700D", "341 0x700D", "351 0x7000", "361 0x7004",
+      "371 0x700D", "381 0x7004", "391 0x7020",
+      // back twice, down, the equipment row, the weapon part, down, the sword
+      "402 0x7001", "412 0x7001", "421 0x7004", "431 0x700D", "441 0x700D", "451 0x7004",
+      "461 0x7000",
+      // back twice, down, tactics, the grid, right, pick, down, left, swap
+      "472 0x7001", "482 0x7001", "491 0x7004", "501 0x700D", "511 0x700D", "516 0x7004",
+      "521 0x700D", "525 0x7004", "529 0x7004", "533 0x7000",
+      // back twice, up twice, items, use mode, down, the group opened, down, the map
+      "542 0x7001", "552 0x7001", "561 0x7004", "566 0x7004", "571 0x700D", "581 0x700D",
+      "591 0x7004", "601 0x7000", "606 0x7004", "611 0x7000"};
   EXPECT_EQ(TourSounds, sounds);
   TourInput = nullptr;
   TourGame = nullptr;
