@@ -288,10 +288,25 @@ bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) 
   return TourReadKeys(devices, keys);
 }
 
+// Puts the process-wide hooks of the tour back however the test ends.
+struct TourHooks {
+  explicit TourHooks(Game& game) {
+    TourGame = &game;
+    WindowManager::SetInstance(game.windowManager);
+  }
+  ~TourHooks() {
+    Mixer.SetPlayObserver(nullptr);
+    TourInput = nullptr;
+    TourGame = nullptr;
+    WindowManager::SetInstance(nullptr);
+  }
+  TourHooks(const TourHooks&) = delete;
+  TourHooks& operator=(const TourHooks&) = delete;
+};
+
 TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   Game game;
-  TourGame = &game;
-  WindowManager::SetInstance(game.windowManager);
+  const TourHooks hooks(game);
   game.SetMode(kModeField);
   GameState& state = *game.state;
   worldtest::HeldLock lock;
@@ -335,7 +350,6 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   } catch (const TourRanAway&) {
     ADD_FAILURE() << "the tour ran away";
   }
-  Mixer.SetPlayObserver(nullptr);
   EXPECT_TRUE(input.Finished());
 
   const auto at = [](std::uint64_t frame) -> const TourStep& { return TourSteps[frame]; };
@@ -405,9 +419,6 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
       "542 0x7001", "552 0x7001", "561 0x7004", "566 0x7004", "571 0x700D", "581 0x700D",
       "591 0x7004", "601 0x7000", "606 0x7004", "611 0x7000"};
   EXPECT_EQ(TourSounds, sounds);
-  TourInput = nullptr;
-  TourGame = nullptr;
-  WindowManager::SetInstance(nullptr);
 }
 
 }  // namespace
