@@ -17,6 +17,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
@@ -201,8 +202,15 @@ class CampTour : public ::testing::Test {
     ScreenTable.FillScreen(ScreenHandles.back, 0, &kTourWholeScreen);
   }
   ~CampTour() override {
-    ScreenHandles.front = nullptr;
-    for (SurfaceHandle*& texture : ScreenHandles.textures) texture = nullptr;
+    // The field's view and layer live on this screen: freed before it goes.
+    FreeViewSurfaces();
+    // The handles taken above, freed as the game thread's end frees them.
+    for (SurfaceHandle** handle :
+         {&ScreenHandles.front, &ScreenHandles.textures[0], &ScreenHandles.textures[1],
+          &ScreenHandles.textures[2], &ScreenHandles.textures[3]}) {
+      if (*handle != nullptr) ScreenTable.FreeScreen(*handle);
+      *handle = nullptr;
+    }
     menutest::CloseInProcessScreen();
   }
 
