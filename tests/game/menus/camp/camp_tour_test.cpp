@@ -19,6 +19,8 @@
 #include "game/core/program/game_thread.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/world_map_view.h"
@@ -29,6 +31,7 @@
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/game/menus/support/recorded_input.h"
+#include "tests/support/fake_glyph_source.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/scene_writer/scene_source.h"
 #include "tools/window_resources/window_resources.h"
@@ -184,6 +187,29 @@ constexpr char kTour[] =
 
 constexpr std::uint64_t kLastFrame = 780;
 
+// Text drawn by the tests' glyph source (each character's outline and code bits) in the game's
+// own colours, so that the key frames show where text goes without any installed font.
+class TourGlyphs {
+ public:
+  TourGlyphs() {
+    rasterizer_.SetGlyphSource(&glyphs_);
+    rasterizer_.Create();
+    previous_ = Font.rasterizer;
+    Font.rasterizer = &rasterizer_;
+  }
+  ~TourGlyphs() {
+    Font.rasterizer = previous_;
+    SetFontSize(16);
+  }
+  TourGlyphs(const TourGlyphs&) = delete;
+  TourGlyphs& operator=(const TourGlyphs&) = delete;
+
+ private:
+  qrvtest::FakeGlyphSource glyphs_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previous_ = nullptr;
+};
+
 template <class Layout>
 class CampTour : public ::testing::Test {
  protected:
@@ -215,6 +241,7 @@ class CampTour : public ::testing::Test {
   }
 
   worldtest::WorldGlobals globals_{TourEntries()};
+  TourGlyphs glyphs_;
 };
 
 TYPED_TEST_SUITE(CampTour, graphicstest::Layouts, graphicstest::LayoutNames);
