@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "game/core/audio/sound_mixer.h"
-#include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
-#include "game/core/program/game_thread.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
 #include "game/core/text/font_rasterizer.h"
@@ -26,7 +24,6 @@
 #include "game/field/maps/world_map_view.h"
 #include "game/menus/window_manager.h"
 #include "host/random.h"
-#include "host/replay.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
