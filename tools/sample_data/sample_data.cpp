@@ -146,6 +146,7 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   for (FileId id = kFirstSystemSound; id <= kLastSystemSound; ++id) {
     entries[id] = ArchiveEntry::Raw(SilentSystemSound());
   }
+  entries[kHealSound] = ArchiveEntry::Raw(SilentSystemSound());
   // Every scene reset reads the common chips and the marks.
   entries[kCommonChipFile] = ArchiveEntry::Packed(SampleShapeChips(16));
   entries[kCommonPatternFile] = ArchiveEntry::Packed(SamplePatterns(16, 16, 8));

@@ -40,6 +40,8 @@ std::vector<FileId> PanelPictureFiles();
 // The system sounds 0x7000 (decide) .. 0x700D (pick), as SE.dat ids.
 inline constexpr FileId kFirstSystemSound = 0x7000;
 inline constexpr FileId kLastSystemSound = 0x700D;
+// The heal sound the camp menu's magic and item pages play.
+inline constexpr FileId kHealSound = 0x7020;
 // A short silent mono sound entry.
 std::vector<std::uint8_t> SilentSystemSound();
 

@@ -63,8 +63,6 @@ std::map<FileId, qrvtools::ArchiveEntry> TourEntries() {
   std::string errors;
   EXPECT_TRUE(qrvtools::BuildSceneFile(source, "tour.qs", scene, errors)) << errors;
   entries[kTourScene] = qrvtools::ArchiveEntry::Packed(scene);
-  // The heal sound of the magic and item pages, which the sample's system sounds leave out.
-  entries[FileId{0x7020}] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
   for (FileId companion : {FileId{0x1025}, FileId{0x1026}, FileId{0x2169}}) {
     entries[companion] = qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(8, 0));
   }
