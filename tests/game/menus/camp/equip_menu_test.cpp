@@ -751,10 +751,6 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
   EquipPixels() {
     WindowManager::SetInstance(this->manager);
     Input.mouseMode = false;
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
     // The sample's menu chips: pattern c is character c's face.
     faces_ = ArenaNew<ChipSet>();
     faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
@@ -763,16 +759,11 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);
     world_.game_.frameCounterA = 16 * 64;
   }
-  ~EquipPixels() override {
-    Font.rasterizer = previousRasterizer_;
-    Input.pressed = 0;
-  }
+  ~EquipPixels() override { Input.pressed = 0; }
 
   EquipWorld world_;
   ChipSet* faces_ = nullptr;
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
+  menutest::TestGlyphs glyphs_;
 };
 
 TYPED_TEST_SUITE(EquipPixels, graphicstest::Layouts, graphicstest::LayoutNames);

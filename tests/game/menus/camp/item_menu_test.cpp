@@ -901,39 +901,22 @@ class ItemPagePixels : public ItemPageTest {
     // The highlighted mode row is laid over the background picture: a known one, not the
     // arena's leftovers.
     manager->backgroundPicture.Clear();
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
-                                : i == 64 + 2 ? (kRgb565 ? 0xFE60 : 0x7F20)
-                                              : (kRgb565 ? 0xC618 : 0x6318);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
   }
   ~ItemPagePixels() override {
     ItemFixture::CloseAll();
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
     menutest::CloseInProcessScreen();
   }
 
   ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+    return menutest::WindowsMatch(*manager, name, area, kRgb565);
   }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) -> std::uint16_t {
+    return i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
+           : i == 64 + 2 ? (kRgb565 ? 0xFE60 : 0x7F20)
+                         : (kRgb565 ? 0xC618 : 0x6318);
+  }};
 };
 
 TYPED_TEST_SUITE(ItemPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);

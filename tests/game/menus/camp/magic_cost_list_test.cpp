@@ -342,40 +342,20 @@ class CostListPixels : public CostListTest {
                              : &menutest::OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
     systemChips_.set.ConvertPixels(0, systemChips_.set.chipCapacity);
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Colour 0 white, colour 8 grey.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = Screen(i == 72 ? kGreyInk : kInk);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
     backdrop_ = NewWindow<CostListBackdrop>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
     OpenWindow(backdrop_, -1);
   }
   ~CostListPixels() override {
     CloseWindow(backdrop_);
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
     menutest::CloseInProcessScreen();
   }
 
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   // Draws the windows and compares the back surface part `area` (layer coordinates) with
   // tests/golden/menus/<name>_<layout>.ppm.
   ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
     const RECT onScreen{area.left + 16, area.top + 16, area.right + 16, area.bottom + 16};
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", onScreen,
-                                        kRgb565);
+    return menutest::WindowsMatch(*manager, name, onScreen, kRgb565);
   }
   // The rightmost column of the layer rectangle holding the colour, -1 for none.
   static std::int32_t RightmostOf(std::uint16_t colour, const RECT& area) {
@@ -396,11 +376,8 @@ class CostListPixels : public CostListTest {
     return -1;
   }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  // Colour 0 white, colour 8 grey.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) { return Screen(i == 72 ? kGreyInk : kInk); }};
   CostListBackdrop* backdrop_ = nullptr;
 };
 

@@ -967,19 +967,6 @@ class MagicPagePixels : public MagicPageTest {
       chips->set.ConvertPixels(0, chips->set.chipCapacity);
     }
     for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Colour 0 white, colour 8 grey; the description's label colour 7 yellow.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = Screen(i == 72 ? 0x4A52 : i == 71 ? 0x7FE0 : 0x7FFF);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
     Bitmap background;
     background.Create(640, 480, false);
     background.Fill(Screen(0x0C63));
@@ -987,15 +974,10 @@ class MagicPagePixels : public MagicPageTest {
   }
   ~MagicPagePixels() override {
     CloseAll();
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
     menutest::CloseInProcessScreen();
   }
 
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   MagicMenu* OpenFaced() {
     auto* page = static_cast<MagicMenu*>(NewMagicPage(portraits, &faces_.set));
     EXPECT_NE(page, nullptr);
@@ -1003,9 +985,7 @@ class MagicPagePixels : public MagicPageTest {
     return page;
   }
   ::testing::AssertionResult Matches(const std::string& name, const RECT& screenArea) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", screenArea,
-                                        kRgb565);
+    return menutest::WindowsMatch(*manager, name, screenArea, kRgb565);
   }
 
   // The page's outer rectangle on the screen.
@@ -1013,11 +993,10 @@ class MagicPagePixels : public MagicPageTest {
 
   MagicTestChips faces_;
   MagicTestChips portraitChips_[3];
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  // Colour 0 white, colour 8 grey; the description's label colour 7 yellow.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) {
+    return Screen(i == 72 ? 0x4A52 : i == 71 ? 0x7FE0 : 0x7FFF);
+  }};
 };
 
 TYPED_TEST_SUITE(MagicPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -582,42 +582,18 @@ class PickerPixels : public PickerTest {
                            : &menutest::OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
     for (MemberSprites& sprites : sprites_) sprites.Prepare();
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    const std::uint16_t ink = kRgb565 ? 0xFFFF : 0x7FFF;
-    glyphColours_.resize(80);
-    for (SpriteChip& chip : glyphColours_) {
-      for (auto& row : chip.rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
   }
-  ~PickerPixels() override {
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    menutest::CloseInProcessScreen();
-  }
+  ~PickerPixels() override { menutest::CloseInProcessScreen(); }
 
   // An RGB555 colour as the screen stores it.
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   std::uint16_t Pixel(int x, int y) const { return menutest::BackSurfacePixel(x, y); }
   // The back surface under the window layer, after drawing the windows.
   ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+    return menutest::WindowsMatch(*manager, name, area, kRgb565);
   }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  menutest::TestGlyphs glyphs_{kRgb565 ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
 };
 
 TYPED_TEST_SUITE(PickerPixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -411,10 +411,6 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
       party.Position[i] = position[i];
     }
     party.SetCommand(0, 2);
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
     Bitmap background;
     background.Create(640, 480, false);
     background.Fill(0x0C63);
@@ -429,7 +425,6 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
     faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
   }
   ~TacticsPixels() override {
-    Font.rasterizer = previousRasterizer_;
     Input.pressed = 0;
     Input.mouseMode = true;
     DataTables::SetCurrent(&game_.tables);
@@ -438,9 +433,7 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
   qrvtools::TableSet files_ = TacticsTables();
   DataTables tables_;
   worldtest::TestGame game_;
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
+  menutest::TestGlyphs glyphs_;
   TacticsChips bodies_[4] = {{TacticsBodyColours(0), {4, 5, 6, 8, 9, 10}, 8},
                              {TacticsBodyColours(1), {4, 5, 6, 8, 9, 10}, 8},
                              {TacticsBodyColours(2), {4, 5, 6, 8, 9, 10}, 8},

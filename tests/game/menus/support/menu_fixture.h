@@ -9,15 +9,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "drivers/contracts/screen_records.h"
 #include "drivers/screen/pixel_layout.h"
+#include "game/core/text/font_rasterizer.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/window.h"
 #include "game/menus/window_manager.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 
 namespace menutest {
 
@@ -119,6 +123,36 @@ void OpenInProcessScreen565();
 void OpenInProcessScreen555();
 void CloseInProcessScreen();
 
+// Draws the manager's windows, then compares the back surface part `area` with
+// tests/golden/menus/<name>_565.ppm or <name>_555.ppm.
+::testing::AssertionResult WindowsMatch(WindowManager& manager, const std::string& name,
+                                        const RECT& area, bool rgb565);
+// An RGB555 colour as the open screen stores it.
+std::uint16_t ScreenColour(std::uint16_t rgb555);
+
+// Text through the tests' fake glyph source while the object lives, so pixel tests need no
+// installed font. With an ink, all glyph colour chips are set to it (or chip i to inkOf(i)); the
+// rasterizer, colour chips and font size found are put back at the end.
+class TestGlyphs {
+ public:
+  // The rasterizer only: the glyph colour chips stay as they are.
+  TestGlyphs();
+  explicit TestGlyphs(std::uint16_t ink);
+  explicit TestGlyphs(const std::function<std::uint16_t(std::size_t chip)>& inkOf);
+  ~TestGlyphs();
+  TestGlyphs(const TestGlyphs&) = delete;
+  TestGlyphs& operator=(const TestGlyphs&) = delete;
+
+ private:
+  qrvtest::FakeGlyphSource source_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::int32_t previousFontSize_ = 0;
+  bool setColours_ = false;
+  std::vector<SpriteChip> colours_;
+  std::span<const SpriteChip> previousColours_;
+};
+
 template <class Layout>
 class PixelMenuTest : public MenuTest {
  protected:
@@ -134,8 +168,7 @@ class PixelMenuTest : public MenuTest {
   // Draws the windows, composites the layer onto the back surface and compares the back surface
   // part `area` with tests/golden/menus/<name>_<layout>.ppm.
   ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
-    this->manager->DrawWindows();
-    return BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+    return WindowsMatch(*this->manager, name, area, kRgb565);
   }
   // The back surface's pixel at (x, y).
   static std::uint16_t BackPixel(int x, int y);
