@@ -43,7 +43,7 @@ using worldtest::Calls;
 using worldtest::Log;
 using worldtest::Num;
 
-constexpr KeyMask kDecideKey = KeyMask{1} << 19;
+using menutest::kKeyDecide;
 
 // The game of the screen tests: the screen runs for real; the world map and the fade out are
 // recorded, and a scene reset (a load) leaves recording doubles of the loader and map in place of
@@ -141,7 +141,7 @@ class SystemMenuTest : public ::testing::Test {
       }
       // Later frames belong to a notice: the decide key every other frame closes it.
       if (n > 2) {
-        Input.pressed = n % 2 == 0 ? kDecideKey : 0;
+        Input.pressed = n % 2 == 0 ? kKeyDecide : 0;
         if (n == 3) noticeShown_ = NoticeOpen();
       }
       if (n != 2) return;

@@ -198,6 +198,15 @@ std::uint16_t BackSurfacePixel(int x, int y) {
   return result;
 }
 
+void TapKey(WindowManager& manager, KeyMask key, bool onRelease) {
+  Input.pressed = onRelease ? 0 : key;
+  Input.released = onRelease ? key : 0;
+  manager.Tick();
+  Input.pressed = 0;
+  Input.released = 0;
+  manager.Tick();
+}
+
 ::testing::AssertionResult WindowsMatch(WindowManager& manager, const std::string& name,
                                         const RECT& area, bool rgb565) {
   manager.DrawWindows();

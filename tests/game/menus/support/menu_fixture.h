@@ -16,6 +16,7 @@
 
 #include "drivers/contracts/screen_records.h"
 #include "drivers/screen/pixel_layout.h"
+#include "game/core/input/key_mask.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/window.h"
@@ -26,6 +27,17 @@
 namespace menutest {
 
 using Calls = std::vector<std::string>;
+
+// Single logical key bits the menu tests press: the arrows, decide, a click, the cancel key
+// (acted on when released) and the pointer's cancel.
+inline constexpr KeyMask kKeyUp = KeyMask{1} << 4;
+inline constexpr KeyMask kKeyDown = KeyMask{1} << 5;
+inline constexpr KeyMask kKeyLeft = KeyMask{1} << 6;
+inline constexpr KeyMask kKeyRight = KeyMask{1} << 7;
+inline constexpr KeyMask kKeyDecide = KeyMask{1} << 19;
+inline constexpr KeyMask kKeyClick = KeyMask{1} << 20;
+inline constexpr KeyMask kKeyCancel = KeyMask{1} << 24;
+inline constexpr KeyMask kKeyPointerCancel = KeyMask{1} << 25;
 
 // Thrown by the fake frame when a modal loop runs past its bound.
 struct RunawayLoop {};
@@ -122,6 +134,9 @@ std::uint16_t BackSurfacePixel(int x, int y);
 void OpenInProcessScreen565();
 void OpenInProcessScreen555();
 void CloseInProcessScreen();
+
+// One frame of the manager with `key` pressed (or released), then one without keys.
+void TapKey(WindowManager& manager, KeyMask key, bool onRelease = false);
 
 // Draws the manager's windows, then compares the back surface part `area` with
 // tests/golden/menus/<name>_565.ppm or <name>_555.ppm.
