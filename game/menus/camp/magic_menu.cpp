@@ -310,19 +310,8 @@ std::int32_t MagicMenu::ChooseTarget(const MagicCopy& magic, std::int32_t magicI
     manager.Show(descriptionPanel, false);
     RECT area = client;
     if (manager.IsAllocated(descriptionPanel)) area = manager.WindowAt(descriptionPanel)->client;
-    MemberPicker* picker = NewWindow<MemberPicker>(Slot(), area, &target, memberPortraits);
-    if (picker == nullptr) {
-      target = kCancelled;
-    } else {
-      picker->disabledMask = ~Game::Instance()->GetMagicTargets(magicId);
-      PlayPickSound();
-      const std::int32_t savedModal = manager.modalCount;
-      OpenWindow(picker, -1);
-      // Only the picker's close ends this loop; the camp windows stay open around it.
-      manager.modalCount = 1;
-      manager.RunModal(picker->Slot(), true);
-      manager.modalCount = savedModal;
-    }
+    RunMemberPicker(Slot(), area, &target, memberPortraits,
+                    ~Game::Instance()->GetMagicTargets(magicId));
     FocusChild(castableList);
     manager.Show(descriptionPanel, true);
     return target;

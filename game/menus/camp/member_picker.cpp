@@ -4,6 +4,8 @@
 #include "game/core/world/game.h"
 #include "game/menus/layer_clip.h"
 #include "game/menus/status_panel.h"
+#include "game/menus/system_sounds.h"
+#include "game/menus/window_manager.h"
 
 namespace {
 
@@ -168,4 +170,22 @@ void MemberPicker::Decide(bool) {
 void MemberPicker::Cancel(bool) {
   if (result != nullptr) *result = -1;
   CloseWindow(this);
+}
+
+void RunMemberPicker(std::int32_t parentSlot, const RECT& area, std::int32_t* target,
+                     ChipSet* const* spriteSets, std::uint32_t refused) {
+  auto* picker = NewWindow<MemberPicker>(parentSlot, area, target, spriteSets);
+  if (picker == nullptr) {
+    *target = -1;
+    return;
+  }
+  picker->disabledMask = refused;
+  PlayPickSound();
+  WindowManager& manager = *WindowManager::Instance();
+  const std::int32_t savedModal = manager.modalCount;
+  OpenWindow(picker, -1);
+  // Only the picker's close ends this loop.
+  manager.modalCount = 1;
+  manager.RunModal(picker->Slot(), true);
+  manager.modalCount = savedModal;
 }
