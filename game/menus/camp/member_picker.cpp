@@ -82,19 +82,10 @@ void MemberPicker::PostDraw2() {
     if (set == nullptr || !RowRect(&cell, i)) continue;
     const std::int32_t pattern = i == cursor && blink ? kBlinkPattern : kStandPattern;
     // The sprites may stand outside the view the set clips to; the back surface bounds them.
-    const RECT saved{set->clipLeft, set->clipTop, set->clipRight, set->clipBottom};
-    const RECT clip = SurfaceBounds(back);
-    set->clipLeft = clip.left;
-    set->clipTop = clip.top;
-    set->clipRight = clip.right;
-    set->clipBottom = clip.bottom;
+    const ChipClipScope scope(*set, SurfaceBounds(back));
     set->DrawPatternClipped(&back, manager.layerRect.left + cell.left,
                             manager.layerRect.top + cell.top + 32, pattern, 0, nullptr, 0, 0,
                             IsRefused(i) ? kRefusedFill : 0, nullptr, nullptr, nullptr, 0, 0);
-    set->clipLeft = saved.left;
-    set->clipTop = saved.top;
-    set->clipRight = saved.right;
-    set->clipBottom = saved.bottom;
   }
   ScreenTable.Unlock(&back);
 }
