@@ -307,28 +307,6 @@ TEST_F(CostListTest, ALongDescriptionFillsTheBufferAndEndsOnAWholeCharacter) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
-// A flat colour behind the list, as the magic page's picture would be.
-class CostListBackdrop final : public Window {
- public:
-  CostListBackdrop(RECT rect, std::uint16_t colour) : Window(-1), rect_(rect), colour_(colour) {}
-  void Layout() override {
-    client = rect_;
-    outer = rect_;
-  }
-  void Draw(LockInfo* layer) override {
-    for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
-      for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
-        layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
-            colour_;
-      }
-    }
-  }
-
- private:
-  RECT rect_;
-  std::uint16_t colour_;
-};
-
 template <class Layout>
 class CostListPixels : public CostListTest {
  protected:
@@ -342,7 +320,8 @@ class CostListPixels : public CostListTest {
                              : &menutest::OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
     systemChips_.set.ConvertPixels(0, systemChips_.set.chipCapacity);
-    backdrop_ = NewWindow<CostListBackdrop>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
+    // A flat colour behind the list, as the magic page's picture would be.
+    backdrop_ = NewWindow<menutest::FlatWindow>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
     OpenWindow(backdrop_, -1);
   }
   ~CostListPixels() override {
@@ -378,7 +357,7 @@ class CostListPixels : public CostListTest {
 
   // Colour 0 white, colour 8 grey.
   menutest::TestGlyphs glyphs_{[](std::size_t i) { return Screen(i == 72 ? kGreyInk : kInk); }};
-  CostListBackdrop* backdrop_ = nullptr;
+  menutest::FlatWindow* backdrop_ = nullptr;
 };
 
 TYPED_TEST_SUITE(CostListPixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -550,27 +550,9 @@ TEST_F(PickerTest, TheTabStripReportsTheChosenPageButShowsTheOneItsOwnerSets) {
 // ---- Drawing ---------------------------------------------------------------------------------
 
 // A panel of one flat colour with a line of text, as the page's description panel looks.
-class FlatPanel final : public Window {
- public:
-  FlatPanel(RECT rect, std::uint16_t colour) : Window(-1), rect_(rect), colour_(colour) {}
-  void Layout() override {
-    client = rect_;
-    outer = rect_;
-  }
-  void Draw(LockInfo* layer) override {
-    for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
-      for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
-        layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
-            colour_;
-      }
-    }
-    DrawText(layer, rect_.left + 8, rect_.top + 6, 0, "DESCRIPTION");
-  }
-
- private:
-  RECT rect_;
-  std::uint16_t colour_;
-};
+menutest::FlatWindow* NewFlatPanel(RECT rect, std::uint16_t colour) {
+  return NewWindow<menutest::FlatWindow>(rect, colour, "DESCRIPTION");
+}
 
 template <class Layout>
 class PickerPixels : public PickerTest {
@@ -622,8 +604,8 @@ TYPED_TEST(PickerPixels, TheCursorMemberBlinksEverySixteenFrames) {
 }
 
 TYPED_TEST(PickerPixels, TheMemberPickerOverThePanel) {
-  auto* panel = NewWindow<FlatPanel>(RECT{96, 200, 480, 300},
-                                     TestFixture::Screen(0x2529));  // dark slate
+  auto* panel = NewFlatPanel(RECT{96, 200, 480, 300},
+                             TestFixture::Screen(0x2529));  // dark slate
   ASSERT_NE(panel, nullptr);
   OpenWindow(panel, -1);
   std::int32_t result = 0;
@@ -672,7 +654,7 @@ TYPED_TEST(PickerPixels, TheTabOfTheCurrentPageIsHighlightedAndTheOthersNormal) 
   Bitmap picture;
   picture.Create(256, 64, false, pixels.data());
   picture.ToScreenFormat();
-  auto* back = NewWindow<FlatPanel>(RECT{100, 100, 356, 132}, TestFixture::Screen(0x0000));
+  auto* back = NewFlatPanel(RECT{100, 100, 356, 132}, TestFixture::Screen(0x0000));
   ASSERT_NE(back, nullptr);
   OpenWindow(back, -1);
   auto* strip = NewWindow<PageTabStrip>(-1, 3, 100, 100, &picture);
@@ -694,7 +676,7 @@ TYPED_TEST(PickerPixels, TheHighlightedFaceIsOpaqueAndTheOthersHalfTransparent) 
   TestFaces faces;
   faces.set.ConvertPixels(0, 4);
   // The panel's text line lies above the grid.
-  auto* back = NewWindow<FlatPanel>(RECT{100, 30, 164, 124}, TestFixture::Screen(0x0000));
+  auto* back = NewFlatPanel(RECT{100, 30, 164, 124}, TestFixture::Screen(0x0000));
   ASSERT_NE(back, nullptr);
   OpenWindow(back, -1);
   auto* grid = NewWindow<PartyFaceGrid>(-1, 100, 60, 2, &faces.set);

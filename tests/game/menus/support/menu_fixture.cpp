@@ -198,6 +198,16 @@ std::uint16_t BackSurfacePixel(int x, int y) {
   return result;
 }
 
+void FlatWindow::Draw(LockInfo* layer) {
+  for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
+    for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
+      layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
+          colour_;
+    }
+  }
+  if (text_ != nullptr) DrawText(layer, rect_.left + 8, rect_.top + 6, 0, text_);
+}
+
 void TapKey(WindowManager& manager, KeyMask key, bool onRelease) {
   Input.pressed = onRelease ? 0 : key;
   Input.released = onRelease ? key : 0;

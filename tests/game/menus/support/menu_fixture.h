@@ -96,6 +96,24 @@ class LogWindow : public Window {
   RECT rect_;
 };
 
+// One flat colour over `rect` of the layer, with a line of text at (8, 6) in colour 0 when given:
+// a known ground under the window drawn, as a page's picture or panel would be.
+class FlatWindow final : public Window {
+ public:
+  FlatWindow(RECT rect, std::uint16_t colour, const char* text = nullptr)
+      : Window(-1), rect_(rect), colour_(colour), text_(text) {}
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+  }
+  void Draw(LockInfo* layer) override;
+
+ private:
+  RECT rect_;
+  std::uint16_t colour_;
+  const char* text_;
+};
+
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest();
