@@ -401,16 +401,8 @@ class CampMenuPixels : public menutest::PixelMenuTest<Layout> {
   CampMenuPixels() {
     WindowManager::SetInstance(this->manager);
     SetUpCampGame(game_);
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(0x0421);
-    this->manager->SetBackground(background);
-    normal.Load(static_cast<std::int32_t>(kCampBase), true);
-    darkened.Create(normal.width, normal.height, false);
-    LockInfo desc;
-    darkened.GetDesc(&desc);
-    const RECT whole{0, 0, normal.width, normal.height};
-    normal.DrawDarkened(&desc, 0, 0, &whole, 1);
+    menutest::SetFlatBackground(*this->manager, 0x0421);
+    LoadCampBase(normal, darkened);
   }
   ~CampMenuPixels() override {
     CampMenuEntryMask = -1;

@@ -967,10 +967,7 @@ class MagicPagePixels : public MagicPageTest {
       chips->set.ConvertPixels(0, chips->set.chipCapacity);
     }
     for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(Screen(0x0C63));
-    manager->SetBackground(background);
+    menutest::SetFlatBackground(*manager, Screen(0x0C63));
   }
   ~MagicPagePixels() override {
     CloseAll();

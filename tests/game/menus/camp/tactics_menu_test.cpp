@@ -406,10 +406,7 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
       party.Position[i] = position[i];
     }
     party.SetCommand(0, 2);
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(0x0C63);
-    this->manager->SetBackground(background);
+    menutest::SetFlatBackground(*this->manager, 0x0C63);
     // The highlight lines clip to the view, as in the field; the pulse at its most opaque.
     const RECT view{16, 16, 528, 336};
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);

@@ -9,6 +9,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/text/font_setup.h"
 #include "game/core/text/text_draw.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
@@ -221,6 +222,14 @@ void TapKey(WindowManager& manager, KeyMask key, bool onRelease) {
                                         const RECT& area, bool rgb565) {
   manager.DrawWindows();
   return BackSurfaceMatches(name + (rgb565 ? "_565" : "_555") + ".ppm", area, rgb565);
+}
+
+std::uint16_t SetFlatBackground(WindowManager& manager, std::uint16_t colour) {
+  Bitmap background;
+  background.Create(640, 480, false);
+  background.Fill(colour);
+  manager.SetBackground(background);
+  return background.pixels[0];
 }
 
 std::uint16_t ScreenColour(std::uint16_t rgb555) {

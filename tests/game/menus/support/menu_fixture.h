@@ -160,6 +160,9 @@ void TapKey(WindowManager& manager, KeyMask key, bool onRelease = false);
 // tests/golden/menus/<name>_565.ppm or <name>_555.ppm.
 ::testing::AssertionResult WindowsMatch(WindowManager& manager, const std::string& name,
                                         const RECT& area, bool rgb565);
+// Sets the manager's background picture to one colour over the whole screen; returns the pixel
+// the picture holds.
+std::uint16_t SetFlatBackground(WindowManager& manager, std::uint16_t colour);
 // An RGB555 colour as the open screen stores it.
 std::uint16_t ScreenColour(std::uint16_t rgb555);
 
