@@ -3,7 +3,8 @@
 // The harness of the window tests: a manager in a fresh arena over the world tests' fake
 // screen and sample archives (with the window resources), a fake frame that records the order
 // of its calls and runs a per-frame callback, recording windows, and an invariant check run
-// after every test.
+// after every test; for the drawing tests, the test glyphs, flat grounds and the comparison
+// with the golden images.
 
 #include <gtest/gtest.h>
 
