@@ -891,26 +891,16 @@ TEST_F(ItemPageTest, HostileSavedCursorsLoadedFromASaveAreClampedWhileTheKeysWal
 // ---- The drawn page --------------------------------------------------------------------------
 
 template <class Layout>
-class ItemPagePixels : public ItemPageTest {
+class ItemPagePixels : public menutest::PixelsOver<ItemPageTest, Layout> {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  ItemPagePixels()
-      : ItemPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                             : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+  ItemPagePixels() {
     // The highlighted mode row is laid over the background picture: a known one, not the
     // arena's leftovers.
-    manager->backgroundPicture.Clear();
+    this->manager->backgroundPicture.Clear();
   }
-  ~ItemPagePixels() override {
-    ItemFixture::CloseAll();
-    menutest::CloseInProcessScreen();
-  }
-
-  ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
-    return menutest::WindowsMatch(*manager, name, area, kRgb565);
-  }
+  ~ItemPagePixels() override { this->ItemFixture::CloseAll(); }
 
   // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
   menutest::TestGlyphs glyphs_{[](std::size_t i) -> std::uint16_t {

@@ -308,33 +308,25 @@ TEST_F(CostListTest, ALongDescriptionFillsTheBufferAndEndsOnAWholeCharacter) {
 // ---- Drawing ---------------------------------------------------------------------------------
 
 template <class Layout>
-class CostListPixels : public CostListTest {
+class CostListPixels : public menutest::PixelsOver<CostListTest, Layout> {
  protected:
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
   static constexpr std::uint16_t kInk = 0x7FFF;
   static constexpr std::uint16_t kGreyInk = 0x4A52;
   static constexpr std::uint16_t kBackdrop = 0x0842;
 
-  CostListPixels()
-      : CostListTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                             : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
-    systemChips_.set.ConvertPixels(0, systemChips_.set.chipCapacity);
+  CostListPixels() {
+    this->systemChips_.set.ConvertPixels(0, this->systemChips_.set.chipCapacity);
     // A flat colour behind the list, as the magic page's picture would be.
     backdrop_ = NewWindow<menutest::FlatWindow>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
     OpenWindow(backdrop_, -1);
   }
-  ~CostListPixels() override {
-    CloseWindow(backdrop_);
-    menutest::CloseInProcessScreen();
-  }
+  ~CostListPixels() override { CloseWindow(backdrop_); }
 
   static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
-  // Draws the windows and compares the back surface part `area` (layer coordinates) with
-  // tests/golden/menus/<name>_<layout>.ppm.
+  // BackMatches for `area` in layer coordinates.
   ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    const RECT onScreen{area.left + 16, area.top + 16, area.right + 16, area.bottom + 16};
-    return menutest::WindowsMatch(*manager, name, onScreen, kRgb565);
+    return this->BackMatches(
+        name, RECT{area.left + 16, area.top + 16, area.right + 16, area.bottom + 16});
   }
   // The rightmost column of the layer rectangle holding the colour, -1 for none.
   static std::int32_t RightmostOf(std::uint16_t colour, const RECT& area) {

@@ -954,35 +954,24 @@ class MagicTestChips {
 };
 
 template <class Layout>
-class MagicPagePixels : public MagicPageTest {
+class MagicPagePixels : public menutest::PixelsOver<MagicPageTest, Layout> {
  protected:
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
-
-  MagicPagePixels()
-      : MagicPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                              : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+  MagicPagePixels() {
     for (MagicTestChips* chips :
          {&faces_, &portraitChips_[0], &portraitChips_[1], &portraitChips_[2]}) {
       chips->set.ConvertPixels(0, chips->set.chipCapacity);
     }
-    for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
-    menutest::SetFlatBackground(*manager, Screen(0x0C63));
+    for (int i = 0; i < 3; ++i) this->portraits[i] = &portraitChips_[i].set;
+    menutest::SetFlatBackground(*this->manager, Screen(0x0C63));
   }
-  ~MagicPagePixels() override {
-    CloseAll();
-    menutest::CloseInProcessScreen();
-  }
+  ~MagicPagePixels() override { this->CloseAll(); }
 
   static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   MagicMenu* OpenFaced() {
-    auto* page = static_cast<MagicMenu*>(NewMagicPage(portraits, &faces_.set));
+    auto* page = static_cast<MagicMenu*>(NewMagicPage(this->portraits, &faces_.set));
     EXPECT_NE(page, nullptr);
     if (page != nullptr) OpenWindow(page, -1);
     return page;
-  }
-  ::testing::AssertionResult Matches(const std::string& name, const RECT& screenArea) {
-    return menutest::WindowsMatch(*manager, name, screenArea, kRgb565);
   }
 
   // The page's outer rectangle on the screen.
@@ -1004,7 +993,7 @@ TYPED_TEST(MagicPagePixels, PageZeroWithPipsAndTheDescription) {
   this->Frame();
   this->Frame();
   ASSERT_NE(this->PanelText(*page), nullptr);
-  EXPECT_TRUE(this->Matches("camp_magic_page0", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page0", TestFixture::kPageOnScreen));
 }
 
 TYPED_TEST(MagicPagePixels, PageOneWithAGreyedRow) {
@@ -1015,7 +1004,7 @@ TYPED_TEST(MagicPagePixels, PageOneWithAGreyedRow) {
   this->Frame(kKeyDown);
   this->Frame();
   ASSERT_NE(this->PanelText(*page), nullptr);
-  EXPECT_TRUE(this->Matches("camp_magic_page1", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page1", TestFixture::kPageOnScreen));
 }
 
 TYPED_TEST(MagicPagePixels, WithoutLearnedMagicOnlyTheEmptyTextInGrey) {
@@ -1023,7 +1012,7 @@ TYPED_TEST(MagicPagePixels, WithoutLearnedMagicOnlyTheEmptyTextInGrey) {
   MagicMenu* page = this->OpenFaced();
   ASSERT_NE(page, nullptr);
   this->Frame();
-  EXPECT_TRUE(this->Matches("camp_magic_page_empty", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page_empty", TestFixture::kPageOnScreen));
   // Only grey text in the list area: the centred empty text.
   const std::uint16_t grey = TestFixture::Screen(0x4A52);
   const std::uint16_t white = TestFixture::Screen(0x7FFF);
@@ -1047,7 +1036,7 @@ TYPED_TEST(MagicPagePixels, TheMemberPickerOverThePanel) {
   this->Status(kNoCastable).HP = 200;
   bool matched = false;
   this->onFrame = [&](int n) {
-    if (n == 3) matched = this->Matches("camp_magic_picker", RECT{240, 48, 496, 320});
+    if (n == 3) matched = this->BackMatches("camp_magic_picker", RECT{240, 48, 496, 320});
   };
   this->Keys({0, kKeyRight, 0}, {0, 0, 0, kKeyCancel});
   page->CastMagic(kCure);

@@ -555,25 +555,17 @@ menutest::FlatWindow* NewFlatPanel(RECT rect, std::uint16_t colour) {
 }
 
 template <class Layout>
-class PickerPixels : public PickerTest {
+class PickerPixels : public menutest::PixelsOver<PickerTest, Layout> {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  PickerPixels()
-      : PickerTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                           : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
-    for (MemberSprites& sprites : sprites_) sprites.Prepare();
+  PickerPixels() {
+    for (MemberSprites& sprites : this->sprites_) sprites.Prepare();
   }
-  ~PickerPixels() override { menutest::CloseInProcessScreen(); }
 
   // An RGB555 colour as the screen stores it.
   static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   std::uint16_t Pixel(int x, int y) const { return menutest::BackSurfacePixel(x, y); }
-  // The back surface under the window layer, after drawing the windows.
-  ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    return menutest::WindowsMatch(*manager, name, area, kRgb565);
-  }
 
   menutest::TestGlyphs glyphs_{kRgb565 ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
 };
@@ -620,7 +612,7 @@ TYPED_TEST(PickerPixels, TheMemberPickerOverThePanel) {
   const std::uint16_t drawn = this->Pixel(refusedX, 16 + 250);
   EXPECT_NE(drawn, own);
   EXPECT_LE(drawn & 0x1F, own & 0x1F);
-  EXPECT_TRUE(this->Matches("camp_member_picker", RECT{96, 200, 512, 332}));
+  EXPECT_TRUE(this->BackMatches("camp_member_picker", RECT{96, 200, 512, 332}));
   picker->Cancel(true);
   CloseWindow(panel);
 }

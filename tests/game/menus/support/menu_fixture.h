@@ -190,17 +190,17 @@ class TestGlyphs {
   std::span<const SpriteChip> previousColours_;
 };
 
-template <class Layout>
-class PixelMenuTest : public MenuTest {
+// A test fixture `Base` (a MenuTest constructed from its screen binder) over the in-process
+// screen of `Layout`, with the layer of the field view.
+template <class Base, class Layout>
+class PixelsOver : public Base {
  protected:
-  PixelMenuTest()
-      : MenuTest(std::is_same_v<Layout, screen::Rgb565> ? &OpenInProcessScreen565
-                                                        : &OpenInProcessScreen555) {
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  PixelsOver() : Base(kRgb565 ? &OpenInProcessScreen565 : &OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
   }
-  ~PixelMenuTest() override { CloseInProcessScreen(); }
-
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+  ~PixelsOver() override { CloseInProcessScreen(); }
 
   // Draws the windows, composites the layer onto the back surface and compares the back surface
   // part `area` with tests/golden/menus/<name>_<layout>.ppm.
@@ -208,12 +208,10 @@ class PixelMenuTest : public MenuTest {
     return WindowsMatch(*this->manager, name, area, kRgb565);
   }
   // The back surface's pixel at (x, y).
-  static std::uint16_t BackPixel(int x, int y);
+  static std::uint16_t BackPixel(int x, int y) { return BackSurfacePixel(x, y); }
 };
 
 template <class Layout>
-std::uint16_t PixelMenuTest<Layout>::BackPixel(int x, int y) {
-  return BackSurfacePixel(x, y);
-}
+using PixelMenuTest = PixelsOver<MenuTest, Layout>;
 
 }  // namespace menutest
