@@ -15,7 +15,24 @@ RECT SurfaceBounds(const LockInfo& surface);
 RECT ClipToSurface(const LockInfo& surface, const RECT& clip);
 
 class ChipSet;
+
+// Sets a chip set's clip rectangle while it lives and puts back the one it found.
+class ChipClipScope {
+ public:
+  ChipClipScope(ChipSet& chips, const RECT& clip);
+  ~ChipClipScope();
+  ChipClipScope(const ChipClipScope&) = delete;
+  ChipClipScope& operator=(const ChipClipScope&) = delete;
+
+ private:
+  ChipSet& chips_;
+  RECT saved_;
+};
+
 // A chip of `chips` at (x, y) of the locked layer, clipped to the chip set's own clip
-// rectangle cut to the layer's bounds.
+// rectangle cut to the layer's bounds; `alpha` 0 is opaque, 16 half, a `fill` draws it flat.
 void DrawLayerChip(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
-                   std::int32_t chip);
+                   std::int32_t chip, std::uint32_t alpha = 0, std::uint32_t fill = 0);
+// A pattern of `chips` anchored at (x, y) of the layer, clipped the same way.
+void DrawLayerPattern(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
+                      std::int32_t pattern, std::uint32_t alpha);

@@ -234,18 +234,7 @@ bool ItemMenu::ApplyItemMagic(std::int32_t key) {
   if (magic.EffectKind() == kOneMemberKind) {
     const RECT pickerRect = PanelRect(client);
     manager.Show(descriptionPanel, false);
-    auto* picker = NewWindow<MemberPicker>(Slot(), pickerRect, &target, portraits);
-    if (picker == nullptr) {
-      target = -1;
-    } else {
-      picker->disabledMask = ~game.GetMagicTargets(item->effect);
-      PlayPickSound();
-      const std::int32_t savedModal = manager.modalCount;
-      OpenWindow(picker, -1);
-      manager.modalCount = 1;
-      manager.RunModal(picker->Slot(), true);
-      manager.modalCount = savedModal;
-    }
+    RunMemberPicker(Slot(), pickerRect, &target, portraits, ~game.GetMagicTargets(item->effect));
     manager.Show(descriptionPanel, true);
   } else {
     AskParams ask;

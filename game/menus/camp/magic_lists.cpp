@@ -61,7 +61,7 @@ void DrawIconAndName(LockInfo* layer, std::int32_t x, std::int32_t y, std::int32
   const std::int32_t icon = MagicRowIcon(magicId, stats);
   ChipSet* chips = SystemChips();
   if (icon >= 0 && chips != nullptr) {
-    DrawMagicMenuChip(*chips, layer, x, y, icon, 0, flat ? kUnusableFill : 0);
+    DrawLayerChip(*chips, layer, x, y, icon, 0, flat ? kUnusableFill : 0);
   }
   MagicCopy magic;
   game->GetMagic(magic, magicId);
@@ -115,23 +115,8 @@ void DrawMagicPips(LockInfo* layer, std::int32_t right, std::int32_t left, std::
     const std::int32_t x = right - kPipStep * i;
     // A rank from the tables can be far wider than the row.
     if (x < left) break;
-    DrawMagicMenuChip(*chips, layer, x, y, i < left_uses ? kPipFull : kPipEmpty, 0, 0);
+    DrawLayerChip(*chips, layer, x, y, i < left_uses ? kPipFull : kPipEmpty);
   }
-}
-
-void DrawMagicMenuChip(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
-                       std::int32_t chip, std::uint32_t alpha, std::uint32_t fill) {
-  const RECT saved{chips.clipLeft, chips.clipTop, chips.clipRight, chips.clipBottom};
-  const RECT clip = ClipToSurface(*layer, saved);
-  chips.clipLeft = clip.left;
-  chips.clipTop = clip.top;
-  chips.clipRight = clip.right;
-  chips.clipBottom = clip.bottom;
-  if (!IsEmptyRect(clip)) chips.DrawClipped(layer, x, y, chip, nullptr, 0, alpha, fill);
-  chips.clipLeft = saved.left;
-  chips.clipTop = saved.top;
-  chips.clipRight = saved.right;
-  chips.clipBottom = saved.bottom;
 }
 
 // ---- LearnedMagicList -------------------------------------------------------------------------

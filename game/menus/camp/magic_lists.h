@@ -36,10 +36,6 @@ std::int32_t MagicRowIcon(std::int32_t magicId, const CharacterStats& stats);
 // uses left filled (chip 79), the spent ones empty (78). None left of `left`.
 void DrawMagicPips(LockInfo* layer, std::int32_t right, std::int32_t left, std::int32_t y,
                    std::int32_t magicId, const CharacterStats& stats);
-// A chip of `chips` at (x, y) of the layer with alpha (0 opaque, 16 half) or a flat fill,
-// clipped to the layer.
-void DrawMagicMenuChip(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
-                       std::int32_t chip, std::uint32_t alpha, std::uint32_t fill);
 
 // Page 0 of the magic menu: a member's learned magic whose rank is above 0, in the order of
 // the spell list, with the uses left as pips; nothing is used from it. The cursor and top row

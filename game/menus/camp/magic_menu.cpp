@@ -43,25 +43,6 @@ void FocusChild(std::int32_t slot) {
 // A page number read from the saved cursors, which may hold anything.
 std::int32_t SavedPage(std::int32_t c) { return State().MagicPage[c] == 1 ? 1 : 0; }
 
-// A pattern of `chips` anchored at (x, y) of the layer, clipped to the layer.
-void DrawLayerPattern(ChipSet& chips, LockInfo* layer, std::int32_t x, std::int32_t y,
-                      std::int32_t pattern, std::uint32_t alpha) {
-  const RECT saved{chips.clipLeft, chips.clipTop, chips.clipRight, chips.clipBottom};
-  const RECT clip = ClipToSurface(*layer, saved);
-  chips.clipLeft = clip.left;
-  chips.clipTop = clip.top;
-  chips.clipRight = clip.right;
-  chips.clipBottom = clip.bottom;
-  if (!IsEmptyRect(clip)) {
-    chips.DrawPatternClipped(layer, x, y, pattern, 0, nullptr, 0, alpha, 0, nullptr, nullptr,
-                             nullptr, 0, 0);
-  }
-  chips.clipLeft = saved.left;
-  chips.clipTop = saved.top;
-  chips.clipRight = saved.right;
-  chips.clipBottom = saved.bottom;
-}
-
 }  // namespace
 
 Window* NewMagicPage(ChipSet* const* portraits, ChipSet* menuChips) {
@@ -243,11 +224,11 @@ void MagicMenu::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t x, std::
     DrawLayerPattern(*menuChips, layer, x, y + 16, c, selected ? 0 : kHalfAlpha);
   ChipSet* chips = Game::Instance()->systemChips;
   if (chips == nullptr) return;
-  DrawMagicMenuChip(*chips, layer, x + 32, y + 16, kPageZeroChip,
-                    selection == 2 * row ? 0 : kHalfAlpha, 0);
+  DrawLayerChip(*chips, layer, x + 32, y + 16, kPageZeroChip, selection == 2 * row ? 0 : kHalfAlpha,
+                0);
   if (CastableCount(row) > 0) {
-    DrawMagicMenuChip(*chips, layer, x + 48, y + 16, kPageOneChip,
-                      selection == 2 * row + 1 ? 0 : kHalfAlpha, 0);
+    DrawLayerChip(*chips, layer, x + 48, y + 16, kPageOneChip,
+                  selection == 2 * row + 1 ? 0 : kHalfAlpha, 0);
   }
 }
 
@@ -310,19 +291,8 @@ std::int32_t MagicMenu::ChooseTarget(const MagicCopy& magic, std::int32_t magicI
     manager.Show(descriptionPanel, false);
     RECT area = client;
     if (manager.IsAllocated(descriptionPanel)) area = manager.WindowAt(descriptionPanel)->client;
-    MemberPicker* picker = NewWindow<MemberPicker>(Slot(), area, &target, memberPortraits);
-    if (picker == nullptr) {
-      target = kCancelled;
-    } else {
-      picker->disabledMask = ~Game::Instance()->GetMagicTargets(magicId);
-      PlayPickSound();
-      const std::int32_t savedModal = manager.modalCount;
-      OpenWindow(picker, -1);
-      // Only the picker's close ends this loop; the camp windows stay open around it.
-      manager.modalCount = 1;
-      manager.RunModal(picker->Slot(), true);
-      manager.modalCount = savedModal;
-    }
+    RunMemberPicker(Slot(), area, &target, memberPortraits,
+                    ~Game::Instance()->GetMagicTargets(magicId));
     FocusChild(castableList);
     manager.Show(descriptionPanel, true);
     return target;

@@ -4,6 +4,8 @@
 #include "game/core/world/game.h"
 #include "game/menus/layer_clip.h"
 #include "game/menus/status_panel.h"
+#include "game/menus/system_sounds.h"
+#include "game/menus/window_manager.h"
 
 namespace {
 
@@ -80,19 +82,10 @@ void MemberPicker::PostDraw2() {
     if (set == nullptr || !RowRect(&cell, i)) continue;
     const std::int32_t pattern = i == cursor && blink ? kBlinkPattern : kStandPattern;
     // The sprites may stand outside the view the set clips to; the back surface bounds them.
-    const RECT saved{set->clipLeft, set->clipTop, set->clipRight, set->clipBottom};
-    const RECT clip = SurfaceBounds(back);
-    set->clipLeft = clip.left;
-    set->clipTop = clip.top;
-    set->clipRight = clip.right;
-    set->clipBottom = clip.bottom;
+    const ChipClipScope scope(*set, SurfaceBounds(back));
     set->DrawPatternClipped(&back, manager.layerRect.left + cell.left,
                             manager.layerRect.top + cell.top + 32, pattern, 0, nullptr, 0, 0,
                             IsRefused(i) ? kRefusedFill : 0, nullptr, nullptr, nullptr, 0, 0);
-    set->clipLeft = saved.left;
-    set->clipTop = saved.top;
-    set->clipRight = saved.right;
-    set->clipBottom = saved.bottom;
   }
   ScreenTable.Unlock(&back);
 }
@@ -168,4 +161,22 @@ void MemberPicker::Decide(bool) {
 void MemberPicker::Cancel(bool) {
   if (result != nullptr) *result = -1;
   CloseWindow(this);
+}
+
+void RunMemberPicker(std::int32_t parentSlot, const RECT& area, std::int32_t* target,
+                     ChipSet* const* spriteSets, std::uint32_t refused) {
+  auto* picker = NewWindow<MemberPicker>(parentSlot, area, target, spriteSets);
+  if (picker == nullptr) {
+    *target = -1;
+    return;
+  }
+  picker->disabledMask = refused;
+  PlayPickSound();
+  WindowManager& manager = *WindowManager::Instance();
+  const std::int32_t savedModal = manager.modalCount;
+  OpenWindow(picker, -1);
+  // Only the picker's close ends this loop.
+  manager.modalCount = 1;
+  manager.RunModal(picker->Slot(), true);
+  manager.modalCount = savedModal;
 }

@@ -49,3 +49,9 @@ class MemberPicker : public ListWidget {
   void MarkCards(bool on);
 };
 static_assert(sizeof(MemberPicker) <= 1024);
+
+// Runs a picker over `area` as the only modal window, the camp windows staying open around it;
+// the cursor starts at *target, which receives the member chosen, or -1 on cancel or when the
+// picker cannot be made. Members of `refused` are shown refused.
+void RunMemberPicker(std::int32_t parentSlot, const RECT& area, std::int32_t* target,
+                     ChipSet* const* spriteSets, std::uint32_t refused);

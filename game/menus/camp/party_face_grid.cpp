@@ -46,12 +46,8 @@ void PartyFaceGrid::Draw(LockInfo* layer) {
   const Party* party = FaceGridParty();
   if (party == nullptr || faces == nullptr) return;
   // Faces stay inside the grid, whatever the set's own clip (the view's) says.
-  const RECT saved{faces->clipLeft, faces->clipTop, faces->clipRight, faces->clipBottom};
   const RECT clip = ClipToSurface(*layer, client);
-  faces->clipLeft = clip.left;
-  faces->clipTop = clip.top;
-  faces->clipRight = clip.right;
-  faces->clipBottom = clip.bottom;
+  const ChipClipScope scope(*faces, clip);
   for (std::int32_t i = 0; i < Party::kSlots && !IsEmptyRect(clip); ++i) {
     const std::int32_t character = party->Who[i];
     if (character >= kCharacterCount) continue;
@@ -59,10 +55,6 @@ void PartyFaceGrid::Draw(LockInfo* layer) {
                               0, i == highlightedMember ? 0 : kOthersAlpha, 0, nullptr, nullptr,
                               nullptr, 0, 0);
   }
-  faces->clipLeft = saved.left;
-  faces->clipTop = saved.top;
-  faces->clipRight = saved.right;
-  faces->clipBottom = saved.bottom;
 }
 
 std::int32_t PartyFaceGrid::OnMessage(std::int32_t from, std::int32_t message,

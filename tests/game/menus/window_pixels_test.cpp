@@ -82,26 +82,9 @@ class WindowPixels : public PixelMenuTest<Layout> {
     Input.mouseMode = false;
     Input.pointer = POINT{600, 460};
     Input.clip = RECT{0, 0, 640, 480};
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Text in a light grey of each layout's own, one colour pattern for every code.
-    const std::uint16_t ink = this->kRgb565 ? 0xC618 : 0x6318;
-    glyphColours_.resize(80);
-    for (SpriteChip& chip : glyphColours_) {
-      for (auto& row : chip.rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
     PaintScene();
   }
-  ~WindowPixels() override {
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    Input.pressed = Input.released = 0;
-  }
+  ~WindowPixels() override { Input.pressed = Input.released = 0; }
 
   // A scene of coloured bands on the back surface, so that darkening and see-through show.
   static void PaintScene() {
@@ -176,12 +159,11 @@ class WindowPixels : public PixelMenuTest<Layout> {
     };
   }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
   worldtest::TestGame game_;
+  // Text in a light grey of each layout's own, one colour pattern for every code (after the
+  // game, which sets its own colour chips).
+  TestGlyphs glyphs_{PixelMenuTest<Layout>::kRgb565 ? std::uint16_t{0xC618}
+                                                    : std::uint16_t{0x6318}};
 };
 
 TYPED_TEST_SUITE(WindowPixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -11,6 +11,7 @@
 
 #include "game/core/base/file_id.h"
 #include "game/core/data/archive.h"
+#include "game/core/graphics/bitmap.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
@@ -95,6 +96,16 @@ inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
   }
   entries[kCampBackgroundPicture] = qrvtools::ArchiveEntry::Packed(CampBackground());
   return entries;
+}
+
+// The camp menu's base picture as read, and a copy of it darkened as its disabled rows are.
+inline void LoadCampBase(Bitmap& normal, Bitmap& darkened) {
+  normal.Load(static_cast<std::int32_t>(kCampBase), true);
+  darkened.Create(normal.width, normal.height, false);
+  LockInfo desc;
+  darkened.GetDesc(&desc);
+  const RECT whole{0, 0, normal.width, normal.height};
+  normal.DrawDarkened(&desc, 0, 0, &whole, 1);
 }
 
 // Rewrites the archives of the data folder for one test and reads their tables again.

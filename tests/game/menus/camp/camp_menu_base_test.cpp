@@ -63,18 +63,9 @@ class CampBasePixels : public menutest::PixelMenuTest<Layout> {
  protected:
   CampBasePixels() {
     WindowManager::SetInstance(this->manager);
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(kBackgroundColour);
-    backgroundPixel = background.pixels[0];
-    this->manager->SetBackground(background);
-    normal.Load(static_cast<std::int32_t>(kCampBase), true);
+    backgroundPixel = menutest::SetFlatBackground(*this->manager, kBackgroundColour);
+    LoadCampBase(normal, darkened);
     highlight.Load(static_cast<std::int32_t>(kCampHighlight), true);
-    darkened.Create(normal.width, normal.height, false);
-    LockInfo desc;
-    darkened.GetDesc(&desc);
-    const RECT whole{0, 0, normal.width, normal.height};
-    normal.DrawDarkened(&desc, 0, 0, &whole, 1);
   }
 
   // The layer pixel (x, y) as the back surface shows it.

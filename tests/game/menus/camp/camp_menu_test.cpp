@@ -24,14 +24,14 @@
 namespace campframetest {
 namespace {
 
-constexpr KeyMask kDown = KeyMask{1} << 5;
-constexpr KeyMask kUp = KeyMask{1} << 4;
-constexpr KeyMask kLeft = KeyMask{1} << 6;
-constexpr KeyMask kRight = KeyMask{1} << 7;
-constexpr KeyMask kDecide = KeyMask{1} << 19;
-constexpr KeyMask kClick = KeyMask{1} << 20;
-constexpr KeyMask kCancelKey = KeyMask{1} << 24;
-constexpr KeyMask kPointerCancel = KeyMask{1} << 25;
+using menutest::kKeyCancel;
+using menutest::kKeyClick;
+using menutest::kKeyDecide;
+using menutest::kKeyDown;
+using menutest::kKeyLeft;
+using menutest::kKeyPointerCancel;
+using menutest::kKeyRight;
+using menutest::kKeyUp;
 
 constexpr int kHerb = 1;    // category 0
 constexpr int kRing = 300;  // category 17, not listed by the item page
@@ -206,13 +206,13 @@ TEST_F(CampMenuTest, ADisabledRowIsSkippedByEveryMove) {
     const char* name;
     KeyMask key;
     std::int32_t cursor;
-  } moves[] = {{"down over row 2", kDown, 3}, {"down", kDown, 4},
-               {"down at the end", kDown, 4}, {"left", kLeft, 0},
-               {"right", kRight, 4},          {"up", kUp, 3},
-               {"up over row 2", kUp, 1}};
+  } moves[] = {{"down over row 2", kKeyDown, 3}, {"down", kKeyDown, 4},
+               {"down at the end", kKeyDown, 4}, {"left", kKeyLeft, 0},
+               {"right", kKeyRight, 4},          {"up", kKeyUp, 3},
+               {"up over row 2", kKeyUp, 1}};
   std::vector<Frame> frames;
   for (const auto& m : moves) frames.push_back({m.key, 0});
-  frames.push_back({0, kCancelKey});
+  frames.push_back({0, kKeyCancel});
   std::vector<std::int32_t> cursors;
   Run(frames, [&](int n) {
     if (n <= static_cast<int>(std::size(moves))) cursors.push_back(menu->cursor);
@@ -243,15 +243,15 @@ TEST_F(CampMenuTest, RightLandsOnTheLastEnabledRowLeftOnTheFirst) {
   game_.state->RootSelect = 2;
   ASSERT_NE(OpenMenu(), nullptr);
   std::vector<std::int32_t> cursors;
-  Run({{kRight, 0}, {kLeft, 0}, {0, kCancelKey}}, [&](int n) {
+  Run({{kKeyRight, 0}, {kKeyLeft, 0}, {0, kKeyCancel}}, [&](int n) {
     if (n <= 2) cursors.push_back(menu->cursor);
   });
   EXPECT_EQ(cursors, (std::vector<std::int32_t>{4, 1}));
 }
 
 TEST_F(CampMenuTest, CancelOnTheMenuClosesEverythingInThatFrame) {
-  for (const KeyMask key : {kCancelKey, kPointerCancel}) {
-    SCOPED_TRACE(key == kCancelKey ? "key" : "pointer");
+  for (const KeyMask key : {kKeyCancel, kKeyPointerCancel}) {
+    SCOPED_TRACE(key == kKeyCancel ? "key" : "pointer");
     frame.frames = 0;
     ASSERT_NE(OpenMenu(), nullptr);
     Run({{0, 0}, {0, key}});
@@ -271,7 +271,13 @@ TEST_F(CampMenuTest, TheCancelKeyInAPageGivesTheFocusBackThePointerCancelCloses)
   std::vector<std::int32_t> focus;
   std::vector<std::int32_t> open;
   // A window's first frame with the focus gives it no input: an idle frame after each change.
-  Run({{kDecide, 0}, {0, 0}, {0, kCancelKey}, {0, 0}, {kDecide, 0}, {0, 0}, {0, kPointerCancel}},
+  Run({{kKeyDecide, 0},
+       {0, 0},
+       {0, kKeyCancel},
+       {0, 0},
+       {kKeyDecide, 0},
+       {0, 0},
+       {0, kKeyPointerCancel}},
       [&](int n) {
         if (n % 2 == 0 || n > 5) return;
         focus.push_back(manager->focus);
@@ -296,7 +302,7 @@ TEST_F(CampMenuTest, AClickOnTheShownRowDoesNothingTheDecideKeyFocusesItsPage) {
   ASSERT_NE(OpenMenu(), nullptr);
   PointAtRow(4);
   std::vector<std::int32_t> focus;
-  Run({{kClick, 0}, {kDecide, 0}, {0, 0}, {0, kPointerCancel}}, [&](int n) {
+  Run({{kKeyClick, 0}, {kKeyDecide, 0}, {0, 0}, {0, kKeyPointerCancel}}, [&](int n) {
     if (n > 2) return;
     focus.push_back(manager->focus);
     Input.pointer = POINT{600, 20};
@@ -311,7 +317,7 @@ TEST_F(CampMenuTest, AClickOnAnotherRowShowsItsPage) {
   PointAtRow(5);
   std::vector<bool> shown;
   // The pointer's move over the row comes first, then the click.
-  Run({{0, 0}, {kClick, 0}, {0, kPointerCancel}}, [&](int n) {
+  Run({{0, 0}, {kKeyClick, 0}, {0, kKeyPointerCancel}}, [&](int n) {
     if (n == 2) shown = {Shown(4), Shown(5)};
   });
   EXPECT_EQ(shown, (std::vector<bool>{false, true}));
@@ -332,7 +338,7 @@ TEST_F(CampMenuTest, ADirectRequestLeavesTheFocusOnTheSaveLoadPage) {
   }
   std::vector<std::int32_t> focus;
   // The cancel key in the page ends the menu: there is no row to go back to.
-  Run({{kUp, 0}, {kDown, 0}, {0, kCancelKey}}, [&](int n) {
+  Run({{kKeyUp, 0}, {kKeyDown, 0}, {0, kKeyCancel}}, [&](int n) {
     if (n <= 2) focus.push_back(manager->focus);
   });
   EXPECT_EQ(focus, (std::vector<std::int32_t>{page, page}));
@@ -395,16 +401,8 @@ class CampMenuPixels : public menutest::PixelMenuTest<Layout> {
   CampMenuPixels() {
     WindowManager::SetInstance(this->manager);
     SetUpCampGame(game_);
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(0x0421);
-    this->manager->SetBackground(background);
-    normal.Load(static_cast<std::int32_t>(kCampBase), true);
-    darkened.Create(normal.width, normal.height, false);
-    LockInfo desc;
-    darkened.GetDesc(&desc);
-    const RECT whole{0, 0, normal.width, normal.height};
-    normal.DrawDarkened(&desc, 0, 0, &whole, 1);
+    menutest::SetFlatBackground(*this->manager, 0x0421);
+    LoadCampBase(normal, darkened);
   }
   ~CampMenuPixels() override {
     CampMenuEntryMask = -1;

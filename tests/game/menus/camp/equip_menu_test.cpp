@@ -360,7 +360,7 @@ TEST_F(EquipPageTest, EquipWhoseDisplacedItemCannotGoBackBuzzesAndShowsTheNotice
       auto* panel = dynamic_cast<TextPanel*>(manager->WindowAt(slot));
       if (panel != nullptr && panel != panel_ && panel->Text() != nullptr) shown = panel->Text();
     }
-    if (n == 2) Input.pressed = KeyMask{1} << 19;
+    if (n == 2) Input.pressed = menutest::kKeyDecide;
   };
   sounds.clear();
   list_->Decide(true);
@@ -620,35 +620,30 @@ TEST_F(EquipMenuTest, TheKeysChooseAPartEquipAnItemAndBackOut) {
   State().EquipPart = 0;
   OpenPage();
   manager->SendMessage(camp, menu_->Slot(), kCampTakeFocus, 0);
-  const auto press = [this](int bit, bool released = false) {
-    Input.pressed = released ? 0 : KeyMask{1} << bit;
-    Input.released = released ? KeyMask{1} << bit : 0;
-    manager->Tick();
-    Input.pressed = 0;
-    Input.released = 0;
-    manager->Tick();
+  const auto press = [this](KeyMask key, bool released = false) {
+    menutest::TapKey(*manager, key, released);
   };
-  constexpr int kDown = 5;
-  constexpr int kDecideKey = 19;
-  constexpr int kCancelKey = 24;
+  using menutest::kKeyCancel;
+  using menutest::kKeyDecide;
+  using menutest::kKeyDown;
   manager->Tick();
   sounds.clear();
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(Parts()->cursor, 1);
-  press(kDecideKey);
+  press(kKeyDecide);
   EXPECT_EQ(menu_->part, 1);
   EXPECT_EQ(manager->focus, menu_->candidateList);
-  press(kDown);
+  press(kKeyDown);
   EXPECT_EQ(Candidates()->ItemAt(Candidates()->cursor), Index(kMail));
   EXPECT_TRUE(Compare()->candidateShown);
   EXPECT_EQ(Compare()->candidate[1], Compare()->current[1] + 4);
-  press(kDecideKey);
+  press(kKeyDecide);
   EXPECT_EQ(Status(0).Equipment[1], kMail);
   EXPECT_EQ(State().Inventory.Count(kMail), 0);
-  press(kCancelKey, true);
+  press(kKeyCancel, true);
   EXPECT_EQ(manager->focus, menu_->partList);
   log.clear();
-  press(kCancelKey, true);
+  press(kKeyCancel, true);
   const std::string broadcast = "camp msg " + std::to_string(menu_->Slot()) + ",16,0";
   EXPECT_EQ(Only({broadcast}), (Calls{broadcast}));
   EXPECT_EQ(sounds, (Calls{"0x7004", "0x700D", "0x7004", "0x7000", "0x7001"}));
@@ -751,10 +746,6 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
   EquipPixels() {
     WindowManager::SetInstance(this->manager);
     Input.mouseMode = false;
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
     // The sample's menu chips: pattern c is character c's face.
     faces_ = ArenaNew<ChipSet>();
     faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
@@ -763,16 +754,11 @@ class EquipPixels : public menutest::PixelMenuTest<Layout> {
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);
     world_.game_.frameCounterA = 16 * 64;
   }
-  ~EquipPixels() override {
-    Font.rasterizer = previousRasterizer_;
-    Input.pressed = 0;
-  }
+  ~EquipPixels() override { Input.pressed = 0; }
 
   EquipWorld world_;
   ChipSet* faces_ = nullptr;
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
+  menutest::TestGlyphs glyphs_;
 };
 
 TYPED_TEST_SUITE(EquipPixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -463,12 +463,12 @@ TEST_F(ItemScriptTest, NothingRunsWithoutAnEngineOrCode) {
 
 // ---- The item page ---------------------------------------------------------------------------
 
-constexpr KeyMask kUp = KeyMask{1} << 4;
-constexpr KeyMask kDown = KeyMask{1} << 5;
-constexpr KeyMask kLeft = KeyMask{1} << 6;
-constexpr KeyMask kRight = KeyMask{1} << 7;
-constexpr KeyMask kDecide = KeyMask{1} << 19;
-constexpr KeyMask kCancelReleased = KeyMask{1} << 24;
+using menutest::kKeyCancel;
+using menutest::kKeyDecide;
+using menutest::kKeyDown;
+using menutest::kKeyLeft;
+using menutest::kKeyRight;
+using menutest::kKeyUp;
 
 // The sample magic: 1 heals the whole party, 2 heals one member fully.
 constexpr std::uint16_t kPartyHeal = 1;
@@ -605,17 +605,17 @@ TEST_F(ItemPageTest, UsingAnItemActsByItsCategory) {
     std::int32_t work0;
   };
   const std::vector<Case> cases = {
-      {"heal, consumed", 10, {0, kDecide}, {"0x7000", "0x7020"}, true, {}, 1, 0},
+      {"heal, consumed", 10, {0, kKeyDecide}, {"0x7000", "0x7020"}, true, {}, 1, 0},
       {"heal answered no",
        10,
-       {0, kDown, kDecide},
+       {0, kKeyDown, kKeyDecide},
        {"0x7000", "0x7004", "0x7001"},
        false,
        {},
        2,
        0},
       {"heal cancelled", 10, {0, 0}, {"0x7000", "0x7001"}, false, {}, 2, 0},
-      {"heal, kept", 11, {0, kDecide}, {"0x7000", "0x7020"}, true, {}, 2, 0},
+      {"heal, kept", 11, {0, kKeyDecide}, {"0x7000", "0x7020"}, true, {}, 2, 0},
       {"category 2", 12, {}, {"0x7001"}, false, {}, 2, 0},
       {"category 3", 14, {}, {"0x7001"}, false, {}, 2, 0},
       {"rest", 13, {}, {"0x7000"}, false, {"camp msg S,20,0"}, 1, 0},
@@ -634,7 +634,7 @@ TEST_F(ItemPageTest, UsingAnItemActsByItsCategory) {
     log.clear();
     // A cancelled question: the cancel key released on its second frame.
     if (std::string(c.name) == "heal cancelled") {
-      Keys(c.keys, {0, kCancelReleased});
+      Keys(c.keys, {0, kKeyCancel});
     } else {
       Keys(c.keys);
     }
@@ -674,7 +674,7 @@ TEST_F(ItemPageTest, AOneMemberHealPicksItsTargetAmongTheMembersItReaches) {
     }
   };
   // Decide on the refused member, move on, decide.
-  Keys({0, kDecide, kRight, kDecide});
+  Keys({0, kKeyDecide, kKeyRight, kKeyDecide});
   auto keys = frame.onFrame;
   frame.onFrame = [&, keys](int n) {
     keys(n);
@@ -697,12 +697,12 @@ TEST_F(ItemPageTest, AOneMemberHealPicksItsTargetAmongTheMembersItReaches) {
   // The next use starts on the member chosen last; cancelling uses nothing.
   State().Party.CharacterStatus[1].HP = 41;
   sounds.clear();
-  Keys({0, 0}, {0, kCancelReleased});
+  Keys({0, 0}, {0, kKeyCancel});
   DecideItem(*page, 16);
   EXPECT_EQ(sounds, (Calls{"0x700D", "0x7001"}));
   EXPECT_EQ(Hp(1), 41);
   sounds.clear();
-  Keys({0, kDecide});
+  Keys({0, kKeyDecide});
   DecideItem(*page, 16);
   EXPECT_EQ(sounds, (Calls{"0x700D", "0x7020"}));
   EXPECT_EQ(Hp(1), 300);
@@ -755,9 +755,9 @@ TEST_F(ItemPageTest, DiscardingAsksWithNoPreselected) {
     int countAfter;
   };
   const Case cases[] = {
-      {"decide at once: no", {0, kDecide}, {}, {"0x7000", "0x7001"}, 2},
-      {"cancel: no", {0, 0}, {0, kCancelReleased}, {"0x7000", "0x7001"}, 2},
-      {"up, then yes", {0, kUp, kDecide}, {}, {"0x7000", "0x7004", "0x7000"}, 1},
+      {"decide at once: no", {0, kKeyDecide}, {}, {"0x7000", "0x7001"}, 2},
+      {"cancel: no", {0, 0}, {0, kKeyCancel}, {"0x7000", "0x7001"}, 2},
+      {"up, then yes", {0, kKeyUp, kKeyDecide}, {}, {"0x7000", "0x7004", "0x7000"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -868,7 +868,8 @@ TEST_F(ItemPageTest, HostileSavedCursorsLoadedFromASaveAreClampedWhileTheKeysWal
     ItemWindow* list = page->List();
     ASSERT_NE(list, nullptr);
     manager->SetFocus(list->Slot());
-    const std::vector<KeyMask> walk = {kDown, kDown, kRight, kDown, kUp, kLeft, kUp, kDown};
+    const std::vector<KeyMask> walk = {kKeyDown, kKeyDown, kKeyRight, kKeyDown,
+                                       kKeyUp,   kKeyLeft, kKeyUp,    kKeyDown};
     for (KeyMask key : walk) {
       Input.pressed = key;
       manager->Tick();
@@ -890,50 +891,23 @@ TEST_F(ItemPageTest, HostileSavedCursorsLoadedFromASaveAreClampedWhileTheKeysWal
 // ---- The drawn page --------------------------------------------------------------------------
 
 template <class Layout>
-class ItemPagePixels : public ItemPageTest {
+class ItemPagePixels : public menutest::PixelsOver<ItemPageTest, Layout> {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  ItemPagePixels()
-      : ItemPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                             : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+  ItemPagePixels() {
     // The highlighted mode row is laid over the background picture: a known one, not the
     // arena's leftovers.
-    manager->backgroundPicture.Clear();
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
-                                : i == 64 + 2 ? (kRgb565 ? 0xFE60 : 0x7F20)
-                                              : (kRgb565 ? 0xC618 : 0x6318);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
+    this->manager->backgroundPicture.Clear();
   }
-  ~ItemPagePixels() override {
-    ItemFixture::CloseAll();
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    menutest::CloseInProcessScreen();
-  }
+  ~ItemPagePixels() override { this->ItemFixture::CloseAll(); }
 
-  ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
-  }
-
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  // Text in a grey of each layout, colour 8 darker, so a greyed name shows.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) -> std::uint16_t {
+    return i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
+           : i == 64 + 2 ? (kRgb565 ? 0xFE60 : 0x7F20)
+                         : (kRgb565 ? 0xC618 : 0x6318);
+  }};
 };
 
 TYPED_TEST_SUITE(ItemPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -307,75 +307,26 @@ TEST_F(CostListTest, ALongDescriptionFillsTheBufferAndEndsOnAWholeCharacter) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
-// A flat colour behind the list, as the magic page's picture would be.
-class CostListBackdrop final : public Window {
- public:
-  CostListBackdrop(RECT rect, std::uint16_t colour) : Window(-1), rect_(rect), colour_(colour) {}
-  void Layout() override {
-    client = rect_;
-    outer = rect_;
-  }
-  void Draw(LockInfo* layer) override {
-    for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
-      for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
-        layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
-            colour_;
-      }
-    }
-  }
-
- private:
-  RECT rect_;
-  std::uint16_t colour_;
-};
-
 template <class Layout>
-class CostListPixels : public CostListTest {
+class CostListPixels : public menutest::PixelsOver<CostListTest, Layout> {
  protected:
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
   static constexpr std::uint16_t kInk = 0x7FFF;
   static constexpr std::uint16_t kGreyInk = 0x4A52;
   static constexpr std::uint16_t kBackdrop = 0x0842;
 
-  CostListPixels()
-      : CostListTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                             : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
-    systemChips_.set.ConvertPixels(0, systemChips_.set.chipCapacity);
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Colour 0 white, colour 8 grey.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = Screen(i == 72 ? kGreyInk : kInk);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
-    backdrop_ = NewWindow<CostListBackdrop>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
+  CostListPixels() {
+    this->systemChips_.set.ConvertPixels(0, this->systemChips_.set.chipCapacity);
+    // A flat colour behind the list, as the magic page's picture would be.
+    backdrop_ = NewWindow<menutest::FlatWindow>(RECT{24, 24, 280, 248}, Screen(kBackdrop));
     OpenWindow(backdrop_, -1);
   }
-  ~CostListPixels() override {
-    CloseWindow(backdrop_);
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    menutest::CloseInProcessScreen();
-  }
+  ~CostListPixels() override { CloseWindow(backdrop_); }
 
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
-  // Draws the windows and compares the back surface part `area` (layer coordinates) with
-  // tests/golden/menus/<name>_<layout>.ppm.
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
+  // BackMatches for `area` in layer coordinates.
   ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
-    const RECT onScreen{area.left + 16, area.top + 16, area.right + 16, area.bottom + 16};
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", onScreen,
-                                        kRgb565);
+    return this->BackMatches(
+        name, RECT{area.left + 16, area.top + 16, area.right + 16, area.bottom + 16});
   }
   // The rightmost column of the layer rectangle holding the colour, -1 for none.
   static std::int32_t RightmostOf(std::uint16_t colour, const RECT& area) {
@@ -396,12 +347,9 @@ class CostListPixels : public CostListTest {
     return -1;
   }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
-  CostListBackdrop* backdrop_ = nullptr;
+  // Colour 0 white, colour 8 grey.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) { return Screen(i == 72 ? kGreyInk : kInk); }};
+  menutest::FlatWindow* backdrop_ = nullptr;
 };
 
 TYPED_TEST_SUITE(CostListPixels, graphicstest::Layouts, graphicstest::LayoutNames);

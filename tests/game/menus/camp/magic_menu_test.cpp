@@ -48,11 +48,11 @@ namespace magicpagetest {
 namespace {
 
 using KeyMask = std::uint64_t;
-constexpr KeyMask kLeftKey = KeyMask{1} << 6;
-constexpr KeyMask kRightKey = KeyMask{1} << 7;
-constexpr KeyMask kDownKey = KeyMask{1} << 5;
-constexpr KeyMask kDecideKey = KeyMask{1} << 19;
-constexpr KeyMask kCancelReleased = KeyMask{1} << 24;
+using menutest::kKeyCancel;
+using menutest::kKeyDecide;
+using menutest::kKeyDown;
+using menutest::kKeyLeft;
+using menutest::kKeyRight;
 
 // Magic numbers of the test table.
 constexpr int kAttack = 0;
@@ -443,7 +443,7 @@ TEST_F(MagicPageTest, TheCampMessagesFocusHideAndCancelThroughTheLists) {
   // The cancel key in a list broadcasts 16; the pointer cancel 18.
   log.clear();
   Frame();
-  Frame(0, kCancelReleased);
+  Frame(0, kKeyCancel);
   EXPECT_EQ(Only({"camp msg"}),
             (menutest::Calls{"camp msg " + std::to_string(page->Slot()) + ",16,0"}));
   log.clear();
@@ -458,7 +458,7 @@ TEST_F(MagicPageTest, LeftAndRightWalkMembersAndPagesSkippingPagesWithoutCastabl
   EXPECT_EQ(page->selection, 0);
   // The learned list's right key asks the page; the rest through the page's own steps.
   Frame();
-  Frame(kRightKey);
+  Frame(kKeyRight);
   std::vector<int> walk{page->selection};
   for (int i = 0; i < 4; ++i) {
     page->SelectNext();
@@ -521,7 +521,7 @@ TEST_F(MagicPageTest, TheDescriptionFollowsTheCursorWhileTheListHoldsTheHighligh
   learned->highlighted = true;
   learned->OnHighlight(true);
   EXPECT_EQ(PanelInfo(*page), Info(kHealAll));
-  Frame(kDownKey);
+  Frame(kKeyDown);
   EXPECT_EQ(learned->cursor, 1);
   EXPECT_EQ(PanelInfo(*page), Info(kCure));
   // Losing the highlight empties the panel.
@@ -566,13 +566,13 @@ TEST_F(MagicPageTest, PositionsAreKeptPerCharacterAndPage) {
   ASSERT_NE(page, nullptr);
   auto* learned = Child<LearnedMagicList>(page->learnedList);
   EXPECT_EQ(learned->cursor, 2);
-  Frame(kDownKey);  // the last row: no move
+  Frame(kKeyDown);  // the last row: no move
   Frame(0);
   learned->cursor = 1;
   Frame();
   EXPECT_EQ(State().MagicFocus[2 * kCaster], 1);
   // Page 1's report is kept under 2c + 1.
-  Frame(kRightKey);
+  Frame(kKeyRight);
   ASSERT_EQ(page->selection, 1);
   auto* costs = Child<MagicCostList>(page->castableList);
   ListPosition report{1, 3};
@@ -614,8 +614,8 @@ TEST_F(MagicPageTest, AWholePartyCastAnsweredNoOrCancelledSpendsNothing) {
     std::vector<KeyMask> down;
     std::vector<KeyMask> up;
   };
-  const Case cases[] = {{"no", {0, kDownKey, kDecideKey}, {}},
-                        {"cancelled", {0, 0}, {0, kCancelReleased}}};
+  const Case cases[] = {{"no", {0, kKeyDown, kKeyDecide}, {}},
+                        {"cancelled", {0, 0}, {0, kKeyCancel}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MagicMenu* page = OpenPage();
@@ -654,7 +654,7 @@ TEST_F(MagicPageTest, AWholePartyCastHealsEveryMemberAndChargesTheCasterOnce) {
   Status(kCaster).HP = 10;
   host::SeedRandom(77);
   sounds.clear();
-  Keys({0, kDecideKey});
+  Keys({0, kKeyDecide});
   page->CastMagic(kHealAll);
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "0x7020"), 1);
   EXPECT_EQ(sounds.front(), "0x7000");  // the question opens with its default sound
@@ -693,7 +693,7 @@ TEST_F(MagicPageTest, AOneMemberCastPicksAmongTheTargetsAndRemembersTheLastOne) 
   };
   sounds.clear();
   // Right to member 1 (refused), right to member 2.
-  Keys({0, kRightKey, kDecideKey, kRightKey, kDecideKey});
+  Keys({0, kKeyRight, kKeyDecide, kKeyRight, kKeyDecide});
   page->CastMagic(kCure);
   EXPECT_EQ(refused & 0x7, 0x2u);
   EXPECT_EQ(startCursor, 0);
@@ -714,7 +714,7 @@ TEST_F(MagicPageTest, AOneMemberCastPicksAmongTheTargetsAndRemembersTheLastOne) 
 
   // The next cast starts on the last target; a cancel spends nothing.
   sounds.clear();
-  Keys({0}, {0, kCancelReleased});
+  Keys({0}, {0, kKeyCancel});
   page->CastMagic(kCure);
   EXPECT_EQ(startCursor, 2);
   EXPECT_EQ(sounds.back(), "0x7001");
@@ -732,7 +732,7 @@ TEST_F(MagicPageTest, OnPageOneADecideCastsAndAGreyedRowOnlyBuzzes) {
   costs->cursor = 3;
   Frame();
   sounds.clear();
-  Frame(kDecideKey);
+  Frame(kKeyDecide);
   EXPECT_EQ(sounds, (menutest::Calls{"0x7002"}));
   EXPECT_EQ(Status(kCaster).MP, kCasterMp);
   // Row 0 is the heal of the whole party: the question comes.
@@ -745,8 +745,8 @@ TEST_F(MagicPageTest, OnPageOneADecideCastsAndAGreyedRowOnlyBuzzes) {
       if (dynamic_cast<SelectWindow*>(manager->WindowAt(i)) != nullptr) asked = true;
     }
   };
-  Keys({0, kDecideKey});
-  Frame(kDecideKey);
+  Keys({0, kKeyDecide});
+  Frame(kKeyDecide);
   EXPECT_TRUE(asked);
   EXPECT_EQ(Status(kCaster).MP, kCasterMp - 5);
   // The cast left the list's position where it was, kept under 2c + 1.
@@ -810,8 +810,8 @@ TEST_F(MagicPageTest, HostileSavedCursorsAreClampedAndLeaveTheOtherFieldsAlone) 
     const std::uint16_t mp = Status(kCaster).MP;
     MagicMenu* page = OpenPage();
     ASSERT_NE(page, nullptr);
-    for (const KeyMask key : {kRightKey, kDownKey, kRightKey, kDecideKey, kLeftKey, kDownKey,
-                              kLeftKey, kLeftKey, kDecideKey}) {
+    for (const KeyMask key : {kKeyRight, kKeyDown, kKeyRight, kKeyDecide, kKeyLeft, kKeyDown,
+                              kKeyLeft, kKeyLeft, kKeyDecide}) {
       Frame(key);
     }
     const std::int32_t members = state.Party.Count();
@@ -896,17 +896,17 @@ TEST_F(MagicPageTest, TheBattleListDrawsRowZeroWithoutPipsAndUnusableMagicFlat) 
 
   manager->SetFocus(list->Slot());
   Frame();  // a window takes no keys in the frame it opened
-  Frame(kDownKey);
-  Frame(kDownKey);
-  Frame(kDecideKey);  // the costly one: refused
+  Frame(kKeyDown);
+  Frame(kKeyDown);
+  Frame(kKeyDecide);  // the costly one: refused
   // The description follows the cursor row, from the list's own buffer.
   ASSERT_EQ(panel->Text(), list->info);
   EXPECT_EQ(std::string(list->info, Info(kCostly).size()), Info(kCostly));
-  Frame(kDownKey);
+  Frame(kKeyDown);
   EXPECT_EQ(std::string(list->info, Info(kCure).size()), Info(kCure));
-  Frame(kDecideKey);
-  Frame(kRightKey);
-  Frame(0, kCancelReleased);
+  Frame(kKeyDecide);
+  Frame(kKeyRight);
+  Frame(0, kKeyCancel);
   EXPECT_EQ(parent->got, (std::vector<std::string>{"44 " + std::to_string(kCure), "43 0", "45 0"}));
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "0x7002"), 1);
 }
@@ -954,58 +954,24 @@ class MagicTestChips {
 };
 
 template <class Layout>
-class MagicPagePixels : public MagicPageTest {
+class MagicPagePixels : public menutest::PixelsOver<MagicPageTest, Layout> {
  protected:
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
-
-  MagicPagePixels()
-      : MagicPageTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                              : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
+  MagicPagePixels() {
     for (MagicTestChips* chips :
          {&faces_, &portraitChips_[0], &portraitChips_[1], &portraitChips_[2]}) {
       chips->set.ConvertPixels(0, chips->set.chipCapacity);
     }
-    for (int i = 0; i < 3; ++i) portraits[i] = &portraitChips_[i].set;
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    // Colour 0 white, colour 8 grey; the description's label colour 7 yellow.
-    glyphColours_.resize(80);
-    for (std::size_t i = 0; i < glyphColours_.size(); ++i) {
-      const std::uint16_t ink = Screen(i == 72 ? 0x4A52 : i == 71 ? 0x7FE0 : 0x7FFF);
-      for (auto& row : glyphColours_[i].rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(Screen(0x0C63));
-    manager->SetBackground(background);
+    for (int i = 0; i < 3; ++i) this->portraits[i] = &portraitChips_[i].set;
+    menutest::SetFlatBackground(*this->manager, Screen(0x0C63));
   }
-  ~MagicPagePixels() override {
-    CloseAll();
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    menutest::CloseInProcessScreen();
-  }
+  ~MagicPagePixels() override { this->CloseAll(); }
 
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   MagicMenu* OpenFaced() {
-    auto* page = static_cast<MagicMenu*>(NewMagicPage(portraits, &faces_.set));
+    auto* page = static_cast<MagicMenu*>(NewMagicPage(this->portraits, &faces_.set));
     EXPECT_NE(page, nullptr);
     if (page != nullptr) OpenWindow(page, -1);
     return page;
-  }
-  ::testing::AssertionResult Matches(const std::string& name, const RECT& screenArea) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", screenArea,
-                                        kRgb565);
   }
 
   // The page's outer rectangle on the screen.
@@ -1013,11 +979,10 @@ class MagicPagePixels : public MagicPageTest {
 
   MagicTestChips faces_;
   MagicTestChips portraitChips_[3];
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  // Colour 0 white, colour 8 grey; the description's label colour 7 yellow.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) {
+    return Screen(i == 72 ? 0x4A52 : i == 71 ? 0x7FE0 : 0x7FFF);
+  }};
 };
 
 TYPED_TEST_SUITE(MagicPagePixels, graphicstest::Layouts, graphicstest::LayoutNames);
@@ -1028,7 +993,7 @@ TYPED_TEST(MagicPagePixels, PageZeroWithPipsAndTheDescription) {
   this->Frame();
   this->Frame();
   ASSERT_NE(this->PanelText(*page), nullptr);
-  EXPECT_TRUE(this->Matches("camp_magic_page0", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page0", TestFixture::kPageOnScreen));
 }
 
 TYPED_TEST(MagicPagePixels, PageOneWithAGreyedRow) {
@@ -1036,10 +1001,10 @@ TYPED_TEST(MagicPagePixels, PageOneWithAGreyedRow) {
   MagicMenu* page = this->OpenFaced();
   ASSERT_NE(page, nullptr);
   this->Frame();
-  this->Frame(kDownKey);
+  this->Frame(kKeyDown);
   this->Frame();
   ASSERT_NE(this->PanelText(*page), nullptr);
-  EXPECT_TRUE(this->Matches("camp_magic_page1", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page1", TestFixture::kPageOnScreen));
 }
 
 TYPED_TEST(MagicPagePixels, WithoutLearnedMagicOnlyTheEmptyTextInGrey) {
@@ -1047,7 +1012,7 @@ TYPED_TEST(MagicPagePixels, WithoutLearnedMagicOnlyTheEmptyTextInGrey) {
   MagicMenu* page = this->OpenFaced();
   ASSERT_NE(page, nullptr);
   this->Frame();
-  EXPECT_TRUE(this->Matches("camp_magic_page_empty", TestFixture::kPageOnScreen));
+  EXPECT_TRUE(this->BackMatches("camp_magic_page_empty", TestFixture::kPageOnScreen));
   // Only grey text in the list area: the centred empty text.
   const std::uint16_t grey = TestFixture::Screen(0x4A52);
   const std::uint16_t white = TestFixture::Screen(0x7FFF);
@@ -1071,9 +1036,9 @@ TYPED_TEST(MagicPagePixels, TheMemberPickerOverThePanel) {
   this->Status(kNoCastable).HP = 200;
   bool matched = false;
   this->onFrame = [&](int n) {
-    if (n == 3) matched = this->Matches("camp_magic_picker", RECT{240, 48, 496, 320});
+    if (n == 3) matched = this->BackMatches("camp_magic_picker", RECT{240, 48, 496, 320});
   };
-  this->Keys({0, kRightKey, 0}, {0, 0, 0, kCancelReleased});
+  this->Keys({0, kKeyRight, 0}, {0, 0, 0, kKeyCancel});
   page->CastMagic(kCure);
   EXPECT_TRUE(matched);
 }

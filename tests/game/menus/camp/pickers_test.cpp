@@ -550,74 +550,24 @@ TEST_F(PickerTest, TheTabStripReportsTheChosenPageButShowsTheOneItsOwnerSets) {
 // ---- Drawing ---------------------------------------------------------------------------------
 
 // A panel of one flat colour with a line of text, as the page's description panel looks.
-class FlatPanel final : public Window {
- public:
-  FlatPanel(RECT rect, std::uint16_t colour) : Window(-1), rect_(rect), colour_(colour) {}
-  void Layout() override {
-    client = rect_;
-    outer = rect_;
-  }
-  void Draw(LockInfo* layer) override {
-    for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
-      for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
-        layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
-            colour_;
-      }
-    }
-    DrawText(layer, rect_.left + 8, rect_.top + 6, 0, "DESCRIPTION");
-  }
-
- private:
-  RECT rect_;
-  std::uint16_t colour_;
-};
+menutest::FlatWindow* NewFlatPanel(RECT rect, std::uint16_t colour) {
+  return NewWindow<menutest::FlatWindow>(rect, colour, "DESCRIPTION");
+}
 
 template <class Layout>
-class PickerPixels : public PickerTest {
+class PickerPixels : public menutest::PixelsOver<PickerTest, Layout> {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  PickerPixels()
-      : PickerTest(kRgb565 ? &menutest::OpenInProcessScreen565
-                           : &menutest::OpenInProcessScreen555) {
-    WindowManager::CreateLayer(RECT{16, 16, 528, 336});
-    for (MemberSprites& sprites : sprites_) sprites.Prepare();
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    const std::uint16_t ink = kRgb565 ? 0xFFFF : 0x7FFF;
-    glyphColours_.resize(80);
-    for (SpriteChip& chip : glyphColours_) {
-      for (auto& row : chip.rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(glyphColours_);
-  }
-  ~PickerPixels() override {
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    menutest::CloseInProcessScreen();
+  PickerPixels() {
+    for (MemberSprites& sprites : this->sprites_) sprites.Prepare();
   }
 
   // An RGB555 colour as the screen stores it.
-  static std::uint16_t Screen(std::uint16_t rgb555) {
-    ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
-    return rgb555;
-  }
+  static std::uint16_t Screen(std::uint16_t rgb555) { return menutest::ScreenColour(rgb555); }
   std::uint16_t Pixel(int x, int y) const { return menutest::BackSurfacePixel(x, y); }
-  // The back surface under the window layer, after drawing the windows.
-  ::testing::AssertionResult Matches(const std::string& name, const RECT& area) {
-    manager->DrawWindows();
-    return menutest::BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
-  }
 
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> glyphColours_;
-  std::span<const SpriteChip> previousColours_;
+  menutest::TestGlyphs glyphs_{kRgb565 ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
 };
 
 TYPED_TEST_SUITE(PickerPixels, graphicstest::Layouts, graphicstest::LayoutNames);
@@ -646,8 +596,8 @@ TYPED_TEST(PickerPixels, TheCursorMemberBlinksEverySixteenFrames) {
 }
 
 TYPED_TEST(PickerPixels, TheMemberPickerOverThePanel) {
-  auto* panel = NewWindow<FlatPanel>(RECT{96, 200, 480, 300},
-                                     TestFixture::Screen(0x2529));  // dark slate
+  auto* panel = NewFlatPanel(RECT{96, 200, 480, 300},
+                             TestFixture::Screen(0x2529));  // dark slate
   ASSERT_NE(panel, nullptr);
   OpenWindow(panel, -1);
   std::int32_t result = 0;
@@ -662,7 +612,7 @@ TYPED_TEST(PickerPixels, TheMemberPickerOverThePanel) {
   const std::uint16_t drawn = this->Pixel(refusedX, 16 + 250);
   EXPECT_NE(drawn, own);
   EXPECT_LE(drawn & 0x1F, own & 0x1F);
-  EXPECT_TRUE(this->Matches("camp_member_picker", RECT{96, 200, 512, 332}));
+  EXPECT_TRUE(this->BackMatches("camp_member_picker", RECT{96, 200, 512, 332}));
   picker->Cancel(true);
   CloseWindow(panel);
 }
@@ -696,7 +646,7 @@ TYPED_TEST(PickerPixels, TheTabOfTheCurrentPageIsHighlightedAndTheOthersNormal) 
   Bitmap picture;
   picture.Create(256, 64, false, pixels.data());
   picture.ToScreenFormat();
-  auto* back = NewWindow<FlatPanel>(RECT{100, 100, 356, 132}, TestFixture::Screen(0x0000));
+  auto* back = NewFlatPanel(RECT{100, 100, 356, 132}, TestFixture::Screen(0x0000));
   ASSERT_NE(back, nullptr);
   OpenWindow(back, -1);
   auto* strip = NewWindow<PageTabStrip>(-1, 3, 100, 100, &picture);
@@ -718,7 +668,7 @@ TYPED_TEST(PickerPixels, TheHighlightedFaceIsOpaqueAndTheOthersHalfTransparent) 
   TestFaces faces;
   faces.set.ConvertPixels(0, 4);
   // The panel's text line lies above the grid.
-  auto* back = NewWindow<FlatPanel>(RECT{100, 30, 164, 124}, TestFixture::Screen(0x0000));
+  auto* back = NewFlatPanel(RECT{100, 30, 164, 124}, TestFixture::Screen(0x0000));
   ASSERT_NE(back, nullptr);
   OpenWindow(back, -1);
   auto* grid = NewWindow<PartyFaceGrid>(-1, 100, 60, 2, &faces.set);

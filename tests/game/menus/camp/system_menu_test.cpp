@@ -43,7 +43,7 @@ using worldtest::Calls;
 using worldtest::Log;
 using worldtest::Num;
 
-constexpr KeyMask kDecideKey = KeyMask{1} << 19;
+using menutest::kKeyDecide;
 
 // The game of the screen tests: the screen runs for real; the world map and the fade out are
 // recorded, and a scene reset (a load) leaves recording doubles of the loader and map in place of
@@ -78,39 +78,6 @@ std::int32_t CampMenuSlot(const WindowManager& manager) {
   }
   return -1;
 }
-
-// Text drawn by the glyph source of the tests, in one ink.
-class TestGlyphs {
- public:
-  explicit TestGlyphs(std::uint16_t ink) {
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    colours_.resize(80);
-    for (SpriteChip& chip : colours_) {
-      for (auto& row : chip.rows) {
-        for (std::uint16_t& pixel : row.pixels) pixel = ink;
-      }
-    }
-    previousColours_ = SetGlyphColourChips(colours_);
-  }
-  ~TestGlyphs() {
-    SetGlyphColourChips(previousColours_);
-    Font.rasterizer = previousRasterizer_;
-    SetFontSize(16);
-  }
-  TestGlyphs(const TestGlyphs&) = delete;
-  TestGlyphs& operator=(const TestGlyphs&) = delete;
-
-  qrvtest::FakeGlyphSource glyphs_;
-
- private:
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::vector<SpriteChip> colours_;
-  std::span<const SpriteChip> previousColours_;
-};
 
 // ---- The screen on the recording game ----------------------------------------------------
 
@@ -174,7 +141,7 @@ class SystemMenuTest : public ::testing::Test {
       }
       // Later frames belong to a notice: the decide key every other frame closes it.
       if (n > 2) {
-        Input.pressed = n % 2 == 0 ? kDecideKey : 0;
+        Input.pressed = n % 2 == 0 ? kKeyDecide : 0;
         if (n == 3) noticeShown_ = NoticeOpen();
       }
       if (n != 2) return;
@@ -206,7 +173,7 @@ class SystemMenuTest : public ::testing::Test {
   worldtest::RecordingPanel panel_;
   worldtest::RecordingEngine engine_;
   CampScreenGame game_;
-  TestGlyphs glyphs_{0x7FFF};
+  menutest::TestGlyphs glyphs_{0x7FFF};
   menutest::FakeFrame frame_;
   WindowManager* manager_ = nullptr;
   std::int32_t modeDuring_ = -1;
@@ -405,7 +372,7 @@ class CaptionPixels : public menutest::PixelMenuTest<Layout> {
 
   CampArchives archives_{LongPlaceNameEntries()};
   worldtest::TestGame game_;
-  TestGlyphs glyphs_{0x7FFF};
+  menutest::TestGlyphs glyphs_{0x7FFF};
 };
 
 TYPED_TEST_SUITE(CaptionPixels, graphicstest::Layouts, graphicstest::LayoutNames);
@@ -522,8 +489,8 @@ class CampScreenPixels : public menutest::PixelMenuTest<Layout> {
   }
 
   CampScreenGame game_;
-  TestGlyphs glyphs_{menutest::PixelMenuTest<Layout>::kRgb565 ? std::uint16_t{0xFFE0}
-                                                              : std::uint16_t{0x7FE0}};
+  menutest::TestGlyphs glyphs_{menutest::PixelMenuTest<Layout>::kRgb565 ? std::uint16_t{0xFFE0}
+                                                                        : std::uint16_t{0x7FE0}};
 };
 
 TYPED_TEST_SUITE(CampScreenPixels, graphicstest::Layouts, graphicstest::LayoutNames);

@@ -263,32 +263,27 @@ TEST_F(TacticsTest, TheKeysChooseACommandStepTheMemberAndBackOut) {
   State().BattleMember = 0;
   OpenPage();
   manager->SendMessage(-1, menu_->Slot(), kCampTakeFocus, 0);
-  const auto press = [this](int bit, bool released = false) {
-    Input.pressed = released ? 0 : KeyMask{1} << bit;
-    Input.released = released ? KeyMask{1} << bit : 0;
-    manager->Tick();
-    Input.pressed = 0;
-    Input.released = 0;
-    manager->Tick();
+  const auto press = [this](KeyMask key, bool released = false) {
+    menutest::TapKey(*manager, key, released);
   };
-  constexpr int kDown = 5;
-  constexpr int kRight = 7;
-  constexpr int kDecideKey = 19;
-  constexpr int kCancelKey = 24;
+  using menutest::kKeyCancel;
+  using menutest::kKeyDecide;
+  using menutest::kKeyDown;
+  using menutest::kKeyRight;
   manager->Tick();
   sounds.clear();
-  press(kDown);
-  press(kDecideKey);
+  press(kKeyDown);
+  press(kKeyDecide);
   EXPECT_EQ(menu_->select, 1);
   EXPECT_EQ(State().BattleSelect, 1);
   EXPECT_EQ(manager->focus, menu_->skillList);
-  press(kDown);
-  press(kDecideKey);
+  press(kKeyDown);
+  press(kKeyDecide);
   EXPECT_EQ(State().Party.GetCommand(0), 1);
-  press(kRight);
+  press(kKeyRight);
   EXPECT_EQ(menu_->member, 1);
   EXPECT_EQ(Skills()->RowCount(), 1);
-  press(kCancelKey, true);
+  press(kKeyCancel, true);
   EXPECT_EQ(manager->focus, menu_->Slot());
   EXPECT_EQ(sounds, (Calls{"0x7004", "0x700D", "0x7004", "0x7000", "0x700D", "0x7001"}));
   ClosePage();
@@ -411,14 +406,7 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
       party.Position[i] = position[i];
     }
     party.SetCommand(0, 2);
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-    Bitmap background;
-    background.Create(640, 480, false);
-    background.Fill(0x0C63);
-    this->manager->SetBackground(background);
+    menutest::SetFlatBackground(*this->manager, 0x0C63);
     // The highlight lines clip to the view, as in the field; the pulse at its most opaque.
     const RECT view{16, 16, 528, 336};
     ScreenTable.SetViewPort(ScreenHandles.screen, &view);
@@ -429,7 +417,6 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
     faces_->Load(qrvtools::kCampMenuChipFile, qrvtools::kCampMenuPatternFile, true);
   }
   ~TacticsPixels() override {
-    Font.rasterizer = previousRasterizer_;
     Input.pressed = 0;
     Input.mouseMode = true;
     DataTables::SetCurrent(&game_.tables);
@@ -438,9 +425,7 @@ class TacticsPixels : public menutest::PixelMenuTest<Layout> {
   qrvtools::TableSet files_ = TacticsTables();
   DataTables tables_;
   worldtest::TestGame game_;
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
+  menutest::TestGlyphs glyphs_;
   TacticsChips bodies_[4] = {{TacticsBodyColours(0), {4, 5, 6, 8, 9, 10}, 8},
                              {TacticsBodyColours(1), {4, 5, 6, 8, 9, 10}, 8},
                              {TacticsBodyColours(2), {4, 5, 6, 8, 9, 10}, 8},

@@ -9,6 +9,9 @@
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/text/text_draw.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/support/golden_image.h"
 
@@ -194,6 +197,73 @@ std::uint16_t BackSurfacePixel(int x, int y) {
       qrvtest::MatchesGolden(image, std::filesystem::path(QRV_GOLDEN_DIR) / "menus" / file);
   ScreenTable.Unlock(&lock);
   return result;
+}
+
+void FlatWindow::Draw(LockInfo* layer) {
+  for (std::int32_t y = rect_.top; y < rect_.bottom; ++y) {
+    for (std::int32_t x = rect_.left; x < rect_.right; ++x) {
+      layer->bits[static_cast<std::size_t>(y) * layer->pitch + static_cast<std::size_t>(x)] =
+          colour_;
+    }
+  }
+  if (text_ != nullptr) DrawText(layer, rect_.left + 8, rect_.top + 6, 0, text_);
+}
+
+void TapKey(WindowManager& manager, KeyMask key, bool onRelease) {
+  Input.pressed = onRelease ? 0 : key;
+  Input.released = onRelease ? key : 0;
+  manager.Tick();
+  Input.pressed = 0;
+  Input.released = 0;
+  manager.Tick();
+}
+
+::testing::AssertionResult WindowsMatch(WindowManager& manager, const std::string& name,
+                                        const RECT& area, bool rgb565) {
+  manager.DrawWindows();
+  return BackSurfaceMatches(name + (rgb565 ? "_565" : "_555") + ".ppm", area, rgb565);
+}
+
+std::uint16_t SetFlatBackground(WindowManager& manager, std::uint16_t colour) {
+  Bitmap background;
+  background.Create(640, 480, false);
+  background.Fill(colour);
+  manager.SetBackground(background);
+  return background.pixels[0];
+}
+
+std::uint16_t ScreenColour(std::uint16_t rgb555) {
+  ScreenTable.ConvertPixel(ScreenHandles.screen, &rgb555, 1);
+  return rgb555;
+}
+
+TestGlyphs::TestGlyphs() {
+  rasterizer_.SetGlyphSource(&source_);
+  rasterizer_.Create();
+  previousRasterizer_ = Font.rasterizer;
+  previousFontSize_ = Font.fontSize;
+  Font.rasterizer = &rasterizer_;
+}
+
+TestGlyphs::TestGlyphs(std::uint16_t ink) : TestGlyphs([ink](std::size_t) { return ink; }) {}
+
+TestGlyphs::TestGlyphs(const std::function<std::uint16_t(std::size_t chip)>& inkOf) : TestGlyphs() {
+  // Chips 64 + c colour glyphs of colour c; 80 covers every colour the windows use.
+  colours_.resize(80);
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    const std::uint16_t ink = inkOf(i);
+    for (auto& row : colours_[i].rows) {
+      for (std::uint16_t& pixel : row.pixels) pixel = ink;
+    }
+  }
+  previousColours_ = SetGlyphColourChips(colours_);
+  setColours_ = true;
+}
+
+TestGlyphs::~TestGlyphs() {
+  if (setColours_) SetGlyphColourChips(previousColours_);
+  Font.rasterizer = previousRasterizer_;
+  SetFontSize(previousFontSize_);
 }
 
 }  // namespace menutest

@@ -3,25 +3,42 @@
 // The harness of the window tests: a manager in a fresh arena over the world tests' fake
 // screen and sample archives (with the window resources), a fake frame that records the order
 // of its calls and runs a per-frame callback, recording windows, and an invariant check run
-// after every test.
+// after every test; for the drawing tests, the test glyphs, flat grounds and the comparison
+// with the golden images.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "drivers/contracts/screen_records.h"
 #include "drivers/screen/pixel_layout.h"
+#include "game/core/input/key_mask.h"
+#include "game/core/text/font_rasterizer.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/window.h"
 #include "game/menus/window_manager.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/support/fake_glyph_source.h"
 
 namespace menutest {
 
 using Calls = std::vector<std::string>;
+
+// Single logical key bits the menu tests press: the arrows, decide, a click, the cancel key
+// (acted on when released) and the pointer's cancel.
+inline constexpr KeyMask kKeyUp = KeyMask{1} << 4;
+inline constexpr KeyMask kKeyDown = KeyMask{1} << 5;
+inline constexpr KeyMask kKeyLeft = KeyMask{1} << 6;
+inline constexpr KeyMask kKeyRight = KeyMask{1} << 7;
+inline constexpr KeyMask kKeyDecide = KeyMask{1} << 19;
+inline constexpr KeyMask kKeyClick = KeyMask{1} << 20;
+inline constexpr KeyMask kKeyCancel = KeyMask{1} << 24;
+inline constexpr KeyMask kKeyPointerCancel = KeyMask{1} << 25;
 
 // Thrown by the fake frame when a modal loop runs past its bound.
 struct RunawayLoop {};
@@ -80,6 +97,24 @@ class LogWindow : public Window {
   RECT rect_;
 };
 
+// One flat colour over `rect` of the layer, with a line of text at (8, 6) in colour 0 when given:
+// a known ground under the window drawn, as a page's picture or panel would be.
+class FlatWindow final : public Window {
+ public:
+  FlatWindow(RECT rect, std::uint16_t colour, const char* text = nullptr)
+      : Window(-1), rect_(rect), colour_(colour), text_(text) {}
+  void Layout() override {
+    client = rect_;
+    outer = rect_;
+  }
+  void Draw(LockInfo* layer) override;
+
+ private:
+  RECT rect_;
+  std::uint16_t colour_;
+  const char* text_;
+};
+
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest();
@@ -119,31 +154,64 @@ void OpenInProcessScreen565();
 void OpenInProcessScreen555();
 void CloseInProcessScreen();
 
-template <class Layout>
-class PixelMenuTest : public MenuTest {
+// One frame of the manager with `key` pressed (or released), then one without keys.
+void TapKey(WindowManager& manager, KeyMask key, bool onRelease = false);
+
+// Draws the manager's windows, then compares the back surface part `area` with
+// tests/golden/menus/<name>_565.ppm or <name>_555.ppm.
+::testing::AssertionResult WindowsMatch(WindowManager& manager, const std::string& name,
+                                        const RECT& area, bool rgb565);
+// Sets the manager's background picture to one colour over the whole screen; returns the pixel
+// the picture holds.
+std::uint16_t SetFlatBackground(WindowManager& manager, std::uint16_t colour);
+// An RGB555 colour as the open screen stores it.
+std::uint16_t ScreenColour(std::uint16_t rgb555);
+
+// Text through the tests' fake glyph source while the object lives, so pixel tests need no
+// installed font. With an ink, all glyph colour chips are set to it (or chip i to inkOf(i)); the
+// rasterizer, colour chips and font size found are put back at the end.
+class TestGlyphs {
+ public:
+  // The rasterizer only: the glyph colour chips stay as they are.
+  TestGlyphs();
+  explicit TestGlyphs(std::uint16_t ink);
+  explicit TestGlyphs(const std::function<std::uint16_t(std::size_t chip)>& inkOf);
+  ~TestGlyphs();
+  TestGlyphs(const TestGlyphs&) = delete;
+  TestGlyphs& operator=(const TestGlyphs&) = delete;
+
+ private:
+  qrvtest::FakeGlyphSource source_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::int32_t previousFontSize_ = 0;
+  bool setColours_ = false;
+  std::vector<SpriteChip> colours_;
+  std::span<const SpriteChip> previousColours_;
+};
+
+// A test fixture `Base` (a MenuTest constructed from its screen binder) over the in-process
+// screen of `Layout`, with the layer of the field view.
+template <class Base, class Layout>
+class PixelsOver : public Base {
  protected:
-  PixelMenuTest()
-      : MenuTest(std::is_same_v<Layout, screen::Rgb565> ? &OpenInProcessScreen565
-                                                        : &OpenInProcessScreen555) {
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  PixelsOver() : Base(kRgb565 ? &OpenInProcessScreen565 : &OpenInProcessScreen555) {
     WindowManager::CreateLayer(RECT{16, 16, 528, 336});
   }
-  ~PixelMenuTest() override { CloseInProcessScreen(); }
-
-  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+  ~PixelsOver() override { CloseInProcessScreen(); }
 
   // Draws the windows, composites the layer onto the back surface and compares the back surface
   // part `area` with tests/golden/menus/<name>_<layout>.ppm.
   ::testing::AssertionResult BackMatches(const std::string& name, const RECT& area) {
-    this->manager->DrawWindows();
-    return BackSurfaceMatches(name + (kRgb565 ? "_565" : "_555") + ".ppm", area, kRgb565);
+    return WindowsMatch(*this->manager, name, area, kRgb565);
   }
   // The back surface's pixel at (x, y).
-  static std::uint16_t BackPixel(int x, int y);
+  static std::uint16_t BackPixel(int x, int y) { return BackSurfacePixel(x, y); }
 };
 
 template <class Layout>
-std::uint16_t PixelMenuTest<Layout>::BackPixel(int x, int y) {
-  return BackSurfacePixel(x, y);
-}
+using PixelMenuTest = PixelsOver<MenuTest, Layout>;
 
 }  // namespace menutest
