@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/canary_target.h"
+#include "fuzz/checked_surfaces.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -61,31 +62,6 @@ LockInfo LockOf(SurfaceHandle* handle) {
   LockInfo info = *back->Info();
   info.handle = handle;
   return info;
-}
-
-// Copies srcRect of src to (x, y) of dst; both must lie inside their surfaces, as the clipped
-// blits promise.
-bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
-                const RECT* rect, bool keyed) {
-  const LockInfo from = LockOf(src);
-  const LockInfo to = LockOf(dst);
-  Require(rect->left >= 0 && rect->top >= 0 &&
-          rect->right <= static_cast<std::int32_t>(from.width) &&
-          rect->bottom <= static_cast<std::int32_t>(from.height) && rect->left <= rect->right &&
-          rect->top <= rect->bottom);
-  const std::int32_t w = rect->right - rect->left;
-  const std::int32_t h = rect->bottom - rect->top;
-  Require(x >= 0 && y >= 0 && x + w <= static_cast<std::int32_t>(to.width) &&
-          y + h <= static_cast<std::int32_t>(to.height));
-  for (std::int32_t r = 0; r < h; ++r) {
-    const std::uint16_t* s =
-        from.bits + static_cast<std::size_t>(rect->top + r) * from.pitch + rect->left;
-    std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r) * to.pitch + x;
-    for (std::int32_t c = 0; c < w; ++c) {
-      if (!keyed || s[c] != 0) d[c] = s[c];
-    }
-  }
-  return true;
 }
 
 // The input of the frames, 3 bytes a frame.
@@ -212,31 +188,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t, std::uint32_t,
                                 bool) -> SurfaceHandle* { return &layerHandle; };
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};
-  ScreenTable.Lock = [](SurfaceHandle* handle, LockInfo* out) {
-    *out = LockOf(handle);
-    return true;
-  };
-  ScreenTable.Unlock = [](LockInfo*) { return true; };
-  ScreenTable.FillScreen = [](SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
-    const LockInfo info = LockOf(handle);
-    RECT r = rect != nullptr ? *rect
-                             : RECT{0, 0, static_cast<std::int32_t>(info.width),
-                                    static_cast<std::int32_t>(info.height)};
-    Require(r.left >= 0 && r.top >= 0 && r.right <= static_cast<std::int32_t>(info.width) &&
-            r.bottom <= static_cast<std::int32_t>(info.height));
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        info.bits[static_cast<std::size_t>(y) * info.pitch + x] =
-            static_cast<std::uint16_t>(colour);
-      }
-    }
-    return true;
-  };
-  ScreenTable.Blt = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
-                       const RECT* rect) { return CheckedBlt(dst, x, y, src, rect, false); };
-  ScreenTable.BltThru = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
-                           const RECT* rect,
-                           std::uint32_t) { return CheckedBlt(dst, x, y, src, rect, true); };
+  InstallCheckedSurfaces(&LockOf);
   ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
   ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
     *out = Input.pointer;
