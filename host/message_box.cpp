@@ -58,6 +58,9 @@ MessageAnswer ClosedAnswer(MessageButtons buttons) {
   return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kOk;
 }
 
+constexpr int kHelperDisplayAttempts = 3;
+constexpr useconds_t kHelperDisplayRetryMicroseconds = 200'000;
+
 // Shows the box through the helper program in the program folder. The game itself never
 // loads GTK, and SDL's own X11 box needs core X fonts that a desktop may lack and that hold no
 // CJK glyphs. Nothing, with the reason in *whyNot, when the helper could not show it.
@@ -83,20 +86,29 @@ std::optional<MessageAnswer> ShowHelperBox(const MessageBoxCall& call, std::stri
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &closeSignals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int spawnError = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (spawnError != 0) {
-    *whyNot = program + ": " + std::strerror(spawnError);
-    return std::nullopt;
-  }
+  // A display that is named but does not answer may be starting or busy: the helper tries it
+  // a few times before the box goes to the next way of showing it.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *whyNot = program + ": " + std::strerror(errno);
+  for (int attempt = 0;; ++attempt) {
+    pid_t pid = -1;
+    const int spawnError = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    if (spawnError != 0) {
+      posix_spawnattr_destroy(&attributes);
+      *whyNot = program + ": " + std::strerror(spawnError);
       return std::nullopt;
     }
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        posix_spawnattr_destroy(&attributes);
+        *whyNot = program + ": " + std::strerror(errno);
+        return std::nullopt;
+      }
+    }
+    const bool noDisplay = WIFEXITED(status) && WEXITSTATUS(status) == helper::kNoDisplay;
+    if (!noDisplay || attempt == kHelperDisplayAttempts - 1) break;
+    usleep(kHelperDisplayRetryMicroseconds);
   }
+  posix_spawnattr_destroy(&attributes);
   if (WIFEXITED(status)) {
     if (const std::optional<MessageAnswer> answer = helper::AnswerOf(WEXITSTATUS(status))) {
       return answer;

@@ -234,6 +234,25 @@ TEST_F(MessageBoxHelperTest, TheHelpersExitStatusIsTheAnswer) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// A display that does not answer at first (a busy or starting X server) is tried again: the
+// helper failing twice with "no display" and then showing the box gives its answer.
+TEST_F(MessageBoxHelperTest, ADisplayThatAnswersLateStillShowsTheBox) {
+  const std::string helper = Helper();
+  std::ofstream(helper) << "#!/bin/sh\n"
+                        << "PATH=/usr/bin:/bin\n"
+                        << "cd \"$(dirname \"$0\")\"\n"
+                        << "echo x >> attempts\n"
+                        << "[ \"$(wc -l < attempts)\" -ge 3 ] && exit 12\n"
+                        << "exit 20\n";
+  chmod(helper.c_str(), 0755);
+  qrvtest::StderrCapture capture;
+  EXPECT_EQ(host::ShowMessageBox({kCaption, kRegistryFailed, TextEncoding::kGbk,
+                                  MessageIcon::kInformation, MessageButtons::kYesNo}),
+            MessageAnswer::kNo);
+  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(File("attempts"), "x\nx\nx\n");
+}
+
 // A helper that cannot show the box leaves the answer to the fallback, which says why.
 TEST_F(MessageBoxHelperTest, NoBoxFromTheHelperIsReportedOnStderr) {
   const struct {
