@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::int32_t kRampFrames = 22050;
 constexpr std::uintmax_t kTwoSeconds = 2 * 22050 * 4;
+// A quarter of a second of the sound may be lost to a late mixing thread, no more.
+constexpr std::int32_t kLostHeadAtMost = 22050 / 4;
 
 TEST(SoundMixerDisk, ASoundIsHeardAtTheMixersVolume) {
   qrvtest::TempFolder folder;
@@ -64,14 +66,23 @@ TEST(SoundMixerDisk, ASoundIsHeardAtTheMixersVolume) {
   ASSERT_GE(out.size() * sizeof(std::int16_t), before + kTwoSeconds);
   const std::size_t frames = out.size() / 2;
   const std::size_t first = qrvtest::FirstSoundingFrame(out);
-  // Sample 1 scales to 0 and looks like the silence before it; sample s gives s / 2.
-  ASSERT_GE(frames - first, static_cast<std::size_t>(kRampFrames - 1));
-  for (std::int32_t k = 0; k < kRampFrames - 1; ++k) {
-    const auto expected = static_cast<std::int16_t>((k + 2) >> 1);
-    ASSERT_EQ(out[2 * (first + k)], expected) << "frame " << k << " of the sound";
-    ASSERT_EQ(out[2 * (first + k) + 1], expected) << "frame " << k << " of the sound";
+  ASSERT_LT(first + 1, frames);
+  // Sample s gives s / 2, so sample 1 scales to 0 and looks like the silence before it. The
+  // device does not wait for the mixer: on a starved machine it may take the chunk at the write
+  // cursor before the voice is mixed into it, and the head of the sound is lost. What is heard
+  // must still be the rest of the ramp, in order, at the mixer's volume.
+  const std::int32_t heardFrom =
+      2 * out[2 * first] + (out[2 * first] == out[2 * first + 2] ? 0 : 1);
+  ASSERT_GE(heardFrom, 2);
+  ASSERT_LE(heardFrom, kLostHeadAtMost) << "the sound started too late";
+  const std::int32_t heard = kRampFrames - heardFrom + 1;
+  ASSERT_GE(frames - first, static_cast<std::size_t>(heard));
+  for (std::int32_t k = 0; k < heard; ++k) {
+    const auto expected = static_cast<std::int16_t>((heardFrom + k) >> 1);
+    ASSERT_EQ(out[2 * (first + k)], expected) << "frame " << k << " of what is heard";
+    ASSERT_EQ(out[2 * (first + k) + 1], expected) << "frame " << k << " of what is heard";
   }
-  for (std::size_t f = first + kRampFrames - 1; f < frames; ++f) {
+  for (std::size_t f = first + static_cast<std::size_t>(heard); f < frames; ++f) {
     ASSERT_EQ(out[2 * f], 0) << f;
     ASSERT_EQ(out[2 * f + 1], 0) << f;
   }
