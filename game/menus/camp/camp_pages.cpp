@@ -2,11 +2,10 @@
 
 #include "game/menus/camp/camp_page_stand_in.h"
 #include "game/menus/camp_menu_request.h"
+#include "game/menus/save/save_load_menu.h"
 
 namespace {
 
-constexpr std::int32_t kSaveLoadPicture = 4116;
-constexpr std::int32_t kSaveLoadHighlightPicture = 4117;
 constexpr std::int32_t kOptionsPicture = 4120;
 constexpr std::int32_t kOptionsHighlightPicture = 4121;
 
@@ -41,9 +40,7 @@ CampPageStandIn* NewCampPageStandIn(std::int32_t parentSlot, std::int32_t baseId
   return NewWindow<CampPageStandIn>(parentSlot, baseId, highlightId, answersDirectRequest);
 }
 
-Window* NewSaveLoadPage() {
-  return NewCampPageStandIn(-1, kSaveLoadPicture, kSaveLoadHighlightPicture, true);
-}
+Window* NewSaveLoadPage() { return NewWindow<SaveLoadMenu>(); }
 
 Window* NewOptionsPage(std::int32_t parent) {
   return NewCampPageStandIn(parent, kOptionsPicture, kOptionsHighlightPicture, false);
