@@ -93,6 +93,8 @@ class SaveMenuTest : public menutest::MenuTest {
       : MenuTest(bindScreen), settingsHome_("XDG_CONFIG_HOME", settingsFolder_.Path().c_str()) {
     WindowManager::SetInstance(manager);
     GameState& state = *game_.state;
+    // A state the save files accept back.
+    state.Clear();
     state.Party.Who[0] = 0;
     state.Party.Who[1] = Party::kEmptySlot;
     state.Party.Who[2] = Party::kEmptySlot;
