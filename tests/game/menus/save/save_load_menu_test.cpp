@@ -164,6 +164,65 @@ TEST_F(SaveLoadMenuTest, PagesWrapAndTheTabsChooseAPage) {
   CloseWindow(page);
 }
 
+// The page keys on the mode row: the mode's list takes the focus and, for the slot list, pages;
+// before a mode is chosen they do nothing.
+TEST_F(SaveLoadMenuTest, ThePageKeysPageTheModesList) {
+  SaveLoadMenu* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  manager->SetFocus(page->Slot());
+  page->PageUp();
+  EXPECT_EQ(page->page, 1);
+  EXPECT_EQ(manager->focus, page->Slot());
+  const struct {
+    std::int32_t mode;
+    void (SaveLoadMenu::*key)();
+    std::int32_t from;
+    std::int32_t page;
+  } cases[] = {{SaveLoadMenu::kSaveMode, &SaveLoadMenu::PageUp, 1, 10},
+               {SaveLoadMenu::kLoadMode, &SaveLoadMenu::PageDown, 10, 1},
+               {SaveLoadMenu::kDeleteMode, &SaveLoadMenu::PageDown, 3, 4},
+               {SaveLoadMenu::kEndMode, &SaveLoadMenu::PageDown, 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    page->cursor = c.mode;
+    page->Decide(true);
+    page->SetPage(c.from);
+    manager->SetFocus(page->Slot());
+    (page->*c.key)();
+    EXPECT_EQ(page->page, c.page);
+    EXPECT_EQ(manager->focus, c.mode == SaveLoadMenu::kEndMode ? page->endList : page->slotList);
+  }
+  CloseWindow(page);
+}
+
+// A click on the mode already chosen only wakes the list; a new mode or the key sounds.
+TEST_F(SaveLoadMenuTest, DecidingTheChosenModeByPointerIsSilent) {
+  SaveLoadMenu* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char* name;
+    bool inactive;
+    std::int32_t cursor;
+    bool byKey;
+    Calls sounds;
+  } cases[] = {{"first choice by pointer", true, 1, false, {"0x700D"}},
+               {"same mode by pointer", false, 1, false, {}},
+               {"same mode by key", false, 1, true, {"0x700D"}},
+               {"another mode by pointer", false, 3, false, {"0x700D"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->inactive = c.inactive;
+    page->cursor = c.cursor;
+    sounds.clear();
+    page->Decide(c.byKey);
+    EXPECT_FALSE(page->inactive);
+    EXPECT_EQ(page->mode, c.cursor);
+    EXPECT_EQ(manager->slots[page->slotList].active, 1);
+    EXPECT_EQ(sounds, c.sounds);
+  }
+  CloseWindow(page);
+}
+
 // Saving over a slot asks nothing: the file is written, slots 0 and 1 become copies of it,
 // the last save number is stored and the rows are read again.
 TEST_F(SaveLoadMenuTest, SavingOverASlotAsksNothing) {
