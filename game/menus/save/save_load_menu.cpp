@@ -86,6 +86,7 @@ void SaveLoadMenu::SetSlotListActive(bool active) {
   WindowManager& manager = *WindowManager::Instance();
   if (!manager.IsAllocated(slotList)) return;
   manager.slots[slotList].active = active ? 1 : 0;
+  static_cast<SaveSlotWindow*>(manager.WindowAt(slotList))->rowsShown = active;
   manager.MarkDirty(slotList);
 }
 

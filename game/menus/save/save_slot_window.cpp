@@ -112,8 +112,7 @@ void SaveSlotWindow::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t lef
   if (row < 0 || row >= kSlotsPerPage) return;
   TextWriter writer;
   writer.SetOrigin(left + 4, top + 2);
-  const WindowManager& manager = *WindowManager::Instance();
-  if (manager.slots[Slot()].active == 0) {
+  if (!rowsShown) {
     if (row != kPromptRow) return;
     writer.SetColour(kPromptColour);
     writer.Draw(layer, kChooseModeText);

@@ -32,8 +32,8 @@ std::int32_t SlotPage(std::int32_t slot);
 // Reads one slot's row: header first, then the file's modification time.
 void ReadSlotRow(SaveSlotRow& row, std::int32_t slot);
 
-// Eight save slots of one page, 20 pixels a row. While the window's slot is not active
-// (no mode chosen yet) it shows only a prompt.
+// Eight save slots of one page, 20 pixels a row. Until its owner shows the rows (no mode
+// chosen yet) it shows only a prompt; the owner also keeps its slot inactive meanwhile.
 class SaveSlotWindow final : public ListWidget {
  public:
   static constexpr std::int32_t kRowHeight = 20;
@@ -56,6 +56,8 @@ class SaveSlotWindow final : public ListWidget {
   void ReadRows();
 
   std::int32_t page;
+  // Kept apart from the slot's active flag, which a modal loop clears while a notice is up.
+  bool rowsShown = true;
   std::int32_t x;
   std::int32_t y;
   SaveSlotRow rows[kSlotsPerPage];

@@ -100,6 +100,7 @@ TEST_F(SaveLoadMenuTest, OpensInactiveOnThePageOfTheLastSave) {
     EXPECT_EQ(List(page)->page, c.page);
     EXPECT_EQ(List(page)->cursor, c.row);
     EXPECT_EQ(manager->slots[page->slotList].active, 0);
+    EXPECT_FALSE(List(page)->rowsShown);
     EXPECT_EQ(static_cast<PageTabStrip*>(manager->WindowAt(page->tabs))->currentPage, c.page);
     // Before a mode is chosen only the slot list (showing its prompt) is up.
     EXPECT_FALSE(Shown(page->tabs));
@@ -301,6 +302,9 @@ TEST_F(SaveLoadMenuTest, AFailedSaveShowsTheErrorAndChangesNothing) {
     EXPECT_TRUE(SlotBytes(1) == one);
     EXPECT_TRUE(SlotBytes(10) == ten);
     EXPECT_EQ(SettingsFile(), settingsBefore);
+    // The notice's modal loop put the list's input back, and it kept its rows all along.
+    EXPECT_EQ(manager->slots[page->slotList].active, 1);
+    EXPECT_TRUE(List(page)->rowsShown);
   }
   CloseWindow(page);
 }
