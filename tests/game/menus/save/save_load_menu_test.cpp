@@ -639,5 +639,29 @@ TYPED_TEST(SaveLoadPixels, ActiveShowsTheRowStatesAndTheChip) {
   this->manager->Tick();
 }
 
+// The notice of a failed save closes with every window redrawn while its modal loop has the
+// list's input off: the rows stay as they were.
+TYPED_TEST(SaveLoadPixels, TheRowsStayAfterANotice) {
+  SaveLoadMenu* page = this->OpenPage();
+  ASSERT_NE(page, nullptr);
+  page->Decide(true);
+  EXPECT_TRUE(this->BackMatches("save_page_active", kPageOnScreen));
+  std::filesystem::create_directory(SlotPath(12));
+  bool noticeSeen = false;
+  this->frame.onFrame = [this, &noticeSeen](int) {
+    Input.pressed = 0;
+    if (this->NoticeText() != nullptr) {
+      noticeSeen = true;
+      Input.pressed = kKeyDecide;
+    }
+  };
+  page->SaveToSlot(12);
+  this->frame.onFrame = nullptr;
+  EXPECT_TRUE(noticeSeen);
+  EXPECT_TRUE(this->BackMatches("save_page_active", kPageOnScreen));
+  CloseWindow(page);
+  this->manager->Tick();
+}
+
 }  // namespace
 }  // namespace savemenutest
