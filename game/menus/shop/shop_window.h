@@ -80,14 +80,19 @@ class ShopWindow final : public FramedMenu {
   void* arenaMark = nullptr;
   ChipSet* menuChips = nullptr;
   // Normal rows, highlighted rows, lower panel, title, decoration; null when missing.
-  Bitmap* pictures[5] = {};
+  enum Picture { kRows, kRowsHighlight, kLowerPanel, kTitle, kDecoration, kPictures };
+  Bitmap* pictures[kPictures] = {};
 
  private:
   void Event(std::int32_t code);
   void ShowMode(std::int32_t mode, bool byKey);
+  void Show(std::int32_t slot, bool visible);
+  void Focus(std::int32_t slot);
   // Runs the count window over the description panel; the count chosen, 0 when cancelled.
   std::int32_t ChooseCount(std::int32_t maximum, std::int32_t unitPrice, std::int32_t focusAfter);
   std::int32_t To(std::int32_t slot, std::int32_t message, std::intptr_t param);
+  void DrawPicture(LockInfo* layer, const Bitmap* picture, std::int32_t x, std::int32_t y,
+                   const RECT& clip);
 };
 
 // The game's shop opener: makes the shop over the queue and the goods and opens it in front;
