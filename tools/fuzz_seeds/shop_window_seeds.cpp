@@ -81,9 +81,9 @@ ShopInput ShopParty() {
 
 void WriteShopWindowSeeds(const std::filesystem::path& folder) {
   using qrvtools::WriteSeed;
-  // Buy two herbs, sell a sword, leave.
+  // Buy two herbs; open the first group of the sell list, sell a herb; leave.
   ShopInput trade = ShopParty();
-  trade.keys = ShopKeys({5, 5, 4, 5, 10, 2, 5, 2, 5, 5, 10, 10});
+  trade.keys = ShopKeys({5, 5, 4, 5, 10, 2, 5, 5, 2, 5, 5, 10, 10});
   WriteSeed(folder, "buy-sell-leave", trade.Bytes());
 
   // Exchange with and without the second currency, then the equipment mode and back.
