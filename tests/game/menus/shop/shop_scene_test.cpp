@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,14 +26,17 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/commands/shop_event_queue.h"
+#include "game/menus/shop/shop_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 #include "host/random.h"
+#include "host/replay.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/game/menus/support/recorded_input.h"
 #include "tests/support/fake_glyph_source.h"
+#include "tests/support/golden_image.h"
 #include "tools/data_tables/shop_prices.h"
 #include "tools/scene_writer/scene_source.h"
 
@@ -305,6 +311,167 @@ TEST_F(ShopSceneScript, EventsPastTheTwentiethAreCountedOnly) {
   EXPECT_EQ(stored, (std::vector<std::int32_t>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                                12, 13, 14, 15, 21, 22, 23, 24, 25, 0}));
   EXPECT_EQ(state.Work[kLastEvent], 0);
+}
+
+// ---- Through the script engine -----------------------------------------------------------------
+
+// Talk to the shopkeeper; buy mode; the herb (8 each), right to two, bought; leave the goods
+// list; down to selling; open the first group, the herb, one sold; leave the list and the shop.
+constexpr char kShopping[] =
+    "190 key 0xC8 down\n"
+    "192 key 0xC8 up\n"
+    "210 key 0x1C down\n"
+    "211 key 0x1C up\n"
+    "220 key 0x1C down\n"
+    "221 key 0x1C up\n"
+    "230 key 0xCD down\n"
+    "231 key 0xCD up\n"
+    "240 key 0x1C down\n"
+    "241 key 0x1C up\n"
+    "250 key 0x01 down\n"
+    "251 key 0x01 up\n"
+    "260 key 0xD0 down\n"
+    "261 key 0xD0 up\n"
+    "270 key 0x1C down\n"
+    "271 key 0x1C up\n"
+    "280 key 0x1C down\n"
+    "281 key 0x1C up\n"
+    "290 key 0xD0 down\n"
+    "291 key 0xD0 up\n"
+    "300 key 0x1C down\n"
+    "301 key 0x1C up\n"
+    "310 key 0x1C down\n"
+    "311 key 0x1C up\n"
+    "320 key 0x01 down\n"
+    "321 key 0x01 up\n"
+    "330 key 0x01 down\n"
+    "331 key 0x01 up\n";
+constexpr std::uint64_t kShoppingEnd = 370;
+
+// What a frame's first poll sees.
+struct ShopStep {
+  std::int32_t events = 0;
+  std::int32_t money = 0;
+  std::int32_t herbs = 0;
+  std::int32_t openWindows = 0;
+  std::string panel;
+};
+
+// The back surface as an image and its checksum.
+struct ShopFrameShot {
+  std::vector<std::uint16_t> pixels;
+  std::uint32_t crc = 0;
+};
+
+ShopFrameShot ShotOfBackSurface() {
+  ShopFrameShot shot;
+  LockInfo lock{};
+  if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return shot;
+  for (int y = 0; y < 480; ++y) {
+    const std::uint16_t* row = lock.bits + static_cast<std::size_t>(y) * lock.pitch;
+    shot.pixels.insert(shot.pixels.end(), row, row + 640);
+  }
+  ScreenTable.Unlock(&lock);
+  shot.crc = host::Crc32(shot.pixels.data(), shot.pixels.size() * 2);
+  return shot;
+}
+
+// The key frames, by the frame whose first poll sees them: the goods list focused, the count
+// window at two, the sell list with the herbs' group open, the field after the shop.
+const std::map<std::uint64_t, const char*> kShopKeyFrames = {
+    {218, "goods"}, {238, "count"}, {298, "sell"}, {345, "left"}};
+
+// Compares the key frames' checksums with tests/golden/menus/shop_script_frames_<layout>.txt
+// ("<name> <crc>" lines); QRV_UPDATE_GOLDEN=1 rewrites the list. The frames that differ (all of
+// them when updating) are written as shop_script_<name>_<layout>.ppm into the working folder,
+// to be looked at.
+::testing::AssertionResult KeyFramesMatch(const std::map<std::string, ShopFrameShot>& shots,
+                                          bool rgb565) {
+  const std::string layout = rgb565 ? "565" : "555";
+  const std::filesystem::path golden =
+      std::filesystem::path(QRV_GOLDEN_DIR) / "menus" / ("shop_script_frames_" + layout + ".txt");
+  const char* update = std::getenv("QRV_UPDATE_GOLDEN");
+  const bool updating = update != nullptr && std::string(update) == "1";
+  std::map<std::string, std::uint32_t> expected;
+  if (!updating) {
+    std::ifstream in(golden);
+    std::string name;
+    std::string crc;
+    while (in >> name >> crc)
+      expected[name] = static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16));
+  }
+  std::ostringstream list;
+  std::string differ;
+  for (const auto& [name, shot] : shots) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %08x\n", name.c_str(), static_cast<unsigned>(shot.crc));
+    list << line;
+    const auto want = expected.find(name);
+    if (!updating && want != expected.end() && want->second == shot.crc) continue;
+    if (!updating) differ += " " + name;
+    const qrvtest::Image16 image{shot.pixels.data(), 640, 480, 640, rgb565};
+    std::ofstream("shop_script_" + name + "_" + layout + ".ppm", std::ios::binary)
+        << qrvtest::ToPpm(image);
+  }
+  if (updating) {
+    std::ofstream(golden) << list.str();
+    return ::testing::AssertionSuccess();
+  }
+  if (differ.empty() && expected.size() == shots.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "key frames differ from " << golden << ":" << differ << "\nnow:\n"
+         << list.str();
+}
+
+template <class Layout>
+using ShopThroughScript = ShopSceneRun<Layout>;
+TYPED_TEST_SUITE(ShopThroughScript, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// The shop the game installed, opened by the talk script's OpenShop: the recording buys two
+// herbs, sells one and leaves. Work holds the events in order, the panel answers the choice and
+// the purchase, the money and the bag match, and the key frames' checksums match the golden
+// list of the layout.
+TYPED_TEST(ShopThroughScript, BuysTwoSellsOneAndLeaves) {
+  Game game;
+  ASSERT_EQ(CurrentShopWindowOpener(), &OpenShopWindow);
+  worldtest::HeldLock lock;
+  this->Enter(game, 1000, {{1, 2}});
+  std::map<std::uint64_t, ShopStep> steps;
+  std::map<std::string, ShopFrameShot> shots;
+  ShopOnFrame = [&](std::uint64_t frame) {
+    const GameState& state = *game.state;
+    steps[frame] = ShopStep{state.Work[kEventCount], state.Dalm, state.Inventory.Count(1),
+                            game.windowManager->OpenWindowCount(), PanelText(game)};
+    if (const auto key = kShopKeyFrames.find(frame); key != kShopKeyFrames.end()) {
+      shots[key->second] = ShotOfBackSurface();
+    }
+  };
+  this->Play(game, kShopping, kShoppingEnd);
+
+  const GameState& state = *game.state;
+  const std::vector<std::int32_t> expected = {1, 3, 4, 2, 5, 7, 8, 6, 0};
+  ASSERT_EQ(state.Work[kEventCount], static_cast<std::int32_t>(expected.size()));
+  const std::vector<std::int32_t> events(state.Work + kFirstEvent,
+                                         state.Work + kFirstEvent + expected.size());
+  EXPECT_EQ(events, expected);
+  // Two herbs at 8, one sold at half that.
+  EXPECT_EQ(state.Dalm, 1000 - 2 * 8 + 8 / 2);
+  EXPECT_EQ(state.Inventory.Count(1), 2 + 2 - 1);
+  // Nothing happened before the talk; the shop was open from then until the last Escape.
+  EXPECT_EQ(steps[185].openWindows, 0);
+  EXPECT_EQ(steps[185].events, 0);
+  EXPECT_GT(steps[200].openWindows, 0);
+  EXPECT_EQ(steps[200].panel, "WELCOME. TAKE A LOOK.");
+  // The good chosen (event 3) asked how many; the purchase thanked.
+  EXPECT_EQ(steps[228].money, 1000);
+  EXPECT_EQ(steps[228].panel, "HOW MANY WOULD YOU LIKE?");
+  EXPECT_EQ(steps[248].money, 984);
+  EXPECT_EQ(steps[248].herbs, 4);
+  EXPECT_EQ(steps[248].panel, "THANK YOU. ANYTHING ELSE?");
+  EXPECT_EQ(steps[kShoppingEnd].openWindows, 0);
+  EXPECT_NE(game.statusPanel->mode, StatusPanel::kMessageMode);
+  ASSERT_EQ(shots.size(), kShopKeyFrames.size());
+  EXPECT_TRUE(KeyFramesMatch(shots, TestFixture::kRgb565));
 }
 
 }  // namespace
