@@ -3,7 +3,8 @@
 // none of them dirty (the composite only); the same with one list drawn again every frame;
 // redraw-all of a stack of seven framed windows; the status panel typing one character of a
 // message and a full redraw of it; the camp menu with its magic page shown, every window drawn
-// again and composited; a cursor move on the camp menu's item list of 60 rows. Printed beside a
+// again and composited; a cursor move on the camp menu's item list of 60 rows; the shop in buy
+// mode with its goods list of 16 rows drawn again. Printed beside a
 // memcpy of one 640x480 16-bit frame and the 16,667 us frame of 60 Hz.
 //
 // The rows before the camp menu's run no game object: the windows draw their frames and text,
@@ -37,11 +38,14 @@
 #include "game/core/text/font_setup.h"
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
+#include "game/field/commands/shop_event_queue.h"
 #include "game/menus/camp/camp_menu.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/frame_services.h"
 #include "game/menus/framed_window.h"
 #include "game/menus/list_window.h"
+#include "game/menus/shop/goods_list.h"
+#include "game/menus/shop/shop_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 #include "tests/support/fake_glyph_source.h"
@@ -341,6 +345,7 @@ qrvtools::TableSet CampTables() {
     items.push_back({.key = static_cast<std::uint16_t>(1 + i),
                      .effect = 1,
                      .category = 0,
+                     .field8 = static_cast<std::uint16_t>(10 + 7 * i),  // the shop row's prices
                      .name = "Herb" + std::to_string(i),
                      .description = "Heals " + std::to_string(i)});
   }
@@ -473,6 +478,49 @@ void BM_CampItemListCursorMove(benchmark::State& state) {
 }
 BENCHMARK(BM_CampItemListCursorMove)->Unit(benchmark::kMicrosecond);
 
+// ---- The shop ---------------------------------------------------------------------------------
+
+constexpr int kShopGoods = 16;
+
+// The shop over the camp's game in buy mode, 16 of the herbs for sale and money for all of them;
+// each frame the goods list is drawn again and the windows composited.
+void BM_ShopGoodsListRedrawn(benchmark::State& state) {
+  CampSetup& c = Camp();
+  WindowManager::SetInstance(c.manager);
+  Input.pressed = Input.released = Input.held = 0;
+  Input.mouseMode = false;
+  Input.pointer = POINT{600, 20};
+  c.game->state->Dalm = 999'999;
+  static std::uint8_t goods[2 * kShopGoods + 2];
+  for (int k = 0; k <= kShopGoods; ++k) {
+    const int key = k < kShopGoods ? 1 + k : 0xFFFF;
+    goods[2 * k] = static_cast<std::uint8_t>(key & 0xFF);
+    goods[2 * k + 1] = static_cast<std::uint8_t>(key >> 8);
+  }
+  ShopEventQueue queue;
+  queue.Reset();
+  OpenShopWindow(queue, goods);
+  auto* shop = static_cast<ShopWindow*>(c.manager->WindowAt(c.manager->focus));
+  c.Frame(0);
+  // Buy mode by key: the goods list takes the focus.
+  c.Frame(kDecideKey);
+  c.Frame(0);
+  const std::int32_t list = shop->modeWindows[0];
+  for (auto _ : state) {
+    c.manager->MarkDirty(list);
+    c.manager->DrawWindows();
+    benchmark::DoNotOptimize(backPixels.data());
+  }
+  // The list's rows and whether it has the focus, as the run saw them.
+  state.counters["rows"] = static_cast<GoodsList*>(c.manager->WindowAt(list))->RowCount();
+  state.counters["focused"] = c.manager->focus == list ? 1 : 0;
+  c.manager->SendMessage(-1, -1, kCampCloseAll, 0);
+  c.Frame(0);
+  c.manager->Reap();
+  WindowManager::SetInstance(Bench().manager);
+}
+BENCHMARK(BM_ShopGoodsListRedrawn)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameCopy(benchmark::State& state) {
   std::vector<std::uint16_t> from(kWidth * kHeight, 0x1234);
   std::vector<std::uint16_t> to(kWidth * kHeight);
@@ -497,6 +545,8 @@ const std::vector<qrvbench::Comparison> kComparisons = {
      kFramePeriod},
     {"BM_CampItemListCursorMove", "camp item list of 60 rows: one cursor move", "BM_FrameCopy"},
     {"BM_CampItemListCursorMove", "camp item list of 60 rows: one cursor move", kFramePeriod},
+    {"BM_ShopGoodsListRedrawn", "shop, buy mode: goods list of 16 rows redrawn", "BM_FrameCopy"},
+    {"BM_ShopGoodsListRedrawn", "shop, buy mode: goods list of 16 rows redrawn", kFramePeriod},
 };
 
 }  // namespace

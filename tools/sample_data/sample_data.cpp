@@ -25,6 +25,7 @@
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/camp_pictures.h"
+#include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
@@ -139,6 +140,7 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   for (FileId id : CampPictureFiles()) entries[id] = ArchiveEntry::Packed(CampPicture(id));
   entries[kCampMenuChipFile] = ArchiveEntry::Packed(CampMenuChips());
   entries[kCampMenuPatternFile] = ArchiveEntry::Packed(CampMenuPatterns());
+  for (FileId id : ShopPictureFiles()) entries[id] = ArchiveEntry::Packed(ShopPicture(id));
   // Character 0's portrait is the shared chip file below.
   for (int c = 1; c < static_cast<int>(std::size(kSamplePortraitFiles)); ++c) {
     entries[kSamplePortraitFiles[c]] = ArchiveEntry::Packed(SamplePortraitChips(c));

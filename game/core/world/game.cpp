@@ -21,6 +21,7 @@
 #include "game/field/maps/map.h"
 #include "game/field/script/scene_data.h"
 #include "game/field/script/script_engine.h"
+#include "game/menus/shop/shop_window.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 
@@ -56,7 +57,8 @@ Game::Installation::Installation()
       tables_(DataTables::Current()),
       glyphColourChips_(GlyphColourChips()),
       textInserts_(CurrentTextInserts()),
-      windowManager_(WindowManager::Instance()) {}
+      windowManager_(WindowManager::Instance()),
+      shopWindowOpener_(CurrentShopWindowOpener()) {}
 
 Game::Installation::~Installation() {
   Game::SetInstance(instance_);
@@ -66,6 +68,7 @@ Game::Installation::~Installation() {
   SetGlyphColourChips(glyphColourChips_);
   SetTextInserts(textInserts_);
   WindowManager::SetInstance(windowManager_);
+  SetShopWindowOpener(shopWindowOpener_);
 }
 
 Game::Game() {
@@ -75,6 +78,7 @@ Game::Game() {
   SetGraphicsHooks(&graphics_);
   DataTables::SetCurrent(&tables);
   SetSceneEntryCheck(&IsSceneFileEntry);
+  SetShopWindowOpener(&OpenShopWindow);
   settings = &Settings;
   tables.Load();
   state = AllocState();

@@ -8,6 +8,7 @@
 #include "game/core/graphics/graphics_hooks.h"
 #include "game/core/state/game_hooks.h"
 #include "game/core/state/game_state.h"
+#include "game/field/commands/shop_event_queue.h"
 
 class Bitmap;
 class ChipSet;
@@ -370,6 +371,8 @@ class Game : public GameHooks {
     TextInserts* textInserts_;
     // The one window manager, which the game makes in its arena.
     WindowManager* windowManager_;
+    // The shop command opens the game's shop window.
+    ShopWindowOpener shopWindowOpener_;
   };
   Installation installation_;
 

@@ -1,0 +1,394 @@
+// shop_window: the shop an event script opens, over fuzzed goods, money and tables. The input
+// is, little-endian:
+//   the goods: u16 n, then n bytes of u16 item keys; when no 0xFFFF lies among them the shop
+//     gets them with one after (the script command opens the shop only on a list it found the
+//     end of inside its code), else the bytes up to and with the first 0xFFFF, nothing after;
+//   i32 Dalm, i32 Turel;
+//   the party: Who[4], Position[4], four 40-byte status records (record i belongs to the
+//     character in slot i, or to character i when the slot names none);
+//   the key script: u16 frames (at most kScriptFrames), 3 bytes a frame (a key choice, the
+//     pointer's x and y);
+//   the inventory: u16 n, then n counts for the item records from the first (each taken mod 11);
+//   the seven tables (qrvtools::SplitTables) in the rest.
+// A game object over the sample archives opens the shop through OpenShopWindow on the game's
+// event queue, on the in-process RGB565 routines, drawing into a 512x320 layer and the 640x480
+// back surface, each a canary target. The script's frames tick and draw the windows; the count
+// window's modal loop takes its frames from the same script and, once it runs out, the decide
+// and the cancel key in turn. After the script message 18 closes the shop. A data error ends the
+// input, as it ends the game. Then no window may be open, the modal count and the cursor level
+// are back, no temporary arena block is left, the pool's lists are whole, the canaries are
+// untouched, and the queue holds at most 15 events, each a shop event code.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/canary_target.h"
+#include "fuzz/checked_surfaces.h"
+#include "fuzz/require.h"
+#include "fuzz/rgb565_screen.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/input/input_state.h"
+#include "game/core/state/game_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/world/game.h"
+#include "game/field/commands/shop_event_queue.h"
+#include "game/menus/frame_services.h"
+#include "game/menus/shop/shop_window.h"
+#include "game/menus/window_manager.h"
+#include "tests/support/fake_glyph_source.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/shop_prices.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/window_resources/window_resources.h"
+
+namespace {
+
+constexpr std::int32_t kLayerWidth = 512;
+constexpr std::int32_t kLayerHeight = 320;
+constexpr int kScriptFrames = 256;
+// Frames of every loop together: the script's, the count window's and the closing ones.
+constexpr int kFrameLimit = 640;
+constexpr int kClosingFrames = 8;
+constexpr std::int32_t kCloseAll = 18;
+constexpr std::uint16_t kGoodsEnd = 0xFFFF;
+constexpr int kQueueHolds = ShopEventQueue::kEntries - 1;
+constexpr std::int32_t kLastShopEvent = 10;
+constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
+constexpr KeyMask kDecide = Bit(19);
+constexpr KeyMask kCancel = Bit(24);
+
+CanaryTarget* back = nullptr;
+CanaryTarget* layer = nullptr;
+SurfaceHandle backHandle{0, nullptr, nullptr, 640, 480};
+SurfaceHandle layerHandle{0, nullptr, nullptr, kLayerWidth, kLayerHeight};
+
+LockInfo LockOf(SurfaceHandle* handle) {
+  Require(handle == &layerHandle || handle == &backHandle);
+  LockInfo info = handle == &layerHandle ? *layer->Info() : *back->Info();
+  info.handle = handle;
+  info.width = static_cast<std::uint32_t>(handle->width);
+  info.height = static_cast<std::uint32_t>(handle->height);
+  return info;
+}
+
+// Reads the input front to back; out of bytes, every read is 0.
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+
+  std::uint32_t Byte() { return at < size ? data[at++] : 0; }
+  std::uint32_t U16() { return Byte() | Byte() << 8; }
+  std::int32_t I32() { return static_cast<std::int32_t>(U16() | U16() << 16); }
+  // The next n bytes, fewer at the input's end.
+  std::string_view Take(std::size_t n) {
+    const std::size_t start = at < size ? at : size;
+    const std::size_t count = n < size - start ? n : size - start;
+    at = start + count;
+    return std::string_view(reinterpret_cast<const char*>(data) + start, count);
+  }
+};
+
+// The key script, 3 bytes a frame.
+struct KeyScript {
+  std::string_view frames;
+  std::size_t at = 0;
+  int afterEnd = 0;
+
+  bool Exhausted() const { return at + 3 > frames.size(); }
+
+  void Next() {
+    Input.pressed = Input.released = Input.held = 0;
+    if (Exhausted()) {
+      // Out of script: decide and cancel in turn, so every dialog ends.
+      if (++afterEnd % 2 == 0) {
+        Input.released = kCancel;
+      } else {
+        Input.pressed = kDecide;
+      }
+      return;
+    }
+    const auto key = static_cast<std::uint8_t>(frames[at]);
+    static constexpr KeyMask kPressed[] = {0,       Bit(4),  Bit(5),  Bit(6),  Bit(7),
+                                           Bit(19), Bit(20), Bit(12), Bit(13), Bit(18)};
+    static constexpr KeyMask kReleased[] = {Bit(24), Bit(25)};
+    const std::uint8_t choice = key & 15;
+    if (choice < std::size(kPressed)) {
+      Input.pressed = kPressed[choice];
+    } else if (choice - std::size(kPressed) < std::size(kReleased)) {
+      Input.released = kReleased[choice - std::size(kPressed)];
+    }
+    if ((key & 0x10) != 0) Input.held = Bit(32);
+    Input.mouseMode = (key & 0x20) != 0;
+    Input.pointer = POINT{static_cast<std::uint8_t>(frames[at + 1]) * 3 - 60,
+                          static_cast<std::uint8_t>(frames[at + 2]) * 2 - 30};
+    at += 3;
+  }
+};
+
+KeyScript script;
+int frames = 0;
+
+void CountFrame() { Require(++frames <= kFrameLimit); }
+
+// The frames of the modal loops the windows run themselves.
+class FuzzFrame final : public FrameServices {
+ public:
+  void BeginFrame() override {
+    CountFrame();
+    script.Next();
+  }
+  void RunWorldScripts() override {}
+  void AdvanceWorld() override {}
+  void IdleScene() override {}
+  void DrawScene() override {}
+  bool Present() override { return true; }
+  void Yield() override {}
+};
+
+// The game with the scene's resources left out: the shop reads only its state and tables.
+class ShopGame final : public Game {
+ public:
+  void LoadChips(std::int32_t, std::int32_t) override {}
+  void LoadIndex(std::int32_t, std::int32_t) override {}
+  void UpdateAmbientSe(bool) override {}
+};
+
+ShopGame* game = nullptr;
+WindowManager* manager = nullptr;
+
+void ReadParty(Reader& in, Party& party) {
+  for (std::uint8_t& who : party.Who) who = static_cast<std::uint8_t>(in.Byte());
+  for (std::uint8_t& position : party.Position) position = static_cast<std::uint8_t>(in.Byte());
+  for (int slot = 0; slot < Party::kSlots; ++slot) {
+    std::uint8_t bytes[kCharacterStatusSize] = {};
+    const std::string_view taken = in.Take(sizeof bytes);
+    taken.copy(reinterpret_cast<char*>(bytes), taken.size());
+    const int c = party.Who[slot] < kCharacterCount ? party.Who[slot] : slot;
+    party.CharacterStatus[c] = ReadCharacterStatus(bytes);
+  }
+}
+
+// An exact-size copy, so that a read past a table's end is seen by the address sanitizer.
+std::vector<std::uint8_t> Exact(const std::string& file) {
+  return std::vector<std::uint8_t>(file.begin(), file.end());
+}
+
+struct TableFiles {
+  explicit TableFiles(const qrvtools::TableSet& files)
+      : places(Exact(files.places)),
+        characters(Exact(files.characters)),
+        experience(Exact(files.experience)),
+        skills(Exact(files.skills)),
+        items(Exact(files.items)),
+        magic(Exact(files.magic)),
+        battles(Exact(files.battles)) {}
+
+  // In the game's order; false when one is refused, as a malformed archive entry ends the game.
+  bool Attach(DataTables& tables) const {
+    try {
+      tables.AttachPlaces(places.data(), places.size());
+      tables.AttachBattles(battles.data(), battles.size());
+      tables.AttachCharacters(characters.data(), characters.size());
+      tables.AttachExperience(experience.data(), experience.size());
+      tables.AttachSkills(skills.data(), skills.size());
+      tables.AttachMagic(magic.data(), magic.size());
+      tables.AttachItems(items.data(), items.size());
+    } catch (const DataError&) {
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::uint8_t> places, characters, experience, skills, items, magic, battles;
+};
+
+// The goods as the script command hands them: whole keys up to and with the first end mark, or
+// all of them and an end mark after; an exact-size copy, so a read past the mark is seen.
+std::vector<std::uint8_t> GoodsOf(std::string_view bytes) {
+  std::vector<std::uint8_t> goods;
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    goods.push_back(static_cast<std::uint8_t>(bytes[at]));
+    goods.push_back(static_cast<std::uint8_t>(bytes[at + 1]));
+    if ((goods[goods.size() - 2] | goods.back() << 8) == kGoodsEnd) return goods;
+  }
+  goods.push_back(0xFF);
+  goods.push_back(0xFF);
+  return goods;
+}
+
+// The open list, the free list and the z-order hold every slot once, and the focus is open.
+void RequireWholePool() {
+  std::uint64_t free = 0;
+  int count = 0;
+  for (std::int32_t i = manager->freeHead; i >= 0; i = manager->slots[i].next) {
+    Require(i < kWindowSlots && !manager->slots[i].allocated && (free >> i & 1) == 0);
+    free |= std::uint64_t{1} << i;
+    ++count;
+  }
+  std::uint64_t open = 0;
+  for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+    Require(i < kWindowSlots && manager->slots[i].allocated && ((free | open) >> i & 1) == 0);
+    open |= std::uint64_t{1} << i;
+    ++count;
+  }
+  Require(count == kWindowSlots);
+  std::int32_t previous = -1;
+  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
+    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager->slots[i].zPrev == previous);
+    previous = i;
+  }
+  Require(manager->zBack == previous);
+  Require(manager->focus < 0 || manager->IsAllocated(manager->focus));
+}
+
+// Opens the shop, runs the key script, then closes it with message 18.
+void RunShop(const std::vector<std::uint8_t>& goods) {
+  ShopEventQueue& queue = ShopEvents();
+  queue.Reset();
+  if (!OpenShopWindow(queue, goods.data())) {
+    Require(manager->OpenWindowCount() == 0);
+    return;
+  }
+  while (!script.Exhausted() && manager->OpenWindowCount() > 0) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->SendMessage(-1, -1, kCloseAll, 0);
+  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+  Require(manager->modalCount == 0);
+  RequireWholePool();
+  int held = 0;
+  while (!queue.IsEmpty()) {
+    const std::int32_t event = queue.Pop();
+    Require(event >= 0 && event <= kLastShopEvent);
+    Require(++held <= kQueueHolds);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static qrvtest::TempFolder data;
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, qrvtools::PricedSampleTables());
+  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
+    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+  }
+  qrvtools::WriteDataFolder(data.Path(), entries);
+  DataFolder = data.Path();
+  ArenaInit();
+  Require(LoadArchiveTables());
+  BindRgb565Screen();
+  backHandle.screen = ScreenHandles.screen;
+  layerHandle.screen = ScreenHandles.screen;
+  static qrvtest::FakeGlyphSource source;
+  static FontRasterizer rasterizer;
+  rasterizer.SetGlyphSource(&source);
+  rasterizer.Create();
+  Font.rasterizer = &rasterizer;
+  back = new CanaryTarget;
+  layer = new CanaryTarget;
+  ScreenHandles.back = &backHandle;
+  ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t width, std::uint32_t height,
+                                bool) -> SurfaceHandle* {
+    // Only the window layer is made off the screen.
+    Require(width == kLayerWidth && height == kLayerHeight);
+    return &layerHandle;
+  };
+  ScreenTable.FreeScreen = [](SurfaceHandle*) {};
+  InstallCheckedSurfaces(&LockOf);
+  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
+    *out = Input.pointer;
+    return out;
+  };
+  Input.Reset();
+  game = new ShopGame;
+  manager = game->windowManager;
+  static FuzzFrame frame;
+  manager->SetFrameServices(&frame);
+  WindowManager::CreateLayer(RECT{16, 16, 16 + kLayerWidth, 16 + kLayerHeight});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in{data, size};
+  GameState& state = *game->state;
+  std::uint8_t* const counts = state.Inventory.GetCountsBuffer();
+  state.Clear();
+  const std::vector<std::uint8_t> goods = GoodsOf(in.Take(in.U16()));
+  state.Dalm = in.I32();
+  state.Turel = in.I32();
+  ReadParty(in, state.Party);
+  const std::size_t scriptFrames = std::min<std::size_t>(in.U16(), kScriptFrames);
+  script = KeyScript{in.Take(scriptFrames * 3)};
+  const std::uint32_t inventoryBytes = in.U16();
+  const std::string_view inventory = in.Take(inventoryBytes);
+  const TableFiles files(qrvtools::SplitTables(in.Take(size)));
+
+  void* const mark = ArenaAlloc(0);
+  void* const top = ArenaTop();
+  const std::int32_t cursorLevel = state.CursorDispLevel;
+  DataTables tables;
+  DataTables::SetCurrent(&tables);
+  if (files.Attach(tables)) {
+    // The counts buffer fits the fuzzed item table.
+    state.Inventory.AllocCounts();
+    state.Inventory.Clear();
+    for (std::size_t i = 0; i < inventory.size() && i < static_cast<std::size_t>(Inventory::Size());
+         ++i) {
+      const int n = static_cast<std::uint8_t>(inventory[i]) % (Inventory::kMaxCount + 1);
+      if (n > 0) state.Inventory.AddAt(static_cast<int>(i), n, false);
+    }
+    Input.pressed = Input.released = Input.held = 0;
+    Input.mouseMode = false;
+    frames = 0;
+
+    try {
+      RunShop(goods);
+      Require(state.CursorDispLevel == cursorLevel);
+    } catch (const DataError&) {
+      // The game's own error path: the message, then the end of the game. Nothing of this
+      // input stays open.
+      for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+        if (manager->IsAllocated(slot)) manager->Close(slot);
+      }
+      manager->Reap();
+      manager->modalCount = 0;
+      state.CursorDispLevel = cursorLevel;
+    }
+    RequireWholePool();
+  }
+  // Every temporary block is given back, and nothing was released below the mark.
+  Require(ArenaTop() == top);
+  Require(ArenaBottom() >= mark);
+  DataTables::SetCurrent(&game->tables);
+  ArenaRelease(mark);
+  state.Inventory.SetCountsBuffer(counts);
+  back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
+  layer->RequireUnchangedOutside(RECT{0, 0, kLayerWidth, kLayerHeight});
+  back->RestoreInside(RECT{0, 0, 640, 480});
+  layer->RestoreInside(RECT{0, 0, kLayerWidth, kLayerHeight});
+  return 0;
+}
