@@ -318,6 +318,13 @@ TEST_F(ShopTest, EveryStepIsWrittenForTheShopkeepersScript) {
        },
        {10}},
       {"closed", [&] { menutest::TapKey(*manager, menutest::kKeyCancel, true); }, {0}},
+      {"closed by the goods list's pointer cancel",
+       [&] { manager->SendMessage(shop_->modeWindows[0], shopSlot(), 65, 0); },
+       {0}},
+      {"closed by the sell list's pointer cancel",
+       [&] { manager->SendMessage(shop_->modeWindows[1], shopSlot(), 53, 0); },
+       {0}},
+      {"closed by message 62", [&] { manager->SendMessage(-1, shopSlot(), 62, 0); }, {}},
   };
   for (const auto& c : cases) {
     Held().Clear();
@@ -869,14 +876,20 @@ TYPED_TEST(ShopPixels, TheCountWindowOverTheDescription) {
         if (auto* q = dynamic_cast<QuantityWindow*>(this->manager->WindowAt(slot))) {
           EXPECT_EQ(q->cursor, 1);
           EXPECT_TRUE(q->OnClick());
+          // In the description panel's place, which is hidden meanwhile.
+          EXPECT_EQ(q->client.left, 424 - 256);
+          EXPECT_EQ(q->client.top, 288 - 54);
         }
       }
+      EXPECT_EQ(this->manager->slots[this->shop_->descriptionPanel].visible, 0);
       shown = this->BackMatches("shop_count", TestFixture::kShopArea);
     }
     if (n - start == 5) Input.released = menutest::kKeyCancel;
   };
   this->manager->SendMessage(this->shop_->modeWindows[0], this->shop_->Slot(), 63, kHerb);
   EXPECT_TRUE(shown);
+  EXPECT_EQ(this->manager->slots[this->shop_->descriptionPanel].visible, 1);
+  EXPECT_EQ(this->manager->focus, this->shop_->modeWindows[0]);
   this->Close();
 }
 
