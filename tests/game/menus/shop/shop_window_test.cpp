@@ -657,6 +657,47 @@ TEST_F(ShopTest, OpenRaisesTheCursorLevelAndModalCountAndCloseGivesThemAndTheAre
   CloseShop();
 }
 
+// A pool too full for the shop opens nothing; one too full for its children gives a shop that
+// still answers every key.
+TEST_F(ShopTest, AFullWindowPoolOpensNoShopOrAShopWithoutItsChildren) {
+  for (const int free : {0, 1, 2, 4}) {
+    std::vector<std::int32_t> fillers;
+    while (manager->freeHead >= 0) fillers.push_back(OpenLog("filler"));
+    for (int i = 0; i < free; ++i) {
+      CloseWindow(At(fillers.back()));
+      fillers.pop_back();
+    }
+    manager->Tick();
+    goods_ = Goods({kHerb});
+    const int level = State().CursorDispLevel;
+    const bool opened = OpenShopWindow(queue_, goods_.data());
+    EXPECT_EQ(opened, free > 0) << free;
+    shop_ = nullptr;
+    for (std::int32_t slot = 0; slot < kWindowSlots && shop_ == nullptr; ++slot) {
+      shop_ = dynamic_cast<ShopWindow*>(manager->WindowAt(slot));
+    }
+    if (shop_ != nullptr) {
+      manager->Tick();
+      for (const std::int32_t mode : {0, 1, 2, 3}) {
+        shop_->cursor = mode;
+        shop_->Decide(true);
+        manager->Tick();
+      }
+      shop_->Buy(kHerb);
+      shop_->Sell(kHerb);
+      manager->SetFocus(shopSlot());
+      manager->Tick();
+      menutest::TapKey(*manager, menutest::kKeyCancel, true);
+      EXPECT_FALSE(ShopOpen()) << free;
+    }
+    EXPECT_EQ(State().CursorDispLevel, level) << free;
+    for (const std::int32_t slot : fillers) CloseWindow(At(slot));
+    manager->Tick();
+    EXPECT_EQ(manager->OpenWindowCount(), 0) << free;
+    Events();
+  }
+}
+
 TEST_F(ShopTest, TheGameInstallsTheShopOpenerWhileItLives) {
   EXPECT_EQ(CurrentShopWindowOpener(), &OpenShopWindow);
 }
