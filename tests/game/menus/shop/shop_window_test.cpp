@@ -719,7 +719,7 @@ TEST_F(ShopTest, LeftAndRightJumpToTheFirstAndLastMode) {
 
 // ---- Member panel -----------------------------------------------------------------------------
 
-TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheGoodAndWhetherItIsBetter) {
+TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheHighlightedGoodAndWhetherItIsBetter) {
   OpenShop({kHerb});
   auto* panel = Child<ShopMemberPanel>(shop_->memberPanel);
   ASSERT_NE(panel, nullptr);
@@ -753,9 +753,13 @@ TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheGoodAndWhetherItIsBetter) {
   List()->goodsCount = 1;
   manager->Tick();
   EXPECT_EQ(panel->marks[0], M::kBetter);
+  auto* description = Child<TextPanel>(shop_->descriptionPanel);
+  ASSERT_NE(description->Text(), nullptr);
+  EXPECT_STREQ(description->Text(), "SWORD");
   manager->SetFocus(shopSlot());
   manager->Tick();
   EXPECT_EQ(panel->marks[0], M::kNone);
+  EXPECT_EQ(description->Text(), nullptr);
   CloseShop();
 }
 
