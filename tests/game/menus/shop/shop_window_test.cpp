@@ -12,9 +12,12 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/field/commands/shop_event_queue.h"
 #include "game/menus/camp/equip_menu.h"
+#include "game/menus/camp/item_category_table.h"
 #include "game/menus/camp/item_window.h"
 #include "game/menus/shop/goods_list.h"
 #include "game/menus/shop/quantity_window.h"
@@ -22,9 +25,11 @@
 #include "game/menus/shop/shop_texts.h"
 #include "game/menus/text_panel.h"
 #include "host/text.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/table_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/window_resources/shop_pictures.h"
 
 namespace shoptest {
 namespace {
@@ -313,6 +318,13 @@ TEST_F(ShopTest, EveryStepIsWrittenForTheShopkeepersScript) {
        },
        {10}},
       {"closed", [&] { menutest::TapKey(*manager, menutest::kKeyCancel, true); }, {0}},
+      {"closed by the goods list's pointer cancel",
+       [&] { manager->SendMessage(shop_->modeWindows[0], shopSlot(), 65, 0); },
+       {0}},
+      {"closed by the sell list's pointer cancel",
+       [&] { manager->SendMessage(shop_->modeWindows[1], shopSlot(), 53, 0); },
+       {0}},
+      {"closed by message 62", [&] { manager->SendMessage(-1, shopSlot(), 62, 0); }, {}},
   };
   for (const auto& c : cases) {
     Held().Clear();
@@ -645,6 +657,47 @@ TEST_F(ShopTest, OpenRaisesTheCursorLevelAndModalCountAndCloseGivesThemAndTheAre
   CloseShop();
 }
 
+// A pool too full for the shop opens nothing; one too full for its children gives a shop that
+// still answers every key.
+TEST_F(ShopTest, AFullWindowPoolOpensNoShopOrAShopWithoutItsChildren) {
+  for (const int free : {0, 1, 2, 4}) {
+    std::vector<std::int32_t> fillers;
+    while (manager->freeHead >= 0) fillers.push_back(OpenLog("filler"));
+    for (int i = 0; i < free; ++i) {
+      CloseWindow(At(fillers.back()));
+      fillers.pop_back();
+    }
+    manager->Tick();
+    goods_ = Goods({kHerb});
+    const int level = State().CursorDispLevel;
+    const bool opened = OpenShopWindow(queue_, goods_.data());
+    EXPECT_EQ(opened, free > 0) << free;
+    shop_ = nullptr;
+    for (std::int32_t slot = 0; slot < kWindowSlots && shop_ == nullptr; ++slot) {
+      shop_ = dynamic_cast<ShopWindow*>(manager->WindowAt(slot));
+    }
+    if (shop_ != nullptr) {
+      manager->Tick();
+      for (const std::int32_t mode : {0, 1, 2, 3}) {
+        shop_->cursor = mode;
+        shop_->Decide(true);
+        manager->Tick();
+      }
+      shop_->Buy(kHerb);
+      shop_->Sell(kHerb);
+      manager->SetFocus(shopSlot());
+      manager->Tick();
+      menutest::TapKey(*manager, menutest::kKeyCancel, true);
+      EXPECT_FALSE(ShopOpen()) << free;
+    }
+    EXPECT_EQ(State().CursorDispLevel, level) << free;
+    for (const std::int32_t slot : fillers) CloseWindow(At(slot));
+    manager->Tick();
+    EXPECT_EQ(manager->OpenWindowCount(), 0) << free;
+    Events();
+  }
+}
+
 TEST_F(ShopTest, TheGameInstallsTheShopOpenerWhileItLives) {
   EXPECT_EQ(CurrentShopWindowOpener(), &OpenShopWindow);
 }
@@ -666,7 +719,7 @@ TEST_F(ShopTest, LeftAndRightJumpToTheFirstAndLastMode) {
 
 // ---- Member panel -----------------------------------------------------------------------------
 
-TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheGoodAndWhetherItIsBetter) {
+TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheHighlightedGoodAndWhetherItIsBetter) {
   OpenShop({kHerb});
   auto* panel = Child<ShopMemberPanel>(shop_->memberPanel);
   ASSERT_NE(panel, nullptr);
@@ -700,9 +753,13 @@ TEST_F(ShopTest, TheMemberPanelMarksWhoCouldWearTheGoodAndWhetherItIsBetter) {
   List()->goodsCount = 1;
   manager->Tick();
   EXPECT_EQ(panel->marks[0], M::kBetter);
+  auto* description = Child<TextPanel>(shop_->descriptionPanel);
+  ASSERT_NE(description->Text(), nullptr);
+  EXPECT_STREQ(description->Text(), "SWORD");
   manager->SetFocus(shopSlot());
   manager->Tick();
   EXPECT_EQ(panel->marks[0], M::kNone);
+  EXPECT_EQ(description->Text(), nullptr);
   CloseShop();
 }
 
@@ -771,6 +828,184 @@ TEST_F(ShopTest, TheCountWindowStepsJumpsAndTakesTheCountNearestThePointer) {
   EXPECT_EQ(count, 0);
   CloseWindow(At(parent));
   manager->Tick();
+}
+
+}  // namespace
+}  // namespace shoptest
+
+namespace shoptest {
+namespace {
+
+// ---- Pixels -----------------------------------------------------------------------------------
+
+template <class Layout>
+class ShopPixels : public menutest::PixelMenuTest<Layout> {
+ protected:
+  // The shop's client (88, 32) of the layer lies at (104, 48) of the screen, its frame around
+  // (100, 44)-(444, 308); the sample's mark patterns put the marks 16 pixels left of the faces,
+  // over the frame.
+  static constexpr RECT kShopArea{84, 28, 460, 324};
+
+  ShopPixels() {
+    WindowManager::SetInstance(this->manager);
+    Input.mouseMode = false;
+    Input.pointer = POINT{600, 460};
+    // The click highlight's lines clip to the view, as in the field; the pulse at its brightest.
+    const RECT view{16, 16, 528, 336};
+    ScreenTable.SetViewPort(ScreenHandles.screen, &view);
+    world_.game_.frameCounterA = 16 * 64;
+    State().Time = 0;
+    queue_.Reset();
+  }
+  ~ShopPixels() override {
+    this->frame.onFrame = nullptr;
+    Input.pressed = 0;
+    Input.released = 0;
+  }
+
+  GameState& State() { return *world_.game_.state; }
+  ShopWindow* Open(const std::vector<int>& keys) {
+    goods_ = Goods(keys);
+    shop_ = NewWindow<ShopWindow>(&queue_, goods_.data());
+    EXPECT_NE(shop_, nullptr);
+    OpenWindow(shop_);
+    this->manager->Tick();
+    return shop_;
+  }
+  void Close() {
+    CloseWindow(shop_);
+    this->manager->Tick();
+    EXPECT_EQ(this->manager->OpenWindowCount(), 0);
+  }
+  // The goods list focused with the cursor on `row`.
+  void FocusGoods(std::int32_t row) {
+    this->manager->SetFocus(shop_->modeWindows[0]);
+    static_cast<GoodsList*>(this->manager->WindowAt(shop_->modeWindows[0]))->cursor = row;
+    this->manager->Tick();
+    this->manager->Tick();
+  }
+
+  ShopWorld world_;
+  ShopEventQueue queue_;
+  std::vector<std::uint8_t> goods_;
+  ShopWindow* shop_ = nullptr;
+  menutest::TestGlyphs glyphs_;
+};
+
+TYPED_TEST_SUITE(ShopPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// Buy mode: the sword costs more than the purse holds and is greyed; under the cursor it marks
+// member 0 better.
+TYPED_TEST(ShopPixels, BuyModeWithAGreyedGoodAndMemberMarks) {
+  this->State().Dalm = 60;
+  this->Open({kHerb, kSword, kMail});
+  this->FocusGoods(1);
+  auto* panel = static_cast<ShopMemberPanel*>(this->manager->WindowAt(this->shop_->memberPanel));
+  EXPECT_EQ(panel->marks[0], ShopMemberPanel::kBetter);
+  EXPECT_TRUE(this->BackMatches("shop_buy", TestFixture::kShopArea));
+  this->Close();
+}
+
+TYPED_TEST(ShopPixels, TheCountWindowOverTheDescription) {
+  this->Open({kHerb, kSword});
+  this->FocusGoods(0);
+  ::testing::AssertionResult shown = ::testing::AssertionFailure() << "never drawn";
+  const int start = this->frame.frames;
+  this->frame.onFrame = [&](int n) {
+    Input.pressed = 0;
+    Input.released = 0;
+    if (n - start == 2) Input.pressed = menutest::kKeyRight;
+    if (n - start == 4) {
+      // The last frame's drawing used up the highlight the window's tick set; set it again.
+      for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+        if (auto* q = dynamic_cast<QuantityWindow*>(this->manager->WindowAt(slot))) {
+          EXPECT_EQ(q->cursor, 1);
+          EXPECT_TRUE(q->OnClick());
+          // In the description panel's place, which is hidden meanwhile.
+          EXPECT_EQ(q->client.left, 424 - 256);
+          EXPECT_EQ(q->client.top, 288 - 54);
+        }
+      }
+      EXPECT_EQ(this->manager->slots[this->shop_->descriptionPanel].visible, 0);
+      shown = this->BackMatches("shop_count", TestFixture::kShopArea);
+    }
+    if (n - start == 5) Input.released = menutest::kKeyCancel;
+  };
+  this->manager->SendMessage(this->shop_->modeWindows[0], this->shop_->Slot(), 63, kHerb);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(this->manager->slots[this->shop_->descriptionPanel].visible, 1);
+  EXPECT_EQ(this->manager->focus, this->shop_->modeWindows[0]);
+  this->Close();
+}
+
+TYPED_TEST(ShopPixels, SellMode) {
+  GameState& state = this->State();
+  state.Inventory.Add(kHerb, 3, true);
+  state.Inventory.Add(kSword, 1, true);
+  for (int group = 0; group < 6; ++group) GroupExpandedFlag(state, group) = 1;
+  this->Open({kHerb});
+  this->shop_->cursor = 1;
+  menutest::TapKey(*this->manager, menutest::kKeyDecide);
+  this->manager->Tick();
+  EXPECT_EQ(this->manager->focus, this->shop_->modeWindows[1]);
+  EXPECT_TRUE(this->BackMatches("shop_sell", TestFixture::kShopArea));
+  this->Close();
+}
+
+// The lower panel shows under the lists but not under the equipment menu; the decoration shows
+// its upper rows only.
+TYPED_TEST(ShopPixels, TheLowerPanelOnlyOutsideEquipmentModeAndTheDecorationClipped) {
+  this->Open({kHerb});
+  this->manager->DrawWindows();
+  // The lower panel's top-left at layer (424 - 256, 32 + 188); its frame pixel at (0, 0).
+  const std::uint16_t panelCorner = this->BackPixel(16 + 168 + 0, 16 + 220 + 0);
+  EXPECT_EQ(panelCorner, menutest::ScreenColour(
+                             qrvtools::ShopPictureColour(qrvtools::kShopLowerPanelPicture, 0, 0)));
+  // The decoration at (90, 182): its shown rows, never its hidden colour.
+  const std::uint16_t hidden = menutest::ScreenColour(qrvtools::kShopDecorationHiddenColour);
+  for (int y = 182 - 4; y < 182 + 40; ++y) {
+    for (int x = 88; x < 160; ++x) {
+      ASSERT_NE(this->BackPixel(16 + x, 16 + y), hidden) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(this->BackPixel(16 + 90, 16 + 182), menutest::ScreenColour(qrvtools::ShopPictureColour(
+                                                    qrvtools::kShopDecorationPicture, 0, 0)));
+  this->shop_->cursor = 2;
+  menutest::TapKey(*this->manager, menutest::kKeyDecide);
+  this->manager->DrawWindows();
+  EXPECT_NE(this->BackPixel(16 + 168, 16 + 220), panelCorner);
+  this->Close();
+}
+
+// The better mark's three patterns follow the clock, 1024 units each.
+TYPED_TEST(ShopPixels, TheMarksCycleWithTheClock) {
+  this->Open({kSword});
+  this->FocusGoods(0);
+  const auto markArea = [&] {
+    this->manager->DrawWindows();
+    // Member 0's cell of the panel at layer (88, 192), and the 16 pixels left of it where the
+    // sample's mark patterns lie.
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = -16; x < 36; ++x) pixels.push_back(this->BackPixel(16 + 88 + x, 16 + 192 + y));
+    }
+    return pixels;
+  };
+  std::vector<std::vector<std::uint16_t>> frames;
+  for (std::uint32_t time : {0u, 1023u, 1024u, 2048u, 3072u}) {
+    this->State().Time = time;
+    frames.push_back(markArea());
+  }
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_NE(frames[0], frames[2]);
+  EXPECT_NE(frames[2], frames[3]);
+  EXPECT_NE(frames[0], frames[3]);
+  EXPECT_EQ(frames[0], frames[4]);
+  // Without a highlighted good: no face at all.
+  this->manager->SetFocus(this->shop_->Slot());
+  this->manager->Tick();
+  EXPECT_NE(markArea(), frames[0]);
+  this->Close();
 }
 
 }  // namespace
