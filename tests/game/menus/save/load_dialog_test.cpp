@@ -2,7 +2,9 @@
 // page change, a cancel, a good slot loaded and copied, and a damaged one that changes nothing.
 #include "game/menus/save/load_dialog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +25,7 @@
 #include "game/menus/save/save_slot_window.h"
 #include "host/registry.h"
 #include "tests/game/core/damaged_saves.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,7 +54,7 @@ struct Keys {
 
 class LoadDialogTest : public menutest::MenuTest {
  protected:
-  LoadDialogTest() {
+  explicit LoadDialogTest(void (*bindScreen)() = nullptr) : MenuTest(bindScreen) {
     WindowManager::SetInstance(manager);
     manager->layerRect = RECT{0, 0, 640, 480};
     manager->modalCount = 0;
@@ -280,6 +283,56 @@ TEST_F(LoadDialogTest, ADamagedBodyShowsTheNoticeAndKeepsSlotsZeroAndOne) {
     manager->Reap();
     EXPECT_EQ(manager->OpenWindowCount(), 0);
   }
+}
+
+// ---- The drawn dialog ------------------------------------------------------------------------
+
+template <class Layout>
+class LoadDialogPixels : public menutest::PixelsOver<LoadDialogTest, Layout> {
+ protected:
+  static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
+
+  LoadDialogPixels() {
+    // At the title the layer is the whole screen.
+    WindowManager::CreateLayer(RECT{0, 0, 640, 480});
+    menutest::SetFlatBackground(*this->manager, 0x0010);
+    setenv("TZ", "UTC", 1);
+  }
+
+  // Sets the file time of a slot to `seconds` after 1970 (UTC).
+  static void SetFileTime(int slot, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, SaveFileName(slot)->c_str(), times, 0), 0);
+  }
+
+  // Text in a light grey, colour 3 red and colour 8 a darker grey, so each row state shows.
+  menutest::TestGlyphs glyphs_{[](std::size_t i) -> std::uint16_t {
+    return i == 64 + 8   ? (kRgb565 ? 0x6B4D : 0x35AD)
+           : i == 64 + 3 ? (kRgb565 ? 0xF800 : 0x7C00)
+                         : (kRgb565 ? 0xC618 : 0x6318);
+  }};
+};
+
+TYPED_TEST_SUITE(LoadDialogPixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// Page 2: SaveNumber's slot with the chip, an empty slot, an unreadable one, and a good one.
+TYPED_TEST(LoadDialogPixels, TheTitlesLoadDialog) {
+  Settings.SaveNumber = 16;
+  this->Save(16, 1);
+  this->Save(19, 2);
+  std::ofstream(*SaveFileName(18), std::ios::binary) << "QRVX";
+  this->SetFileTime(16, 1'700'000'000);  // 11/14 22:13
+  this->SetFileTime(19, 1'600'000'000);  // 09/13 12:26
+  Bitmap tabs;
+  tabs.Load(4122, true);
+  std::int32_t result = -2;
+  auto* dialog = NewWindow<LoadDialog>(&result, &tabs, true);
+  ASSERT_NE(dialog, nullptr);
+  OpenWindow(dialog);
+  this->manager->Tick();
+  EXPECT_TRUE(this->BackMatches("load_dialog_title", RECT{188, 140, 452, 340}));
+  CloseWindow(dialog);
+  this->manager->Reap();
 }
 
 }  // namespace
