@@ -175,22 +175,15 @@ void SaveLoadMenu::MoveRight() { MoveTo(kRightOf[std::clamp(cursor, 0, kModes - 
 void SaveLoadMenu::MoveUp() { MoveTo(kUpDownOf[std::clamp(cursor, 0, kModes - 1)]); }
 void SaveLoadMenu::MoveDown() { MoveTo(kUpDownOf[std::clamp(cursor, 0, kModes - 1)]); }
 
-void SaveLoadMenu::PageUp() {
-  if (inactive) return;
-  FocusModeList();
-  if (mode != kEndMode) {
-    SetPage(page == 1 ? kSlotPages : page - 1);
-    FocusModeList();
-  }
-}
+void SaveLoadMenu::PageUp() { StepPage(-1); }
 
-void SaveLoadMenu::PageDown() {
+void SaveLoadMenu::PageDown() { StepPage(1); }
+
+void SaveLoadMenu::StepPage(std::int32_t direction) {
   if (inactive) return;
+  // The end list has one page: it only takes the focus.
+  if (mode != kEndMode) SetPage((page - 1 + direction + kSlotPages) % kSlotPages + 1);
   FocusModeList();
-  if (mode != kEndMode) {
-    SetPage(page == kSlotPages ? 1 : page + 1);
-    FocusModeList();
-  }
 }
 
 void SaveLoadMenu::Decide(bool byKey) {

@@ -65,6 +65,8 @@ class SaveLoadMenu final : public CampMenuBase {
 
  private:
   void MoveTo(std::int32_t row);
+  // The page keys: the mode's list is focused and paged, 1 and 10 wrapping.
+  void StepPage(std::int32_t direction);
   void ChooseSlot(const SaveSlotRow& row);
   void CancelFromChild(bool byKey);
   // Focuses the mode's list and glides the pointer onto its cursor.

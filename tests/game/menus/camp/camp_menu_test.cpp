@@ -332,16 +332,18 @@ TEST_F(CampMenuTest, ADirectRequestLeavesTheFocusOnTheSaveLoadPage) {
   CampMenuStartPage = 1;
   ASSERT_NE(OpenMenu(), nullptr);
   const std::int32_t page = menu->pages[4];
-  EXPECT_EQ(manager->focus, page);
+  // The page's slot list has the focus.
+  EXPECT_NE(manager->focus, page);
+  EXPECT_TRUE(FocusIsIn(page));
   for (std::int32_t row = 0; row < CampMenu::kRows; ++row) {
     EXPECT_EQ(menu->IsRowEnabled(row), row == 4) << "row " << row;
   }
-  std::vector<std::int32_t> focus;
+  std::vector<bool> focus;
   // The cancel key in the page ends the menu: there is no row to go back to.
   Run({{kKeyUp, 0}, {kKeyDown, 0}, {0, kKeyCancel}}, [&](int n) {
-    if (n <= 2) focus.push_back(manager->focus);
+    if (n <= 2) focus.push_back(FocusIsIn(page));
   });
-  EXPECT_EQ(focus, (std::vector<std::int32_t>{page, page}));
+  EXPECT_EQ(focus, (std::vector<bool>{true, true}));
   EXPECT_EQ(frame.frames, 4);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(OpenCount(), 0);

@@ -292,8 +292,11 @@ TEST_F(SystemMenuTest, APanelButtonOpensTheSaveLoadPageAlone) {
     const std::int32_t slot = CampMenuSlot(*manager_);
     ASSERT_GE(slot, 0);
     const auto* menu = static_cast<const CampMenu*>(manager_->WindowAt(slot));
-    seen.insert(seen.end(), {manager_->focus == menu->pages[4] ? 1 : 0, CampMenuEntryMask,
-                             game_.state->RootSelect, CampMenuStartPage, menu->shownRow});
+    // The page's slot list has the focus.
+    const Window* focused = manager_->WindowAt(manager_->focus);
+    const bool inPage = focused != nullptr && focused->parent == menu->pages[4];
+    seen.insert(seen.end(), {inPage ? 1 : 0, CampMenuEntryMask, game_.state->RootSelect,
+                             CampMenuStartPage, menu->shownRow});
     if (n == 3) manager_->SendMessage(-1, -1, kCampCloseAll, 0);
   };
   game_.UpdateWindows();
