@@ -15,15 +15,13 @@
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
 
-namespace load_dialog_detail {
+namespace {
 
 constexpr std::int32_t kTabPicture = 4122;
 constexpr std::int32_t kTabsHeight = 32;
 constexpr std::uint32_t kGlideMs = 100;
 
-}  // namespace load_dialog_detail
-
-using namespace load_dialog_detail;
+}  // namespace
 
 LoadDialog::LoadDialog(std::int32_t* resultSlot, const Bitmap* tabs, bool requireExistingSlot)
     : FramedWindow(-1),
