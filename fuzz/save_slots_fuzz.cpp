@@ -1,20 +1,23 @@
-// save_slots: the save and load page of the camp menu and the title's load dialog over fuzzed
-// slot files and settings. The input is, little-endian:
-//   a flags byte: bits 0-1 the camp menu's start page (none, save, load, end);
+// save_slots: the save and load page and the options page of the camp menu, the title's load
+// dialog and the options under a framed window at the title, over fuzzed slot files and settings.
+// The input is, little-endian:
+//   a flags byte: bits 0-1 the camp menu's start page for the save part (none, save, load,
+//     end), bit 2 a 16-bit desktop (the screen-mode row), bit 3 a screen that offers 3-D;
 //   i32 SaveNumber, BGM, MessageWait, BGMVolume, SEVolume;
 //   eight slot files, the rows of SaveNumber's page: u16 n, then n bytes (at most kMaxFile;
 //     0xFFFF: no file);
-//   two key scripts, the camp's and the title's: u16 frames (at most kScriptFrames), 3 bytes a
-//     frame (a key choice, the pointer's x and y).
-// The files go into a temporary save folder (the settings into a temporary key). A game object
-// over the sample archives opens the camp menu on its save/load page on the in-process RGB565
-// routines, drawing into a 512x320 layer and the 640x480 back surface, each a canary target;
-// then, with the layer the whole screen as at the title, the load dialog runs. Each runs on a
-// thread of its own, so that the game's end (the end list's "end the game") ends only that
-// thread, as it ends the game thread; the fade of the end is the game's own, faked. A modal loop
-// takes its frames from the script and, once it runs out, the cancel key. After each part no
-// window may be open, the modal count is back, no temporary arena block is left, the pool's lists
-// are whole and the canaries untouched.
+//   four key scripts, one a part: the camp's save page, the camp's options page, the title's load
+//     dialog, the title's options; each u16 frames (at most kScriptFrames), 3 bytes a frame (a
+//     key choice, the pointer's x and y).
+// The files go into a temporary save folder (the settings into a temporary key; no music library
+// can be found). A game object over the sample archives runs the parts on the in-process RGB565
+// routines, drawing into the layer (512x320 in the camp, the whole screen at the title) and the
+// 640x480 back surface, each a canary target. Each part runs on a thread of its own, so that the
+// game's end (the end list's "end the game", the screen-mode switch) ends only that thread, as
+// it ends the game thread; the screen fades are the game's own, faked. A modal loop takes its
+// frames from the script and, once it runs out, the cancel key. After each part no window may be
+// open, the modal count is back, no temporary arena block is left, the pool's lists are whole and
+// the canaries untouched.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,7 @@
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
+#include "game/core/base/program_folder.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
@@ -46,9 +50,12 @@
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp_menu_request.h"
 #include "game/menus/frame_services.h"
+#include "game/menus/framed_window.h"
+#include "game/menus/options/options_menu.h"
 #include "game/menus/save/load_dialog.h"
 #include "game/menus/save/save_slot_window.h"
 #include "game/menus/window_manager.h"
+#include "game/menus/window_messages.h"
 #include "host/registry.h"
 #include "host/thread.h"
 #include "tests/support/fake_glyph_source.h"
@@ -69,18 +76,37 @@ constexpr int kScriptFrames = 128;
 constexpr int kFrameLimit = 400;
 constexpr int kClosingFrames = 8;
 constexpr std::int32_t kCampSaveRow = 4;
+constexpr std::int32_t kCampOptionsRow = 5;
+constexpr std::int32_t kTitleFrameSize = 256;
+// The thread's ends: the game's end, the screen-mode switch in a game and at the title.
+constexpr int kEndedGame = 0;
+constexpr int kSwitchedInGame = 2;
+constexpr int kSwitchedAtTitle = 4;
 constexpr std::int32_t kStartPages[] = {-1, 0, 1, 3};
 constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
 constexpr KeyMask kCancel = Bit(24);
 
+// The view surface the options' video row makes again, beside the layer.
+constexpr std::uint32_t kViewWidth = 528;
+constexpr std::uint32_t kViewHeight = 336;
+
 CanaryTarget* back = nullptr;
 CanaryTarget* layer = nullptr;
+CanaryTarget* view = nullptr;
 SurfaceHandle backHandle{0, nullptr, nullptr, 640, 480};
 SurfaceHandle layerHandle{0, nullptr, nullptr, kCampLayerWidth, kCampLayerHeight};
+SurfaceHandle viewHandle{0, nullptr, nullptr, kViewWidth, kViewHeight};
+constexpr RECT kWholeScreen{0, 0, 640, 480};
+
+bool Offers3D(ScreenRecord*) { return true; }
+// The in-process screen's own answer (no 3-D).
+decltype(ScreenTable.GetEnable3D) screenEnable3D = nullptr;
 
 LockInfo LockOf(SurfaceHandle* handle) {
-  Require(handle == &layerHandle || handle == &backHandle);
-  LockInfo info = handle == &layerHandle ? *layer->Info() : *back->Info();
+  Require(handle == &layerHandle || handle == &backHandle || handle == &viewHandle);
+  LockInfo info = handle == &layerHandle  ? *layer->Info()
+                  : handle == &viewHandle ? *view->Info()
+                                          : *back->Info();
   info.handle = handle;
   info.width = static_cast<std::uint32_t>(handle->width);
   info.height = static_cast<std::uint32_t>(handle->height);
@@ -218,7 +244,7 @@ bool RunPart(const std::function<void()>& part) {
       "save_slots"));
   const int code = thread.Join();
   if (code == -1) return false;
-  Require(code == 0);
+  Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
   for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
     if (manager->IsAllocated(slot)) manager->Close(slot);
   }
@@ -228,13 +254,13 @@ bool RunPart(const std::function<void()>& part) {
   return true;
 }
 
-// The camp menu on its save/load page (or the page a direct request asks for), the script's
-// frames, then message 18 closes the camp windows.
-void RunCamp(std::int32_t startPage) {
+// The camp menu on a page's row (or the page a direct request asks for), the script's frames,
+// then message 18 closes the camp windows.
+void RunCamp(std::int32_t row, std::int32_t startPage) {
   std::int32_t result = -1;
   CampMenuEntryMask = -1;
   CampMenuStartPage = startPage;
-  game->state->RootSelect = kCampSaveRow;
+  game->state->RootSelect = row;
   game->mode = kModeCampMenu;
   manager->SetBackground(manager->backgroundPicture);
   CampMenu* menu = NewWindow<CampMenu>(&result);
@@ -268,6 +294,52 @@ void RunTitleLoad() {
   Require(manager->modalCount == 0);
 }
 
+// A plain framed parent for the options at the title: 256 x 256 centred in the layer; a cancel
+// from the menu (16, or 18 from the pointer) closes it and the menu.
+class OptionsFrame final : public FramedWindow {
+ public:
+  OptionsFrame() : FramedWindow(-1) {}
+
+  void Layout() override {
+    const RECT& layer = WindowManager::Instance()->layerRect;
+    const std::int32_t left = (layer.right - layer.left - kTitleFrameSize) / 2;
+    const std::int32_t top = (layer.bottom - layer.top - kTitleFrameSize) / 2;
+    client = RECT{left, top, left + kTitleFrameSize, top + kTitleFrameSize};
+    outer = client;
+    InflateFrame();
+  }
+  void Close() override {
+    if (menu >= 0) WindowManager::Instance()->SendMessage(Slot(), menu, kMsgClose, 0);
+    menu = -1;
+  }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kCampFocusBack || message == kCampCloseAll) {
+      CloseWindow(this);
+      return 0;
+    }
+    return FramedWindow::OnMessage(from, message, param);
+  }
+
+  std::int32_t menu = -1;
+};
+
+void RunTitleOptions() {
+  OptionsFrame* frame = NewWindow<OptionsFrame>();
+  Require(frame != nullptr);
+  OpenWindow(frame);
+  OptionsMenu* menu = NewOptionsMenu(frame->Slot());
+  Require(menu != nullptr);
+  OpenWindow(menu);
+  frame->menu = menu->Slot();
+  manager->SetNoFocus(frame->Slot());
+  manager->SetFocus(menu->Slot());
+  manager->modalCount = 1;
+  manager->RunModal(frame->Slot(), true);
+  manager->modalCount = 0;
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+}
+
 // One part: its script, a fresh frame count, and the checks after it.
 void Part(std::string_view keys, const RECT& layerRect, const std::function<void()>& run) {
   WindowManager::CreateLayer(layerRect);
@@ -286,8 +358,10 @@ void Part(std::string_view keys, const RECT& layerRect, const std::function<void
   back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
   layer->RequireUnchangedOutside(RECT{0, 0, static_cast<std::int32_t>(layerHandle.width),
                                       static_cast<std::int32_t>(layerHandle.height)});
+  view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
   back->RestoreInside(RECT{0, 0, 640, 480});
   layer->RestoreInside(RECT{0, 0, 640, 480});
+  view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
 }
 
 }  // namespace
@@ -302,6 +376,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   qrvtools::WriteDataFolder(data.Path(), entries);
   DataFolder = data.Path();
+  // No plug-in libraries here: a music device switched to stays silent.
+  ProgramFolder = data.Path();
   saves = new qrvtest::TempFolder;
   SaveFolder = saves->Path();
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
@@ -310,6 +386,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
+  viewHandle.screen = ScreenHandles.screen;
   static qrvtest::FakeGlyphSource source;
   static FontRasterizer rasterizer;
   rasterizer.SetGlyphSource(&source);
@@ -317,11 +394,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Font.rasterizer = &rasterizer;
   back = new CanaryTarget;
   layer = new CanaryTarget;
+  view = new CanaryTarget;
   ScreenHandles.back = &backHandle;
   ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t width, std::uint32_t height,
                                 bool) -> SurfaceHandle* {
-    // Only the window layer is made off the screen: the field view's, or the title's whole
-    // screen.
+    if (width == kViewWidth && height == kViewHeight) return &viewHandle;
+    // Otherwise only the window layer is made off the screen: the field view's, or the title's
+    // whole screen.
     Require((width == kCampLayerWidth && height == kCampLayerHeight) ||
             (width == CanaryTarget::kWidth && height == CanaryTarget::kHeight));
     layerHandle.width = width;
@@ -330,6 +409,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   };
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};
   InstallCheckedSurfaces(&LockOf);
+  screenEnable3D = ScreenTable.GetEnable3D;
   ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
   ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
     *out = Input.pointer;
@@ -347,7 +427,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in{data, size};
   Settings = startSettings;
-  const std::int32_t startPage = kStartPages[in.Byte() & 3];
+  const std::uint32_t flags = in.Byte();
+  const std::int32_t startPage = kStartPages[flags & 3];
+  Desktop16Bit = (flags & 4) != 0;
+  ScreenTable.GetEnable3D = (flags & 8) != 0 ? &Offers3D : screenEnable3D;
   Settings.SaveNumber = in.I32();
   Settings.BGM = in.I32();
   Settings.MessageWait = in.I32();
@@ -363,14 +446,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(*name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  const std::string_view campKeys = in.Take(std::min<std::size_t>(in.U16(), kScriptFrames) * 3);
-  const std::string_view titleKeys = in.Take(std::min<std::size_t>(in.U16(), kScriptFrames) * 3);
+  std::string_view keys[4];
+  for (std::string_view& part : keys) {
+    part = in.Take(std::min<std::size_t>(in.U16(), kScriptFrames) * 3);
+  }
 
   game->state->Clear();
-  Part(campKeys, RECT{16, 16, 16 + kCampLayerWidth, 16 + kCampLayerHeight},
-       [startPage] { RunCamp(startPage); });
+  const RECT campLayer{16, 16, 16 + kCampLayerWidth, 16 + kCampLayerHeight};
+  Part(keys[0], campLayer, [startPage] { RunCamp(kCampSaveRow, startPage); });
+  Part(keys[1], campLayer, [] { RunCamp(kCampOptionsRow, -1); });
   game->mode = kModeTitle;
-  Part(titleKeys, RECT{0, 0, 640, 480}, [] { RunTitleLoad(); });
+  Part(keys[2], kWholeScreen, [] { RunTitleLoad(); });
+  Part(keys[3], kWholeScreen, [] { RunTitleOptions(); });
 
   game->mode = kModeField;
   CampMenuEntryMask = -1;

@@ -1,6 +1,8 @@
-// Seeds of the save_slots fuzz target: a flags byte (the camp menu's start page), SaveNumber,
-// BGM, MessageWait, BGMVolume and SEVolume (i32 each), eight slot files (u16 n, n bytes; 0xFFFF
-// no file) and two key scripts (u16 frames, 3 bytes a frame): the camp's, then the title's.
+// Seeds of the save_slots fuzz target: a flags byte (the camp menu's start page, a 16-bit
+// desktop, a screen offering 3-D), SaveNumber, BGM, MessageWait, BGMVolume and SEVolume (i32
+// each), eight slot files (u16 n, n bytes; 0xFFFF no file) and four key scripts (u16 frames, 3
+// bytes a frame): the camp's save page, the camp's options, the title's load dialog and the
+// title's options.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ constexpr std::uint8_t kNoRequest = 0;
 constexpr std::uint8_t kSaveRequest = 1;
 constexpr std::uint8_t kLoadRequest = 2;
 constexpr std::uint8_t kEndRequest = 3;
+constexpr std::uint8_t kDesktop16Bit = 4;
+constexpr std::uint8_t kOffers3D = 8;
 
 std::string U16(std::uint32_t v) {
   return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
@@ -50,7 +54,9 @@ struct SlotsInput {
   std::vector<std::string> files = std::vector<std::string>(8);
   std::vector<bool> present = std::vector<bool>(8, false);
   std::string campKeys;
+  std::string optionsKeys;
   std::string titleKeys;
+  std::string titleOptionsKeys;
 
   void Put(int row, std::string bytes) {
     files[row] = std::move(bytes);
@@ -63,8 +69,9 @@ struct SlotsInput {
       out += present[row] ? U16(static_cast<std::uint32_t>(files[row].size())) + files[row]
                           : U16(kNoFile);
     }
-    out += U16(static_cast<std::uint32_t>(campKeys.size() / 3)) + campKeys;
-    out += U16(static_cast<std::uint32_t>(titleKeys.size() / 3)) + titleKeys;
+    for (const std::string* keys : {&campKeys, &optionsKeys, &titleKeys, &titleOptionsKeys}) {
+      out += U16(static_cast<std::uint32_t>(keys->size() / 3)) + *keys;
+    }
     return out;
   }
 };
@@ -89,6 +96,7 @@ void WriteSaveSlotsSeeds(const std::filesystem::path& folder) {
 
   SlotsInput load = page;
   load.startPage = kLoadRequest;
+  load.optionsKeys = Keys({10});
   load.campKeys = Keys({2, 5, 2, 5, 2, 5, 5});
   load.titleKeys = Keys({2, 2, 2, 5, 10, 2, 5, 2, 5, 1, 1, 1, 1, 5});
   WriteSeed(folder, "load", load.Bytes());
@@ -126,10 +134,42 @@ void WriteSaveSlotsSeeds(const std::filesystem::path& folder) {
   far.bgmVolume = 0x20000;
   far.seVolume = -4096;
   far.campKeys = Keys({5, 5, 2, 5});
+  far.optionsKeys = Keys({5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
   far.titleKeys = Keys({5});
+  far.titleOptionsKeys = Keys({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1});
   WriteSeed(folder, "out-of-range", far.Bytes());
   far.saveNumber = 1000;
   WriteSeed(folder, "last-page", far.Bytes());
+
+  // Every option: down the rows, each value taken by left, right and decide.
+  SlotsInput options = page;
+  options.startPage = kDesktop16Bit | kOffers3D;
+  options.optionsKeys = Keys({5});
+  options.titleOptionsKeys = Keys({0});
+  for (int row = 0; row < 12; ++row) {
+    options.optionsKeys += Keys({2, 4, 5, 3, 5});
+    options.titleOptionsKeys += Keys({2, 3, 5, 4, 5});
+  }
+  WriteSeed(folder, "options", options.Bytes());
+
+  // The screen mode switched in the camp (slot 0 saved first) and at the title.
+  SlotsInput camp = page;
+  camp.startPage = kDesktop16Bit;
+  camp.optionsKeys = Keys({5, 4, 5});
+  WriteSeed(folder, "switch-in-game", camp.Bytes());
+  SlotsInput titleSwitch = page;
+  titleSwitch.startPage = kDesktop16Bit;
+  titleSwitch.titleOptionsKeys = Keys({4, 5});
+  WriteSeed(folder, "switch-at-title", titleSwitch.Bytes());
+
+  // The sliders by pointer: presses along the two volume rows.
+  SlotsInput sliders = page;
+  sliders.optionsKeys = Keys({5});
+  for (int x = 100; x < 180; x += 8) {
+    sliders.optionsKeys += Key(0, true, x, 130) + Key(6 | 0x10, true, x, 130);
+    sliders.titleOptionsKeys += Key(0, true, x, 170) + Key(6 | 0x10, true, x, 170);
+  }
+  WriteSeed(folder, "sliders", sliders.Bytes());
 }
 
 }  // namespace
