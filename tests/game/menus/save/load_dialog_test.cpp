@@ -101,7 +101,7 @@ class LoadDialogTest : public menutest::MenuTest {
   // Runs the dialog with the keys of frames 1, 2, ...; `during` sees every frame first.
   bool Run(std::vector<Keys> keys, std::function<void(int)> during = {}) {
     frame.frames = 0;
-    frame.onFrame = [this, keys, during](int n) {
+    frame.onFrame = [keys, during](int n) {
       const auto at = static_cast<std::size_t>(n - 1);
       Input.pressed = at < keys.size() ? keys[at].pressed : 0;
       Input.released = at < keys.size() ? keys[at].released : 0;
