@@ -22,11 +22,13 @@
 #include "game/menus/select_window.h"
 #include "game/menus/title_menu_list.h"
 #include "host/messages.h"
+#include "host/registry.h"
 #include "host/window_messages.h"
 #include "tests/game/core/damaged_saves.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace menutest {
 namespace {
@@ -347,6 +349,8 @@ TEST_F(TitleTest, QuitFadesOutAndEndsTheGameThreadWithZero) {
 }
 
 TEST_F(TitleTest, LoadBringsTheChosenSlotIntoTheGame) {
+  qrvtest::TempFolder registry;
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
   Save(9, 42);
   OpenTitle();
   // The dialog's cursor starts on SaveNumber's row (slot 8); one down is slot 9.
@@ -358,6 +362,10 @@ TEST_F(TitleTest, LoadBringsTheChosenSlotIntoTheGame) {
   EXPECT_TRUE(FileBytes(0) == FileBytes(9));
   EXPECT_TRUE(FileBytes(1) == FileBytes(9));
   EXPECT_EQ(Settings.SaveNumber, 9);
+  Settings.SaveNumber = 0;
+  EXPECT_TRUE(ReadSettings());
+  EXPECT_EQ(Settings.SaveNumber, 9);
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
   // The cursor, the dialog's opening, its cursor and decision; nothing more from the title.
   EXPECT_EQ(sounds, (Calls{"0x7004", "0x7000", "0x7004", "0x7000"}));
   EXPECT_EQ(Logged({"FadeScreen", "FadeInScreen", "ResetScene"}),
