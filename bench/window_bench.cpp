@@ -4,8 +4,10 @@
 // redraw-all of a stack of seven framed windows; the status panel typing one character of a
 // message and a full redraw of it; the camp menu with its magic page shown, every window drawn
 // again and composited; a cursor move on the camp menu's item list of 60 rows; the shop in buy
-// mode with its goods list of 16 rows drawn again. Printed beside a
-// memcpy of one 640x480 16-bit frame and the 16,667 us frame of 60 Hz.
+// mode with its goods list of 16 rows drawn again. Printed beside a memcpy of one 640x480 16-bit
+// frame and the 16,667 us frame of 60 Hz. Reading the eight rows of a save page (each header,
+// then the file's time) is printed beside reading the same eight files' first 64 bytes with
+// plain open and read.
 //
 // The rows before the camp menu's run no game object: the windows draw their frames and text,
 // the panel its message area, text (through a fake glyph source) and buttons from pictures made
@@ -14,6 +16,8 @@
 // 60 listed items), whose window manager they use while they run.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,6 +36,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
+#include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/game_state.h"
 #include "game/core/text/font_rasterizer.h"
@@ -44,6 +49,7 @@
 #include "game/menus/frame_services.h"
 #include "game/menus/framed_window.h"
 #include "game/menus/list_window.h"
+#include "game/menus/save/save_slot_window.h"
 #include "game/menus/shop/goods_list.h"
 #include "game/menus/shop/shop_window.h"
 #include "game/menus/status_panel.h"
@@ -536,6 +542,54 @@ void BM_FramePeriod60Hz(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
+// Page 2 of the save list, every slot saved from the camp game.
+std::int32_t SlotPageSaved() {
+  constexpr std::int32_t kPage = 2;
+  static const bool saved = [] {
+    for (std::int32_t i = 0; i < kSlotsPerPage; ++i) {
+      WriteSaveFile(kPage * kSlotsPerPage + i, *Camp().game->state);
+    }
+    return true;
+  }();
+  benchmark::DoNotOptimize(saved);
+  return kPage;
+}
+
+void BM_SaveSlotPageRows(benchmark::State& state) {
+  const std::int32_t page = SlotPageSaved();
+  SaveSlotRow rows[kSlotsPerPage];
+  for (auto _ : state) {
+    for (std::int32_t i = 0; i < kSlotsPerPage; ++i) {
+      ReadSlotRow(rows[i], page * kSlotsPerPage + i);
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  for (const SaveSlotRow& row : rows) {
+    if (!row.exists || row.error) state.SkipWithError("a slot of the page did not read");
+  }
+}
+BENCHMARK(BM_SaveSlotPageRows)->Unit(benchmark::kMicrosecond);
+
+void BM_EightFileHeadsRead(benchmark::State& state) {
+  const std::int32_t page = SlotPageSaved();
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < kSlotsPerPage; ++i) {
+    names.push_back(*SaveFileName(page * kSlotsPerPage + i));
+  }
+  char head[64];
+  for (auto _ : state) {
+    for (const std::string& name : names) {
+      const int fd = open(name.c_str(), O_RDONLY);
+      if (fd < 0 || read(fd, head, sizeof head) != static_cast<ssize_t>(sizeof head)) {
+        state.SkipWithError("a file did not read");
+      }
+      if (fd >= 0) close(fd);
+      benchmark::DoNotOptimize(head);
+    }
+  }
+}
+BENCHMARK(BM_EightFileHeadsRead)->Unit(benchmark::kMicrosecond);
+
 constexpr char kFramePeriod[] = "BM_FramePeriod60Hz/iterations:1/manual_time";
 
 const std::vector<qrvbench::Comparison> kComparisons = {
@@ -547,6 +601,8 @@ const std::vector<qrvbench::Comparison> kComparisons = {
     {"BM_CampItemListCursorMove", "camp item list of 60 rows: one cursor move", kFramePeriod},
     {"BM_ShopGoodsListRedrawn", "shop, buy mode: goods list of 16 rows redrawn", "BM_FrameCopy"},
     {"BM_ShopGoodsListRedrawn", "shop, buy mode: goods list of 16 rows redrawn", kFramePeriod},
+    {"BM_SaveSlotPageRows", "save page: eight rows read (headers and file times)",
+     "BM_EightFileHeadsRead"},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/scene_data.h"
+#include "game/menus/save/load_dialog.h"
 #include "game/menus/select_window.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/title_menu_list.h"
@@ -53,6 +54,9 @@ void RunTitleAction(std::int32_t row, Window& list, std::uint8_t* result) {
     case kTitleContinue:
       TitleContinue(list, result);
       break;
+    case kTitleLoad:
+      TitleLoad(list, result);
+      break;
     case kTitleNewGame:
       TitleNewGame(list, result);
       break;
@@ -60,7 +64,7 @@ void RunTitleAction(std::int32_t row, Window& list, std::uint8_t* result) {
       TitleQuit();
       break;
     default:
-      // Loading a slot and the options need the menus, which do not exist yet.
+      // The options need the menus, which do not exist yet.
       PlayBuzzerSound();
       break;
   }
@@ -112,6 +116,25 @@ void TitleContinue(Window& list, std::uint8_t* result) {
   game.state->SystemFlag |= kFieldHidden;
   *result = 1;
   CloseWindow(&list);
+  FreeTempState(loaded);
+}
+
+void TitleLoad(Window& list, std::uint8_t* result) {
+  Game& game = *Game::Instance();
+  GameState* loaded = AllocTempState();
+  if (RunLoadDialog(*loaded)) {
+    MusicManager.FadeOut(kContinueFadeMs, true);
+    game.FadeScreen(nullptr, 0, 0);
+    game.SetMode(kModeField);
+    game.state->Clear();
+    game.ClearScreen(false);
+    game.FadeInScreen();
+    game.ClearScreen(false);
+    loaded->SystemFlag |= kFieldHidden;
+    game.ApplyLoadedState(*loaded, false);
+    *result = 1;
+    CloseWindow(&list);
+  }
   FreeTempState(loaded);
 }
 

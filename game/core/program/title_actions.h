@@ -24,6 +24,8 @@ void RunTitleAction(std::int32_t row, Window& list, std::uint8_t* result);
 
 // Slot 0 (after a question), else slot 1 copied onto slot 0, else a new game.
 void TitleContinue(Window& list, std::uint8_t* result);
+// The load dialog; a slot loaded from it starts the game there.
+void TitleLoad(Window& list, std::uint8_t* result);
 void TitleNewGame(Window& list, std::uint8_t* result);
 // Ends the game thread with 0.
 [[noreturn]] void TitleQuit();

@@ -2,14 +2,8 @@
 
 #include "game/menus/camp/camp_page_stand_in.h"
 #include "game/menus/camp_menu_request.h"
+#include "game/menus/options/options_menu.h"
 #include "game/menus/save/save_load_menu.h"
-
-namespace {
-
-constexpr std::int32_t kOptionsPicture = 4120;
-constexpr std::int32_t kOptionsHighlightPicture = 4121;
-
-}  // namespace
 
 CampPageStandIn::CampPageStandIn(std::int32_t parentSlot, std::int32_t baseId,
                                  std::int32_t highlightId, bool answersDirect)
@@ -42,6 +36,4 @@ CampPageStandIn* NewCampPageStandIn(std::int32_t parentSlot, std::int32_t baseId
 
 Window* NewSaveLoadPage() { return NewWindow<SaveLoadMenu>(); }
 
-Window* NewOptionsPage(std::int32_t parent) {
-  return NewCampPageStandIn(parent, kOptionsPicture, kOptionsHighlightPicture, false);
-}
+Window* NewOptionsPage(std::int32_t parent) { return NewOptionsMenu(parent); }

@@ -1,6 +1,6 @@
 // The title's choice list and what its choices do: the row rectangles and the highlight, the
 // sideways keys, continuing from slot 0 or slot 1, a new game with and without the opening
-// movies, quitting, and the rows that wait for the menus.
+// movies, loading a slot through the load dialog, quitting, and the row that waits for the menus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +22,13 @@
 #include "game/menus/select_window.h"
 #include "game/menus/title_menu_list.h"
 #include "host/messages.h"
+#include "host/registry.h"
 #include "host/window_messages.h"
 #include "tests/game/core/damaged_saves.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace menutest {
 namespace {
@@ -346,13 +348,60 @@ TEST_F(TitleTest, QuitFadesOutAndEndsTheGameThreadWithZero) {
   CloseWindow(list);
 }
 
-TEST_F(TitleTest, LoadAndOptionsRefuseUntilTheMenusExist) {
+TEST_F(TitleTest, LoadBringsTheChosenSlotIntoTheGame) {
+  qrvtest::TempFolder registry;
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
+  Save(9, 42);
+  OpenTitle();
+  // The dialog's cursor starts on SaveNumber's row (slot 8); one down is slot 9.
+  RunTitle({0, kDown, kDecide, 0, kDown, kDecide});
+  EXPECT_EQ(result_, 1);
+  EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeField));
+  EXPECT_EQ(game_.state->Work[0], 42);
+  EXPECT_NE(game_.state->SystemFlag & 4u, 0u);
+  EXPECT_TRUE(FileBytes(0) == FileBytes(9));
+  EXPECT_TRUE(FileBytes(1) == FileBytes(9));
+  EXPECT_EQ(Settings.SaveNumber, 9);
+  Settings.SaveNumber = 0;
+  EXPECT_TRUE(ReadSettings());
+  EXPECT_EQ(Settings.SaveNumber, 9);
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, std::nullopt);
+  // The cursor, the dialog's opening, its cursor and decision; nothing more from the title.
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7000", "0x7004", "0x7000"}));
+  EXPECT_EQ(Logged({"FadeScreen", "FadeInScreen", "ResetScene"}),
+            (Calls{"FadeScreen null 0 0", "FadeInScreen", "ResetScene"}));
+  EXPECT_EQ(manager->modalCount, 0);
+  EXPECT_EQ(manager->OpenWindowCount(), 0);
+}
+
+TEST_F(TitleTest, ACancelledLoadLeavesTheTitleOpen) {
+  Save(8, 42);
+  bool titleOpen = false;
   TitleMenuList* list = OpenTitle();
   onFrame = [&](int n) {
-    if (n == 8) CloseWindow(list);
+    if (n == 7) {
+      titleOpen = manager->IsAllocated(slot_) && manager->slots[slot_].closing == 0 &&
+                  manager->focus == slot_;
+      CloseWindow(list);
+    }
   };
-  RunTitle({0, kDown, kDecide, kDown, kDown, kDecide});
-  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7002", "0x7004", "0x7004", "0x7002"}));
+  RunTitle({0, kDown, kDecide}, {0, 0, 0, 0, kCancelReleased});
+  EXPECT_TRUE(titleOpen);
+  EXPECT_EQ(result_, 0xEE);
+  EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeTitle));
+  EXPECT_EQ(game_.state->Work[0], 0);
+  EXPECT_FALSE(std::filesystem::exists(*SaveFileName(0)));
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7000", "0x7001"}));
+  EXPECT_TRUE(Logged({"FadeScreen", "ResetScene"}).empty());
+}
+
+TEST_F(TitleTest, OptionsRefuseUntilTheMenusExist) {
+  TitleMenuList* list = OpenTitle();
+  onFrame = [&](int n) {
+    if (n == 6) CloseWindow(list);
+  };
+  RunTitle({0, kDown, kDown, kDown, kDecide});
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7004", "0x7004", "0x7002"}));
   EXPECT_EQ(result_, 0xEE);
   EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeTitle));
 }

@@ -1,0 +1,468 @@
+// save_slots: the save and load page and the options page of the camp menu, the title's load
+// dialog and the options under a framed window at the title, over fuzzed slot files and settings.
+// The input is, little-endian:
+//   a flags byte: bits 0-1 the camp menu's start page for the save part (none, save, load,
+//     end), bit 2 a 16-bit desktop (the screen-mode row), bit 3 a screen that offers 3-D;
+//   i32 SaveNumber, BGM, MessageWait, BGMVolume, SEVolume;
+//   eight slot files, the rows of SaveNumber's page: u16 n, then n bytes (at most kMaxFile;
+//     0xFFFF: no file);
+//   four key scripts, one a part: the camp's save page, the camp's options page, the title's load
+//     dialog, the title's options; each u16 frames (at most kScriptFrames), 3 bytes a frame (a
+//     key choice, the pointer's x and y).
+// The files go into a temporary save folder (the settings into a temporary key; no music library
+// can be found). A game object over the sample archives runs the parts on the in-process RGB565
+// routines, drawing into the layer (512x320 in the camp, the whole screen at the title) and the
+// 640x480 back surface, each a canary target. Each part runs on a thread of its own, so that the
+// game's end (the end list's "end the game", the screen-mode switch) ends only that thread, as
+// it ends the game thread; the screen fades are the game's own, faked. A modal loop takes its
+// frames from the script and, once it runs out, the cancel key. After each part no window may be
+// open, the modal count is back, no temporary arena block is left, the pool's lists are whole and
+// the canaries untouched.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "fuzz/canary_target.h"
+#include "fuzz/checked_surfaces.h"
+#include "fuzz/require.h"
+#include "fuzz/rgb565_screen.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/base/program_folder.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_hooks.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/world/game.h"
+#include "game/menus/camp/camp_menu.h"
+#include "game/menus/camp/camp_messages.h"
+#include "game/menus/camp_menu_request.h"
+#include "game/menus/frame_services.h"
+#include "game/menus/framed_window.h"
+#include "game/menus/options/options_menu.h"
+#include "game/menus/save/load_dialog.h"
+#include "game/menus/save/save_slot_window.h"
+#include "game/menus/window_manager.h"
+#include "game/menus/window_messages.h"
+#include "host/registry.h"
+#include "host/thread.h"
+#include "tests/support/fake_glyph_source.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/window_resources/window_resources.h"
+
+namespace {
+
+constexpr std::int32_t kCampLayerWidth = 512;
+constexpr std::int32_t kCampLayerHeight = 320;
+constexpr std::size_t kMaxFile = 8192;
+constexpr std::uint32_t kNoFile = 0xFFFF;
+constexpr int kScriptFrames = 128;
+// Frames of every loop of one part together: the script's, the nested loops' and the closing.
+constexpr int kFrameLimit = 400;
+constexpr int kClosingFrames = 8;
+constexpr std::int32_t kCampSaveRow = 4;
+constexpr std::int32_t kCampOptionsRow = 5;
+constexpr std::int32_t kTitleFrameSize = 256;
+// The thread's ends: the game's end, the screen-mode switch in a game and at the title.
+constexpr int kEndedGame = 0;
+constexpr int kSwitchedInGame = 2;
+constexpr int kSwitchedAtTitle = 4;
+constexpr std::int32_t kStartPages[] = {-1, 0, 1, 3};
+constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
+constexpr KeyMask kCancel = Bit(24);
+
+// The view surface the options' video row makes again, beside the layer.
+constexpr std::uint32_t kViewWidth = 528;
+constexpr std::uint32_t kViewHeight = 336;
+
+CanaryTarget* back = nullptr;
+CanaryTarget* layer = nullptr;
+CanaryTarget* view = nullptr;
+SurfaceHandle backHandle{0, nullptr, nullptr, 640, 480};
+SurfaceHandle layerHandle{0, nullptr, nullptr, kCampLayerWidth, kCampLayerHeight};
+SurfaceHandle viewHandle{0, nullptr, nullptr, kViewWidth, kViewHeight};
+constexpr RECT kWholeScreen{0, 0, 640, 480};
+
+bool Offers3D(ScreenRecord*) { return true; }
+// The in-process screen's own answer (no 3-D).
+decltype(ScreenTable.GetEnable3D) screenEnable3D = nullptr;
+
+LockInfo LockOf(SurfaceHandle* handle) {
+  Require(handle == &layerHandle || handle == &backHandle || handle == &viewHandle);
+  LockInfo info = handle == &layerHandle  ? *layer->Info()
+                  : handle == &viewHandle ? *view->Info()
+                                          : *back->Info();
+  info.handle = handle;
+  info.width = static_cast<std::uint32_t>(handle->width);
+  info.height = static_cast<std::uint32_t>(handle->height);
+  return info;
+}
+
+// Reads the input front to back; out of bytes, every read is 0.
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+
+  std::uint32_t Byte() { return at < size ? data[at++] : 0; }
+  std::uint32_t U16() { return Byte() | Byte() << 8; }
+  std::int32_t I32() { return static_cast<std::int32_t>(U16() | U16() << 16); }
+  std::string_view Take(std::size_t n) {
+    const std::size_t start = at < size ? at : size;
+    const std::size_t count = n < size - start ? n : size - start;
+    at = start + count;
+    return std::string_view(reinterpret_cast<const char*>(data) + start, count);
+  }
+};
+
+// A key script, 3 bytes a frame.
+struct KeyScript {
+  std::string_view frames;
+  std::size_t at = 0;
+
+  bool Exhausted() const { return at + 3 > frames.size(); }
+
+  void Next() {
+    Input.pressed = Input.released = Input.held = 0;
+    if (Exhausted()) {
+      // Out of script: the cancel key, which ends every list, notice and dialog here.
+      Input.released = kCancel;
+      Input.mouseMode = false;
+      return;
+    }
+    const auto key = static_cast<std::uint8_t>(frames[at]);
+    static constexpr KeyMask kPressed[] = {0,       Bit(4),  Bit(5),  Bit(6),  Bit(7),
+                                           Bit(19), Bit(20), Bit(12), Bit(13), Bit(18)};
+    static constexpr KeyMask kReleased[] = {Bit(24), Bit(25)};
+    const std::uint8_t choice = key & 15;
+    if (choice < std::size(kPressed)) {
+      Input.pressed = kPressed[choice];
+    } else if (choice - std::size(kPressed) < std::size(kReleased)) {
+      Input.released = kReleased[choice - std::size(kPressed)];
+    }
+    if ((key & 0x10) != 0) Input.held = Bit(32);
+    Input.mouseMode = (key & 0x20) != 0;
+    Input.pointer = POINT{static_cast<std::uint8_t>(frames[at + 1]) * 3 - 60,
+                          static_cast<std::uint8_t>(frames[at + 2]) * 2 - 30};
+    at += 3;
+  }
+};
+
+KeyScript script;
+int frames = 0;
+
+void CountFrame() { Require(++frames <= kFrameLimit); }
+
+class FuzzFrame final : public FrameServices {
+ public:
+  void BeginFrame() override {
+    CountFrame();
+    script.Next();
+  }
+  void RunWorldScripts() override {}
+  void AdvanceWorld() override {}
+  void IdleScene() override {}
+  void DrawScene() override {}
+  bool Present() override { return true; }
+  void Yield() override {}
+};
+
+// The game without the scene's resources and with the screen fades faked: the pages read only
+// the state, the settings and the slot files.
+class SlotsGame final : public Game {
+ public:
+  void LoadChips(std::int32_t, std::int32_t) override {}
+  void LoadIndex(std::int32_t, std::int32_t) override {}
+  void UpdateAmbientSe(bool) override {}
+  void FadeScreen(FadeStepCallback, std::intptr_t, std::intptr_t) override {}
+  void FadeInScreen() override {}
+};
+
+SlotsGame* game = nullptr;
+WindowManager* manager = nullptr;
+qrvtest::TempFolder* saves = nullptr;
+SettingsRecord startSettings;
+
+// The open list, the free list and the z-order hold every slot once, and the focus is open.
+void RequireWholePool() {
+  std::uint64_t free = 0;
+  int count = 0;
+  for (std::int32_t i = manager->freeHead; i >= 0; i = manager->slots[i].next) {
+    Require(i < kWindowSlots && !manager->slots[i].allocated && (free >> i & 1) == 0);
+    free |= std::uint64_t{1} << i;
+    ++count;
+  }
+  std::uint64_t open = 0;
+  for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+    Require(i < kWindowSlots && manager->slots[i].allocated && ((free | open) >> i & 1) == 0);
+    open |= std::uint64_t{1} << i;
+    ++count;
+  }
+  Require(count == kWindowSlots);
+  std::int32_t previous = -1;
+  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
+    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager->slots[i].zPrev == previous);
+    previous = i;
+  }
+  Require(manager->zBack == previous);
+  Require(manager->focus < 0 || manager->IsAllocated(manager->focus));
+}
+
+void ClearSaves() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(saves->Path(), ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+// Runs `part` on a thread of its own; true when it ended through ExitGameThread. The game's end
+// leaves its windows as they stood and frees the screen handles, as the program is over then:
+// the windows are closed here and the handles put back.
+bool RunPart(const std::function<void()>& part) {
+  const ScreenHandleSet handles = ScreenHandles;
+  host::Thread thread;
+  Require(thread.Start(
+      [&] {
+        part();
+        return -1;
+      },
+      "save_slots"));
+  const int code = thread.Join();
+  if (code == -1) return false;
+  Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (manager->IsAllocated(slot)) manager->Close(slot);
+  }
+  manager->Reap();
+  manager->modalCount = 0;
+  ScreenHandles = handles;
+  return true;
+}
+
+// The camp menu on a page's row (or the page a direct request asks for), the script's frames,
+// then message 18 closes the camp windows.
+void RunCamp(std::int32_t row, std::int32_t startPage) {
+  std::int32_t result = -1;
+  CampMenuEntryMask = -1;
+  CampMenuStartPage = startPage;
+  game->state->RootSelect = row;
+  game->mode = kModeCampMenu;
+  manager->SetBackground(manager->backgroundPicture);
+  CampMenu* menu = NewWindow<CampMenu>(&result);
+  Require(menu != nullptr);
+  OpenWindow(menu, -1);
+  while (!script.Exhausted() && manager->modalCount > 0) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->SendMessage(-1, -1, kCampCloseAll, 0);
+  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
+    CountFrame();
+    script.Next();
+    manager->Tick();
+    manager->DrawWindows();
+  }
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+  Require(manager->modalCount == 0);
+  Require(result >= 0 && result <= 4);
+}
+
+void RunTitleLoad() {
+  GameState* loaded = AllocTempState();
+  RunLoadDialog(*loaded);
+  FreeTempState(loaded);
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+  Require(manager->modalCount == 0);
+}
+
+// A plain framed parent for the options at the title: 256 x 256 centred in the layer; a cancel
+// from the menu (16, or 18 from the pointer) closes it and the menu.
+class OptionsFrame final : public FramedWindow {
+ public:
+  OptionsFrame() : FramedWindow(-1) {}
+
+  void Layout() override {
+    const RECT& layer = WindowManager::Instance()->layerRect;
+    const std::int32_t left = (layer.right - layer.left - kTitleFrameSize) / 2;
+    const std::int32_t top = (layer.bottom - layer.top - kTitleFrameSize) / 2;
+    client = RECT{left, top, left + kTitleFrameSize, top + kTitleFrameSize};
+    outer = client;
+    InflateFrame();
+  }
+  void Close() override {
+    if (menu >= 0) WindowManager::Instance()->SendMessage(Slot(), menu, kMsgClose, 0);
+    menu = -1;
+  }
+  std::int32_t OnMessage(std::int32_t from, std::int32_t message, std::intptr_t param) override {
+    if (message == kCampFocusBack || message == kCampCloseAll) {
+      CloseWindow(this);
+      return 0;
+    }
+    return FramedWindow::OnMessage(from, message, param);
+  }
+
+  std::int32_t menu = -1;
+};
+
+void RunTitleOptions() {
+  OptionsFrame* frame = NewWindow<OptionsFrame>();
+  Require(frame != nullptr);
+  OpenWindow(frame);
+  OptionsMenu* menu = NewOptionsMenu(frame->Slot());
+  Require(menu != nullptr);
+  OpenWindow(menu);
+  frame->menu = menu->Slot();
+  manager->SetNoFocus(frame->Slot());
+  manager->SetFocus(menu->Slot());
+  manager->modalCount = 1;
+  manager->RunModal(frame->Slot(), true);
+  manager->modalCount = 0;
+  manager->Reap();
+  Require(manager->OpenWindowCount() == 0);
+}
+
+// One part: its script, a fresh frame count, and the checks after it.
+void Part(std::string_view keys, const RECT& layerRect, const std::function<void()>& run) {
+  WindowManager::CreateLayer(layerRect);
+  script = KeyScript{keys};
+  frames = 0;
+  Input.pressed = Input.released = Input.held = 0;
+  Input.mouseMode = false;
+  void* const mark = ArenaAlloc(0);
+  void* const top = ArenaTop();
+  RunPart(run);
+  RequireWholePool();
+  manager->LeaveBackground();
+  Require(ArenaTop() == top);
+  Require(ArenaBottom() >= mark);
+  ArenaRelease(mark);
+  back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
+  layer->RequireUnchangedOutside(RECT{0, 0, static_cast<std::int32_t>(layerHandle.width),
+                                      static_cast<std::int32_t>(layerHandle.height)});
+  view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
+  back->RestoreInside(RECT{0, 0, 640, 480});
+  layer->RestoreInside(RECT{0, 0, 640, 480});
+  view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static qrvtest::TempFolder data;
+  static qrvtest::TempFolder registry;
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
+    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+  }
+  qrvtools::WriteDataFolder(data.Path(), entries);
+  DataFolder = data.Path();
+  // No plug-in libraries here: a music device switched to stays silent.
+  ProgramFolder = data.Path();
+  saves = new qrvtest::TempFolder;
+  SaveFolder = saves->Path();
+  host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
+  ArenaInit();
+  Require(LoadArchiveTables());
+  BindRgb565Screen();
+  backHandle.screen = ScreenHandles.screen;
+  layerHandle.screen = ScreenHandles.screen;
+  viewHandle.screen = ScreenHandles.screen;
+  static qrvtest::FakeGlyphSource source;
+  static FontRasterizer rasterizer;
+  rasterizer.SetGlyphSource(&source);
+  rasterizer.Create();
+  Font.rasterizer = &rasterizer;
+  back = new CanaryTarget;
+  layer = new CanaryTarget;
+  view = new CanaryTarget;
+  ScreenHandles.back = &backHandle;
+  ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t width, std::uint32_t height,
+                                bool) -> SurfaceHandle* {
+    if (width == kViewWidth && height == kViewHeight) return &viewHandle;
+    // Otherwise only the window layer is made off the screen: the field view's, or the title's
+    // whole screen.
+    Require((width == kCampLayerWidth && height == kCampLayerHeight) ||
+            (width == CanaryTarget::kWidth && height == CanaryTarget::kHeight));
+    layerHandle.width = width;
+    layerHandle.height = height;
+    return &layerHandle;
+  };
+  ScreenTable.FreeScreen = [](SurfaceHandle*) {};
+  InstallCheckedSurfaces(&LockOf);
+  screenEnable3D = ScreenTable.GetEnable3D;
+  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
+    *out = Input.pointer;
+    return out;
+  };
+  Input.Reset();
+  startSettings = Settings;
+  game = new SlotsGame;
+  manager = game->windowManager;
+  static FuzzFrame frame;
+  manager->SetFrameServices(&frame);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in{data, size};
+  Settings = startSettings;
+  const std::uint32_t flags = in.Byte();
+  const std::int32_t startPage = kStartPages[flags & 3];
+  Desktop16Bit = (flags & 4) != 0;
+  ScreenTable.GetEnable3D = (flags & 8) != 0 ? &Offers3D : screenEnable3D;
+  Settings.SaveNumber = in.I32();
+  Settings.BGM = in.I32();
+  Settings.MessageWait = in.I32();
+  Settings.BGMVolume = in.I32();
+  Settings.SEVolume = in.I32();
+  const std::int32_t page = SlotPage(Settings.SaveNumber);
+  for (std::int32_t i = 0; i < kSlotsPerPage; ++i) {
+    const std::uint32_t n = in.U16();
+    if (n == kNoFile) continue;
+    const std::string_view bytes = in.Take(std::min<std::size_t>(n, kMaxFile));
+    const std::optional<std::string> name = SaveFileName(page * kSlotsPerPage + i);
+    Require(name.has_value());
+    std::ofstream(*name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string_view keys[4];
+  for (std::string_view& part : keys) {
+    part = in.Take(std::min<std::size_t>(in.U16(), kScriptFrames) * 3);
+  }
+
+  game->state->Clear();
+  const RECT campLayer{16, 16, 16 + kCampLayerWidth, 16 + kCampLayerHeight};
+  Part(keys[0], campLayer, [startPage] { RunCamp(kCampSaveRow, startPage); });
+  Part(keys[1], campLayer, [] { RunCamp(kCampOptionsRow, -1); });
+  game->mode = kModeTitle;
+  Part(keys[2], kWholeScreen, [] { RunTitleLoad(); });
+  Part(keys[3], kWholeScreen, [] { RunTitleOptions(); });
+
+  game->mode = kModeField;
+  CampMenuEntryMask = -1;
+  CampMenuStartPage = -1;
+  ReturnToTitle = false;
+  ClearSaves();
+  return 0;
+}
