@@ -25,5 +25,7 @@ void RunTitleAction(std::int32_t row, Window& list, std::uint8_t* result);
 // Slot 0 (after a question), else slot 1 copied onto slot 0, else a new game.
 void TitleContinue(Window& list, std::uint8_t* result);
 void TitleNewGame(Window& list, std::uint8_t* result);
+// The options in a frame of their own over the title, run until the frame closes.
+void TitleOptions();
 // Ends the game thread with 0.
 [[noreturn]] void TitleQuit();

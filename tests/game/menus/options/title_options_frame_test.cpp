@@ -1,0 +1,165 @@
+// The title's options frame: its place in the layer, the menu inside it taking the focus and the
+// pointer, and both cancels closing it with the modal count, the arena and the pointer put back.
+#include "game/menus/options/title_options_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/core/base/arena.h"
+#include "game/core/input/input_state.h"
+#include "game/menus/camp/camp_menu_base.h"
+#include "tests/game/menus/support/menu_fixture.h"
+
+namespace menutest {
+namespace title_options_frame_test {
+
+// A two-row menu standing in for the options inside the frame: it fills its parent's client
+// rectangle and cancels like every camp page.
+class StandInMenu final : public CampMenuBase {
+ public:
+  explicit StandInMenu(std::int32_t parentSlot) : CampMenuBase(parentSlot, 1) {}
+  void Layout() override {
+    client = WindowManager::Instance()->WindowAt(parent)->client;
+    outer = client;
+  }
+  std::int32_t RowCount() override { return 2; }
+  bool RowRect(RECT* out, std::int32_t row) override {
+    if (row < 0 || row >= 2) return false;
+    *out = RECT{client.left + 12, client.top + 32 * row, client.left + 112,
+                client.top + 32 * row + 20};
+    return true;
+  }
+};
+
+class StandInFrame final : public TitleOptionsFrame {
+ protected:
+  ListWidget* NewMenu() override { return NewWindow<StandInMenu>(Slot()); }
+};
+
+class TitleOptionsFrameTest : public MenuTest {
+ protected:
+  TitleOptionsFrameTest() {
+    WindowManager::SetInstance(manager);
+    manager->layerRect = RECT{0, 0, 640, 480};
+    manager->modalCount = 0;
+    startModalCount = 0;
+    Input.mouseMode = false;
+    Input.pointer = POINT{600, 460};
+    Input.clip = RECT{0, 0, 640, 480};
+  }
+  ~TitleOptionsFrameTest() override { Input.pressed = Input.released = 0; }
+
+  // Opens the frame and runs it as the title's options row does, keys pressed and released by
+  // frame number from 1.
+  void Run(std::vector<KeyMask> pressed, std::vector<KeyMask> released = {}) {
+    frame.onFrame = [this, pressed, released](int n) {
+      const auto at = static_cast<std::size_t>(n - 1);
+      Input.pressed = at < pressed.size() ? pressed[at] : 0;
+      Input.released = at < released.size() ? released[at] : 0;
+      if (n == 1) Seen();
+    };
+    void* const top = ArenaAlloc(0);
+    const std::int32_t savedModal = manager->modalCount;
+    auto* opened = NewWindow<StandInFrame>();
+    ASSERT_NE(opened, nullptr);
+    OpenWindow(opened, -1);
+    manager->modalCount = 1;
+    manager->RunModal(opened->Slot(), true);
+    manager->modalCount = savedModal;
+    ArenaRelease(top);
+  }
+  // What the first frame shows of the open frame and its menu.
+  void Seen() {
+    for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+      if (auto* w = dynamic_cast<TitleOptionsFrame*>(manager->WindowAt(i))) dialog = w;
+    }
+    ASSERT_NE(dialog, nullptr);
+    client = dialog->client;
+    outer = dialog->outer;
+    frameNoFocus = manager->slots[dialog->Slot()].noFocus;
+    menu = dynamic_cast<StandInMenu*>(manager->WindowAt(dialog->menuSlot));
+    ASSERT_NE(menu, nullptr);
+    menuParent = menu->parent;
+    menuClient = menu->client;
+    focusOnMenu = manager->focus == dialog->menuSlot;
+    menuInFront = manager->zFront == dialog->menuSlot;
+    clip = Input.clip;
+    glideTo = Input.glideTo;
+  }
+
+  TitleOptionsFrame* dialog = nullptr;
+  StandInMenu* menu = nullptr;
+  RECT client{}, outer{}, menuClient{}, clip{};
+  POINT glideTo{};
+  std::int32_t menuParent = -2;
+  std::uint8_t frameNoFocus = 0;
+  bool focusOnMenu = false;
+  bool menuInFront = false;
+  worldtest::TestGame game_;
+};
+
+std::vector<std::int32_t> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST_F(TitleOptionsFrameTest, CentredInTheLayerWithTheMenuInsideTakingTheFocusAndThePointer) {
+  Run({0}, {0, kKeyCancel});
+  EXPECT_EQ(Sides(client), (std::vector<std::int32_t>{192, 112, 448, 368}));
+  EXPECT_EQ(Sides(outer), (std::vector<std::int32_t>{188, 108, 452, 372}));
+  EXPECT_EQ(Sides(menuClient), Sides(client));
+  EXPECT_EQ(menuParent, dialog->Slot());
+  EXPECT_EQ(frameNoFocus, 1);
+  EXPECT_TRUE(focusOnMenu);
+  EXPECT_TRUE(menuInFront);
+  // The pointer is held to the frame and glides onto the menu's row (row 1: right - 8, top + 8).
+  EXPECT_EQ(Sides(clip), Sides(client));
+  EXPECT_EQ(glideTo.x, 192 + 112 - 8);
+  EXPECT_EQ(glideTo.y, 112 + 32 + 8);
+}
+
+TEST_F(TitleOptionsFrameTest, BothCancelsCloseItWithTheCancelSoundAndPutEverythingBack) {
+  const struct {
+    const char* name;
+    std::vector<KeyMask> pressed;
+    std::vector<KeyMask> released;
+  } cases[] = {
+      {"cancel key", {0}, {0, kKeyCancel}},
+      {"pointer cancel", {0}, {0, kKeyPointerCancel}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sounds.clear();
+    frame.frames = 0;
+    manager->modalCount = 2;
+    void* const top = ArenaAlloc(0);
+    Run(c.pressed, c.released);
+    EXPECT_EQ(frame.frames, 2);
+    // The decide sound as it opens, the cancel sound as it closes, nothing else.
+    EXPECT_EQ(sounds, (Calls{"0x7000", "0x7001"}));
+    EXPECT_EQ(manager->modalCount, 2);
+    EXPECT_EQ(ArenaAlloc(0), top);
+    EXPECT_EQ(Sides(Input.clip), (std::vector<std::int32_t>{0, 0, 640, 480}));
+    EXPECT_EQ(Input.glideTo.x, 600);
+    EXPECT_EQ(Input.glideTo.y, 460);
+    manager->Reap();
+    EXPECT_EQ(manager->OpenWindowCount(), 0) << "the menu closes with its frame";
+    manager->modalCount = 0;
+  }
+}
+
+TEST_F(TitleOptionsFrameTest, WithoutASlotForTheMenuTheFrameClosesAtOnce) {
+  auto* opened = NewWindow<StandInFrame>();
+  ASSERT_NE(opened, nullptr);
+  std::vector<void*> taken;
+  while (void* slot = manager->Alloc()) taken.push_back(slot);
+  OpenWindow(opened, -1);
+  EXPECT_NE(manager->slots[opened->Slot()].closing, 0);
+  EXPECT_EQ(manager->modalCount, 0);
+  EXPECT_EQ(Sides(Input.clip), (std::vector<std::int32_t>{0, 0, 640, 480}));
+  manager->Reap();
+  for (std::int32_t i = 0; i < kWindowSlots; ++i) {
+    if (manager->IsAllocated(i)) manager->Free(i);
+  }
+}
+
+}  // namespace title_options_frame_test
+}  // namespace menutest
