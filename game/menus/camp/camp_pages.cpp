@@ -2,13 +2,12 @@
 
 #include "game/menus/camp/camp_page_stand_in.h"
 #include "game/menus/camp_menu_request.h"
+#include "game/menus/options/options_menu.h"
 
 namespace {
 
 constexpr std::int32_t kSaveLoadPicture = 4116;
 constexpr std::int32_t kSaveLoadHighlightPicture = 4117;
-constexpr std::int32_t kOptionsPicture = 4120;
-constexpr std::int32_t kOptionsHighlightPicture = 4121;
 
 }  // namespace
 
@@ -45,6 +44,4 @@ Window* NewSaveLoadPage() {
   return NewCampPageStandIn(-1, kSaveLoadPicture, kSaveLoadHighlightPicture, true);
 }
 
-Window* NewOptionsPage(std::int32_t parent) {
-  return NewCampPageStandIn(parent, kOptionsPicture, kOptionsHighlightPicture, false);
-}
+Window* NewOptionsPage(std::int32_t parent) { return NewOptionsMenu(parent); }

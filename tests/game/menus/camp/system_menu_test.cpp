@@ -459,7 +459,7 @@ class CampScreenPixels : public menutest::PixelMenuTest<Layout> {
     state.Inventory.Add(1, 1, true);
     state.PartNo = 1;
     state.TownNo = 0;
-    // The options row: its page stays a stand-in of this menu.
+    // The options row: the options page is shown beside the menu.
     state.RootSelect = 5;
     CampMenuEntryMask = 0b101111;  // the save/load row locked
     CampMenuStartPage = -1;

@@ -1,0 +1,9 @@
+#pragma once
+
+// The options menu's constant texts, GBK.
+
+// "游戏数据保存失败。" control byte 1 (line end) "无法切换模式。"
+inline constexpr char kScreenModeSaveFailed[] =
+    "\xD3\xCE\xCF\xB7\xCA\xFD\xBE\xDD\xB1\xA3\xB4\xE6\xCA\xA7\xB0\xDC\xA1\xA3"
+    "\x01"
+    "\xCE\xDE\xB7\xA8\xC7\xD0\xBB\xBB\xC4\xA3\xCA\xBD\xA1\xA3";
