@@ -2,6 +2,7 @@
 
 #include "game/core/input/input_state.h"
 #include "game/menus/camp/camp_messages.h"
+#include "game/menus/options/options_menu.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
@@ -27,7 +28,7 @@ void TitleOptionsFrame::Open() {
   savedPointer = Input.pointer;
   FramedWindow::Open();
   ++manager.modalCount;
-  ListWidget* menu = NewMenu();
+  auto* menu = NewWindow<OptionsMenu>(Slot());
   if (menu == nullptr) {
     // Nothing to change without the menu: the dialog goes as it came.
     CloseWindow(this);
@@ -66,5 +67,3 @@ std::int32_t TitleOptionsFrame::OnMessage(std::int32_t from, std::int32_t messag
       return FramedWindow::OnMessage(from, message, param);
   }
 }
-
-ListWidget* TitleOptionsFrame::NewMenu() { return nullptr; }

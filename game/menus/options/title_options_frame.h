@@ -4,7 +4,6 @@
 
 #include "drivers/contracts/screen_records.h"
 #include "game/menus/framed_window.h"
-#include "game/menus/list_widget.h"
 
 // The title's options dialog: a 256 x 256 frame centred in the window layer around the options
 // menu, which fills the frame's client rectangle. The frame itself never takes the focus; the
@@ -23,9 +22,4 @@ class TitleOptionsFrame : public FramedWindow {
 
   std::int32_t menuSlot = -1;
   POINT savedPointer{};
-
- protected:
-  // The menu inside the frame, built with the frame's slot as its parent; null when the pool is
-  // full.
-  virtual ListWidget* NewMenu();
 };

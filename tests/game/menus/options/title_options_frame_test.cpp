@@ -7,35 +7,15 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/core/data/settings.h"
 #include "game/core/input/input_state.h"
-#include "game/menus/camp/camp_menu_base.h"
+#include "game/core/program/title_actions.h"
+#include "game/core/state/pass_state.h"
+#include "game/menus/options/options_menu.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
 namespace menutest {
 namespace title_options_frame_test {
-
-// A two-row menu standing in for the options inside the frame: it fills its parent's client
-// rectangle and cancels like every camp page.
-class StandInMenu final : public CampMenuBase {
- public:
-  explicit StandInMenu(std::int32_t parentSlot) : CampMenuBase(parentSlot, 1) {}
-  void Layout() override {
-    client = WindowManager::Instance()->WindowAt(parent)->client;
-    outer = client;
-  }
-  std::int32_t RowCount() override { return 2; }
-  bool RowRect(RECT* out, std::int32_t row) override {
-    if (row < 0 || row >= 2) return false;
-    *out = RECT{client.left + 12, client.top + 32 * row, client.left + 112,
-                client.top + 32 * row + 20};
-    return true;
-  }
-};
-
-class StandInFrame final : public TitleOptionsFrame {
- protected:
-  ListWidget* NewMenu() override { return NewWindow<StandInMenu>(Slot()); }
-};
 
 class TitleOptionsFrameTest : public MenuTest {
  protected:
@@ -47,11 +27,16 @@ class TitleOptionsFrameTest : public MenuTest {
     Input.mouseMode = false;
     Input.pointer = POINT{600, 460};
     Input.clip = RECT{0, 0, 640, 480};
+    Desktop16Bit = true;
+    Settings.ScreenMode = 0;
   }
-  ~TitleOptionsFrameTest() override { Input.pressed = Input.released = 0; }
+  ~TitleOptionsFrameTest() override {
+    Input.pressed = Input.released = 0;
+    Desktop16Bit = savedDesktop16Bit_;
+    Settings = savedSettings_;
+  }
 
-  // Opens the frame and runs it as the title's options row does, keys pressed and released by
-  // frame number from 1.
+  // The title's options row, keys pressed and released by frame number from 1.
   void Run(std::vector<KeyMask> pressed, std::vector<KeyMask> released = {}) {
     frame.onFrame = [this, pressed, released](int n) {
       const auto at = static_cast<std::size_t>(n - 1);
@@ -59,15 +44,7 @@ class TitleOptionsFrameTest : public MenuTest {
       Input.released = at < released.size() ? released[at] : 0;
       if (n == 1) Seen();
     };
-    void* const top = ArenaAlloc(0);
-    const std::int32_t savedModal = manager->modalCount;
-    auto* opened = NewWindow<StandInFrame>();
-    ASSERT_NE(opened, nullptr);
-    OpenWindow(opened, -1);
-    manager->modalCount = 1;
-    manager->RunModal(opened->Slot(), true);
-    manager->modalCount = savedModal;
-    ArenaRelease(top);
+    TitleOptions();
   }
   // What the first frame shows of the open frame and its menu.
   void Seen() {
@@ -78,7 +55,7 @@ class TitleOptionsFrameTest : public MenuTest {
     client = dialog->client;
     outer = dialog->outer;
     frameNoFocus = manager->slots[dialog->Slot()].noFocus;
-    menu = dynamic_cast<StandInMenu*>(manager->WindowAt(dialog->menuSlot));
+    menu = dynamic_cast<OptionsMenu*>(manager->WindowAt(dialog->menuSlot));
     ASSERT_NE(menu, nullptr);
     menuParent = menu->parent;
     menuClient = menu->client;
@@ -89,7 +66,7 @@ class TitleOptionsFrameTest : public MenuTest {
   }
 
   TitleOptionsFrame* dialog = nullptr;
-  StandInMenu* menu = nullptr;
+  OptionsMenu* menu = nullptr;
   RECT client{}, outer{}, menuClient{}, clip{};
   POINT glideTo{};
   std::int32_t menuParent = -2;
@@ -97,6 +74,8 @@ class TitleOptionsFrameTest : public MenuTest {
   bool focusOnMenu = false;
   bool menuInFront = false;
   worldtest::TestGame game_;
+  bool savedDesktop16Bit_ = Desktop16Bit;
+  SettingsRecord savedSettings_ = Settings;
 };
 
 std::vector<std::int32_t> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -110,10 +89,12 @@ TEST_F(TitleOptionsFrameTest, CentredInTheLayerWithTheMenuInsideTakingTheFocusAn
   EXPECT_EQ(frameNoFocus, 1);
   EXPECT_TRUE(focusOnMenu);
   EXPECT_TRUE(menuInFront);
-  // The pointer is held to the frame and glides onto the menu's row (row 1: right - 8, top + 8).
+  // The pointer is held to the frame and glides onto the menu's row: "window", (183, 1)-(213, 21)
+  // in the client, at its right - 8, top + 8.
   EXPECT_EQ(Sides(clip), Sides(client));
-  EXPECT_EQ(glideTo.x, 192 + 112 - 8);
-  EXPECT_EQ(glideTo.y, 112 + 32 + 8);
+  EXPECT_EQ(menu->cursor, 2);
+  EXPECT_EQ(glideTo.x, 192 + 213 - 8);
+  EXPECT_EQ(glideTo.y, 112 + 1 + 8);
 }
 
 TEST_F(TitleOptionsFrameTest, BothCancelsCloseItWithTheCancelSoundAndPutEverythingBack) {
@@ -147,7 +128,7 @@ TEST_F(TitleOptionsFrameTest, BothCancelsCloseItWithTheCancelSoundAndPutEverythi
 }
 
 TEST_F(TitleOptionsFrameTest, WithoutASlotForTheMenuTheFrameClosesAtOnce) {
-  auto* opened = NewWindow<StandInFrame>();
+  auto* opened = NewWindow<TitleOptionsFrame>();
   ASSERT_NE(opened, nullptr);
   std::vector<void*> taken;
   while (void* slot = manager->Alloc()) taken.push_back(slot);
