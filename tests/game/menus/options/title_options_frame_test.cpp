@@ -12,6 +12,7 @@
 #include "game/core/program/title_actions.h"
 #include "game/core/state/pass_state.h"
 #include "game/menus/options/options_menu.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
 namespace menutest {
@@ -140,6 +141,43 @@ TEST_F(TitleOptionsFrameTest, WithoutASlotForTheMenuTheFrameClosesAtOnce) {
   for (std::int32_t i = 0; i < kWindowSlots; ++i) {
     if (manager->IsAllocated(i)) manager->Free(i);
   }
+}
+
+template <class Layout>
+class TitleOptionsFramePixels : public PixelMenuTest<Layout> {
+ protected:
+  TitleOptionsFramePixels() {
+    WindowManager::SetInstance(this->manager);
+    // At the title the layer is the whole screen.
+    WindowManager::CreateLayer(RECT{0, 0, 640, 480});
+    this->manager->modalCount = 0;
+    this->startModalCount = 0;
+    Desktop16Bit = true;
+    Settings.ScreenMode = 0;
+    Settings.MessageWait = 4;
+    Settings.BGMVolume = 12 * 4096;
+    Settings.SEVolume = 5 * 4096;
+  }
+  ~TitleOptionsFramePixels() override {
+    Desktop16Bit = savedDesktop16Bit_;
+    Settings = savedSettings_;
+  }
+
+  worldtest::TestGame game_;
+  bool savedDesktop16Bit_ = Desktop16Bit;
+  SettingsRecord savedSettings_ = Settings;
+};
+
+TYPED_TEST_SUITE(TitleOptionsFramePixels, graphicstest::Layouts, graphicstest::LayoutNames);
+
+// The frame around the menu over a title-sized layer; the sound-volume thumb at layer y 336
+// lies below the field view and still shows.
+TYPED_TEST(TitleOptionsFramePixels, TheFrameWithEveryThumb) {
+  auto* opened = NewWindow<TitleOptionsFrame>();
+  ASSERT_NE(opened, nullptr);
+  OpenWindow(opened, -1);
+  EXPECT_TRUE(this->BackMatches("title_options_frame", RECT{172, 92, 468, 388}));
+  CloseWindow(opened);
 }
 
 }  // namespace title_options_frame_test
