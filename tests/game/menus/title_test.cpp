@@ -1,6 +1,6 @@
 // The title's choice list and what its choices do: the row rectangles and the highlight, the
 // sideways keys, continuing from slot 0 or slot 1, a new game with and without the opening
-// movies, quitting, and the rows that wait for the menus.
+// movies, quitting, and the row that waits for its menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,13 +346,13 @@ TEST_F(TitleTest, QuitFadesOutAndEndsTheGameThreadWithZero) {
   CloseWindow(list);
 }
 
-TEST_F(TitleTest, LoadAndOptionsRefuseUntilTheMenusExist) {
+TEST_F(TitleTest, LoadRefusesUntilItsMenuExists) {
   TitleMenuList* list = OpenTitle();
   onFrame = [&](int n) {
-    if (n == 8) CloseWindow(list);
+    if (n == 5) CloseWindow(list);
   };
-  RunTitle({0, kDown, kDecide, kDown, kDown, kDecide});
-  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7002", "0x7004", "0x7004", "0x7002"}));
+  RunTitle({0, kDown, kDecide});
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7002"}));
   EXPECT_EQ(result_, 0xEE);
   EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeTitle));
 }

@@ -12,6 +12,7 @@
 #include "game/core/program/title_actions.h"
 #include "game/core/state/pass_state.h"
 #include "game/menus/options/options_menu.h"
+#include "game/menus/title_menu_list.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 
@@ -126,6 +127,43 @@ TEST_F(TitleOptionsFrameTest, BothCancelsCloseItWithTheCancelSoundAndPutEverythi
     EXPECT_EQ(manager->OpenWindowCount(), 0) << "the menu closes with its frame";
     manager->modalCount = 0;
   }
+}
+
+// From the title's list: the options open over it and, once closed, leave it open with the focus
+// and its own modal count.
+TEST_F(TitleOptionsFrameTest, TheTitlesOptionsRowOpensTheFrameAndComesBackToTheList) {
+  std::uint8_t result = 0xEE;
+  const std::int32_t title = game_.Game::OpenTitleMenu(&result);
+  ASSERT_GE(title, 0);
+  std::vector<std::int32_t> modal;
+  int framesOpen = 0;
+  bool back = false;
+  const std::vector<KeyMask> pressed{0, kKeyDown, kKeyDown, kKeyDown, kKeyDecide};
+  frame.onFrame = [&](int n) {
+    const auto at = static_cast<std::size_t>(n - 1);
+    Input.pressed = at < pressed.size() ? pressed[at] : 0;
+    Input.released = 0;
+    bool open = false;
+    for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
+      if (dynamic_cast<TitleOptionsFrame*>(manager->WindowAt(i)) != nullptr) open = true;
+    }
+    if (open) {
+      modal.push_back(manager->modalCount);
+      // The menu's first frame with the focus takes no input.
+      if (++framesOpen == 2) Input.released = kKeyCancel;
+    } else if (framesOpen > 0 && !back) {
+      back = true;
+      modal.push_back(manager->modalCount);
+      EXPECT_EQ(manager->focus, title);
+      CloseWindow(manager->WindowAt(title));
+    }
+  };
+  manager->RunModal(title, true);
+  EXPECT_TRUE(back);
+  // 1 for the frame's own loop while it is open, then the title's count again.
+  EXPECT_EQ(modal, (std::vector<std::int32_t>{1, 1, 1}));
+  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7004", "0x7004", "0x7000", "0x7001"}));
+  EXPECT_EQ(result, 0xEE);
 }
 
 TEST_F(TitleOptionsFrameTest, WithoutASlotForTheMenuTheFrameClosesAtOnce) {
