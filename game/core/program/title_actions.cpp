@@ -2,6 +2,7 @@
 
 #include "game/core/audio/movie.h"
 #include "game/core/audio/music.h"
+#include "game/core/base/arena.h"
 #include "game/core/base/constants.h"
 #include "game/core/base/exceptions.h"
 #include "game/core/data/settings.h"
@@ -14,6 +15,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/scene_data.h"
+#include "game/menus/options/title_options_frame.h"
 #include "game/menus/save/load_dialog.h"
 #include "game/menus/select_window.h"
 #include "game/menus/system_sounds.h"
@@ -60,12 +62,13 @@ void RunTitleAction(std::int32_t row, Window& list, std::uint8_t* result) {
     case kTitleNewGame:
       TitleNewGame(list, result);
       break;
+    case kTitleOptions:
+      TitleOptions();
+      break;
     case kTitleQuit:
       TitleQuit();
       break;
     default:
-      // The options need the menus, which do not exist yet.
-      PlayBuzzerSound();
       break;
   }
 }
@@ -174,6 +177,25 @@ void TitleNewGame(Window& list, std::uint8_t* result) {
   game.state->SystemFlag |= kFieldHidden;
   *result = 0;
   CloseWindow(&list);
+}
+
+void TitleOptions() {
+  WindowManager& manager = *WindowManager::Instance();
+  void* const mark = ArenaAlloc(0);
+  const std::int32_t savedModal = manager.modalCount;
+  auto* frame = NewWindow<TitleOptionsFrame>();
+  if (frame != nullptr) {
+    OpenWindow(frame, -1);
+    const std::int32_t slot = frame->Slot();
+    // A frame that could not make its menu is already closing: there is nothing to run.
+    if (manager.slots[slot].closing == 0) {
+      // Only the frame's close ends this loop.
+      manager.modalCount = 1;
+      manager.RunModal(slot, true);
+    }
+  }
+  manager.modalCount = savedModal;
+  ArenaRelease(mark);
 }
 
 void TitleQuit() {

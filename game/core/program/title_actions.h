@@ -27,5 +27,7 @@ void TitleContinue(Window& list, std::uint8_t* result);
 // The load dialog; a slot loaded from it starts the game there.
 void TitleLoad(Window& list, std::uint8_t* result);
 void TitleNewGame(Window& list, std::uint8_t* result);
+// The options in a frame of their own over the title, run until the frame closes.
+void TitleOptions();
 // Ends the game thread with 0.
 [[noreturn]] void TitleQuit();

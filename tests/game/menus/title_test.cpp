@@ -1,6 +1,7 @@
 // The title's choice list and what its choices do: the row rectangles and the highlight, the
 // sideways keys, continuing from slot 0 or slot 1, a new game with and without the opening
-// movies, loading a slot through the load dialog, quitting, and the row that waits for the menus.
+// movies, loading a slot through the load dialog and quitting. The options row has its tests
+// beside the options frame's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -393,17 +394,6 @@ TEST_F(TitleTest, ACancelledLoadLeavesTheTitleOpen) {
   EXPECT_FALSE(std::filesystem::exists(*SaveFileName(0)));
   EXPECT_EQ(sounds, (Calls{"0x7004", "0x7000", "0x7001"}));
   EXPECT_TRUE(Logged({"FadeScreen", "ResetScene"}).empty());
-}
-
-TEST_F(TitleTest, OptionsRefuseUntilTheMenusExist) {
-  TitleMenuList* list = OpenTitle();
-  onFrame = [&](int n) {
-    if (n == 6) CloseWindow(list);
-  };
-  RunTitle({0, kDown, kDown, kDown, kDecide});
-  EXPECT_EQ(sounds, (Calls{"0x7004", "0x7004", "0x7004", "0x7002"}));
-  EXPECT_EQ(result_, 0xEE);
-  EXPECT_EQ(game_.mode, static_cast<std::uint32_t>(kModeTitle));
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Screenshot test of the title screen in the real window: under Xvfb the sample game starts on
-# recorded (empty) input, so it comes to its title at once and stays there; the window is
-# captured and compared with the golden image. QRV_UPDATE_GOLDEN=1 rewrites the golden image.
+# recorded input (none by default), so it comes to its title at once and stays there, or does
+# what the recording asks; the window is captured once the given number of frames (120 by
+# default) was shown and compared with the golden image. QRV_UPDATE_GOLDEN=1 rewrites the golden
+# image. A rectangle (ImageMagick geometry, WxH+X+Y) is left out of the comparison when given:
+# a part that changes from frame to frame, such as the pulsing cursor mark of a focused list.
 # Exits 77 (skipped) when a tool is missing.
-# Usage: title_screenshot.sh <build folder> <golden ppm> <work folder>
+# Usage: title_screenshot.sh <build folder> <golden ppm> <work folder> [replay] [frames] [mask]
 set -uo pipefail
 
 build=$1
 golden=$2
 work=$3
+replay=${4:-}
+frames=${5:-120}
+mask=${6:-}
 
 source "$(dirname "$0")/../../support/xvfb_common.sh"
 xvfb_require xvfb-run xwd xwininfo convert python3
@@ -18,17 +24,28 @@ if [[ -z "${QRV_IN_XVFB:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" env QRV_IN_XVFB=1 bash "$0" "$@"
 fi
 
+# The mask's rectangle painted black, as a binary PPM without comments.
+blank() {
+  local size=${mask%%+*} offset=${mask#*+}
+  local x=${offset%%+*} y=${offset#*+}
+  local w=${size%x*} h=${size#*x}
+  convert "$1" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" -strip "ppm:$2"
+}
+
 cp -r "$build/sample-config" "$work/config"
 "$build/tools/settings-writer" "$work/config" EnableMovie=0 || exit 1
-: >"$work/empty.replay"
+if [[ -z "$replay" ]]; then
+  replay=$work/empty.replay
+  : >"$replay"
+fi
 env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$work/config" \
-  SDL_AUDIODRIVER=dummy QRV_REPLAY="$work/empty.replay" QRV_FRAME_SUMS="$work/sums" \
+  SDL_AUDIODRIVER=dummy QRV_REPLAY="$replay" QRV_FRAME_SUMS="$work/sums" \
   "$build/qrvwin" "-l$build/Lib" "-s$work/SaveData" 2>"$work/stderr" &
 pid=$!
 # The title list is open and drawn well before the 120th frame (a sanitizer build on a busy
 # machine may take a minute to get there).
 for _ in $(seq 1200); do
-  [[ -e "$work/sums" ]] && (($(wc -l <"$work/sums") >= 120)) && break
+  [[ -e "$work/sums" ]] && (($(wc -l <"$work/sums") >= frames)) && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -64,8 +81,15 @@ if [[ -n "${QRV_UPDATE_GOLDEN:-}" && "${QRV_UPDATE_GOLDEN}" != 0 ]]; then
   echo "golden image written: $golden"
   exit 0
 fi
-if ! cmp -s "$work/title.ppm" "$golden"; then
-  echo "the title screen differs from $golden (screenshot: $work/title.ppm)"
+shot=$work/title.ppm
+compared=$golden
+if [[ -n "$mask" ]]; then
+  shot=$work/title-masked.ppm
+  compared=$work/golden-masked.ppm
+  blank "$work/title.ppm" "$shot" && blank "$golden" "$compared" || exit 1
+fi
+if ! cmp -s "$shot" "$compared"; then
+  echo "the screenshot differs from $golden (screenshot: $work/title.ppm)"
   exit 1
 fi
-echo "the title screen matches $golden"
+echo "the screenshot matches $golden"
