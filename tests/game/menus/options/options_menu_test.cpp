@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "drivers/screen/pixel_layout.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/program_folder.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/input/input_state.h"
@@ -20,6 +22,7 @@
 #include "game/menus/options/options_texts.h"
 #include "host/text.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
+#include "tests/game/core/run_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -346,6 +349,58 @@ TEST_F(OptionsTest, ADecideOnALabelRowDoesNothing) {
   }
   ClosePage(menu);
 }
+
+#ifdef QRV_CORE_FIXTURE_DIR
+// The device row switches between copies of the recording music library: the track playing
+// stops, the old library goes, the new one comes and plays the same track looped, then the
+// decide sound; the music volume row lights up in the rebuilt base picture.
+TEST_F(OptionsTest, TheMusicDeviceRowSwitchesTheLibraryAndBrightensTheVolumeRow) {
+  qrvtest::TempFolder program;
+  const std::string previousFolder = ProgramFolder;
+  ProgramFolder = program.Path();
+  std::filesystem::create_directories(program.Path() + "/DLL");
+  for (const char* name : {"Lirra", "Canzo"}) {
+    std::filesystem::copy_file(QRV_CORE_FIXTURE_DIR "/FixMusic.so",
+                               program.Path() + "/DLL/" + name + ".so");
+  }
+  qrvtest::ScopedTranscript transcript;
+  Settings.BGM = 1;
+  ASSERT_TRUE(MusicManager.LoadDriver());
+  char errorText[1024] = {};
+  MusicManager.Init(errorText);
+  MusicManager.Play(5, true);
+
+  OptionsMenu* menu = OpenPage();
+  manager->DrawWindows();
+  ASSERT_NE(menu->basePicture, nullptr);
+  EXPECT_FALSE(menu->IsRowEnabled(21));
+  void* const mark = ArenaAlloc(0);
+  Bitmap original;
+  original.Load(OptionsMenu::kBasePicture, true);
+  const RECT& row = kOptionHotSpots[21].rect;
+  const std::size_t at = static_cast<std::size_t>((row.top + 4) * original.width + row.left + 4);
+  EXPECT_NE(menu->basePicture->pixels[at], original.pixels[at]);
+
+  transcript.Clear();
+  menu->cursor = 17;
+  menu->lastCursor = 17;
+  Tap(kKeyDecide);
+  EXPECT_EQ(Settings.BGM, 0);
+  EXPECT_EQ(transcript.Lines({"music Stop", "music Play", "music Init", "music FreeMusic", "bind",
+                              "unload", "create", "free"}),
+            (std::vector<std::string>{"music Stop object", "music FreeMusic object", "free music",
+                                      "unload Canzo", "bind Lirra: bound",
+                                      "music InitMusic sound null api empty disc ''",
+                                      "create music", "music Play object QRS05 0"}));
+  EXPECT_EQ(sounds, (Calls{"0x7000"}));
+  EXPECT_TRUE(menu->IsRowEnabled(21));
+  EXPECT_EQ(menu->basePicture->pixels[at], original.pixels[at]);
+  ClosePage(menu);
+  ArenaRelease(mark);
+  MusicManager.Shutdown();
+  ProgramFolder = previousFolder;
+}
+#endif
 
 TEST_F(OptionsTest, NoSetterTakesAValueOutsideItsRange) {
   OptionsMenu* menu = OpenPage();
