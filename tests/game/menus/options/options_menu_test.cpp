@@ -313,18 +313,28 @@ TEST_F(OptionsTest, Direct3DIsDarkWithoutThreeDAndWithIgnoreDirect3D) {
   ClosePage(menu);
 }
 
-TEST_F(OptionsTest, VideoMakesTheViewSurfacesAgainInTheNewKind) {
+TEST_F(OptionsTest, VideoMakesTheViewSurfacesAgainAndRedrawsEverything) {
   Settings.OnVideo = true;
+  worldtest::RecordingMap map;
+  game_.scene = &map;
+  menutest::SetFlatBackground(*manager, 0x0842);
+  ASSERT_TRUE(manager->backgroundMode);
   OptionsMenu* menu = OpenPage();
   menu->cursor = 5;
   menu->lastCursor = 5;
-  worldtest::Log().Clear();
+  manager->fullRedraw = false;
   Tap(kKeyDecide);
   EXPECT_FALSE(Settings.OnVideo);
   EXPECT_EQ(sounds, (Calls{"0x7000"}));
-  EXPECT_NE(ScreenHandles.view, nullptr);
+  // Made again for the field: the view surface and the layer over the view, the scene drawing
+  // into the new view, the background picture still the layer's.
+  ASSERT_NE(ScreenHandles.view, nullptr);
   EXPECT_NE(ScreenHandles.layer, nullptr);
+  EXPECT_EQ(map.viewSurface, ScreenHandles.view);
+  EXPECT_TRUE(manager->backgroundMode);
+  EXPECT_TRUE(manager->fullRedraw);
   ClosePage(menu);
+  game_.scene = nullptr;
 }
 
 // A decide by key on a label row the pointer put the cursor on changes nothing.
@@ -456,12 +466,19 @@ TEST_F(OptionsTest, StoredValuesOutsideTheRangesShowClampedAndStayStored) {
 TEST_F(OptionsTest, DraggingTheSliderFollowsThePointerUntilTheButtonIsReleased) {
   Settings.SEVolume = 0;
   OptionsMenu* menu = OpenPage();
+  // A choice row pulses when clicked (here the video memory's current value: nothing to set).
+  PointAt(menu, 4);
+  Input.pressed = kKeyClick;
+  manager->Tick();
+  Input.pressed = 0;
+  EXPECT_TRUE(manager->clickHighlight);
   PointAt(menu, 23);
   ASSERT_EQ(menu->cursor, 23);
   Input.held = KeyMask{1} << 32;
   Input.pressed = kKeyClick;
   manager->Tick();
   Input.pressed = 0;
+  // A slider does not pulse.
   EXPECT_FALSE(manager->clickHighlight);
   EXPECT_TRUE(menu->dragging);
   const struct {
