@@ -436,6 +436,8 @@ TEST_F(OptionsTest, StoredValuesOutsideTheRangesShowClampedAndStayStored) {
       {"BGM -1", [] { Settings.BGM = -1; }, 5, 0},
       {"BGM 7", [] { Settings.BGM = 7; }, 5, 2},
       {"MessageWait -3", [] { Settings.MessageWait = -3; }, 4, 8},
+      {"MessageWait INT32_MIN", [] { Settings.MessageWait = INT32_MIN; }, 4, 8},
+      {"MessageWait INT32_MAX", [] { Settings.MessageWait = INT32_MAX; }, 4, 0},
       {"BGMVolume 0x20000", [] { Settings.BGMVolume = 0x20000; }, 6, 16},
       {"BGMVolume -4096", [] { Settings.BGMVolume = -4096; }, 6, 0},
       {"SEVolume 0x7FFFFFFF", [] { Settings.SEVolume = 0x7FFFFFFF; }, 7, 16},
