@@ -335,6 +335,9 @@ TEST_F(OptionsTest, VideoMakesTheViewSurfacesAgainAndRedrawsEverything) {
   EXPECT_TRUE(manager->fullRedraw);
   ClosePage(menu);
   game_.scene = nullptr;
+  // The fixture's screen goes before the globals' clean-up would free this view.
+  ScreenTable.FreeScreen(ScreenHandles.view);
+  ScreenHandles.view = nullptr;
 }
 
 // A decide by key on a label row the pointer put the cursor on changes nothing.
