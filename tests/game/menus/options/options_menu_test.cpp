@@ -16,9 +16,11 @@
 #include "game/core/base/program_folder.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/menus/camp/camp_pages.h"
+#include "game/menus/layer_clip.h"
 #include "game/menus/options/options_texts.h"
 #include "host/text.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
@@ -153,6 +155,16 @@ TEST_F(OptionsTest, ScreenModeRowsAreDarkAndUnreachableOnADesktopThatIsNot16Bit)
   EXPECT_EQ(menu->cursor, OptionsMenu::ValueRow(1));
   EXPECT_TRUE(sounds.empty());
   ClosePage(menu);
+}
+
+TEST_F(OptionsTest, TheMusicVolumeRowsAreLitOnlyForStreamedMusic) {
+  for (const std::int32_t bgm : {0, 1, 2}) {
+    Settings.BGM = bgm;
+    OptionsMenu* menu = OpenPage();
+    EXPECT_EQ(menu->IsRowEnabled(20), bgm == 0) << bgm;
+    EXPECT_EQ(menu->IsRowEnabled(21), bgm == 0) << bgm;
+    ClosePage(menu);
+  }
 }
 
 TEST_F(OptionsTest, UpAndDownVisitEachOptionsValueRowSkippingDarkOnes) {
@@ -527,6 +539,15 @@ TYPED_TEST(OptionsPixels, ThePageInTheCampWithADarkRowAndBothThumbs) {
   ASSERT_EQ(menu->cursor, 21);
   // The page lies at (224, 32) of the layer, which lies at (16, 16) of the screen.
   EXPECT_TRUE(this->BackMatches("options_page", RECT{240, 48, 496, 304}));
+  // The thumbs are clipped to the layer only, never to the chip set's own clip (under the
+  // title's frame the lowest slider lies below the view): the same picture with that clip
+  // narrowed to nothing.
+  ChipSet& chips = *this->game_.systemChips;
+  {
+    const ChipClipScope narrowed(chips, RECT{0, 0, 1, 1});
+    this->manager->fullRedraw = true;
+    EXPECT_TRUE(this->BackMatches("options_page", RECT{240, 48, 496, 304}));
+  }
   this->ClosePage(menu);
 }
 
