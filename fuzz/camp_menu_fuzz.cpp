@@ -10,9 +10,10 @@
 //   the inventory: u16 n, then n counts for the item records from the first (each taken mod 11);
 //   the seven tables (qrvtools::SplitTables) in the rest.
 // A game object over the sample archives opens the camp menu on the in-process RGB565 routines,
-// drawing into a 512x320 layer and the 640x480 back surface, each a canary target. The script's
-// frames tick and draw the windows; a modal loop a window runs meanwhile takes its frames from
-// the same script and, once it runs out, the decide and the cancel key in turn. After the script
+// drawing into a 512x320 layer and the 640x480 back surface (and a 528x336 view when the options
+// page makes the view again), each a canary target. The script's frames tick and draw the
+// windows; a modal loop a window runs meanwhile takes its frames from the same script and, once
+// it runs out, the decide and the cancel key in turn. After the script
 // message 18 closes the camp windows. A data error (a table's list naming a record the table
 // lacks) ends the input, as it ends the game. Then no window may be open, the modal count is 0, no
 // temporary arena block is left, the pool's lists are whole and the canaries untouched.
@@ -59,6 +60,8 @@ namespace {
 
 constexpr std::int32_t kLayerWidth = 512;
 constexpr std::int32_t kLayerHeight = 320;
+constexpr std::int32_t kViewWidth = 528;
+constexpr std::int32_t kViewHeight = 336;
 constexpr int kScriptFrames = 256;
 // Frames of every loop together: the script's, the nested loops' and the closing ones.
 constexpr int kFrameLimit = 640;
@@ -69,12 +72,17 @@ constexpr KeyMask kCancel = Bit(24);
 
 CanaryTarget* back = nullptr;
 CanaryTarget* layer = nullptr;
+// The options page's video row makes the field's view surface again.
+CanaryTarget* view = nullptr;
 SurfaceHandle backHandle{0, nullptr, nullptr, 640, 480};
 SurfaceHandle layerHandle{0, nullptr, nullptr, kLayerWidth, kLayerHeight};
+SurfaceHandle viewHandle{0, nullptr, nullptr, kViewWidth, kViewHeight};
 
 LockInfo LockOf(SurfaceHandle* handle) {
-  Require(handle == &layerHandle || handle == &backHandle);
-  LockInfo info = handle == &layerHandle ? *layer->Info() : *back->Info();
+  Require(handle == &layerHandle || handle == &backHandle || handle == &viewHandle);
+  LockInfo info = handle == &layerHandle  ? *layer->Info()
+                  : handle == &viewHandle ? *view->Info()
+                                          : *back->Info();
   info.handle = handle;
   info.width = static_cast<std::uint32_t>(handle->width);
   info.height = static_cast<std::uint32_t>(handle->height);
@@ -319,6 +327,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
+  viewHandle.screen = ScreenHandles.screen;
   static qrvtest::FakeGlyphSource source;
   static FontRasterizer rasterizer;
   rasterizer.SetGlyphSource(&source);
@@ -326,10 +335,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Font.rasterizer = &rasterizer;
   back = new CanaryTarget;
   layer = new CanaryTarget;
+  view = new CanaryTarget;
   ScreenHandles.back = &backHandle;
   ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t width, std::uint32_t height,
                                 bool) -> SurfaceHandle* {
-    // Only the window layer is made off the screen.
+    // Only the window layer and the view are made off the screen.
+    if (width == kViewWidth && height == kViewHeight) return &viewHandle;
     Require(width == kLayerWidth && height == kLayerHeight);
     return &layerHandle;
   };
@@ -413,6 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ClearSaves();
   back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
   layer->RequireUnchangedOutside(RECT{0, 0, kLayerWidth, kLayerHeight});
+  view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
   back->RestoreInside(RECT{0, 0, 640, 480});
   layer->RestoreInside(RECT{0, 0, kLayerWidth, kLayerHeight});
   return 0;

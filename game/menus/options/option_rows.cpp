@@ -109,8 +109,9 @@ bool Direct3DEnabled() { return !Settings.IgnoreDirect3D && Direct3DAvailable();
 
 // ---- 4: message speed ----
 
+// The stored wait is not range-checked: clamped first, so that no value can overflow.
 std::int32_t GetMessageSpeed() {
-  return kSlowestMessageWait - std::min(Settings.MessageWait, kSlowestMessageWait);
+  return kSlowestMessageWait - std::clamp(Settings.MessageWait, 0, kSlowestMessageWait);
 }
 
 void SetMessageSpeed(OptionsMenu& menu, std::int32_t v) {
