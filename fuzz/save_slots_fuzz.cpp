@@ -30,6 +30,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/menu_fuzz_input.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -83,8 +84,6 @@ constexpr int kEndedGame = 0;
 constexpr int kSwitchedInGame = 2;
 constexpr int kSwitchedAtTitle = 4;
 constexpr std::int32_t kStartPages[] = {-1, 0, 1, 3};
-constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
-constexpr KeyMask kCancel = Bit(24);
 
 // The view surface the options' video row makes again, beside the layer.
 constexpr std::uint32_t kViewWidth = 528;
@@ -113,82 +112,12 @@ LockInfo LockOf(SurfaceHandle* handle) {
   return info;
 }
 
-// Reads the input front to back; out of bytes, every read is 0.
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-
-  std::uint32_t Byte() { return at < size ? data[at++] : 0; }
-  std::uint32_t U16() { return Byte() | Byte() << 8; }
-  std::int32_t I32() { return static_cast<std::int32_t>(U16() | U16() << 16); }
-  std::string_view Take(std::size_t n) {
-    const std::size_t start = at < size ? at : size;
-    const std::size_t count = n < size - start ? n : size - start;
-    at = start + count;
-    return std::string_view(reinterpret_cast<const char*>(data) + start, count);
-  }
-};
-
-// A key script, 3 bytes a frame.
-struct KeyScript {
-  std::string_view frames;
-  std::size_t at = 0;
-
-  bool Exhausted() const { return at + 3 > frames.size(); }
-
-  void Next() {
-    Input.pressed = Input.released = Input.held = 0;
-    if (Exhausted()) {
-      // Out of script: the cancel key, which ends every list, notice and dialog here.
-      Input.released = kCancel;
-      Input.mouseMode = false;
-      return;
-    }
-    const auto key = static_cast<std::uint8_t>(frames[at]);
-    static constexpr KeyMask kPressed[] = {0,       Bit(4),  Bit(5),  Bit(6),  Bit(7),
-                                           Bit(19), Bit(20), Bit(12), Bit(13), Bit(18)};
-    static constexpr KeyMask kReleased[] = {Bit(24), Bit(25)};
-    const std::uint8_t choice = key & 15;
-    if (choice < std::size(kPressed)) {
-      Input.pressed = kPressed[choice];
-    } else if (choice - std::size(kPressed) < std::size(kReleased)) {
-      Input.released = kReleased[choice - std::size(kPressed)];
-    }
-    if ((key & 0x10) != 0) Input.held = Bit(32);
-    Input.mouseMode = (key & 0x20) != 0;
-    Input.pointer = POINT{static_cast<std::uint8_t>(frames[at + 1]) * 3 - 60,
-                          static_cast<std::uint8_t>(frames[at + 2]) * 2 - 30};
-    at += 3;
-  }
-};
-
-KeyScript script;
-int frames = 0;
-
-void CountFrame() { Require(++frames <= kFrameLimit); }
-
-class FuzzFrame final : public FrameServices {
- public:
-  void BeginFrame() override {
-    CountFrame();
-    script.Next();
-  }
-  void RunWorldScripts() override {}
-  void AdvanceWorld() override {}
-  void IdleScene() override {}
-  void DrawScene() override {}
-  bool Present() override { return true; }
-  void Yield() override {}
-};
+menufuzz::ScriptedFrame frame{kFrameLimit};
 
 // The game without the scene's resources and with the screen fades faked: the pages read only
 // the state, the settings and the slot files.
-class SlotsGame final : public Game {
+class SlotsGame final : public menufuzz::MenuGame {
  public:
-  void LoadChips(std::int32_t, std::int32_t) override {}
-  void LoadIndex(std::int32_t, std::int32_t) override {}
-  void UpdateAmbientSe(bool) override {}
   void FadeScreen(FadeStepCallback, std::intptr_t, std::intptr_t) override {}
   void FadeInScreen() override {}
 };
@@ -266,16 +195,14 @@ void RunCamp(std::int32_t row, std::int32_t startPage) {
   CampMenu* menu = NewWindow<CampMenu>(&result);
   Require(menu != nullptr);
   OpenWindow(menu, -1);
-  while (!script.Exhausted() && manager->modalCount > 0) {
-    CountFrame();
-    script.Next();
+  while (!frame.script.Exhausted() && manager->modalCount > 0) {
+    frame.Step();
     manager->Tick();
     manager->DrawWindows();
   }
   manager->SendMessage(-1, -1, kCampCloseAll, 0);
   for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-    CountFrame();
-    script.Next();
+    frame.Step();
     manager->Tick();
     manager->DrawWindows();
   }
@@ -343,8 +270,8 @@ void RunTitleOptions() {
 // One part: its script, a fresh frame count, and the checks after it.
 void Part(std::string_view keys, const RECT& layerRect, const std::function<void()>& run) {
   WindowManager::CreateLayer(layerRect);
-  script = KeyScript{keys};
-  frames = 0;
+  frame.script = menufuzz::KeyScript{keys, menufuzz::OutOfScript::kCancel};
+  frame.frames = 0;
   Input.pressed = Input.released = Input.held = 0;
   Input.mouseMode = false;
   void* const mark = ArenaAlloc(0);
@@ -419,13 +346,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   startSettings = Settings;
   game = new SlotsGame;
   manager = game->windowManager;
-  static FuzzFrame frame;
   manager->SetFrameServices(&frame);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  menufuzz::Reader in{data, size};
   Settings = startSettings;
   const std::uint32_t flags = in.Byte();
   const std::int32_t startPage = kStartPages[flags & 3];

@@ -28,6 +28,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/menu_fuzz_input.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -64,9 +65,6 @@ constexpr std::int32_t kCloseAll = 18;
 constexpr std::uint16_t kGoodsEnd = 0xFFFF;
 constexpr int kQueueHolds = ShopEventQueue::kEntries - 1;
 constexpr std::int32_t kLastShopEvent = 10;
-constexpr KeyMask Bit(int n) { return KeyMask{1} << n; }
-constexpr KeyMask kDecide = Bit(19);
-constexpr KeyMask kCancel = Bit(24);
 
 CanaryTarget* back = nullptr;
 CanaryTarget* layer = nullptr;
@@ -82,137 +80,10 @@ LockInfo LockOf(SurfaceHandle* handle) {
   return info;
 }
 
-// Reads the input front to back; out of bytes, every read is 0.
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
+menufuzz::ScriptedFrame frame{kFrameLimit};
 
-  std::uint32_t Byte() { return at < size ? data[at++] : 0; }
-  std::uint32_t U16() { return Byte() | Byte() << 8; }
-  std::int32_t I32() { return static_cast<std::int32_t>(U16() | U16() << 16); }
-  // The next n bytes, fewer at the input's end.
-  std::string_view Take(std::size_t n) {
-    const std::size_t start = at < size ? at : size;
-    const std::size_t count = n < size - start ? n : size - start;
-    at = start + count;
-    return std::string_view(reinterpret_cast<const char*>(data) + start, count);
-  }
-};
-
-// The key script, 3 bytes a frame.
-struct KeyScript {
-  std::string_view frames;
-  std::size_t at = 0;
-  int afterEnd = 0;
-
-  bool Exhausted() const { return at + 3 > frames.size(); }
-
-  void Next() {
-    Input.pressed = Input.released = Input.held = 0;
-    if (Exhausted()) {
-      // Out of script: decide and cancel in turn, so every dialog ends.
-      if (++afterEnd % 2 == 0) {
-        Input.released = kCancel;
-      } else {
-        Input.pressed = kDecide;
-      }
-      return;
-    }
-    const auto key = static_cast<std::uint8_t>(frames[at]);
-    static constexpr KeyMask kPressed[] = {0,       Bit(4),  Bit(5),  Bit(6),  Bit(7),
-                                           Bit(19), Bit(20), Bit(12), Bit(13), Bit(18)};
-    static constexpr KeyMask kReleased[] = {Bit(24), Bit(25)};
-    const std::uint8_t choice = key & 15;
-    if (choice < std::size(kPressed)) {
-      Input.pressed = kPressed[choice];
-    } else if (choice - std::size(kPressed) < std::size(kReleased)) {
-      Input.released = kReleased[choice - std::size(kPressed)];
-    }
-    if ((key & 0x10) != 0) Input.held = Bit(32);
-    Input.mouseMode = (key & 0x20) != 0;
-    Input.pointer = POINT{static_cast<std::uint8_t>(frames[at + 1]) * 3 - 60,
-                          static_cast<std::uint8_t>(frames[at + 2]) * 2 - 30};
-    at += 3;
-  }
-};
-
-KeyScript script;
-int frames = 0;
-
-void CountFrame() { Require(++frames <= kFrameLimit); }
-
-// The frames of the modal loops the windows run themselves.
-class FuzzFrame final : public FrameServices {
- public:
-  void BeginFrame() override {
-    CountFrame();
-    script.Next();
-  }
-  void RunWorldScripts() override {}
-  void AdvanceWorld() override {}
-  void IdleScene() override {}
-  void DrawScene() override {}
-  bool Present() override { return true; }
-  void Yield() override {}
-};
-
-// The game with the scene's resources left out: the shop reads only its state and tables.
-class ShopGame final : public Game {
- public:
-  void LoadChips(std::int32_t, std::int32_t) override {}
-  void LoadIndex(std::int32_t, std::int32_t) override {}
-  void UpdateAmbientSe(bool) override {}
-};
-
-ShopGame* game = nullptr;
+menufuzz::MenuGame* game = nullptr;
 WindowManager* manager = nullptr;
-
-void ReadParty(Reader& in, Party& party) {
-  for (std::uint8_t& who : party.Who) who = static_cast<std::uint8_t>(in.Byte());
-  for (std::uint8_t& position : party.Position) position = static_cast<std::uint8_t>(in.Byte());
-  for (int slot = 0; slot < Party::kSlots; ++slot) {
-    std::uint8_t bytes[kCharacterStatusSize] = {};
-    const std::string_view taken = in.Take(sizeof bytes);
-    taken.copy(reinterpret_cast<char*>(bytes), taken.size());
-    const int c = party.Who[slot] < kCharacterCount ? party.Who[slot] : slot;
-    party.CharacterStatus[c] = ReadCharacterStatus(bytes);
-  }
-}
-
-// An exact-size copy, so that a read past a table's end is seen by the address sanitizer.
-std::vector<std::uint8_t> Exact(const std::string& file) {
-  return std::vector<std::uint8_t>(file.begin(), file.end());
-}
-
-struct TableFiles {
-  explicit TableFiles(const qrvtools::TableSet& files)
-      : places(Exact(files.places)),
-        characters(Exact(files.characters)),
-        experience(Exact(files.experience)),
-        skills(Exact(files.skills)),
-        items(Exact(files.items)),
-        magic(Exact(files.magic)),
-        battles(Exact(files.battles)) {}
-
-  // In the game's order; false when one is refused, as a malformed archive entry ends the game.
-  bool Attach(DataTables& tables) const {
-    try {
-      tables.AttachPlaces(places.data(), places.size());
-      tables.AttachBattles(battles.data(), battles.size());
-      tables.AttachCharacters(characters.data(), characters.size());
-      tables.AttachExperience(experience.data(), experience.size());
-      tables.AttachSkills(skills.data(), skills.size());
-      tables.AttachMagic(magic.data(), magic.size());
-      tables.AttachItems(items.data(), items.size());
-    } catch (const DataError&) {
-      return false;
-    }
-    return true;
-  }
-
-  std::vector<std::uint8_t> places, characters, experience, skills, items, magic, battles;
-};
 
 // The goods as the script command hands them: whole keys up to and with the first end mark, or
 // all of them and an end mark after; an exact-size copy, so a read past the mark is seen.
@@ -261,16 +132,14 @@ void RunShop(const std::vector<std::uint8_t>& goods) {
     Require(manager->OpenWindowCount() == 0);
     return;
   }
-  while (!script.Exhausted() && manager->OpenWindowCount() > 0) {
-    CountFrame();
-    script.Next();
+  while (!frame.script.Exhausted() && manager->OpenWindowCount() > 0) {
+    frame.Step();
     manager->Tick();
     manager->DrawWindows();
   }
   manager->SendMessage(-1, -1, kCloseAll, 0);
   for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-    CountFrame();
-    script.Next();
+    frame.Step();
     manager->Tick();
     manager->DrawWindows();
   }
@@ -324,28 +193,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return out;
   };
   Input.Reset();
-  game = new ShopGame;
+  game = new menufuzz::MenuGame;
   manager = game->windowManager;
-  static FuzzFrame frame;
   manager->SetFrameServices(&frame);
   WindowManager::CreateLayer(RECT{16, 16, 16 + kLayerWidth, 16 + kLayerHeight});
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  menufuzz::Reader in{data, size};
   GameState& state = *game->state;
   std::uint8_t* const counts = state.Inventory.GetCountsBuffer();
   state.Clear();
   const std::vector<std::uint8_t> goods = GoodsOf(in.Take(in.U16()));
   state.Dalm = in.I32();
   state.Turel = in.I32();
-  ReadParty(in, state.Party);
+  menufuzz::ReadParty(in, state.Party);
   const std::size_t scriptFrames = std::min<std::size_t>(in.U16(), kScriptFrames);
-  script = KeyScript{in.Take(scriptFrames * 3)};
+  frame.script = menufuzz::KeyScript{in.Take(scriptFrames * 3)};
   const std::uint32_t inventoryBytes = in.U16();
   const std::string_view inventory = in.Take(inventoryBytes);
-  const TableFiles files(qrvtools::SplitTables(in.Take(size)));
+  const menufuzz::TableFiles files(qrvtools::SplitTables(in.Take(size)));
 
   void* const mark = ArenaAlloc(0);
   void* const top = ArenaTop();
@@ -363,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Input.pressed = Input.released = Input.held = 0;
     Input.mouseMode = false;
-    frames = 0;
+    frame.frames = 0;
 
     try {
       RunShop(goods);
