@@ -64,6 +64,9 @@ class ListBase : public Base {
   }
   virtual void DrawRow(LockInfo*, std::int32_t, std::int32_t, std::int32_t) {}
   virtual bool OnClick();
+  // A click that keeps the highlight on the cursor row wherever the pointer is, for the
+  // pickers that take the row nearest the pointer.
+  bool HighlightCursorRow();
   virtual void MoveUp() { Step(-1); }
   virtual void MoveDown() { Step(1); }
   virtual void MoveLeft() { ClampCursor(); }
@@ -322,6 +325,20 @@ bool ListBase<Base>::OnClick() {
   if (manager.focus != slot || !CursorRect(&rect)) return false;
   manager.clickHighlight = true;
   manager.clickRect = rect;
+  Input.SetCursor(kPointerShape);
+  return true;
+}
+
+template <class Base>
+bool ListBase<Base>::HighlightCursorRow() {
+  if (!Visible()) return false;
+  if (!dragging) {
+    RECT cell;
+    if (!CursorRect(&cell)) return false;
+    WindowManager& manager = *WindowManager::Instance();
+    manager.clickHighlight = true;
+    manager.clickRect = cell;
+  }
   Input.SetCursor(kPointerShape);
   return true;
 }

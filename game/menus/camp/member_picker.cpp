@@ -105,18 +105,7 @@ void MemberPicker::MarkCards(bool on) {
   }
 }
 
-bool MemberPicker::OnClick() {
-  if (!Visible()) return false;
-  if (!dragging) {
-    RECT cell;
-    if (!CursorRect(&cell)) return false;
-    WindowManager& manager = *WindowManager::Instance();
-    manager.clickHighlight = true;
-    manager.clickRect = cell;
-  }
-  Input.SetCursor(kPointerShape);
-  return true;
-}
+bool MemberPicker::OnClick() { return HighlightCursorRow(); }
 
 void MemberPicker::OnPointerMove() {
   if (dragging) {

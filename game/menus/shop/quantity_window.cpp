@@ -83,19 +83,8 @@ void QuantityWindow::Draw(LockInfo* layer) {
   writer.Draw(layer, total);
 }
 
-bool QuantityWindow::OnClick() {
-  if (!Visible()) return false;
-  // The count under the cursor always shows the click highlight.
-  if (!dragging) {
-    RECT cell;
-    if (!CursorRect(&cell)) return false;
-    WindowManager& manager = *WindowManager::Instance();
-    manager.clickHighlight = true;
-    manager.clickRect = cell;
-  }
-  Input.SetCursor(kPointerShape);
-  return true;
-}
+// The count under the cursor always shows the click highlight.
+bool QuantityWindow::OnClick() { return HighlightCursorRow(); }
 
 void QuantityWindow::OnPointerMove() {
   if (!Visible() || !Input.mouseMode) return;
