@@ -329,8 +329,9 @@ std::vector<std::uint8_t> CampMenuPatterns() {
     cells[13] = static_cast<std::uint16_t>(4 * c + 2);
     cells[14] = static_cast<std::uint16_t>(4 * c + 3);
   }
-  for (int m = 0; m < 6; ++m)
+  for (int m = 0; m < 6; ++m) {
     patterns[16 + m][kMarkCell] = static_cast<std::uint16_t>(kFirstMarkChip + m);
+  }
   return BuildPatterns(patterns);
 }
 

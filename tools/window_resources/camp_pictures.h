@@ -4,7 +4,7 @@
 // six pages (normal and highlighted), the darkened background, the save pages' tab strip and
 // the menu chips with their patterns. Every hot area and child window a page holds is drawn as
 // a box with a one-pixel border of its own colour, so that a row drawn from the wrong place
-// shows in an image.
+// shows in an image; the choices a player tells apart carry their words (picture_labels.h).
 
 #include <cstdint>
 #include <span>

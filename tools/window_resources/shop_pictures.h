@@ -5,6 +5,7 @@
 // and highlighted) and the decoration over the member panel. As with the camp pictures, every
 // row, label and panel is a box with a one-pixel border of its own colour, so that a part drawn
 // from the wrong place or clipped wrongly shows in an image; the grounds are warm wood shades.
+// The modes, the panel's header and the decoration's board carry their words.
 
 #include <cstdint>
 #include <span>
