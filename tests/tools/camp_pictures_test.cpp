@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/core/data/data_tables.h"
@@ -12,6 +17,8 @@
 #include "game/core/world/game_files.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_system_chips.h"
+#include "tools/window_resources/letter_art.h"
+#include "tools/window_resources/picture_labels.h"
 
 namespace camp_pictures_test {
 namespace {
@@ -101,10 +108,9 @@ TEST(CampPictures, BoxesHaveBordersOfTheirOwnAndRowsLightUp) {
       const int border = qrvtools::CampPictureColour(normal, box.right - 1, box.bottom - 1);
       EXPECT_EQ(qrvtools::CampPictureColour(normal, box.left, box.bottom - 1), border);
       EXPECT_EQ(qrvtools::CampPictureColour(lit, box.right - 1, box.top), border);
-      const int midX = (box.left + box.right) / 2;
-      const int midY = (box.top + box.bottom) / 2;
-      const int inside = qrvtools::CampPictureColour(normal, midX, midY);
-      const int litInside = qrvtools::CampPictureColour(lit, midX, midY);
+      // Inside its bottom-right corner: no label or track reaches there.
+      const int inside = qrvtools::CampPictureColour(normal, box.right - 2, box.bottom - 2);
+      const int litInside = qrvtools::CampPictureColour(lit, box.right - 2, box.bottom - 2);
       EXPECT_NE(inside, border);
       EXPECT_EQ(litInside != inside, box.row);
       EXPECT_TRUE(colours.insert(border).second) << "border repeated";
@@ -137,6 +143,110 @@ TEST(CampPictures, RowBoxesSitWhereTheMenusPlaceTheirRows) {
     EXPECT_EQ(last.top, c.first.top);
     EXPECT_EQ(last.right, c.first.right);
     EXPECT_EQ(last.bottom, c.first.bottom);
+  }
+}
+
+int CampLuminance(int colour) {
+  return 3 * (colour >> 10 & 31) + 6 * (colour >> 5 & 31) + (colour & 31);
+}
+
+// The ink a label's art holds: every pixel of its seven rows above the baseline.
+int CampArtInk(std::string_view text) {
+  int ink = 0;
+  for (const char c : text) {
+    const auto rows = qrvtools::ArtRows(static_cast<unsigned char>(c));
+    for (int r = 0; r < qrvtools::kLabelHeight; ++r) ink += std::popcount(rows[r]);
+  }
+  return ink;
+}
+
+// The words a player reads on the menu pictures: each label fits its box whole (all its art's
+// ink is there, none clipped), centred, in a colour far from the box's fill in both looks, and
+// a row's label changes colour with the highlight.
+TEST(CampPictures, LabelsAreWholeCentredAndStandOut) {
+  struct Case {
+    FileId file;
+    std::size_t box;
+    std::string_view text;
+  };
+  const Case cases[] = {{4108, 0, "MAGIC"},   {4108, 3, "TACTICS"},    {4108, 5, "OPTIONS"},
+                        {4112, 1, "DISCARD"}, {4116, 0, "SAVE"},       {4116, 2, "DELETE"},
+                        {4116, 3, "END"},     {4118, 0, "FORMATION"},  {4120, 0, "SCREEN"},
+                        {4120, 2, "WIN"},     {4120, 3, "VIDEO MEM"},  {4120, 5, "SYS"},
+                        {4120, 7, "x1"},      {4120, 10, "FREE"},      {4120, 14, "MSG SPEED"},
+                        {4120, 19, "NONE"},   {4120, 22, "SOUND VOL"}, {4122, 0, "PAGE"},
+                        {4122, 10, "10"},     {4122, 21, "10"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(qrvtools::CampBoxLabel(c.file, c.box), c.text);
+  }
+  // Every label of every picture, the cases above among them.
+  for (const FileId file : qrvtools::CampPictureFiles()) {
+    const auto boxes = qrvtools::CampPictureBoxes(file);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      const std::string_view text = qrvtools::CampBoxLabel(file, k);
+      if (text.empty()) continue;
+      SCOPED_TRACE(testing::Message() << file << " " << text);
+      const qrvtools::CampBox& box = boxes[k];
+      ASSERT_TRUE(qrvtools::LabelFits(text, box.right - box.left, box.bottom - box.top));
+      const int fill = qrvtools::CampPictureColour(file, box.right - 2, box.bottom - 2);
+      // The label's ink lies in its centred rectangle; it is all there.
+      const int width = qrvtools::LabelWidth(text);
+      const int textLeft = box.left + (box.right - box.left - width) / 2;
+      const int textTop = box.top + (box.bottom - box.top - qrvtools::kLabelHeight) / 2;
+      int ink = 0;
+      int inkX = -1;
+      int inkY = -1;
+      for (int y = box.top + 1; y < box.bottom - 1; ++y) {
+        for (int x = box.left + 1; x < box.right - 1; ++x) {
+          const int colour = qrvtools::CampPictureColour(file, x, y);
+          if (colour == fill) continue;
+          EXPECT_GE(std::abs(CampLuminance(colour) - CampLuminance(fill)), 128) << x << "," << y;
+          EXPECT_TRUE(x >= textLeft && x < textLeft + width && y >= textTop &&
+                      y < textTop + qrvtools::kLabelHeight)
+              << x << "," << y;
+          ++ink;
+          inkX = x;
+          inkY = y;
+        }
+      }
+      EXPECT_EQ(ink, CampArtInk(text));
+      const bool normalPage = file >= 4108 && file <= 4120 && file % 2 == 0;
+      if (box.row && normalPage && ink > 0) {
+        // The highlighted picture inks the same pixel in its own colour.
+        EXPECT_NE(qrvtools::CampPictureColour(file + 1, inkX, inkY),
+                  qrvtools::CampPictureColour(file, inkX, inkY));
+      }
+    }
+  }
+}
+
+// The three sliders carry a one-pixel track where the thumbs' tips run (150..216), in both
+// looks, and no words.
+TEST(CampPictures, SliderRowsCarryATrack) {
+  for (const FileId file : {qrvtools::kOptionsPagePicture, qrvtools::kOptionsPageHighlight}) {
+    const auto boxes = qrvtools::CampPictureBoxes(file);
+    int sliders = 0;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      if (!qrvtools::CampBoxIsSlider(file, k)) continue;
+      ++sliders;
+      const qrvtools::CampBox& box = boxes[k];
+      SCOPED_TRACE(box.top);
+      EXPECT_TRUE(qrvtools::CampBoxLabel(file, k).empty());
+      const int fill = qrvtools::CampPictureColour(file, box.right - 2, box.bottom - 2);
+      const int y = box.top + 14;
+      EXPECT_EQ(qrvtools::CampPictureColour(file, 149, y), fill);
+      EXPECT_EQ(qrvtools::CampPictureColour(file, 217, y), fill);
+      EXPECT_EQ(qrvtools::CampPictureColour(file, 183, y - 1), fill);
+      EXPECT_EQ(qrvtools::CampPictureColour(file, 183, y + 1), fill);
+      for (int x = 150; x <= 216; ++x) {
+        ASSERT_GE(
+            std::abs(CampLuminance(qrvtools::CampPictureColour(file, x, y)) - CampLuminance(fill)),
+            128)
+            << x;
+      }
+    }
+    EXPECT_EQ(sliders, 3);
   }
 }
 
@@ -194,9 +304,24 @@ TEST(CampPictures, MenuPatternsAreFacesAndMarks) {
     EXPECT_EQ(PatternCell(patterns, c, 0), 0xFFFF);
     EXPECT_EQ(qrvtools::CampMenuFaceColour(c, 16, 16), qrvtools::CampMenuFaceGround(c));
   }
+  // A mark has one cell. The shop draws a member's face 16 rows below the member's top-left and
+  // the mark 32 below it; a cell (column, row) lies at (16 * column - 16, 16 * row - 48) from
+  // the anchor, so the mark must cover the face's lower-right quarter, inside the member's
+  // 36 x 48 area.
   for (int m = 16; m <= 21; ++m) {
-    EXPECT_EQ(PatternCell(patterns, m, 12), 56 + (m - 16));
-    EXPECT_EQ(PatternCell(patterns, m, 13), 0xFFFF);
+    SCOPED_TRACE(m);
+    int cells = 0;
+    for (int cell = 0; cell < 16; ++cell) {
+      const int chip = PatternCell(patterns, m, cell);
+      if (chip == 0xFFFF) continue;
+      ++cells;
+      EXPECT_EQ(chip, 56 + (m - 16));
+      const int x = 16 * (cell % 4) - 16;
+      const int y = 32 + 16 * (cell / 4) - 48;
+      EXPECT_EQ(x, 16);
+      EXPECT_EQ(y, 16);
+    }
+    EXPECT_EQ(cells, 1);
   }
   // The better mark is green pointing up, the worse one red pointing down, and their frames
   // move.

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "tools/sample_data/sample_data.h"
+#include "tools/window_resources/letter_art.h"
+#include "tools/window_resources/picture_labels.h"
 
 namespace shop_pictures_test {
 namespace {
@@ -117,6 +122,50 @@ TEST(ShopPictures, ModeRowsSitWhereTheShopClipsThemAndLightUp) {
                 p.lit)
           << p.x << "," << p.y;
     }
+  }
+}
+
+int ShopLuminance(int colour) {
+  return 3 * (colour >> 10 & 31) + 6 * (colour >> 5 & 31) + (colour & 31);
+}
+
+// The words on the shop's pictures: the modes in their labels, the panel's header and the
+// decoration's board, each whole (all its art's ink inside its label box) and far in colour
+// from the box's fill; the highlighted mode picture keeps them where they were.
+TEST(ShopPictures, LabelsAreWholeAndStandOut) {
+  struct Case {
+    FileId file;
+    std::size_t box;
+    std::string_view text;
+  };
+  const Case cases[] = {{4125, 0, "BUY"},   {4125, 1, "SELL"}, {4125, 2, "EQUIP"},
+                        {4126, 3, "TRADE"}, {4123, 0, "INFO"}, {4127, 0, "PARTY"},
+                        {4124, 0, ""},      {4125, 4, ""},     {4123, 2, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.box);
+    EXPECT_EQ(qrvtools::ShopBoxLabel(c.file, c.box), c.text);
+    if (c.text.empty()) continue;
+    const qrvtools::ShopBox& box = qrvtools::ShopPictureBoxes(c.file)[c.box];
+    ASSERT_TRUE(qrvtools::LabelFits(c.text, box.right - box.left, box.bottom - box.top));
+    const int fill = qrvtools::ShopPictureColour(c.file, box.right - 2, box.bottom - 2);
+    int ink = 0;
+    for (int y = box.top + 1; y < box.bottom - 1; ++y) {
+      for (int x = box.left + 1; x < box.right - 1; ++x) {
+        const int colour = qrvtools::ShopPictureColour(c.file, x, y);
+        if (colour == fill) continue;
+        ++ink;
+        EXPECT_GE(std::abs(ShopLuminance(colour) - ShopLuminance(fill)), 128) << x << "," << y;
+        if (c.file == qrvtools::kShopModePicture) {
+          EXPECT_EQ(qrvtools::ShopPictureColour(qrvtools::kShopModeHighlight, x, y), colour);
+        }
+      }
+    }
+    int art = 0;
+    for (const char ch : c.text) {
+      const auto rows = qrvtools::ArtRows(static_cast<unsigned char>(ch));
+      for (int r = 0; r < qrvtools::kLabelHeight; ++r) art += std::popcount(rows[r]);
+    }
+    EXPECT_EQ(ink, art);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/window_resources/picture_labels.h"
 
 namespace qrvtools {
 namespace {
@@ -62,6 +63,27 @@ constexpr CampBox kTabStripBoxes[] = {
     {166, 36, 182, 56, false}, {182, 36, 198, 56, false}, {198, 36, 214, 56, false},
     {214, 36, 238, 56, false}};
 
+// The words in each box, in the order of the box tables; empty where the game draws the
+// contents itself. The options page's slider rows carry a track instead (kSliderBoxes).
+constexpr std::string_view kCampMenuLabels[] = {"MAGIC",   "ITEMS", "EQUIP",
+                                                "TACTICS", "SAVE",  "OPTIONS"};
+constexpr std::string_view kItemLabels[] = {"USE", "DISCARD"};
+constexpr std::string_view kSaveLoadLabels[] = {"SAVE", "LOAD", "DELETE", "END"};
+constexpr std::string_view kTacticsLabels[] = {"FORMATION", "SKILLS"};
+constexpr std::string_view kOptionsLabels[] = {
+    "SCREEN", "FULL", "WIN",  "VIDEO MEM", "VRAM",      "SYS", "FRAMES",    "x1",
+    "x2",     "x4",   "FREE", "DIRECT3D",  "ON",        "OFF", "MSG SPEED", "",
+    "MUSIC",  "WAV",  "MIDI", "NONE",      "MUSIC VOL", "",    "SOUND VOL", ""};
+constexpr std::string_view kTabStripLabels[] = {"PAGE", "1", "2",  "3",    "4", "5", "6", "7",
+                                                "8",    "9", "10", "PAGE", "1", "2", "3", "4",
+                                                "5",    "6", "7",  "8",    "9", "10"};
+constexpr std::size_t kSliderBoxes[] = {15, 21, 23};
+
+// The slider track: the row where the thumbs stand, their tips from the first value to the last.
+constexpr std::int32_t kTrackDown = 14;
+constexpr std::int32_t kTrackLeft = 150;
+constexpr std::int32_t kTrackRight = 216;
+
 constexpr std::uint16_t kFrameColour = 0x7FFF;
 constexpr std::uint16_t kCaptionColumnColour = 0x0C63;
 constexpr std::uint16_t kCaptionEdgeColour = 0x2529;
@@ -112,6 +134,41 @@ std::span<const CampBox> CampPictureBoxes(FileId file) {
   }
 }
 
+std::string_view CampBoxLabel(FileId file, std::size_t box) {
+  std::span<const std::string_view> labels;
+  switch (Family(file)) {
+    case 0:
+      labels = kCampMenuLabels;
+      break;
+    case 2:
+      labels = kItemLabels;
+      break;
+    case 4:
+      labels = kSaveLoadLabels;
+      break;
+    case 5:
+      labels = kTacticsLabels;
+      break;
+    case 6:
+      labels = kOptionsLabels;
+      break;
+    case 7:
+      labels = kTabStripLabels;
+      break;
+    default:
+      break;
+  }
+  return box < labels.size() ? labels[box] : std::string_view{};
+}
+
+bool CampBoxIsSlider(FileId file, std::size_t box) {
+  if (Family(file) != 6) return false;
+  for (const std::size_t slider : kSliderBoxes) {
+    if (slider == box) return true;
+  }
+  return false;
+}
+
 std::int32_t CampPictureWidth(FileId file) {
   if (file == kCampBackgroundPicture) return 640;
   switch (Family(file)) {
@@ -155,7 +212,13 @@ std::uint16_t CampPictureColour(FileId file, std::int32_t x, std::int32_t y) {
     if (x == box.left || y == box.top || x == box.right - 1 || y == box.bottom - 1) {
       return Shade(family, 1 + 2 * n);
     }
-    return box.row && Highlighted(file) ? Shade(family, 60 + n) : Shade(family, 2 + 2 * n);
+    const bool lit = box.row && Highlighted(file);
+    const std::uint16_t fill = lit ? Shade(family, 60 + n) : Shade(family, 2 + 2 * n);
+    const bool track = CampBoxIsSlider(file, k) && y == box.top + kTrackDown && x >= kTrackLeft &&
+                       x <= kTrackRight;
+    const bool ink =
+        LabelInk(CampBoxLabel(file, k), box.left, box.top, box.right, box.bottom, x, y);
+    return track || ink ? LabelColour(fill, lit) : fill;
   }
   if (x == 0 || y == 0 || x == width - 1 || y == height - 1) return kFrameColour;
   return Shade(family, 0);
@@ -212,6 +275,9 @@ std::uint16_t CampMenuFaceColour(int character, std::int32_t x, std::int32_t y) 
 namespace {
 
 constexpr int kFirstMarkChip = 4 * kCampMenuFaces;
+// Row 2, column 2: drawn from the anchor 16 below a face's, the mark covers the face's
+// lower-right quarter.
+constexpr int kMarkCell = 10;
 constexpr std::uint16_t kMarkGround = 0x0421;
 constexpr std::uint16_t kBetterColour = 0x03E0;
 constexpr std::uint16_t kWorseColour = 0x7C00;
@@ -263,7 +329,9 @@ std::vector<std::uint8_t> CampMenuPatterns() {
     cells[13] = static_cast<std::uint16_t>(4 * c + 2);
     cells[14] = static_cast<std::uint16_t>(4 * c + 3);
   }
-  for (int m = 0; m < 6; ++m) patterns[16 + m][12] = static_cast<std::uint16_t>(kFirstMarkChip + m);
+  for (int m = 0; m < 6; ++m) {
+    patterns[16 + m][kMarkCell] = static_cast<std::uint16_t>(kFirstMarkChip + m);
+  }
   return BuildPatterns(patterns);
 }
 

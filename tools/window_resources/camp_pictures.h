@@ -4,10 +4,11 @@
 // six pages (normal and highlighted), the darkened background, the save pages' tab strip and
 // the menu chips with their patterns. Every hot area and child window a page holds is drawn as
 // a box with a one-pixel border of its own colour, so that a row drawn from the wrong place
-// shows in an image.
+// shows in an image; the choices a player tells apart carry their words (picture_labels.h).
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game/core/base/file_id.h"
@@ -39,13 +40,20 @@ struct CampBox {
 // The boxes of picture `file` (normal or highlighted) relative to its top-left, in drawing
 // order: where boxes overlap the earlier one is on top. Empty for another file.
 std::span<const CampBox> CampPictureBoxes(FileId file);
+// The words painted centred in box `box` of picture `file`: the choices a player tells apart
+// (menu rows, modes, buttons, option values, tabs); empty for the areas the game fills itself.
+std::string_view CampBoxLabel(FileId file, std::size_t box);
+// Whether box `box` of `file` is an options slider's row, which carries a one-pixel track
+// 14 rows below its top from x 150 through 216 (where the thumbs' tips stand) instead of words.
+bool CampBoxIsSlider(FileId file, std::size_t box);
 // Width and height of camp picture `file` (4108..4122, 0x100B); 0 x 0 for another file.
 std::int32_t CampPictureWidth(FileId file);
 std::int32_t CampPictureHeight(FileId file);
 
 // The RGB555 colour of pixel (x, y) of picture `file` (4108..4122, 0x100B): a one-pixel white
-// frame, a flat ground per page, each box's border in its own colour and its inside in another;
-// row boxes of the highlighted picture have a lighter inside. 0 for another file or outside.
+// frame, a flat ground per page, each box's border in its own colour and its inside in another,
+// with its label or track in LabelColour of the inside; row boxes of the highlighted picture
+// have another inside and the highlighted label colours. 0 for another file or outside.
 std::uint16_t CampPictureColour(FileId file, std::int32_t x, std::int32_t y);
 // The alpha (0..32) of pixel (x, y): only 0x100B has an alpha plane; 32 for the others.
 std::uint8_t CampPictureAlpha(FileId file, std::int32_t x, std::int32_t y);
@@ -65,9 +73,10 @@ inline constexpr std::uint8_t kCampDarkeningAlpha = 16;
 inline constexpr FileId kCampTabStripPicture = 4122;
 
 // The menu chips (4143) and patterns (4144). Pattern c (0..13) is the small face of character
-// c: chips 4c .. 4c + 3 in cells 8, 9, 12 and 13 (a 32 x 32 face above and at the pattern's
-// bottom-left cell). Patterns 16..18 are the "better" mark's three frames and 19..21 the
-// "worse" mark's, chip 56 + (pattern - 16) in cell 12. All chips are opaque.
+// c: chips 4c .. 4c + 3 in cells 9, 10, 13 and 14 (a 32 x 32 face from the anchor's x, 16 rows
+// above it to 16 below). Patterns 16..18 are the "better" mark's three frames and 19..21 the
+// "worse" mark's, chip 56 + (pattern - 16) in cell 10: drawn 16 rows below a face's anchor, the
+// arrow lies over the face's lower-right quarter. All chips are opaque.
 inline constexpr FileId kCampMenuChipFile = 4143;
 inline constexpr FileId kCampMenuPatternFile = 4144;
 inline constexpr int kCampMenuFaces = 14;

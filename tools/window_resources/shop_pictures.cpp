@@ -1,6 +1,7 @@
 #include "tools/window_resources/shop_pictures.h"
 
 #include "tools/resource_writers/image_writer.h"
+#include "tools/window_resources/picture_labels.h"
 
 namespace qrvtools {
 namespace {
@@ -21,6 +22,11 @@ constexpr ShopBox kModeBoxes[] = {{12, 8, 52, 24, false},  {12, 40, 52, 56, fals
 
 // The shown strip: a label on a board.
 constexpr ShopBox kDecorationBoxes[] = {{8, 3, 56, 13, false}, {0, 0, 64, 16, false}};
+
+// The words in each box, in the order of the box tables; the title's strip is too narrow.
+constexpr std::string_view kLowerPanelLabels[] = {"INFO"};
+constexpr std::string_view kModeLabels[] = {"BUY", "SELL", "EQUIP", "TRADE"};
+constexpr std::string_view kDecorationLabels[] = {"PARTY"};
 
 struct ShopSize {
   FileId file;
@@ -81,6 +87,25 @@ std::span<const ShopBox> ShopPictureBoxes(FileId file) {
   }
 }
 
+std::string_view ShopBoxLabel(FileId file, std::size_t box) {
+  std::span<const std::string_view> labels;
+  switch (file) {
+    case kShopLowerPanelPicture:
+      labels = kLowerPanelLabels;
+      break;
+    case kShopModePicture:
+    case kShopModeHighlight:
+      labels = kModeLabels;
+      break;
+    case kShopDecorationPicture:
+      labels = kDecorationLabels;
+      break;
+    default:
+      break;
+  }
+  return box < labels.size() ? labels[box] : std::string_view{};
+}
+
 std::int32_t ShopPictureWidth(FileId file) {
   const ShopSize* size = FindSize(file);
   return size == nullptr ? 0 : size->width;
@@ -106,8 +131,11 @@ std::uint16_t ShopPictureColour(FileId file, std::int32_t x, std::int32_t y) {
     if (x == box.left || y == box.top || x == box.right - 1 || y == box.bottom - 1) {
       return Shade(family, 1 + 2 * n);
     }
-    const std::uint16_t inside = Shade(family, 2 + 2 * n);
-    return box.row && file == kShopModeHighlight ? Lit(inside) : inside;
+    const bool lit = box.row && file == kShopModeHighlight;
+    const std::uint16_t inside = lit ? Lit(Shade(family, 2 + 2 * n)) : Shade(family, 2 + 2 * n);
+    const bool ink =
+        LabelInk(ShopBoxLabel(file, k), box.left, box.top, box.right, box.bottom, x, y);
+    return ink ? LabelColour(inside, lit) : inside;
   }
   if (x == 0 || y == 0 || x == size->width - 1 || y == size->height - 1) return kShopFrameColour;
   return Shade(family, 0);

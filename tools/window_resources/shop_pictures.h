@@ -5,9 +5,11 @@
 // and highlighted) and the decoration over the member panel. As with the camp pictures, every
 // row, label and panel is a box with a one-pixel border of its own colour, so that a part drawn
 // from the wrong place or clipped wrongly shows in an image; the grounds are warm wood shades.
+// The modes, the panel's header and the decoration's board carry their words.
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game/core/base/file_id.h"
@@ -35,13 +37,17 @@ struct ShopBox {
 // The boxes of picture `file` relative to its top-left, in drawing order: where boxes overlap
 // the earlier one is on top (a row's label lies inside its row). Empty for another file.
 std::span<const ShopBox> ShopPictureBoxes(FileId file);
+// The words painted centred in box `box` of picture `file` (the modes' labels, the panel's
+// header, the decoration's board); empty for the other boxes.
+std::string_view ShopBoxLabel(FileId file, std::size_t box);
 // Width and height of shop picture `file` (4123..4127); 0 x 0 for another file.
 std::int32_t ShopPictureWidth(FileId file);
 std::int32_t ShopPictureHeight(FileId file);
 
 // The RGB555 colour of pixel (x, y) of picture `file`: a one-pixel frame, a flat ground per
-// picture, each box's border in its own colour and its inside in another; row boxes of the
-// highlighted mode picture have a lighter inside. 0 for another file or outside.
+// picture, each box's border in its own colour and its inside in another, with its label in
+// LabelColour of the inside; row boxes of the highlighted mode picture have a lighter inside.
+// 0 for another file or outside.
 std::uint16_t ShopPictureColour(FileId file, std::int32_t x, std::int32_t y);
 // The picture's entry (opaque, no alpha plane); empty for a file that is not a shop picture.
 std::vector<std::uint8_t> ShopPicture(FileId file);
