@@ -119,38 +119,6 @@ void ReadCursorBlock(menufuzz::Reader& in, GameState& state) {
   }
 }
 
-// The open list, the free list and the z-order hold every slot once, and the focus is open.
-void RequireWholePool() {
-  std::uint64_t free = 0;
-  int count = 0;
-  for (std::int32_t i = manager->freeHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && !manager->slots[i].allocated && (free >> i & 1) == 0);
-    free |= std::uint64_t{1} << i;
-    ++count;
-  }
-  std::uint64_t open = 0;
-  for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && manager->slots[i].allocated && ((free | open) >> i & 1) == 0);
-    open |= std::uint64_t{1} << i;
-    ++count;
-  }
-  Require(count == kWindowSlots);
-  std::int32_t previous = -1;
-  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
-    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager->slots[i].zPrev == previous);
-    previous = i;
-  }
-  Require(manager->zBack == previous);
-  Require(manager->focus < 0 || manager->IsAllocated(manager->focus));
-}
-
-void ClearSaves() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(saves->Path(), ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
-
 // Opens the camp menu, runs the key script, then closes the camp windows with message 18.
 // The menu's result outlives a run a data error ends.
 std::int32_t result = -1;
@@ -174,7 +142,7 @@ void RunCampMenu() {
   manager->Reap();
   Require(manager->OpenWindowCount() == 0);
   Require(manager->modalCount == 0);
-  RequireWholePool();
+  menufuzz::RequireWholePool(*manager);
   Require(result >= 0 && result <= 4);
 }
 
@@ -276,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       manager->Reap();
       manager->modalCount = 0;
     }
-    RequireWholePool();
+    menufuzz::RequireWholePool(*manager);
     manager->LeaveBackground();
   }
   // Every temporary block is given back, and nothing was released below the mark.
@@ -289,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CampMenuEntryMask = -1;
   CampMenuStartPage = -1;
   ReturnToTitle = false;
-  ClearSaves();
+  menufuzz::ClearFolder(saves->Path());
   back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
   layer->RequireUnchangedOutside(RECT{0, 0, kLayerWidth, kLayerHeight});
   view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});

@@ -1,11 +1,12 @@
 #pragma once
 
-// What the menu harnesses (camp_menu, save_slots, shop_window) read from their input and how
-// they run frames: the byte reader, the key script of 3 bytes a frame, the frame services the
-// windows' own modal loops take their frames from, the party block and the seven tables.
+// What the menu harnesses (camp_menu, save_slots, shop_window) share: the byte reader, the key
+// script of 3 bytes a frame, the frame services the windows' own modal loops take their frames
+// from, the party block, the seven tables, the window pool's check and the save folder's reset.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/menus/frame_services.h"
+#include "game/menus/window_manager.h"
 #include "tools/data_tables/table_archive.h"
 
 namespace menufuzz {
@@ -174,5 +176,38 @@ struct TableFiles {
 
   std::vector<std::uint8_t> places, characters, experience, skills, items, magic, battles;
 };
+
+// The open list, the free list and the z-order hold every slot once, and the focus is open.
+inline void RequireWholePool(const WindowManager& manager) {
+  std::uint64_t free = 0;
+  int count = 0;
+  for (std::int32_t i = manager.freeHead; i >= 0; i = manager.slots[i].next) {
+    Require(i < kWindowSlots && !manager.slots[i].allocated && (free >> i & 1) == 0);
+    free |= std::uint64_t{1} << i;
+    ++count;
+  }
+  std::uint64_t open = 0;
+  for (std::int32_t i = manager.openHead; i >= 0; i = manager.slots[i].next) {
+    Require(i < kWindowSlots && manager.slots[i].allocated && ((free | open) >> i & 1) == 0);
+    open |= std::uint64_t{1} << i;
+    ++count;
+  }
+  Require(count == kWindowSlots);
+  std::int32_t previous = -1;
+  for (std::int32_t i = manager.zFront; i >= 0; i = manager.slots[i].zNext) {
+    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager.slots[i].zPrev == previous);
+    previous = i;
+  }
+  Require(manager.zBack == previous);
+  Require(manager.focus < 0 || manager.IsAllocated(manager.focus));
+}
+
+// Empties `folder` (the harness's save folder) for the next input.
+inline void ClearFolder(const std::string& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
 
 }  // namespace menufuzz

@@ -127,38 +127,6 @@ WindowManager* manager = nullptr;
 qrvtest::TempFolder* saves = nullptr;
 SettingsRecord startSettings;
 
-// The open list, the free list and the z-order hold every slot once, and the focus is open.
-void RequireWholePool() {
-  std::uint64_t free = 0;
-  int count = 0;
-  for (std::int32_t i = manager->freeHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && !manager->slots[i].allocated && (free >> i & 1) == 0);
-    free |= std::uint64_t{1} << i;
-    ++count;
-  }
-  std::uint64_t open = 0;
-  for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && manager->slots[i].allocated && ((free | open) >> i & 1) == 0);
-    open |= std::uint64_t{1} << i;
-    ++count;
-  }
-  Require(count == kWindowSlots);
-  std::int32_t previous = -1;
-  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
-    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager->slots[i].zPrev == previous);
-    previous = i;
-  }
-  Require(manager->zBack == previous);
-  Require(manager->focus < 0 || manager->IsAllocated(manager->focus));
-}
-
-void ClearSaves() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(saves->Path(), ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
-
 // Runs `part` on a thread of its own; true when it ended through ExitGameThread. The game's end
 // leaves its windows as they stood and frees the screen handles, as the program is over then:
 // the windows are closed here and the handles put back.
@@ -277,7 +245,7 @@ void Part(std::string_view keys, const RECT& layerRect, const std::function<void
   void* const mark = ArenaAlloc(0);
   void* const top = ArenaTop();
   RunPart(run);
-  RequireWholePool();
+  menufuzz::RequireWholePool(*manager);
   manager->LeaveBackground();
   Require(ArenaTop() == top);
   Require(ArenaBottom() >= mark);
@@ -389,6 +357,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CampMenuEntryMask = -1;
   CampMenuStartPage = -1;
   ReturnToTitle = false;
-  ClearSaves();
+  menufuzz::ClearFolder(saves->Path());
   return 0;
 }

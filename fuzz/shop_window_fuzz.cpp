@@ -99,31 +99,6 @@ std::vector<std::uint8_t> GoodsOf(std::string_view bytes) {
   return goods;
 }
 
-// The open list, the free list and the z-order hold every slot once, and the focus is open.
-void RequireWholePool() {
-  std::uint64_t free = 0;
-  int count = 0;
-  for (std::int32_t i = manager->freeHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && !manager->slots[i].allocated && (free >> i & 1) == 0);
-    free |= std::uint64_t{1} << i;
-    ++count;
-  }
-  std::uint64_t open = 0;
-  for (std::int32_t i = manager->openHead; i >= 0; i = manager->slots[i].next) {
-    Require(i < kWindowSlots && manager->slots[i].allocated && ((free | open) >> i & 1) == 0);
-    open |= std::uint64_t{1} << i;
-    ++count;
-  }
-  Require(count == kWindowSlots);
-  std::int32_t previous = -1;
-  for (std::int32_t i = manager->zFront; i >= 0; i = manager->slots[i].zNext) {
-    Require(i < kWindowSlots && (open >> i & 1) != 0 && manager->slots[i].zPrev == previous);
-    previous = i;
-  }
-  Require(manager->zBack == previous);
-  Require(manager->focus < 0 || manager->IsAllocated(manager->focus));
-}
-
 // Opens the shop, runs the key script, then closes it with message 18.
 void RunShop(const std::vector<std::uint8_t>& goods) {
   ShopEventQueue& queue = ShopEvents();
@@ -146,7 +121,7 @@ void RunShop(const std::vector<std::uint8_t>& goods) {
   manager->Reap();
   Require(manager->OpenWindowCount() == 0);
   Require(manager->modalCount == 0);
-  RequireWholePool();
+  menufuzz::RequireWholePool(*manager);
   int held = 0;
   while (!queue.IsEmpty()) {
     const std::int32_t event = queue.Pop();
@@ -246,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       manager->modalCount = 0;
       state.CursorDispLevel = cursorLevel;
     }
-    RequireWholePool();
+    menufuzz::RequireWholePool(*manager);
   }
   // Every temporary block is given back, and nothing was released below the mark.
   Require(ArenaTop() == top);
