@@ -28,6 +28,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
@@ -66,7 +67,6 @@ constexpr std::int32_t kViewHeight = 336;
 constexpr int kScriptFrames = 256;
 // Frames of every loop together: the script's, the nested loops' and the closing ones.
 constexpr int kFrameLimit = 640;
-constexpr int kClosingFrames = 8;
 
 CanaryTarget* back = nullptr;
 CanaryTarget* layer = nullptr;
@@ -128,21 +128,8 @@ void RunCampMenu() {
   CampMenu* menu = NewWindow<CampMenu>(&result);
   Require(menu != nullptr);
   OpenWindow(menu, -1);
-  while (!frame.script.Exhausted() && manager->modalCount > 0) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->SendMessage(-1, -1, kCampCloseAll, 0);
-  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->Reap();
-  Require(manager->OpenWindowCount() == 0);
-  Require(manager->modalCount == 0);
-  menufuzz::RequireWholePool(*manager);
+  menufuzz::RunThenClose(
+      *manager, frame, [] { return manager->modalCount > 0; }, kCampCloseAll);
   Require(result >= 0 && result <= 4);
 }
 
@@ -165,11 +152,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
   viewHandle.screen = ScreenHandles.screen;
-  static qrvtest::FakeGlyphSource source;
-  static FontRasterizer rasterizer;
-  rasterizer.SetGlyphSource(&source);
-  rasterizer.Create();
-  Font.rasterizer = &rasterizer;
+  UseFakeGlyphs();
   back = new CanaryTarget;
   layer = new CanaryTarget;
   view = new CanaryTarget;

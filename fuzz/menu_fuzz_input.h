@@ -202,6 +202,30 @@ inline void RequireWholePool(const WindowManager& manager) {
   Require(manager.focus < 0 || manager.IsAllocated(manager.focus));
 }
 
+// Ticks and draws the windows a frame at a time while `going ()` holds and the script lasts;
+// then `closeAll` (a broadcast) closes them, with a few frames for it. Afterwards no window may
+// be open, the modal count is 0 and the pool is whole.
+template <class Going>
+void RunThenClose(WindowManager& manager, ScriptedFrame& frame, Going going,
+                  std::int32_t closeAll) {
+  constexpr int kClosingFrames = 8;
+  while (!frame.script.Exhausted() && going()) {
+    frame.Step();
+    manager.Tick();
+    manager.DrawWindows();
+  }
+  manager.SendMessage(-1, -1, closeAll, 0);
+  for (int i = 0; i < kClosingFrames && manager.OpenWindowCount() > 0; ++i) {
+    frame.Step();
+    manager.Tick();
+    manager.DrawWindows();
+  }
+  manager.Reap();
+  Require(manager.OpenWindowCount() == 0);
+  Require(manager.modalCount == 0);
+  RequireWholePool(manager);
+}
+
 // Empties `folder` (the harness's save folder) for the next input.
 inline void ClearFolder(const std::string& folder) {
   std::error_code ignored;

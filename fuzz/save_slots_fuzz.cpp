@@ -30,6 +30,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
@@ -75,7 +76,6 @@ constexpr std::uint32_t kNoFile = 0xFFFF;
 constexpr int kScriptFrames = 128;
 // Frames of every loop of one part together: the script's, the nested loops' and the closing.
 constexpr int kFrameLimit = 400;
-constexpr int kClosingFrames = 8;
 constexpr std::int32_t kCampSaveRow = 4;
 constexpr std::int32_t kCampOptionsRow = 5;
 constexpr std::int32_t kTitleFrameSize = 256;
@@ -163,20 +163,8 @@ void RunCamp(std::int32_t row, std::int32_t startPage) {
   CampMenu* menu = NewWindow<CampMenu>(&result);
   Require(menu != nullptr);
   OpenWindow(menu, -1);
-  while (!frame.script.Exhausted() && manager->modalCount > 0) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->SendMessage(-1, -1, kCampCloseAll, 0);
-  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->Reap();
-  Require(manager->OpenWindowCount() == 0);
-  Require(manager->modalCount == 0);
+  menufuzz::RunThenClose(
+      *manager, frame, [] { return manager->modalCount > 0; }, kCampCloseAll);
   Require(result >= 0 && result <= 4);
 }
 
@@ -282,11 +270,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
   viewHandle.screen = ScreenHandles.screen;
-  static qrvtest::FakeGlyphSource source;
-  static FontRasterizer rasterizer;
-  rasterizer.SetGlyphSource(&source);
-  rasterizer.Create();
-  Font.rasterizer = &rasterizer;
+  UseFakeGlyphs();
   back = new CanaryTarget;
   layer = new CanaryTarget;
   view = new CanaryTarget;

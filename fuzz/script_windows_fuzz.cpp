@@ -19,6 +19,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/fake_glyphs.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -177,11 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
-  static qrvtest::FakeGlyphSource source;
-  static FontRasterizer rasterizer;
-  rasterizer.SetGlyphSource(&source);
-  rasterizer.Create();
-  Font.rasterizer = &rasterizer;
+  UseFakeGlyphs();
   back = new CanaryTarget;
   layer = new CanaryTarget;
   ScreenHandles.back = &backHandle;

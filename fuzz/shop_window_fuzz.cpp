@@ -28,6 +28,7 @@
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
+#include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
@@ -60,7 +61,6 @@ constexpr std::int32_t kLayerHeight = 320;
 constexpr int kScriptFrames = 256;
 // Frames of every loop together: the script's, the count window's and the closing ones.
 constexpr int kFrameLimit = 640;
-constexpr int kClosingFrames = 8;
 constexpr std::int32_t kCloseAll = 18;
 constexpr std::uint16_t kGoodsEnd = 0xFFFF;
 constexpr int kQueueHolds = ShopEventQueue::kEntries - 1;
@@ -107,21 +107,8 @@ void RunShop(const std::vector<std::uint8_t>& goods) {
     Require(manager->OpenWindowCount() == 0);
     return;
   }
-  while (!frame.script.Exhausted() && manager->OpenWindowCount() > 0) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->SendMessage(-1, -1, kCloseAll, 0);
-  for (int i = 0; i < kClosingFrames && manager->OpenWindowCount() > 0; ++i) {
-    frame.Step();
-    manager->Tick();
-    manager->DrawWindows();
-  }
-  manager->Reap();
-  Require(manager->OpenWindowCount() == 0);
-  Require(manager->modalCount == 0);
-  menufuzz::RequireWholePool(*manager);
+  menufuzz::RunThenClose(
+      *manager, frame, [] { return manager->OpenWindowCount() > 0; }, kCloseAll);
   int held = 0;
   while (!queue.IsEmpty()) {
     const std::int32_t event = queue.Pop();
@@ -146,11 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
   backHandle.screen = ScreenHandles.screen;
   layerHandle.screen = ScreenHandles.screen;
-  static qrvtest::FakeGlyphSource source;
-  static FontRasterizer rasterizer;
-  rasterizer.SetGlyphSource(&source);
-  rasterizer.Create();
-  Font.rasterizer = &rasterizer;
+  UseFakeGlyphs();
   back = new CanaryTarget;
   layer = new CanaryTarget;
   ScreenHandles.back = &backHandle;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/canary_target.h"
+#include "fuzz/fake_glyphs.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
@@ -67,11 +68,7 @@ CanaryTarget* target = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
-  static qrvtest::FakeGlyphSource source;
-  static FontRasterizer rasterizer;
-  rasterizer.SetGlyphSource(&source);
-  rasterizer.Create();
-  Font.rasterizer = &rasterizer;
+  UseFakeGlyphs();
   static std::vector<SpriteChip> chips(80);
   for (std::size_t k = 0; k < chips.size(); ++k) {
     for (auto& row : chips[k].rows) {
