@@ -182,29 +182,6 @@ constexpr char kTour[] =
 
 constexpr std::uint64_t kLastFrame = 780;
 
-// Text drawn by the tests' glyph source (each character's outline and code bits) in the game's
-// own colours, so that the key frames show where text goes without any installed font.
-class TourGlyphs {
- public:
-  TourGlyphs() {
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previous_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-  }
-  ~TourGlyphs() {
-    Font.rasterizer = previous_;
-    SetFontSize(16);
-  }
-  TourGlyphs(const TourGlyphs&) = delete;
-  TourGlyphs& operator=(const TourGlyphs&) = delete;
-
- private:
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previous_ = nullptr;
-};
-
 template <class Layout>
 class CampTour : public ::testing::Test {
  protected:
@@ -236,7 +213,7 @@ class CampTour : public ::testing::Test {
   }
 
   worldtest::WorldGlobals globals_{TourEntries()};
-  TourGlyphs glyphs_;
+  menutest::TestGlyphs glyphs_;
 };
 
 TYPED_TEST_SUITE(CampTour, graphicstest::Layouts, graphicstest::LayoutNames);

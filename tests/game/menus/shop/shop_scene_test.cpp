@@ -76,28 +76,6 @@ std::map<FileId, qrvtools::ArchiveEntry> ShopSceneEntries() {
 // Thrown by the input poll once the recording ran out long ago: a loop that never ends.
 struct ShopRanAway {};
 
-// Text drawn by the tests' glyph source, so that frames need no installed font.
-class ShopSceneGlyphs {
- public:
-  ShopSceneGlyphs() {
-    rasterizer_.SetGlyphSource(&glyphs_);
-    rasterizer_.Create();
-    previous_ = Font.rasterizer;
-    Font.rasterizer = &rasterizer_;
-  }
-  ~ShopSceneGlyphs() {
-    Font.rasterizer = previous_;
-    SetFontSize(16);
-  }
-  ShopSceneGlyphs(const ShopSceneGlyphs&) = delete;
-  ShopSceneGlyphs& operator=(const ShopSceneGlyphs&) = delete;
-
- private:
-  qrvtest::FakeGlyphSource glyphs_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previous_ = nullptr;
-};
-
 // The hooks of a run: the game, the recording, the frame count and what runs at each frame.
 Game* ShopGame = nullptr;
 menutest::RecordedInput* ShopInput = nullptr;
@@ -193,7 +171,7 @@ class ShopSceneRun : public ::testing::Test {
   }
 
   worldtest::WorldGlobals globals_{ShopSceneEntries()};
-  ShopSceneGlyphs glyphs_;
+  menutest::TestGlyphs glyphs_;
 };
 
 // The place name shows until frame 181; then Up pushes the leader against the shopkeeper.
