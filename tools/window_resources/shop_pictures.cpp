@@ -2,6 +2,7 @@
 
 #include "tools/resource_writers/image_writer.h"
 #include "tools/window_resources/picture_labels.h"
+#include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
 namespace {
@@ -144,16 +145,9 @@ std::uint16_t ShopPictureColour(FileId file, std::int32_t x, std::int32_t y) {
 std::vector<std::uint8_t> ShopPicture(FileId file) {
   const ShopSize* size = FindSize(file);
   if (size == nullptr) return {};
-  ImageResource image;
-  image.width = size->width;
-  image.height = size->height;
-  image.pixels.resize(static_cast<std::size_t>(size->width) * size->height);
-  for (std::int32_t y = 0; y < size->height; ++y) {
-    for (std::int32_t x = 0; x < size->width; ++x) {
-      image.pixels[static_cast<std::size_t>(y) * size->width + x] = ShopPictureColour(file, x, y);
-    }
-  }
-  return BuildImage(image);
+  return PictureFromColours(size->width, size->height, [file](std::int32_t x, std::int32_t y) {
+    return ShopPictureColour(file, x, y);
+  });
 }
 
 std::vector<FileId> ShopPictureFiles() {

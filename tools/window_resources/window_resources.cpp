@@ -84,13 +84,21 @@ std::uint16_t PanelPictureColour(FileId file, std::int32_t x, std::int32_t y) {
 std::vector<std::uint8_t> PanelPicture(FileId file) {
   const PanelSize* size = FindPanelSize(file);
   if (size == nullptr) return {};
+  return PictureFromColours(size->width, size->height, [file](std::int32_t x, std::int32_t y) {
+    return PanelPictureColour(file, x, y);
+  });
+}
+
+std::vector<std::uint8_t> PictureFromColours(
+    std::int32_t width, std::int32_t height,
+    const std::function<std::uint16_t(std::int32_t x, std::int32_t y)>& colourOf) {
   ImageResource image;
-  image.width = size->width;
-  image.height = size->height;
-  image.pixels.resize(static_cast<std::size_t>(size->width) * size->height);
-  for (std::int32_t y = 0; y < size->height; ++y) {
-    for (std::int32_t x = 0; x < size->width; ++x) {
-      image.pixels[static_cast<std::size_t>(y) * size->width + x] = PanelPictureColour(file, x, y);
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      image.pixels[static_cast<std::size_t>(y) * width + x] = colourOf(x, y);
     }
   }
   return BuildImage(image);

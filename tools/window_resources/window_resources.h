@@ -3,6 +3,7 @@
 // Window resources for tests, fuzz seeds and the sample data: the frame chip set.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game/core/base/file_id.h"
@@ -34,6 +35,11 @@ inline constexpr FileId kPanelButtonPicture = 0x1031;
 std::uint16_t PanelPictureColour(FileId file, std::int32_t x, std::int32_t y);
 // The picture's entry (no alpha plane); empty for a file that is not a panel picture.
 std::vector<std::uint8_t> PanelPicture(FileId file);
+// The image resource of a width x height picture whose pixel (x, y) has colour colourOf (x, y)
+// (RGB555), with no alpha plane.
+std::vector<std::uint8_t> PictureFromColours(
+    std::int32_t width, std::int32_t height,
+    const std::function<std::uint16_t(std::int32_t x, std::int32_t y)>& colourOf);
 // Every panel picture by its file id.
 std::vector<FileId> PanelPictureFiles();
 
