@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/core/base/arena.h"
-#include "game/core/base/data_error.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/world/game.h"
@@ -47,28 +46,16 @@ GameState* ShopState() {
   return game != nullptr ? game->state : nullptr;
 }
 
-// A picture the archive lacks is not drawn; the shop works without it.
+// A picture or chip set the archive lacks is a data error, as for every other menu.
 Bitmap* LoadPicture(std::int32_t fileId) {
-  void* const mark = ArenaAlloc(0);
   auto* picture = ArenaNew<Bitmap>();
-  try {
-    picture->Load(fileId, true);
-  } catch (const DataError&) {
-    ArenaRelease(mark);
-    return nullptr;
-  }
+  picture->Load(fileId, true);
   return picture;
 }
 
 ChipSet* LoadMenuChips() {
-  void* const mark = ArenaAlloc(0);
   auto* chips = ArenaNew<ChipSet>();
-  try {
-    chips->Load(kMenuChipFile, kMenuPatternFile, true);
-  } catch (const DataError&) {
-    ArenaRelease(mark);
-    return nullptr;
-  }
+  chips->Load(kMenuChipFile, kMenuPatternFile, true);
   return chips;
 }
 
