@@ -233,6 +233,7 @@ TEST(TrackText, RawFormRoundTripsByteForByte) {
   lying.nodes[0].word24 = -1;
   lying.channels[0].keyCount = 1000;
   lying.tail.push_back(0xFF);
+  lying.keys[1].unused[2] = 9;
   const struct {
     const char* name;
     qrvtools::TrackSpec track;
@@ -328,6 +329,7 @@ TEST(MeshAndTrackText, RefuseBadLinesNamingThem) {
       {false, "camera 0\nend\n", "line 1: expected 1 numbers"},
       {false, "tail 1 256\n", "line 1: 256 outside 0..255"},
       {false, "key-record 0 2 0 0\n", "line 1: expected 3 numbers"},
+      {false, "key-record 0 2 0 0 0 1\n", "line 1: expected 2 numbers"},
       {false, "node-record 9 0 0 1 0 0\n", "line 1: expected 7 numbers"},
       {false, "preset cube\n", "line 1: unknown statement preset"},
   };

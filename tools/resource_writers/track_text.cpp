@@ -117,6 +117,13 @@ TrackSpec ParseTrackText(const std::string& text) {
       key.tension = tcb[0];
       key.continuity = tcb[1];
       key.bias = tcb[2];
+      std::string pad;
+      if (in >> pad) {
+        key.unused[0] = static_cast<std::uint8_t>(TextInteger(pad, line, 0, 255));
+        const auto rest = TextIntegers(in, 2, line, 0, 255);
+        key.unused[1] = static_cast<std::uint8_t>(rest[0]);
+        key.unused[2] = static_cast<std::uint8_t>(rest[1]);
+      }
       track.keys.push_back(key);
     } else if (word == "channel-record" || word == "node-record") {
       const auto v = TextIntegers(in, word == "channel-record" ? 4 : 7, line, kMin, kMax);
@@ -167,7 +174,11 @@ std::string TrackText(const TrackSpec& spec) {
   }
   for (const TrackKeyFields& k : spec.keys) {
     out << "key-record " << k.time << " " << int{k.linear} << " " << FloatText(k.tension) << " "
-        << FloatText(k.continuity) << " " << FloatText(k.bias) << "\n";
+        << FloatText(k.continuity) << " " << FloatText(k.bias);
+    if (k.unused[0] != 0 || k.unused[1] != 0 || k.unused[2] != 0) {
+      out << " " << int{k.unused[0]} << " " << int{k.unused[1]} << " " << int{k.unused[2]};
+    }
+    out << "\n";
   }
   const auto channel = [&](const TrackChannelFields& c) {
     out << c.components << " " << c.firstValue << " " << c.firstKey << " " << c.keyCount;

@@ -15,7 +15,7 @@ namespace qrvtools {
 //                                  the camera record after the nodes (radians), keys until "end"
 //   key <time> <value> .. [linear] [tcb <tension> <continuity> <bias>]
 //   value <value> ..               entries of the value table
-//   key-record <time> <linear> <tension> <continuity> <bias>
+//   key-record <time> <linear> <tension> <continuity> <bias> [<byte 5> <byte 6> <byte 7>]
 //   channel-record <components> <firstValue> <firstKey> <keyCount>
 //   node-record <components> <firstValue> <firstKey> <keyCount> <word16> <lookAhead> <word24>
 //   tail <byte> ..                 raw bytes appended after the nodes
