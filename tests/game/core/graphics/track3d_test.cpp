@@ -19,7 +19,8 @@
 #include "tests/support/stderr_capture.h"
 #include "tools/resource_writers/track_writer.h"
 
-namespace graphicstest {
+// A namespace of its own: the folder's tests are compiled together.
+namespace graphicstest::tracktest {
 namespace {
 
 using qrvtools::TrackKeySpec;
@@ -495,4 +496,4 @@ TEST(Track3DTest, LoadKeepsTheEntryInTheArenaAndNamesARefusedOne) {
 }
 
 }  // namespace
-}  // namespace graphicstest
+}  // namespace graphicstest::tracktest
