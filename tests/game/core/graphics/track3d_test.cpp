@@ -150,6 +150,8 @@ TEST(Track3DTest, ChannelsWithoutKeysOrWithEqualTimesGiveFiniteValues) {
   const Case cases[] = {
       {"no keys: out unchanged", {}, {}, {{-5, 123}, {0, 123}, {5, 123}}},
       {"one key everywhere", {10}, {7}, {{-1e9f, 7}, {5, 7}, {10, 7}, {15, 7}, {1e9f, 7}}},
+      // Times past the i32 range or not a number take the last key.
+      {"two keys, times out of range", {0, 10}, {1, 2}, {{1e12f, 2}, {kAny, 2}}},
       {"equal times at the start",
        {10, 10, 20},
        {1, 2, 3},
