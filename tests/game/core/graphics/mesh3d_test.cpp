@@ -15,6 +15,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
+#include "game/core/data/settings.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tools/resource_writers/mesh_writer.h"
 
@@ -43,6 +44,11 @@ class MeshResource {
  private:
   Bytes bytes_;
 };
+
+Vector3 RowTimes3(const Vector3& p, const float* m) {
+  return {p.x * m[0] + p.y * m[3] + p.z * m[6], p.x * m[1] + p.y * m[4] + p.z * m[7],
+          p.x * m[2] + p.y * m[5] + p.z * m[8]};
+}
 
 MeshInstance PlainInstance(PrimitiveBatch* batch, MeshLight* light) {
   MeshInstance instance{};
@@ -436,6 +442,55 @@ TEST_F(MeshEmitTest, DrawFaceShadesWithTheFacesMaterial) {
   EXPECT_EQ(vertices_[20].colour, 0x00FF00u) << "+z: lit fully, material 1";
   // -z faces away: ambient 0.25 of 255 (64) times the material.
   EXPECT_EQ(vertices_[16].colour, (64u << 16) | (64u * 128 / 255) << 8 | (64u * 64 / 255));
+}
+
+// A cube drawn the way the effects draw meshes: transformed, shaded and emitted, then flushed
+// in perspective. Faces turned towards the viewer run clockwise on the screen (y down) and
+// the others counter-clockwise, so cull mode 3 removes exactly the faces turned away.
+TEST_F(MeshEmitTest, CubeThroughFlushSortedKeepsOneWindingPerSide) {
+  const bool savedDirect3D = Settings.EnableDirect3D;
+  Settings.EnableDirect3D = false;
+  MeshResource r(qrvtools::CubeMesh({255, 255, 255, 0, 1.0f, 0.0f}));
+  CanaryRamps ramps;
+  MeshLight light = ramps.Light({0, 1, 0});  // towards the viewer
+  Mesh3D::BuildLightRamps(light, 1, 1, 1, 0.25f, 1, 0, 1);
+  MeshInstance instance = PlainInstance(&batch_, &light);
+  // Turned a little about z and x so that three faces show.
+  const float c = 0.8f, s = 0.6f;
+  const float turn[9] = {c, s, 0, -s * c, c * c, s, s * s, -s * c, c};
+  std::copy(turn, turn + 9, instance.vertexMatrix);
+  std::copy(turn, turn + 9, instance.normalMatrix);
+  instance.translation = {0, -10, 0};
+  r.mesh.Transform(&Mesh3D::DrawFace, instance);
+  batch_.offsetX = 320;
+  batch_.horizonY = 240;
+  batch_.FlushSorted(256, 1);
+  Settings.EnableDirect3D = savedDirect3D;
+
+  ASSERT_EQ(recorder_.Lists().size(), 1u);
+  const RecordedList& list = recorder_.Lists()[0];
+  ASSERT_EQ(list.head.vertexCount, 24);
+  ASSERT_EQ(list.indices.size(), 36u);
+  int facing = 0;
+  for (std::size_t k = 0; k < list.indices.size(); k += 3) {
+    const D3DTLVERTEX& a = list.vertices[list.indices[k]];
+    const D3DTLVERTEX& b = list.vertices[list.indices[k + 1]];
+    const D3DTLVERTEX& d = list.vertices[list.indices[k + 2]];
+    const float area = (b.sx - a.sx) * (d.sy - a.sy) - (b.sy - a.sy) * (d.sx - a.sx);
+    // The face the triangle's first vertex came from (four batch vertices per face).
+    const std::int32_t face = list.indices[k] / 4;
+    const Vector3 n = RowTimes3(r.mesh.faces[face].normal, turn);
+    const Vector3 p{vertices_[list.indices[k]].x, vertices_[list.indices[k]].y,
+                    vertices_[list.indices[k]].z};
+    // Seen from the viewer at the origin: the face turns towards it when n . (0 - p) > 0.
+    const bool towards = -(n.x * p.x + n.y * p.y + n.z * p.z) > 0;
+    EXPECT_EQ(area > 0, towards) << "triangle " << k / 3 << " of face " << face;
+    facing += towards ? 1 : 0;
+    // Lit faces are brighter than the ambient 64 of the faces the light does not reach.
+    const std::uint32_t red = a.color >> 16 & 0xFF;
+    EXPECT_EQ(red > 64, n.y > 0) << "face " << face;
+  }
+  EXPECT_EQ(facing, 6) << "three faces, two triangles each, face the viewer";
 }
 
 // Loads through the archives: a good mesh is kept; each cut or lying one is refused naming
