@@ -28,14 +28,12 @@ constexpr std::size_t kIndexSize = 4;
 constexpr std::size_t kFaceSize = 24;
 constexpr std::size_t kMaterialSize = 12;
 
-using MeshLayout = Mesh3D::Layout;
-
 std::string Text(std::int64_t v) { return std::to_string(v); }
 
 // Everything later code reads by count or index is checked here once, in 64-bit, so that no
 // lying count or number in the entry can make it read outside the entry.
 std::optional<std::string> CheckMesh(const std::uint8_t* bytes, std::size_t size,
-                                     MeshLayout& layout) {
+                                     Mesh3D::Layout& layout) {
   if (size < kHeaderSize) {
     return "mesh of " + Text(static_cast<std::int64_t>(size)) + " bytes ends inside its header";
   }
@@ -46,9 +44,12 @@ std::optional<std::string> CheckMesh(const std::uint8_t* bytes, std::size_t size
     return "mesh counts " + Text(vertexCount) + ", " + Text(indexCount) + ", " + Text(faceCount) +
            ": a negative count";
   }
-  const std::uint64_t indexOffset = kHeaderSize + kVertexSize * std::uint64_t(vertexCount);
-  const std::uint64_t faceOffset = indexOffset + kIndexSize * std::uint64_t(indexCount);
-  const std::uint64_t materialOffset = faceOffset + kFaceSize * std::uint64_t(faceCount);
+  const std::uint64_t indexOffset =
+      kHeaderSize + kVertexSize * static_cast<std::uint64_t>(vertexCount);
+  const std::uint64_t faceOffset =
+      indexOffset + kIndexSize * static_cast<std::uint64_t>(indexCount);
+  const std::uint64_t materialOffset =
+      faceOffset + kFaceSize * static_cast<std::uint64_t>(faceCount);
   if (materialOffset > size) {
     return "mesh tables need " + Text(static_cast<std::int64_t>(materialOffset)) +
            " bytes: the entry has " + Text(static_cast<std::int64_t>(size));
