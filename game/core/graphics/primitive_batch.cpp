@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/rounding.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -29,11 +30,7 @@ float HeldY(float y) {
   return std::clamp(y, -kHeldLimit, kHeldLimit);
 }
 
-// Rounded half away from zero.
-std::int32_t Rounded(float value) {
-  const double v = HeldY(value);
-  return static_cast<std::int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
-}
+std::int32_t Rounded(float value) { return RoundHalfAwayToI32(HeldY(value)); }
 
 Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
