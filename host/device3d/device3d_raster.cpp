@@ -15,12 +15,12 @@ constexpr double kCoordinateLimit = 1048576.0;
 // Texture coordinates more than this many textures from the first vertex's draw no texture.
 constexpr double kTextureSpanLimit = 64.0;
 
-std::int64_t FloorDiv(Wide num, std::int64_t den) {
+Wide FloorDiv(Wide num, std::int64_t den) {
   Wide q = num / den;
   if ((num % den != 0) && ((num < 0) != (den < 0))) {
     --q;
   }
-  return static_cast<std::int64_t>(q);
+  return q;
 }
 
 struct Color {
@@ -170,32 +170,33 @@ bool TexturePositions(const float (&coords)[N], std::int64_t (&out)[N]) {
 // One attribute's plane over a triangle: its value at corner 0 in 16.16 and its gradients per
 // 1/16 pixel, floor-divided to 16 fraction bits.
 struct Plane {
-  std::int64_t base;
-  std::int64_t dx;
-  std::int64_t dy;
+  Wide base;
+  Wide dx;
+  Wide dy;
 };
 
 Plane MakePlane(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t dx1,
                 std::int64_t dy1, std::int64_t dx2, std::int64_t dy2, std::int64_t area) {
   const Wide numX = static_cast<Wide>(c1 - c0) * dy2 - static_cast<Wide>(c2 - c0) * dy1;
   const Wide numY = static_cast<Wide>(c2 - c0) * dx1 - static_cast<Wide>(c1 - c0) * dx2;
-  return {c0 * 65536, FloorDiv(numX * 65536, area), FloorDiv(numY * 65536, area)};
+  return {static_cast<Wide>(c0) * 65536, FloorDiv(numX * 65536, area),
+          FloorDiv(numY * 65536, area)};
 }
 
 // A plane walked along a row: the 16.16 value at the current pixel.
 struct PlaneWalk {
   Wide value;
   Wide step;
-  std::int64_t Rounded() const { return static_cast<std::int64_t>((value + 32768) >> 16); }
+  Wide Rounded() const { return (value + 32768) >> 16; }
+  // A texture position needs only its low bits: texels wrap.
+  std::int64_t Position() const { return static_cast<std::int64_t>(Rounded()); }
 };
 
 PlaneWalk StartRow(const Plane& plane, std::int64_t dxFromCorner, std::int64_t dyFromCorner) {
-  return {plane.base + static_cast<Wide>(plane.dx) * dxFromCorner +
-              static_cast<Wide>(plane.dy) * dyFromCorner,
-          static_cast<Wide>(plane.dx) * 16};
+  return {plane.base + plane.dx * dxFromCorner + plane.dy * dyFromCorner, plane.dx * 16};
 }
 
-int Clamp255(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, 255)); }
+int Clamp255(Wide v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
 
 }  // namespace
 
@@ -309,8 +310,8 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
           pixel = {Clamp255(walk[0].Rounded()), Clamp255(walk[1].Rounded()),
                    Clamp255(walk[2].Rounded()), Clamp255(walk[3].Rounded())};
         }
-        Shade(setup, row + px, pixel, textured, textured ? walk[4].Rounded() : 0,
-              textured ? walk[5].Rounded() : 0);
+        Shade(setup, row + px, pixel, textured, textured ? walk[4].Position() : 0,
+              textured ? walk[5].Position() : 0);
       }
       for (int i = 0; i < 3; ++i) {
         e[i] += edges[i].stepX;
