@@ -184,6 +184,83 @@ TEST_P(DeviceTargets, ViewPortClipsEverySide) {
   }
 }
 
+// Seeded random lists over every state combination, with bad vertices, indices and handles
+// among them: nothing outside the view port (or past the target) ever changes.
+TEST_P(DeviceTargets, RandomListsStayInsideTheViewPort) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  const auto coordinate = [&]() -> float {
+    switch (next(40)) {
+      case 0:
+        return std::numeric_limits<float>::quiet_NaN();
+      case 1:
+        return std::numeric_limits<float>::infinity();
+      case 2:
+        return 2000000.0f;
+      case 3:
+        return -1048576.0f;
+      default:
+        return static_cast<float>(next(16 * 1000)) / 16.0f - 200.0f;
+    }
+  };
+  std::vector<std::uint16_t> texels1555(256 * 256);
+  std::vector<std::uint16_t> texels4444(256 * 256);
+  for (std::size_t i = 0; i < texels1555.size(); ++i) {
+    texels1555[i] = static_cast<std::uint16_t>(next(65536));
+    texels4444[i] = static_cast<std::uint16_t>(next(65536));
+  }
+  Canvas canvas(GetParam().layout, GetParam().pitch, 9);
+  Canvas outside = canvas;
+  SoftDevice3D device;
+  ASSERT_TRUE(device.SetViewport({16, 16, 528, 336}));
+  host::TextureSlot* slots[2] = {device.CreateTexture(SoftDevice3D::Argb1555(), texels1555.data()),
+                                 device.CreateTexture(SoftDevice3D::Argb4444(), texels4444.data())};
+  const std::uint32_t handles[2] = {device.TextureHandle(slots[0]), device.TextureHandle(slots[1])};
+  const std::pair<std::uint32_t, std::uint32_t> pairs[] = {{2, 1}, {2, 2},  {5, 6}, {5, 2},
+                                                           {3, 4}, {9, 10}, {7, 8}, {0, 11}};
+  for (int list = 0; list < 300; ++list) {
+    device.SetRenderState(host::kStateShadeMode, 1 + next(3));
+    device.SetRenderState(host::kStateCullMode, next(5));
+    const std::uint32_t texture = next(5);
+    device.SetRenderState(host::kStateTextureHandle, texture < 2    ? handles[texture]
+                                                     : texture == 2 ? 0
+                                                                    : 1000 + texture);
+    device.SetRenderState(host::kStateTextureMag, 1 + next(2));
+    device.SetRenderState(host::kStateTextureMapBlend, next(2) == 0 ? 2 : 4);
+    device.SetRenderState(host::kStateAlphaBlendEnable, next(3) != 0);
+    const auto& pair = pairs[next(8)];
+    device.SetRenderState(host::kStateSourceBlend, pair.first);
+    device.SetRenderState(host::kStateDestBlend, pair.second);
+    std::vector<DeviceVertex> vertices(1 + next(12));
+    for (auto& vertex : vertices) {
+      vertex = Vertex(coordinate(), coordinate(), seed, static_cast<float>(next(4000)) / 500 - 4,
+                      next(50) == 0 ? std::numeric_limits<float>::infinity()
+                                    : static_cast<float>(next(4000)) / 500 - 4);
+    }
+    std::vector<std::uint16_t> indices(next(14));
+    for (auto& index : indices) {
+      index = static_cast<std::uint16_t>(next(static_cast<std::uint32_t>(vertices.size()) + 2));
+    }
+    const auto type = static_cast<PrimitiveType>(2 + next(3));
+    if (next(2) == 0) {
+      device.DrawPrimitive(canvas.Target(), type, vertices.data(),
+                           static_cast<std::int32_t>(vertices.size()));
+    } else {
+      device.DrawIndexedPrimitive(canvas.Target(), type, vertices.data(),
+                                  static_cast<std::int32_t>(vertices.size()), indices.data(),
+                                  static_cast<std::int32_t>(indices.size()));
+    }
+  }
+  const auto changed = canvas.Changed(outside);
+  EXPECT_GT(changed.size(), 1000u);
+  for (const auto& [x, y] : changed) {
+    ASSERT_TRUE(x >= 16 && x < 528 && y >= 16 && y < 336) << x << ", " << y;
+  }
+}
+
 // With y growing downwards (10,10) (60,10) (10,60) runs clockwise.
 TEST(Device3DCull, ModesCullByWinding) {
   const std::vector<DeviceVertex> clockwise = {Vertex(10, 10), Vertex(60, 10), Vertex(10, 60)};
