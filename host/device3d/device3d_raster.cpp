@@ -183,20 +183,136 @@ Plane MakePlane(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t 
           FloorDiv(numY * 65536, area)};
 }
 
-// A plane walked along a row: the 16.16 value at the current pixel.
+// A plane walked along a row: the 16.16 value at the current pixel. Acc is 64-bit when every
+// value the triangle's box can reach fits, else 128-bit; both give the same numbers.
+template <typename Acc>
 struct PlaneWalk {
-  Wide value;
-  Wide step;
-  Wide Rounded() const { return (value + 32768) >> 16; }
+  Acc value = 0;
+  Acc step = 0;
+  Acc Rounded() const { return (value + 32768) >> 16; }
   // A texture position needs only its low bits: texels wrap.
   std::int64_t Position() const { return static_cast<std::int64_t>(Rounded()); }
 };
 
-PlaneWalk StartRow(const Plane& plane, std::int64_t dxFromCorner, std::int64_t dyFromCorner) {
-  return {plane.base + plane.dx * dxFromCorner + plane.dy * dyFromCorner, plane.dx * 16};
+template <typename Acc>
+PlaneWalk<Acc> StartRow(const Plane& plane, std::int64_t dxFromCorner, std::int64_t dyFromCorner) {
+  return {static_cast<Acc>(plane.base + plane.dx * dxFromCorner + plane.dy * dyFromCorner),
+          static_cast<Acc>(plane.dx * 16)};
 }
 
-int Clamp255(Wide v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
+template <typename T>
+int Clamp255(T v) {
+  return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
+}
+
+Wide Magnitude(Wide v) { return v < 0 ? -v : v; }
+
+std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {  // den > 0
+  return num >= 0 ? (num + den - 1) / den : -((-num) / den);
+}
+
+std::int64_t FloorDivNarrow(std::int64_t num, std::int64_t den) {  // den > 0
+  return num >= 0 ? num / den : -((-num + den - 1) / den);
+}
+
+// An edge function along the rows: its value at the box's left column of the current row.
+struct Edge {
+  std::int64_t value;
+  std::int64_t stepX;
+  std::int64_t stepY;
+  std::int64_t bias;  // 0 for top-left edges, 1 otherwise
+};
+
+// What a triangle's rows need once the edges and planes are set up.
+struct TriangleRows {
+  Edge edges[3];
+  std::int64_t left;
+  std::int64_t right;
+  std::int64_t top;
+  std::int64_t bottom;
+  std::int64_t x0;
+  std::int64_t y0;
+  bool gouraud;
+  bool textured;
+  Plane planes[6];  // red, green, blue, alpha, u, v
+  Color flat;
+};
+
+template <typename Acc>
+void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
+  const DeviceTarget& target = setup.target;
+  const std::int64_t width = rows.right - rows.left;
+  for (std::int64_t py = rows.top; py <= rows.bottom; ++py) {
+    // The covered columns of the row, solved per edge: the same pixels a per-pixel test finds.
+    std::int64_t first = 0;
+    std::int64_t last = width;
+    for (Edge& edge : rows.edges) {
+      const std::int64_t need = edge.bias - edge.value;
+      if (edge.stepX > 0) {
+        first = std::max(first, CeilDiv(need, edge.stepX));
+      } else if (edge.stepX < 0) {
+        last = std::min(last, FloorDivNarrow(-need, -edge.stepX));
+      } else if (need > 0) {
+        last = -1;
+      }
+      edge.value += edge.stepY;
+    }
+    if (first > last) {
+      continue;
+    }
+    const std::int64_t fromX = (rows.left + first) * 16 - rows.x0;
+    const std::int64_t fromY = py * 16 - rows.y0;
+    PlaneWalk<Acc> walk[6];
+    if (rows.gouraud) {
+      for (int i = 0; i < 4; ++i) {
+        walk[i] = StartRow<Acc>(rows.planes[i], fromX, fromY);
+      }
+    }
+    if (rows.textured) {
+      walk[4] = StartRow<Acc>(rows.planes[4], fromX, fromY);
+      walk[5] = StartRow<Acc>(rows.planes[5], fromX, fromY);
+    }
+    std::uint16_t* pixel =
+        target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + rows.left + first;
+    for (std::int64_t k = first; k <= last; ++k, ++pixel) {
+      Color color = rows.flat;
+      if (rows.gouraud) {
+        color = {Clamp255(walk[0].Rounded()), Clamp255(walk[1].Rounded()),
+                 Clamp255(walk[2].Rounded()), Clamp255(walk[3].Rounded())};
+        for (int i = 0; i < 4; ++i) {
+          walk[i].value += walk[i].step;
+        }
+      }
+      std::int64_t tu = 0;
+      std::int64_t tv = 0;
+      if (rows.textured) {
+        tu = walk[4].Position();
+        tv = walk[5].Position();
+        walk[4].value += walk[4].step;
+        walk[5].value += walk[5].step;
+      }
+      Shade(setup, pixel, color, rows.textured, tu, tv);
+    }
+  }
+}
+
+// Whether every plane value the box can reach, and a step, fit 64 bits with room to spare.
+bool FitsNarrow(const TriangleRows& rows) {
+  const Wide reachX =
+      std::max(Magnitude(rows.left * 16 - rows.x0), Magnitude((rows.right + 1) * 16 - rows.x0));
+  const Wide reachY =
+      std::max(Magnitude(rows.top * 16 - rows.y0), Magnitude((rows.bottom + 1) * 16 - rows.y0));
+  const Wide limit = static_cast<Wide>(1) << 60;
+  for (const Plane& plane : rows.planes) {
+    const Wide dx = Magnitude(plane.dx);
+    const Wide dy = Magnitude(plane.dy);
+    if (dx >= limit || dy >= limit ||
+        Magnitude(plane.base) + dx * (reachX + 16) + dy * reachY >= limit) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -231,24 +347,16 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
   if (area < 0) {
     std::swap(order[1], order[2]);
   }
-  struct Edge {
-    std::int64_t ex;  // edge function at the row's first pixel
-    std::int64_t stepX;
-    std::int64_t stepY;
-    std::int64_t bias;  // 0 for top-left edges, 1 otherwise
-  };
-  Edge edges[3];
-  const int clipLeft = setup.clip.left;
-  const int clipTop = setup.clip.top;
-  std::int64_t minX = std::min({x[0], x[1], x[2]});
-  std::int64_t maxX = std::max({x[0], x[1], x[2]});
-  std::int64_t minY = std::min({y[0], y[1], y[2]});
-  std::int64_t maxY = std::max({y[0], y[1], y[2]});
-  const std::int64_t left = std::max<std::int64_t>(clipLeft, (minX + 15) >> 4);
-  const std::int64_t right = std::min<std::int64_t>(setup.clip.right - 1, maxX >> 4);
-  const std::int64_t top = std::max<std::int64_t>(clipTop, (minY + 15) >> 4);
-  const std::int64_t bottom = std::min<std::int64_t>(setup.clip.bottom - 1, maxY >> 4);
-  if (left > right || top > bottom) {
+  TriangleRows rows{};
+  const std::int64_t minX = std::min({x[0], x[1], x[2]});
+  const std::int64_t maxX = std::max({x[0], x[1], x[2]});
+  const std::int64_t minY = std::min({y[0], y[1], y[2]});
+  const std::int64_t maxY = std::max({y[0], y[1], y[2]});
+  rows.left = std::max<std::int64_t>(setup.clip.left, (minX + 15) >> 4);
+  rows.right = std::min<std::int64_t>(setup.clip.right - 1, maxX >> 4);
+  rows.top = std::max<std::int64_t>(setup.clip.top, (minY + 15) >> 4);
+  rows.bottom = std::min<std::int64_t>(setup.clip.bottom - 1, maxY >> 4);
+  if (rows.left > rows.right || rows.top > rows.bottom) {
     return;
   }
   for (int i = 0; i < 3; ++i) {
@@ -257,72 +365,39 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
     const std::int64_t ex = x[b] - x[a];
     const std::int64_t ey = y[b] - y[a];
     const bool topLeft = (ey == 0 && ex > 0) || ey < 0;
-    edges[i] = {ex * (top * 16 - y[a]) - ey * (left * 16 - x[a]), -ey * 16, ex * 16,
-                topLeft ? 0 : 1};
+    rows.edges[i] = {ex * (rows.top * 16 - y[a]) - ey * (rows.left * 16 - x[a]), -ey * 16, ex * 16,
+                     topLeft ? 0 : 1};
   }
+  rows.x0 = x[0];
+  rows.y0 = y[0];
 
-  const bool gouraud = setup.states.shadeMode == 2;
-  Plane color[4];
-  const Color c0 = VertexColor(v0.color);
-  if (gouraud) {
+  rows.gouraud = setup.states.shadeMode == 2;
+  rows.flat = VertexColor(v0.color);
+  if (rows.gouraud) {
+    const Color c0 = rows.flat;
     const Color c1 = VertexColor(v1.color);
     const Color c2 = VertexColor(v2.color);
     const int Color::*channels[4] = {&Color::r, &Color::g, &Color::b, &Color::a};
     for (int i = 0; i < 4; ++i) {
-      color[i] =
+      rows.planes[i] =
           MakePlane(c0.*channels[i], c1.*channels[i], c2.*channels[i], dx1, dy1, dx2, dy2, area);
     }
   }
-  bool textured = setup.texture.texels != nullptr;
-  Plane texU{};
-  Plane texV{};
-  if (textured) {
+  rows.textured = setup.texture.texels != nullptr;
+  if (rows.textured) {
     std::int64_t u[3];
     std::int64_t v[3];
-    textured = TexturePositions<3>({v0.tu, v1.tu, v2.tu}, u) &&
-               TexturePositions<3>({v0.tv, v1.tv, v2.tv}, v);
-    if (textured) {
-      texU = MakePlane(u[0], u[1], u[2], dx1, dy1, dx2, dy2, area);
-      texV = MakePlane(v[0], v[1], v[2], dx1, dy1, dx2, dy2, area);
+    rows.textured = TexturePositions<3>({v0.tu, v1.tu, v2.tu}, u) &&
+                    TexturePositions<3>({v0.tv, v1.tv, v2.tv}, v);
+    if (rows.textured) {
+      rows.planes[4] = MakePlane(u[0], u[1], u[2], dx1, dy1, dx2, dy2, area);
+      rows.planes[5] = MakePlane(v[0], v[1], v[2], dx1, dy1, dx2, dy2, area);
     }
   }
-
-  const DeviceTarget& target = setup.target;
-  for (std::int64_t py = top; py <= bottom; ++py) {
-    std::int64_t e[3] = {edges[0].ex, edges[1].ex, edges[2].ex};
-    const std::int64_t fromX = left * 16 - x[0];
-    const std::int64_t fromY = py * 16 - y[0];
-    PlaneWalk walk[6] = {};
-    if (gouraud) {
-      for (int i = 0; i < 4; ++i) {
-        walk[i] = StartRow(color[i], fromX, fromY);
-      }
-    }
-    if (textured) {
-      walk[4] = StartRow(texU, fromX, fromY);
-      walk[5] = StartRow(texV, fromX, fromY);
-    }
-    std::uint16_t* row = target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch;
-    for (std::int64_t px = left; px <= right; ++px) {
-      if (e[0] >= edges[0].bias && e[1] >= edges[1].bias && e[2] >= edges[2].bias) {
-        Color pixel = c0;
-        if (gouraud) {
-          pixel = {Clamp255(walk[0].Rounded()), Clamp255(walk[1].Rounded()),
-                   Clamp255(walk[2].Rounded()), Clamp255(walk[3].Rounded())};
-        }
-        Shade(setup, row + px, pixel, textured, textured ? walk[4].Position() : 0,
-              textured ? walk[5].Position() : 0);
-      }
-      for (int i = 0; i < 3; ++i) {
-        e[i] += edges[i].stepX;
-      }
-      for (auto& w : walk) {
-        w.value += w.step;
-      }
-    }
-    for (int i = 0; i < 3; ++i) {
-      edges[i].ex += edges[i].stepY;
-    }
+  if (FitsNarrow(rows)) {
+    WalkRows<std::int64_t>(setup, rows);
+  } else {
+    WalkRows<Wide>(setup, rows);
   }
 }
 
