@@ -109,7 +109,7 @@ void Shade(const RasterSetup& setup, std::uint16_t* pixel, Color color, bool tex
   const DeviceStates& states = setup.states;
   if (textured) {
     const Color texel = Sample(setup.texture, states.textureMag == 2, tu, tv);
-    const int alpha = states.textureMapBlend == 2 ? texel.a : Mul(texel.a, color.a);
+    const int alpha = states.textureMapBlend == 4 ? Mul(texel.a, color.a) : texel.a;
     color = {Mul(texel.r, color.r), Mul(texel.g, color.g), Mul(texel.b, color.b), alpha};
   }
   const bool rgb565 = setup.target.layout == DeviceLayout::kRgb565;
@@ -167,8 +167,9 @@ bool TexturePositions(const float (&coords)[N], std::int64_t (&out)[N]) {
   return true;
 }
 
-// One attribute's plane over a triangle: its value at corner 0 in 16.16 and its gradients per
-// 1/16 pixel, floor-divided to 16 fraction bits.
+// One attribute's plane over a triangle: its gradients per pixel, floor-divided to 16 fraction
+// bits. Values are kept scaled by 16 more (corner offsets are in 1/16 pixel), so a pixel's value
+// is one floor shift of the sum: (c0 << 20) + gx (16x - X0) + gy (16y - Y0), >> 20.
 struct Plane {
   Wide base;
   Wide dx;
@@ -179,8 +180,8 @@ Plane MakePlane(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t 
                 std::int64_t dy1, std::int64_t dx2, std::int64_t dy2, std::int64_t area) {
   const Wide numX = static_cast<Wide>(c1 - c0) * dy2 - static_cast<Wide>(c2 - c0) * dy1;
   const Wide numY = static_cast<Wide>(c2 - c0) * dx1 - static_cast<Wide>(c1 - c0) * dx2;
-  return {static_cast<Wide>(c0) * 65536, FloorDiv(numX * 65536, area),
-          FloorDiv(numY * 65536, area)};
+  return {static_cast<Wide>(c0) * (1 << 20), FloorDiv(numX * (16 * 65536), area),
+          FloorDiv(numY * (16 * 65536), area)};
 }
 
 // A plane walked along a row: the 16.16 value at the current pixel. Acc is 64-bit when every
@@ -189,9 +190,9 @@ template <typename Acc>
 struct PlaneWalk {
   Acc value = 0;
   Acc step = 0;
-  Acc Rounded() const { return (value + 32768) >> 16; }
+  Acc Floor() const { return value >> 20; }
   // A texture position needs only its low bits: texels wrap.
-  std::int64_t Position() const { return static_cast<std::int64_t>(Rounded()); }
+  std::int64_t Position() const { return static_cast<std::int64_t>(Floor()); }
 };
 
 template <typename Acc>
@@ -277,8 +278,8 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
     for (std::int64_t k = first; k <= last; ++k, ++pixel) {
       Color color = rows.flat;
       if (rows.gouraud) {
-        color = {Clamp255(walk[0].Rounded()), Clamp255(walk[1].Rounded()),
-                 Clamp255(walk[2].Rounded()), Clamp255(walk[3].Rounded())};
+        color = {Clamp255(walk[0].Floor()), Clamp255(walk[1].Floor()), Clamp255(walk[2].Floor()),
+                 Clamp255(walk[3].Floor())};
         for (int i = 0; i < 4; ++i) {
           walk[i].value += walk[i].step;
         }

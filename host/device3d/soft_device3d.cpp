@@ -144,7 +144,7 @@ DeviceResult SoftDevice3D::DrawIndexedPrimitive(const DeviceTarget& target, Prim
                                                 const std::uint16_t* indices,
                                                 std::int32_t indexCount) {
   DeviceResult result = kDeviceBadParams;
-  if (indexCount == 0 || (indexCount > 0 && indices != nullptr)) {
+  if (indices != nullptr || indexCount <= 0) {
     result = Draw(target, type, vertices, vertexCount, indices, indexCount, true);
   }
   if (auto* observer = CurrentObserver()) {
@@ -157,8 +157,7 @@ DeviceResult SoftDevice3D::Draw(const DeviceTarget& target, PrimitiveType type,
                                 const DeviceVertex* vertices, std::int32_t vertexCount,
                                 const std::uint16_t* indices, std::int32_t indexCount,
                                 bool indexed) {
-  if (!ValidType(type) || vertexCount < 0 || (vertices == nullptr && vertexCount > 0) ||
-      target.pixels == nullptr || target.width <= 0 || target.height <= 0 ||
+  if (!ValidType(type) || target.pixels == nullptr || target.width <= 0 || target.height <= 0 ||
       target.pitch < target.width) {
     return kDeviceBadParams;
   }
@@ -176,6 +175,10 @@ DeviceResult SoftDevice3D::Draw(const DeviceTarget& target, PrimitiveType type,
     }
     setup.texture.texels = (*found)->texels;
     setup.texture.argb4444 = (*found)->format == Argb4444();
+  }
+  // Negative counts, like empty lists, draw nothing.
+  if (vertexCount <= 0 || vertices == nullptr || (indexed && indexCount <= 0)) {
+    return kDeviceOk;
   }
   setup.target = target;
   setup.states = states_;

@@ -23,7 +23,7 @@ struct DeviceStates {
   std::uint32_t textureMin = 1;
   std::uint32_t sourceBlend = 2;
   std::uint32_t destBlend = 1;
-  std::uint32_t textureMapBlend = 4;
+  std::uint32_t textureMapBlend = 2;
   std::uint32_t cullMode = 3;
   std::uint32_t dither = 0;
   std::uint32_t alphaBlendEnable = 0;

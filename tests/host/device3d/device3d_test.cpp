@@ -325,14 +325,14 @@ TEST(Device3DInput, BadVerticesAndIndicesAreSkipped) {
             host::kDeviceOk);
   EXPECT_EQ(actual.Words(), expected.Words());
 
-  // Negative counts draw nothing.
+  // Negative counts draw nothing, like empty lists.
   const Canvas before = actual;
-  EXPECT_NE(device.DrawPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(), -3),
+  EXPECT_EQ(device.DrawPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(), -3),
             host::kDeviceOk);
-  EXPECT_NE(device.DrawIndexedPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(),
+  EXPECT_EQ(device.DrawIndexedPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(),
                                         -1, indices.data(), 3),
             host::kDeviceOk);
-  EXPECT_NE(device.DrawIndexedPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(),
+  EXPECT_EQ(device.DrawIndexedPrimitive(actual.Target(), PrimitiveType::kTriangleList, three.data(),
                                         3, indices.data(), -6),
             host::kDeviceOk);
   EXPECT_EQ(actual.Words(), before.Words());
