@@ -1,12 +1,17 @@
 #include "host/device3d/device3d_raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
 namespace host::device3d_detail {
 
 namespace {
+
+std::atomic<bool> widePlanesOnly{false};
+
+bool WidePlanesOnly() { return widePlanesOnly.load(std::memory_order_relaxed); }
 
 __extension__ typedef __int128 Wide;
 
@@ -317,6 +322,8 @@ bool FitsNarrow(const TriangleRows& rows) {
 
 }  // namespace
 
+void SetWidePlanesOnly(bool wide) { widePlanesOnly.store(wide); }
+
 void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVertex& v1,
                   const DeviceVertex& v2) {
   const DeviceVertex* corner[3] = {&v0, &v1, &v2};
@@ -395,7 +402,7 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
       rows.planes[5] = MakePlane(v[0], v[1], v[2], dx1, dy1, dx2, dy2, area);
     }
   }
-  if (FitsNarrow(rows)) {
+  if (!WidePlanesOnly() && FitsNarrow(rows)) {
     WalkRows<std::int64_t>(setup, rows);
   } else {
     WalkRows<Wide>(setup, rows);

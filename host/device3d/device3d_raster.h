@@ -5,6 +5,7 @@
 #include "host/device3d/device3d.h"
 #include "host/device3d/device3d_observer.h"
 #include "host/device3d/soft_device3d.h"
+#include "host/export.h"
 
 // The device's pipeline: one snapping to 1/16 pixel, then integer arithmetic only, so every build
 // draws the same bytes. The rules an independent model must share:
@@ -24,6 +25,9 @@
 namespace host::device3d_detail {
 
 Device3DObserver* CurrentObserver();
+
+// Test switch: every plane stepped 128-bit, so tests can compare it with the 64-bit stepping.
+QRV_HOST_API void SetWidePlanesOnly(bool wide);
 
 struct RasterTexture {
   const std::uint16_t* texels = nullptr;

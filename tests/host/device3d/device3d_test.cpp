@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/device3d/device3d_observer.h"
+#include "host/device3d/device3d_raster.h"
 #include "host/device3d/soft_device3d.h"
 
 namespace {
@@ -185,8 +186,8 @@ TEST_P(DeviceTargets, ViewPortClipsEverySide) {
 }
 
 // Seeded random lists over every state combination, with bad vertices, indices and handles
-// among them: nothing outside the view port (or past the target) ever changes.
-TEST_P(DeviceTargets, RandomListsStayInsideTheViewPort) {
+// among them, into the view port (16, 16, 528, 336).
+void DrawRandomLists(Canvas& canvas) {
   std::uint32_t seed = 12345;
   const auto next = [&seed](std::uint32_t range) {
     seed = seed * 1103515245u + 12345u;
@@ -212,8 +213,6 @@ TEST_P(DeviceTargets, RandomListsStayInsideTheViewPort) {
     texels1555[i] = static_cast<std::uint16_t>(next(65536));
     texels4444[i] = static_cast<std::uint16_t>(next(65536));
   }
-  Canvas canvas(GetParam().layout, GetParam().pitch, 9);
-  Canvas outside = canvas;
   SoftDevice3D device;
   ASSERT_TRUE(device.SetViewport({16, 16, 528, 336}));
   host::TextureSlot* slots[2] = {device.CreateTexture(SoftDevice3D::Argb1555(), texels1555.data()),
@@ -254,11 +253,29 @@ TEST_P(DeviceTargets, RandomListsStayInsideTheViewPort) {
                                   static_cast<std::int32_t>(indices.size()));
     }
   }
-  const auto changed = canvas.Changed(outside);
+}
+
+// Nothing outside the view port (or past the target) ever changes.
+TEST_P(DeviceTargets, RandomListsStayInsideTheViewPort) {
+  Canvas canvas(GetParam().layout, GetParam().pitch, 9);
+  const Canvas before = canvas;
+  DrawRandomLists(canvas);
+  const auto changed = canvas.Changed(before);
   EXPECT_GT(changed.size(), 1000u);
   for (const auto& [x, y] : changed) {
     ASSERT_TRUE(x >= 16 && x < 528 && y >= 16 && y < 336) << x << ", " << y;
   }
+}
+
+// Planes stepped in 64 bits where they fit give the same bytes as 128-bit stepping throughout.
+TEST_P(DeviceTargets, NarrowAndWidePlanesDrawTheSame) {
+  Canvas narrow(GetParam().layout, GetParam().pitch, 9);
+  Canvas wide = narrow;
+  DrawRandomLists(narrow);
+  host::device3d_detail::SetWidePlanesOnly(true);
+  DrawRandomLists(wide);
+  host::device3d_detail::SetWidePlanesOnly(false);
+  EXPECT_EQ(narrow.Words(), wide.Words());
 }
 
 // With y growing downwards (10,10) (60,10) (10,60) runs clockwise.
