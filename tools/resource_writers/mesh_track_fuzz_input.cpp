@@ -6,12 +6,12 @@ namespace qrvtools {
 
 std::vector<std::uint8_t> BuildMeshTrackFuzzInput(std::span<const std::uint8_t> mesh,
                                                   std::span<const std::uint8_t> track) {
-  std::vector<std::uint8_t> out;
+  // Sized once and filled by index: GCC 12 at -O3 takes the growing form for an over-read.
+  std::vector<std::uint8_t> out(4 + mesh.size() + track.size());
   const auto length = static_cast<std::uint32_t>(mesh.size());
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(length >> shift));
-  out.insert(out.end(), mesh.begin(), mesh.end());
-  out.insert(out.end(), track.begin(), track.end());
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(length >> (8 * i));
+  std::copy(mesh.begin(), mesh.end(), out.begin() + 4);
+  std::copy(track.begin(), track.end(), out.begin() + 4 + static_cast<std::ptrdiff_t>(mesh.size()));
   return out;
 }
 
