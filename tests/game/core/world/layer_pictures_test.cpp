@@ -2,11 +2,15 @@
 // the 3-D path. The texture surfaces here are plain buffers behind the screen table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "drivers/screen/in_process_binder.h"
 #include "game/core/world/game.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tools/resource_writers/image_writer.h"
 
@@ -130,6 +134,94 @@ TEST_F(LayerPictureTest, NothingIsDrawnOrRememberedWithout3DOrOutsideTheLayers) 
     EXPECT_EQ(game_.layerPictures[i], -1);
     EXPECT_EQ(Texel(i, 0, 0), kCanary);
   }
+}
+
+// ---- On the in-process screen with the 3-D device ----------------------------------------------
+
+// The test game records LoadPicture; this one loads, as RestoreSurfaces needs.
+class PictureGame : public TestGame {
+ public:
+  void LoadPicture(std::int32_t layer, std::int32_t fileId) override {
+    Game::LoadPicture(layer, fileId);
+  }
+};
+
+template <class Layout>
+class LayerPictureDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen::BindInProcess<Layout>(ScreenTable);
+    ScreenHandles = ScreenHandleSet{};
+    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, true);
+    ASSERT_NE(ScreenHandles.screen, nullptr);
+    ASSERT_TRUE(ScreenTable.GetEnable3D(ScreenHandles.screen));
+    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+    for (int i = 0; i < 4; ++i) {
+      ScreenHandles.textures[i] = ScreenTable.GetTexture(ScreenHandles.screen, i);
+    }
+    graphicstest::DiscardMessages();
+    game_.emplace();
+  }
+  void TearDown() override {
+    game_.reset();
+    if (ScreenHandles.screen == nullptr) return;
+    for (SurfaceHandle* texture : ScreenHandles.textures) ScreenTable.FreeScreen(texture);
+    ScreenTable.FreeScreen(ScreenHandles.front);
+    ScreenTable.FreeScreen(ScreenHandles.back);
+    ScreenTable.ExitScreen(ScreenHandles.screen);
+    ScreenHandles = ScreenHandleSet{};
+    graphicstest::DiscardMessages();
+  }
+  static std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return 0;
+  }
+
+  // A quad over the picture's corner, textured from `layer`, on a cleared back page.
+  std::vector<std::uint16_t> DrawQuad(std::int32_t layer) {
+    LockInfo lock{};
+    EXPECT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+    std::fill_n(lock.bits, static_cast<std::size_t>(lock.pitch) * lock.height, 0x1234);
+    ScreenTable.Unlock(&lock);
+    const auto corner = [](float x, float y, float u, float v) {
+      return D3DTLVERTEX{x, y, 0.5F, 1.0F, 0xFFFFFFFF, 0, u, v};
+    };
+    D3DTLVERTEX quad[4] = {corner(100, 100, 0, 0), corner(164, 100, 4.0F / 256, 0),
+                           corner(164, 164, 4.0F / 256, 2.0F / 256),
+                           corner(100, 164, 0, 2.0F / 256)};
+    std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    PrimitiveList list{1, 1, 1, layer, 4, 6, 2, 1, quad, indices};
+    EXPECT_EQ(ScreenTable.DrawPrimitives(ScreenHandles.screen, &list), 0);
+    ScreenTable.EndScene(ScreenHandles.screen);
+    std::vector<std::uint16_t> pixels;
+    EXPECT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+    pixels.assign(lock.bits, lock.bits + static_cast<std::size_t>(lock.pitch) * lock.height);
+    ScreenTable.Unlock(&lock);
+    return pixels;
+  }
+
+  WorldGlobals globals_{PictureEntries()};
+  std::optional<PictureGame> game_;
+};
+TYPED_TEST_SUITE(LayerPictureDevice, graphicstest::Layouts, graphicstest::LayoutNames);
+
+TYPED_TEST(LayerPictureDevice, PicturesComeBackAfterASurfaceLoss) {
+  PictureGame& game = *this->game_;
+  game.LoadPicture(0, static_cast<std::int32_t>(kKeyedPicture));
+  game.LoadPicture(2, static_cast<std::int32_t>(kAlphaPicture));
+  const std::vector<std::uint16_t> before0 = this->DrawQuad(0);
+  const std::vector<std::uint16_t> before2 = this->DrawQuad(2);
+  // The picture shows: the quad is not the cleared page.
+  EXPECT_NE(before2, std::vector<std::uint16_t>(before2.size(), 0x1234));
+  const std::uint32_t handle2 = graphicstest::TextureHandleOf(ScreenHandles.screen, 2);
+
+  graphicstest::SimulateDisplayChange(ScreenHandles.screen);
+  game.RestoreSurfaces();
+  EXPECT_NE(graphicstest::TextureHandleOf(ScreenHandles.screen, 2), handle2);
+  EXPECT_EQ(this->DrawQuad(0), before0);
+  EXPECT_EQ(this->DrawQuad(2), before2);
+  EXPECT_EQ(game.layerPictures[0], static_cast<std::int32_t>(kKeyedPicture));
+  EXPECT_EQ(game.layerPictures[2], static_cast<std::int32_t>(kAlphaPicture));
 }
 
 }  // namespace
