@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "drivers/screen/screen_record.h"
@@ -242,7 +243,17 @@ TYPED_TEST(Direct3DPath, EachFrameEndsWithOneScene) {
   const std::vector<std::uint16_t> before = this->Pixels();
   this->driver_.EndScene(this->screen_);
   EXPECT_EQ(recorder.log, kTransparentScene);
-  EXPECT_EQ(this->Pixels(), before);
+  // RGB555 has no bit 15: the device need not keep it.
+  const std::uint16_t mask = std::is_same_v<TypeParam, screen::Rgb555> ? 0x7FFF : 0xFFFF;
+  const std::vector<std::uint16_t> after = this->Pixels();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if ((after[i] & mask) != (before[i] & mask)) {
+      ADD_FAILURE() << "pixel " << i % 640 << "," << i / 640 << " " << before[i] << " -> "
+                    << after[i];
+      break;
+    }
+  }
 
   // Two lists open one scene; the first EndScene closes it, a second one runs its own.
   recorder.log.clear();
