@@ -366,6 +366,24 @@ TYPED_TEST(Direct3DPath, LinesTakeTheDeviceWithUse3D) {
   }
 }
 
+TYPED_TEST(Direct3DPath, ALineOfTwoColoursIsShadedOnTheDeviceOnly) {
+  // Red to blue along row 40 (device) and row 80 (software), opaque.
+  D3DTLVERTEX device[2] = {Vertex(100, 40, 0xFFFF0000), Vertex(300, 40, 0xFF0000FF)};
+  D3DTLVERTEX software[2] = {Vertex(100, 80, 0xFFFF0000), Vertex(300, 80, 0xFF0000FF)};
+  PrimitiveList list{0, 2, 1, -1, 2, 0, 2, 1, device, nullptr};
+  this->driver_.DrawLines(this->screen_, &list, true);
+  list.vertices = software;
+  this->driver_.DrawLines(this->screen_, &list, false);
+  this->driver_.EndScene(this->screen_);
+  const std::vector<std::uint16_t> pixels = this->Pixels();
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 640 + x]; };
+  EXPECT_EQ(at(100, 80), at(290, 80));
+  EXPECT_NE(at(100, 40), at(290, 40));
+  // The far end is blue-er than the start on the device.
+  const int blueBits = 0x1F;
+  EXPECT_GT(at(290, 40) & blueBits, at(100, 40) & blueBits);
+}
+
 TYPED_TEST(Direct3DPath, RestoreTextureRenewsHandlesAfterALoss) {
   ScreenRecord* screen = this->screen_;
   std::uint32_t before[4];
