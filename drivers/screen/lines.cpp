@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "drivers/screen/build_config.h"
+#include "drivers/screen/direct3d.h"
 #include "drivers/screen/pixel_blend.h"
 #include "drivers/screen/primitive_cores.h"
 #include "drivers/screen/screen_core.h"
@@ -147,15 +148,38 @@ void DrawLineList(LockInfo* target, const PrimitiveList* list, bool strip, const
   }
 }
 
-// There is no 3-D device yet (enable3D is never set), so use3D always takes the software form.
+namespace {
+
+// The device's form: the list's states, then one line list or strip.
 template <class Layout>
-void DrawLines(ScreenRecord* screen, const PrimitiveList* list, bool) {
-  DrawBackLines<Layout>(screen, list, false);
+void DrawDeviceLines(ScreenRecord* screen, const PrimitiveList* list, bool strip) {
+  host::DeviceTarget target;
+  if (!DeviceTargetOf<Layout>(screen, &target, strip ? "DrawConnectLines" : "DrawLines")) return;
+  BeginScene<Layout>(screen);
+  SetPrimitiveState(screen, list);
+  screen->device->DrawPrimitive(
+      target, strip ? host::PrimitiveType::kLineStrip : host::PrimitiveType::kLineList,
+      reinterpret_cast<const host::DeviceVertex*>(list->vertices), list->vertexCount);
+}
+
+}  // namespace
+
+template <class Layout>
+void DrawLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
+  if (use3D && screen->enable3D) {
+    DrawDeviceLines<Layout>(screen, list, false);
+  } else {
+    DrawBackLines<Layout>(screen, list, false);
+  }
 }
 
 template <class Layout>
-void DrawConnectLines(ScreenRecord* screen, const PrimitiveList* list, bool) {
-  DrawBackLines<Layout>(screen, list, true);
+void DrawConnectLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
+  if (use3D && screen->enable3D) {
+    DrawDeviceLines<Layout>(screen, list, true);
+  } else {
+    DrawBackLines<Layout>(screen, list, true);
+  }
 }
 
 template void DrawLineList<BuildLayout>(LockInfo*, const PrimitiveList*, bool, const RECT*);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "drivers/contracts/screen_records.h"
+#include "host/device3d/device3d.h"
 #include "host/window_messages.h"
 
 namespace screen {
@@ -36,8 +38,11 @@ struct ScreenRecord {
   // its changes then, when `frontIsLastFrame`.
   bool frontIsLastFrame = false;
   std::uint32_t frontChangesShown = 0;
-  // The 3-D device's textures and their handles; empty while there is no 3-D device.
+  // The 3-D device, its textures (surfaces of 256 x 256 texels), the device's slots over them
+  // and their handles; what Setup3D made stays until Release3D, also when a later step failed.
+  std::unique_ptr<host::Device3D> device;
   ScreenSurface* textures[4] = {};
+  host::TextureSlot* textureSlots[4] = {};
   std::uint32_t textureHandles[4] = {};
   WindowProc gameWndProc = nullptr;
   // Full-screen builds: the input method was on before the window took over, and the

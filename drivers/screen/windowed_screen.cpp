@@ -35,14 +35,15 @@ bool ResizeClient(WindowHandle window, std::int32_t width, std::int32_t height) 
 }  // namespace
 
 template <class Layout>
-ScreenRecord* InitScreen(std::int32_t x, std::int32_t y, WindowProc gameWndProc, bool, bool) {
+ScreenRecord* InitScreen(std::int32_t x, std::int32_t y, WindowProc gameWndProc, bool useHardware,
+                         bool enable3D) {
   auto* screen = new (std::nothrow) ScreenRecord{};
   if (screen == nullptr) return nullptr;
   screen->gameWndProc = gameWndProc;
   screen->inScene = false;
   screen->windowThread = std::this_thread::get_id();
-  // There is no 3-D device (yet), whatever the game asks for.
-  screen->enable3D = false;
+  // Without hardware acceleration there is no 3-D; Setup3D decides the rest.
+  screen->enable3D = enable3D && useHardware;
 
   host::WindowParams params;
   params.title = kCaption;

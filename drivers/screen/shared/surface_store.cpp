@@ -90,6 +90,8 @@ void SimulateDisplayChange(ScreenRecord* screen) {
   for (ScreenSurface* surface = screen->surfaces; surface != nullptr; surface = surface->next) {
     surface->lost = true;
   }
+  // The device's texture handles go stale with their surfaces.
+  if (screen->device) screen->device->LoseTextures();
 }
 
 }  // namespace screen

@@ -219,6 +219,9 @@ class Game : public GameHooks {
   // The camp-menu screen, the layer pictures and the picture view.
   virtual void RunSystemMenu();
   virtual void LoadPicture(std::int32_t layer, std::int32_t fileId);
+  // Writes the picture into texture surface `layer` as its texels and remembers the file, so
+  // that it is loaded again after a surface loss. Only with the 3-D device and layers 0..3.
+  void ShowPicture(std::int32_t layer, std::int32_t fileId, const Bitmap& picture);
   virtual void RedrawPictureGrey();
   // Draws the scene once and keeps the view as a still picture for the zoomed frames; an open
   // picture view is replaced.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/surface_store.h"
@@ -39,7 +40,7 @@ TYPED_TEST_SUITE(ScreenInit, screentest::Layouts, screentest::LayoutNames);
 TYPED_TEST(ScreenInit, OpensTheGameWindow) {
   ScreenRecord* screen = this->driver_.InitScreen(100, 200, &RecordingProc, true, true);
   ASSERT_NE(screen, nullptr);
-  EXPECT_FALSE(this->driver_.GetEnable3D(screen));
+  EXPECT_TRUE(this->driver_.GetEnable3D(screen));
   WindowHandle window = this->driver_.GetHWnd(screen);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(this->driver_.GetHWnd(screen), window);
@@ -56,9 +57,9 @@ TYPED_TEST(ScreenInit, OpensTheGameWindow) {
   this->driver_.ExitScreen(screen);
 }
 
-TYPED_TEST(ScreenInit, ThreeDPathStaysOff) {
-  for (const bool useHardware : {true, false}) {
-    ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, useHardware, true);
+TYPED_TEST(ScreenInit, ThreeDPathStaysOffUnlessAskedWithHardware) {
+  for (const auto& [useHardware, enable3D] : {std::pair{false, true}, std::pair{true, false}}) {
+    ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, useHardware, enable3D);
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(this->driver_.GetEnable3D(screen));
     for (const std::int32_t n : {-1, 0, 3, 4})

@@ -74,15 +74,16 @@ void FillCanary(std::uint16_t* pixels, std::size_t n, std::uint32_t seed);
 // The pixels of a locked surface, row by row.
 std::vector<std::uint16_t> ReadPixels(const LockInfo& lock);
 
-// A fixture with an open screen of one layout: InitScreen(0, 0, RecordingProc, true, true) with
-// the queue emptied and the record of calls cleared.
+// A fixture with an open screen of one layout: InitScreen(0, 0, RecordingProc, true, enable3D_)
+// with the queue emptied and the record of calls cleared. The 3-D path is off unless a derived
+// fixture sets enable3D_ in its constructor.
 template <class Layout>
 class OpenScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     RecordedCalls().clear();
     SetAnswer(nullptr);
-    screen_ = driver_.InitScreen(0, 0, &RecordingProc, true, true);
+    screen_ = driver_.InitScreen(0, 0, &RecordingProc, true, enable3D_);
     ASSERT_NE(screen_, nullptr);
     DiscardMessages();
     RecordedCalls().clear();
@@ -118,6 +119,7 @@ class OpenScreen : public ::testing::Test {
 
   ScreenDriver driver_ = InProcessDriver<Layout>();
   ScreenRecord* screen_ = nullptr;
+  bool enable3D_ = false;
 };
 
 }  // namespace screentest

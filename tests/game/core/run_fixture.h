@@ -130,12 +130,13 @@ class ProgramFolderFixture {
   void Remove(const std::string& realName) const {
     std::filesystem::remove(Dll() + "/" + realName + ".so");
   }
-  // A copy of the build's own plug-in, with the media host libraries it may need beside the
+  // A copy of the build's own plug-in, with the host libraries it may need beside the
   // program (the plug-ins find them one folder up).
   void InstallReal(const std::string& name) const {
     Remove(name);
     std::filesystem::copy_file(BuildFolder() + "/DLL/" + name + ".so", Dll() + "/" + name + ".so");
-    for (const char* library : {"libqrvhostmidi.so", "libqrvhostmovie.so"}) {
+    for (const char* library :
+         {"libqrvhostmidi.so", "libqrvhostmovie.so", "libqrvhostdevice3d.so"}) {
       if (!std::filesystem::exists(Path() + "/" + library)) {
         std::filesystem::copy_file(BuildFolder() + "/" + library, Path() + "/" + library);
       }

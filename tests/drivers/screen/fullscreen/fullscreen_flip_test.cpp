@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "drivers/screen/screen_record.h"
@@ -275,6 +276,40 @@ TYPED_TEST(FullScreenHostFlip, AFlipFromTheGameThreadNeverWaitsForTheWindowThrea
   screentest::DiscardMessages();
   EXPECT_EQ(host::PresentCount(this->screen_->hWnd), before + 1);
   EXPECT_EQ(this->Pixels(true), drawn);
+}
+
+}  // namespace
+
+namespace {
+
+template <class Layout>
+class FullScreenFlip3D : public FullScreenFlip<Layout> {
+ protected:
+  FullScreenFlip3D() { this->enable3D_ = true; }
+};
+TYPED_TEST_SUITE(FullScreenFlip3D, screentest::Layouts, screentest::LayoutNames);
+
+// After a page exchange the device draws into the new back page, not the page being shown.
+TYPED_TEST(FullScreenFlip3D, AListAfterAFlipLandsOnTheNewBackPage) {
+  ASSERT_TRUE(this->driver_.GetEnable3D(this->screen_));
+  this->target_.keepPages = true;
+  std::uint32_t lastTime = 0;
+  this->FillBack(1);
+  this->Flip(&lastTime, 256, 1, true);
+  this->FillBack(2);
+  const std::vector<std::uint16_t> shown = this->Pixels(true);
+  const std::vector<std::uint16_t> back = this->Pixels();
+  D3DTLVERTEX triangle[3] = {{10, 10, 0.5F, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {110, 10, 0.5F, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {10, 110, 0.5F, 1, 0xFFFFFFFF, 0, 0, 0}};
+  PrimitiveList list{0, 1, 1, -1, 3, 0, 2, 1, triangle, nullptr};
+  EXPECT_EQ(this->driver_.DrawPrimitives(this->screen_, &list), 0);
+  const std::vector<std::uint16_t> drawn = this->Pixels();
+  EXPECT_EQ(this->Pixels(true), shown);
+  const std::uint16_t white = std::is_same_v<TypeParam, screen::Rgb565> ? 0xFFFF : 0x7FFF;
+  EXPECT_EQ(drawn[20 * 640 + 20], white);
+  EXPECT_EQ(drawn[200 * 640 + 200], back[200 * 640 + 200]);
+  this->driver_.EndScene(this->screen_);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TYPED_TEST(FullScreenInit, CoversTheDisplayInBlackWithoutAPointer) {
       SCOPED_TRACE(testing::Message() << useHardware << enable3D);
       ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, useHardware, enable3D);
       ASSERT_NE(screen, nullptr);
-      EXPECT_FALSE(this->driver_.GetEnable3D(screen));
+      // The 3-D path needs both the request and hardware acceleration.
+      EXPECT_EQ(this->driver_.GetEnable3D(screen), useHardware && enable3D);
       WindowHandle window = this->driver_.GetHWnd(screen);
       host::WindowInfo info;
       ASSERT_TRUE(host::GetWindowInfo(window, info));

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "drivers/screen/screen_record.h"
+#include "drivers/screen/shared/surface_store.h"
 #include "game/core/data/archive.h"
 #include "host/messages.h"
 #include "tools/archive/archive_writer.h"
@@ -12,6 +14,12 @@ void DiscardMessages() {
   host::Message message;
   while (host::PeekMessage(message, true)) {
   }
+}
+
+void SimulateDisplayChange(ScreenRecord* screen) { screen::SimulateDisplayChange(screen); }
+
+std::uint32_t TextureHandleOf(const ScreenRecord* screen, int n) {
+  return screen->textureHandles[n];
 }
 
 TestArchives::TestArchives() {

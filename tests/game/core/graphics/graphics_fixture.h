@@ -74,6 +74,11 @@ using Layouts = ::testing::Types<screen::Rgb565, screen::Rgb555>;
 
 // Empties the window messages the screen's window queued.
 void DiscardMessages();
+// A display change on an in-process screen: every surface lost, the 3-D device's texture
+// handles stale.
+void SimulateDisplayChange(ScreenRecord* screen);
+// The handle an in-process screen holds for texture n.
+std::uint32_t TextureHandleOf(const ScreenRecord* screen, int n);
 
 // The screen table bound to the in-process routines of one layout, with an open screen whose
 // back surface is the game's back handle.

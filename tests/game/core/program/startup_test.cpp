@@ -325,8 +325,8 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePassOnTheRealLibraries) {
     fs::create_directories(program_.Path() + "/DLL");
     fs::copy_file(build + "/DLL/" + name + ".so", program_.Path() + "/DLL/" + name + ".so");
   }
-  // The media host libraries the plug-ins find one folder up.
-  for (const char* library : {"libqrvhostmidi.so", "libqrvhostmovie.so"}) {
+  // The host libraries (media, 3-D device) the plug-ins find one folder up.
+  for (const char* library : {"libqrvhostmidi.so", "libqrvhostmovie.so", "libqrvhostdevice3d.so"}) {
     fs::copy_file(build + "/" + library, program_.Path() + "/" + library);
   }
   qrvtools::WriteSampleData(program_.Path() + "/Lib");
