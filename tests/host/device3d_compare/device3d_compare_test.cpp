@@ -97,18 +97,18 @@ void ExpectDeviceEqualsModel(const std::vector<DeviceCase>& cases, Layout layout
   }
 }
 
-struct Target {
+struct TargetShape {
   Layout layout;
   int pitch;
-  friend void PrintTo(const Target& t, std::ostream* out) {
+  friend void PrintTo(const TargetShape& t, std::ostream* out) {
     *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch;
   }
 };
 
-class Device3DCompare : public ::testing::TestWithParam<Target> {};
+class Device3DCompare : public ::testing::TestWithParam<TargetShape> {};
 
 TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
-  const Target t = GetParam();
+  const TargetShape t = GetParam();
   for (std::uint32_t seed : {101u, 202u}) {
     SCOPED_TRACE(seed);
     ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
@@ -116,15 +116,15 @@ TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
 }
 
 TEST_P(Device3DCompare, FixtureRows) {
-  const Target t = GetParam();
+  const TargetShape t = GetParam();
   ExpectDeviceEqualsModel(AllFixtureCases(), t.layout, t.pitch, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, Device3DCompare,
-    ::testing::Values(Target{Layout::kRgb565, 640}, Target{Layout::kRgb565, 703},
-                      Target{Layout::kRgb555, 640}, Target{Layout::kRgb555, 703}),
-    [](const ::testing::TestParamInfo<Target>& info) {
+    ::testing::Values(TargetShape{Layout::kRgb565, 640}, TargetShape{Layout::kRgb565, 703},
+                      TargetShape{Layout::kRgb555, 640}, TargetShape{Layout::kRgb555, 703}),
+    [](const ::testing::TestParamInfo<TargetShape>& info) {
       return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565" : "Rgb555") + "Pitch" +
              std::to_string(info.param.pitch);
     });
