@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -458,13 +459,21 @@ int DrawWithModel(const DeviceCase& c, const TextureSet& textures, TargetImage& 
 }
 
 bool OutsideUnchanged(const TargetImage& before, const TargetImage& after, const RECT& viewport) {
+  const auto same = [&](std::size_t at, std::size_t count) {
+    return count == 0 || std::memcmp(before.pixels.data() + at, after.pixels.data() + at,
+                                     count * sizeof(std::uint16_t)) == 0;
+  };
+  const std::size_t pitch = static_cast<std::size_t>(before.pitch);
+  const std::size_t left = static_cast<std::size_t>(std::clamp(viewport.left, 0, 640));
+  const std::size_t right = static_cast<std::size_t>(std::clamp(viewport.right, 0, 640));
   for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < before.pitch; ++x) {
-      const bool inside = x >= viewport.left && x < viewport.right && x < 640 &&
-                          y >= viewport.top && y < viewport.bottom;
-      const std::size_t at = static_cast<std::size_t>(y) * before.pitch + x;
-      if (!inside && before.pixels[at] != after.pixels[at]) return false;
+    const std::size_t row = static_cast<std::size_t>(y) * pitch;
+    const bool inside = y >= viewport.top && y < viewport.bottom && left < right;
+    if (!inside) {
+      if (!same(row, pitch)) return false;
+      continue;
     }
+    if (!same(row, left) || !same(row + right, pitch - right)) return false;
   }
   return true;
 }

@@ -192,7 +192,12 @@ struct Plane {
   i128 gy = 0;
   i64 x0 = 0;
   i64 y0 = 0;
+  bool narrow = false;  // every product at a pixel fits 64 bits
   i128 At(i64 x, i64 y) const {
+    if (narrow) {
+      const i64 sum = static_cast<i64>(gx) * (16 * x - x0) + static_cast<i64>(gy) * (16 * y - y0);
+      return base + (sum / 16 - (sum % 16 != 0 && sum < 0 ? 1 : 0));
+    }
     return base + FloorDiv(gx * (16 * x - x0) + gy * (16 * y - y0), 16);
   }
 };
@@ -206,6 +211,10 @@ Plane MakePlane(const i64* xs, const i64* ys, i64 area, i128 a0, i128 a1, i128 a
   p.gy = FloorDiv(ny * 16 * 65536, area);
   p.x0 = xs[0];
   p.y0 = ys[0];
+  // Corners lie within 2^25 sixteenths and drawn pixels within 2^14, so offsets stay below 2^26;
+  // gradients below 2^35 keep both products and their sum inside 64 bits.
+  const i128 limit = i128{1} << 35;
+  p.narrow = p.gx < limit && p.gx > -limit && p.gy < limit && p.gy > -limit;
   return p;
 }
 

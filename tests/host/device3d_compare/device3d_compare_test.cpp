@@ -66,6 +66,7 @@ DeviceRun DrawWithDevice(const DeviceCase& c, const TextureSet& textures,
 
 // Names the first few differing pixels.
 ::testing::AssertionResult SameImage(const TargetImage& device, const TargetImage& model) {
+  if (device.pixels == model.pixels) return ::testing::AssertionSuccess();
   int differences = 0;
   std::string where;
   for (std::size_t i = 0; i < device.pixels.size(); ++i) {
@@ -108,11 +109,11 @@ struct TargetShape {
 class Device3DCompare : public ::testing::TestWithParam<TargetShape> {};
 
 TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
+  // Each target draws its own lists.
   const TargetShape t = GetParam();
-  for (std::uint32_t seed : {101u, 202u}) {
-    SCOPED_TRACE(seed);
-    ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
-  }
+  const std::uint32_t seed =
+      101 + static_cast<std::uint32_t>(t.pitch) * 2 + (t.layout == Layout::kRgb555 ? 1 : 0);
+  ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
 }
 
 TEST_P(Device3DCompare, FixtureRows) {

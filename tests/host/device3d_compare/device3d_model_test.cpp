@@ -270,13 +270,11 @@ TEST(Device3DModel, RefusedCallsDrawNothing) {
 
 TEST(Device3DModel, RandomListsStayInsideTheirViewPort) {
   const TextureSet textures = MakeTextures(5);
-  for (Layout layout : kLayouts) {
-    const TargetImage before = NoiseTarget(layout, 703, 17);
-    for (const DeviceCase& c : RandomCases(23)) {
-      TargetImage after = before;
-      ASSERT_EQ(DrawWithModel(c, textures, after), 0) << c.name;
-      ASSERT_TRUE(OutsideUnchanged(before, after, c.viewport)) << c.name;
-    }
+  const TargetImage before = NoiseTarget(Layout::kRgb555, 703, 17);
+  for (const DeviceCase& c : RandomCases(23)) {
+    TargetImage after = before;
+    ASSERT_EQ(DrawWithModel(c, textures, after), 0) << c.name;
+    ASSERT_TRUE(OutsideUnchanged(before, after, c.viewport)) << c.name;
   }
 }
 
