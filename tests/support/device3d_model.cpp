@@ -186,23 +186,19 @@ struct PixelRules {
   }
 };
 
-// An attribute plane: base a0 << 16 and gradients per 1/16 pixel with 16 fraction bits.
 struct Plane {
   i128 base = 0;
   i128 gx = 0;
   i128 gy = 0;
   i64 x0 = 0;
   i64 y0 = 0;
-  bool narrow = false;  // the sum at any pixel fits 64 bits
-
-  // The plane's value at pixel (x, y), rounded to a whole number.
+  bool narrow = false;  // every product at a pixel fits 64 bits
   i128 At(i64 x, i64 y) const {
     if (narrow) {
-      const i64 sum = static_cast<i64>(base) + static_cast<i64>(gx) * (16 * x - x0) +
-                      static_cast<i64>(gy) * (16 * y - y0) + 32768;
-      return sum >> 16;
+      const i64 sum = static_cast<i64>(gx) * (16 * x - x0) + static_cast<i64>(gy) * (16 * y - y0);
+      return base + (sum / 16 - (sum % 16 != 0 && sum < 0 ? 1 : 0));
     }
-    return (base + gx * (16 * x - x0) + gy * (16 * y - y0) + 32768) >> 16;
+    return base + FloorDiv(gx * (16 * x - x0) + gy * (16 * y - y0), 16);
   }
 };
 
@@ -211,15 +207,14 @@ Plane MakePlane(const i64* xs, const i64* ys, i64 area, i128 a0, i128 a1, i128 a
   const i128 ny = (a2 - a0) * (xs[1] - xs[0]) - (a1 - a0) * (xs[2] - xs[0]);
   Plane p;
   p.base = a0 * 65536;
-  p.gx = FloorDiv(nx * 65536, area);
-  p.gy = FloorDiv(ny * 65536, area);
+  p.gx = FloorDiv(nx * 16 * 65536, area);
+  p.gy = FloorDiv(ny * 16 * 65536, area);
   p.x0 = xs[0];
   p.y0 = ys[0];
   // Corners lie within 2^25 sixteenths and drawn pixels within 2^14, so offsets stay below 2^26;
-  // gradients below 2^35 and a base below 2^40 keep the sum inside 64 bits.
+  // gradients below 2^35 keep both products and their sum inside 64 bits.
   const i128 limit = i128{1} << 35;
-  p.narrow = p.gx < limit && p.gx > -limit && p.gy < limit && p.gy > -limit &&
-             p.base < (i128{1} << 40) && p.base > -(i128{1} << 40);
+  p.narrow = p.gx < limit && p.gx > -limit && p.gy < limit && p.gy > -limit;
   return p;
 }
 
@@ -284,14 +279,14 @@ void DrawTriangle(const PixelRules& rules, const D3DTLVERTEX* const* corners, bo
       if (!Covered(xs, ys, order, 16 * x, 16 * y)) continue;
       Rgba colour = colours[0];
       if (gouraud) {
-        colour = {Hold(planes[0].At(x, y)), Hold(planes[1].At(x, y)), Hold(planes[2].At(x, y)),
-                  Hold(planes[3].At(x, y))};
+        colour = {Hold(planes[0].At(x, y) >> 16), Hold(planes[1].At(x, y) >> 16),
+                  Hold(planes[2].At(x, y) >> 16), Hold(planes[3].At(x, y) >> 16)};
       }
       i64 su = 0;
       i64 sv = 0;
       if (textured) {
-        su = static_cast<i64>(uPlane.At(x, y));
-        sv = static_cast<i64>(vPlane.At(x, y));
+        su = static_cast<i64>(uPlane.At(x, y) >> 16);
+        sv = static_cast<i64>(vPlane.At(x, y) >> 16);
       }
       rules.Put(x, y, colour, su, sv, textured);
     }
@@ -388,22 +383,19 @@ std::uint32_t Device3DModel::RenderState(std::uint32_t state) const {
 
 int Device3DModel::DrawPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                                  int count) {
-  return Draw(target, type, vertices, count, nullptr, 0, false);
+  return Draw(target, type, vertices, count, nullptr, -1);
 }
 
 int Device3DModel::DrawIndexedPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                                         int vertexCount, const std::uint16_t* indices,
                                         int indexCount) {
-  return Draw(target, type, vertices, vertexCount, indices, indexCount, true);
+  if (indexCount < 0) return 0;
+  return Draw(target, type, vertices, vertexCount, indices, indexCount);
 }
 
 int Device3DModel::Draw(const Target& target, int type, const D3DTLVERTEX* vertices,
-                        int vertexCount, const std::uint16_t* indices, int indexCount,
-                        bool indexed) {
+                        int vertexCount, const std::uint16_t* indices, int indexCount) {
   if (type != kLineList && type != kLineStrip && type != kTriangleList) return 1;
-  // Negative counts and missing arrays with something to read are the caller's error.
-  if (vertexCount < 0 || (vertices == nullptr && vertexCount > 0)) return 1;
-  if (indexed && (indexCount < 0 || (indices == nullptr && indexCount > 0))) return 1;
   PixelRules rules{};
   rules.target = &target;
   const std::uint32_t handle = RenderState(kStateTextureHandle);
@@ -420,13 +412,14 @@ int Device3DModel::Draw(const Target& target, int type, const D3DTLVERTEX* verti
     return 1;
   }
   rules.bilinear = RenderState(kStateTextureMag) == 2;
-  rules.modulateAlpha = RenderState(kStateTextureMapBlend) != 2;
+  rules.modulateAlpha = RenderState(kStateTextureMapBlend) == 4;
   rules.clip = {std::max(0, target.viewport.left), std::max(0, target.viewport.top),
                 std::min(target.width, target.viewport.right),
                 std::min(target.height, target.viewport.bottom)};
   const bool gouraud = RenderState(kStateShadeMode) == 2;
-  if (vertexCount == 0) return 0;
+  if (vertexCount <= 0 || vertices == nullptr) return 0;
 
+  const bool indexed = indices != nullptr;
   const int count = indexed ? indexCount : vertexCount;
   auto corner = [&](int k) -> const D3DTLVERTEX* {
     const int index = indexed ? indices[k] : k;

@@ -12,16 +12,17 @@
 //
 // Readings the model takes where the rules leave a choice (the device must agree):
 // - Corners snap to 1/16 pixel as floor (v * 16 + 0.5) in double precision.
-// - An attribute plane with corner values a0, a1, a2 has gradients per 1/16 pixel
-//   gx = floor (((a1 - a0) (Y2 - Y0) - (a2 - a0) (Y1 - Y0)) * 65536 / area) and gy likewise
+// - A colour plane with corner bytes c0, c1, c2 has per-pixel gradients
+//   gx = floor (((c1 - c0) (Y2 - Y0) - (c2 - c0) (Y1 - Y0)) * 16 * 65536 / area) and gy likewise
 //   (area: twice the signed area in 1/256 pixel units); its value at pixel (x, y) is
-//   ((a0 << 16) + gx (16 x - X0) + gy (16 y - Y0) + 32768) >> 16, colours then held to 0..255.
-// - u and v enter the planes as texel positions with 8 fraction bits,
-//   floor ((u - floor (u0)) * 65536 + 0.5).
+//   (c0 << 16) + floor ((gx (16 x - X0) + gy (16 y - Y0)) / 16), and the byte is that >> 16,
+//   held to 0..255.
+// - u and v enter the same planes as texel positions with 8 fraction bits,
+//   floor ((u - floor (u0)) * 65536 + 0.5); the plane value >> 16 is the texel position.
 // - Line colours and texture positions step from the start end by
 //   ((end - start) << 16) / length (truncating) per pixel along the long axis.
 // - The filter is the magnification state (17); any value but 2 is nearest. A texture blend
-//   other than 2 is modulate-alpha. The blend factors are checked only while blending is on.
+//   other than 4 is modulate. The blend factors are checked only while blending is on.
 // - Primitive types other than 2, 3 and 4 draw nothing and fail.
 
 namespace device3d_model {
@@ -67,14 +68,14 @@ class Device3DModel {
   std::uint32_t RenderState(std::uint32_t state) const;
 
   // 0 when drawn; non-zero (nothing drawn) for an unknown texture handle, a blend factor outside
-  // 1..10, an unknown primitive type, a missing array or a negative count.
+  // 1..10 or an unknown primitive type.
   int DrawPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices, int count);
   int DrawIndexedPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                            int vertexCount, const std::uint16_t* indices, int indexCount);
 
  private:
   int Draw(const Target& target, int type, const D3DTLVERTEX* vertices, int vertexCount,
-           const std::uint16_t* indices, int indexCount, bool indexed);
+           const std::uint16_t* indices, int indexCount);
 
   std::map<std::uint32_t, std::uint32_t> states_;
   std::map<std::uint32_t, Texture> textures_;

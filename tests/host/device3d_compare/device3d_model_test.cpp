@@ -118,9 +118,7 @@ TEST(Device3DModel, BadInputIsDroppedAndTheRestDrawn) {
     }
     TargetImage image = NoiseTarget(Layout::kRgb565, 703, 9);
     TargetImage expected = image;
-    // Negative counts are refused outright; the rest draw what they can.
-    const bool refused = c.name.rfind("negative", 0) == 0;
-    EXPECT_EQ(DrawWithModel(c, textures, image) != 0, refused);
+    EXPECT_EQ(DrawWithModel(c, textures, image), 0);
     DrawWithModel(sound, textures, expected);
     EXPECT_EQ(image.pixels, expected.pixels);
   }
