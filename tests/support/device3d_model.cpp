@@ -383,19 +383,24 @@ std::uint32_t Device3DModel::RenderState(std::uint32_t state) const {
 
 int Device3DModel::DrawPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                                  int count) {
-  return Draw(target, type, vertices, count, nullptr, -1);
+  return Draw(target, type, vertices, count, nullptr, 0, false);
 }
 
 int Device3DModel::DrawIndexedPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                                         int vertexCount, const std::uint16_t* indices,
                                         int indexCount) {
-  if (indexCount < 0) return 0;
-  return Draw(target, type, vertices, vertexCount, indices, indexCount);
+  return Draw(target, type, vertices, vertexCount, indices, indexCount, true);
 }
 
 int Device3DModel::Draw(const Target& target, int type, const D3DTLVERTEX* vertices,
-                        int vertexCount, const std::uint16_t* indices, int indexCount) {
+                        int vertexCount, const std::uint16_t* indices, int indexCount,
+                        bool indexed) {
   if (type != kLineList && type != kLineStrip && type != kTriangleList) return 1;
+  // A missing array with something to read in it is the caller's error.
+  if ((vertices == nullptr && vertexCount > 0) ||
+      (indexed && indices == nullptr && indexCount > 0)) {
+    return 1;
+  }
   PixelRules rules{};
   rules.target = &target;
   const std::uint32_t handle = RenderState(kStateTextureHandle);
@@ -417,9 +422,9 @@ int Device3DModel::Draw(const Target& target, int type, const D3DTLVERTEX* verti
                 std::min(target.width, target.viewport.right),
                 std::min(target.height, target.viewport.bottom)};
   const bool gouraud = RenderState(kStateShadeMode) == 2;
-  if (vertexCount <= 0 || vertices == nullptr) return 0;
+  // Negative counts draw nothing.
+  if (vertexCount <= 0 || (indexed && indexCount <= 0)) return 0;
 
-  const bool indexed = indices != nullptr;
   const int count = indexed ? indexCount : vertexCount;
   auto corner = [&](int k) -> const D3DTLVERTEX* {
     const int index = indexed ? indices[k] : k;

@@ -68,14 +68,14 @@ class Device3DModel {
   std::uint32_t RenderState(std::uint32_t state) const;
 
   // 0 when drawn; non-zero (nothing drawn) for an unknown texture handle, a blend factor outside
-  // 1..10 or an unknown primitive type.
+  // 1..10, an unknown primitive type or a missing array. Negative counts draw nothing.
   int DrawPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices, int count);
   int DrawIndexedPrimitive(const Target& target, int type, const D3DTLVERTEX* vertices,
                            int vertexCount, const std::uint16_t* indices, int indexCount);
 
  private:
   int Draw(const Target& target, int type, const D3DTLVERTEX* vertices, int vertexCount,
-           const std::uint16_t* indices, int indexCount);
+           const std::uint16_t* indices, int indexCount, bool indexed);
 
   std::map<std::uint32_t, std::uint32_t> states_;
   std::map<std::uint32_t, Texture> textures_;
