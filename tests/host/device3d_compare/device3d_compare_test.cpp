@@ -2,6 +2,8 @@
 // both layouts, a pitch equal to the width and an odd one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,18 +23,11 @@ using pixel_model::Layout;
 
 static_assert(sizeof(host::DeviceVertex) == sizeof(D3DTLVERTEX));
 
-struct DeviceRun {
-  int result = 0;
-  TargetImage image;
-};
-
-// Draws the case through a fresh CPU device with the four textures made as the screen
-// libraries make them.
-DeviceRun DrawWithDevice(const DeviceCase& c, const TextureSet& textures,
-                         const TargetImage& start) {
-  DeviceRun run{0, start};
+// Draws the case into `image` through a fresh CPU device with the four textures made as the
+// screen libraries make them; the call's result.
+int DrawWithDevice(const DeviceCase& c, std::array<std::vector<std::uint16_t>, 4>& texels,
+                   TargetImage& image) {
   std::unique_ptr<host::Device3D> device = std::make_unique<host::SoftDevice3D>();
-  std::array<std::vector<std::uint16_t>, 4> texels = textures.texels;
   std::uint32_t handles[4] = {};
   for (int slot = 0; slot < 4; ++slot) {
     const host::TextureFormat format = TextureSet::IsArgb4444(slot)
@@ -51,17 +46,16 @@ DeviceRun DrawWithDevice(const DeviceCase& c, const TextureSet& textures,
   if (!vertices.empty()) {
     std::memcpy(vertices.data(), c.vertices.data(), vertices.size() * sizeof(host::DeviceVertex));
   }
-  const host::DeviceTarget target{run.image.pixels.data(), run.image.pitch, 640, 480,
-                                  run.image.layout == Layout::kRgb565
-                                      ? host::DeviceLayout::kRgb565
-                                      : host::DeviceLayout::kRgb555};
+  const host::DeviceTarget target{
+      image.pixels.data(), image.pitch, 640, 480,
+      image.layout == Layout::kRgb565 ? host::DeviceLayout::kRgb565 : host::DeviceLayout::kRgb555};
   const auto type = static_cast<host::PrimitiveType>(c.type);
-  run.result = c.indexed
-                   ? device->DrawIndexedPrimitive(target, type, vertices.data(), c.vertexCount,
-                                                  c.indices.data(), c.indexCount)
-                   : device->DrawPrimitive(target, type, vertices.data(), c.vertexCount);
+  const int result =
+      c.indexed ? device->DrawIndexedPrimitive(target, type, vertices.data(), c.vertexCount,
+                                               c.indices.data(), c.indexCount)
+                : device->DrawPrimitive(target, type, vertices.data(), c.vertexCount);
   device->EndScene();
-  return run;
+  return result;
 }
 
 // Names the first few differing pixels.
@@ -86,15 +80,21 @@ DeviceRun DrawWithDevice(const DeviceCase& c, const TextureSet& textures,
 void ExpectDeviceEqualsModel(const std::vector<DeviceCase>& cases, Layout layout, int pitch,
                              std::uint32_t seed) {
   const TextureSet textures = MakeTextures(seed);
+  std::array<std::vector<std::uint16_t>, 4> texels = textures.texels;
   const TargetImage start = NoiseTarget(layout, pitch, seed + 1);
+  // Both images are filled again for every case rather than made anew: fresh pages for each
+  // of a thousand cases cost more than the drawing.
+  TargetImage model = start;
+  TargetImage device = start;
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TargetImage model = start;
+    std::copy(start.pixels.begin(), start.pixels.end(), model.pixels.begin());
+    std::copy(start.pixels.begin(), start.pixels.end(), device.pixels.begin());
     const int modelResult = DrawWithModel(c, textures, model);
-    const DeviceRun device = DrawWithDevice(c, textures, start);
-    EXPECT_EQ(device.result != 0, modelResult != 0) << "device result " << device.result;
-    ASSERT_TRUE(SameImage(device.image, model));
-    ASSERT_TRUE(OutsideUnchanged(start, device.image, c.viewport));
+    const int deviceResult = DrawWithDevice(c, texels, device);
+    EXPECT_EQ(deviceResult != 0, modelResult != 0) << "device result " << deviceResult;
+    ASSERT_TRUE(SameImage(device, model));
+    ASSERT_TRUE(OutsideUnchanged(start, device, c.viewport));
   }
 }
 

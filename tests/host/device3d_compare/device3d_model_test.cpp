@@ -271,8 +271,9 @@ TEST(Device3DModel, RefusedCallsDrawNothing) {
 TEST(Device3DModel, RandomListsStayInsideTheirViewPort) {
   const TextureSet textures = MakeTextures(5);
   const TargetImage before = NoiseTarget(Layout::kRgb555, 703, 17);
+  TargetImage after = before;
   for (const DeviceCase& c : RandomCases(23)) {
-    TargetImage after = before;
+    std::copy(before.pixels.begin(), before.pixels.end(), after.pixels.begin());
     ASSERT_EQ(DrawWithModel(c, textures, after), 0) << c.name;
     ASSERT_TRUE(OutsideUnchanged(before, after, c.viewport)) << c.name;
   }
