@@ -1,0 +1,134 @@
+// The CPU device against its model, byte for byte: the same calls into the same noise target,
+// both layouts, a pitch equal to the width and an odd one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/device3d/device3d.h"
+#include "host/device3d/soft_device3d.h"
+#include "tests/support/device3d_cases.h"
+#include "tests/support/device3d_model.h"
+
+namespace device3d_model {
+namespace {
+
+using pixel_model::Layout;
+
+static_assert(sizeof(host::DeviceVertex) == sizeof(D3DTLVERTEX));
+
+// Draws the case into `image` through a fresh CPU device with the four textures made as the
+// screen libraries make them; the call's result.
+int DrawWithDevice(const DeviceCase& c, std::array<std::vector<std::uint16_t>, 4>& texels,
+                   TargetImage& image) {
+  std::unique_ptr<host::Device3D> device = std::make_unique<host::SoftDevice3D>();
+  std::uint32_t handles[4] = {};
+  for (int slot = 0; slot < 4; ++slot) {
+    const host::TextureFormat format = TextureSet::IsArgb4444(slot)
+                                           ? host::SoftDevice3D::Argb4444()
+                                           : host::SoftDevice3D::Argb1555();
+    host::TextureSlot* made = device->CreateTexture(format, texels[slot].data());
+    EXPECT_NE(made, nullptr);
+    handles[slot] = made != nullptr ? device->TextureHandle(made) : 0;
+  }
+  EXPECT_TRUE(
+      device->SetViewport({c.viewport.left, c.viewport.top, c.viewport.right, c.viewport.bottom}));
+  device->BeginScene();
+  for (const auto& [state, value] : c.states) device->SetRenderState(state, value);
+  device->SetRenderState(host::kStateTextureHandle, c.texture >= 0 ? handles[c.texture] : 0);
+  std::vector<host::DeviceVertex> vertices(c.vertices.size());
+  if (!vertices.empty()) {
+    std::memcpy(vertices.data(), c.vertices.data(), vertices.size() * sizeof(host::DeviceVertex));
+  }
+  const host::DeviceTarget target{
+      image.pixels.data(), image.pitch, 640, 480,
+      image.layout == Layout::kRgb565 ? host::DeviceLayout::kRgb565 : host::DeviceLayout::kRgb555};
+  const auto type = static_cast<host::PrimitiveType>(c.type);
+  const int result =
+      c.indexed ? device->DrawIndexedPrimitive(target, type, vertices.data(), c.vertexCount,
+                                               c.indices.data(), c.indexCount)
+                : device->DrawPrimitive(target, type, vertices.data(), c.vertexCount);
+  device->EndScene();
+  return result;
+}
+
+// Names the first few differing pixels.
+::testing::AssertionResult SameImage(const TargetImage& device, const TargetImage& model) {
+  if (device.pixels == model.pixels) return ::testing::AssertionSuccess();
+  int differences = 0;
+  std::string where;
+  for (std::size_t i = 0; i < device.pixels.size(); ++i) {
+    if (device.pixels[i] == model.pixels[i]) continue;
+    if (++differences <= 4) {
+      char line[96];
+      std::snprintf(line, sizeof line, " (%zu, %zu) device %04X model %04X;",
+                    i % static_cast<std::size_t>(device.pitch),
+                    i / static_cast<std::size_t>(device.pitch), device.pixels[i], model.pixels[i]);
+      where += line;
+    }
+  }
+  if (differences == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences << " pixels differ:" << where;
+}
+
+void ExpectDeviceEqualsModel(const std::vector<DeviceCase>& cases, Layout layout, int pitch,
+                             std::uint32_t seed) {
+  const TextureSet textures = MakeTextures(seed);
+  std::array<std::vector<std::uint16_t>, 4> texels = textures.texels;
+  const TargetImage start = NoiseTarget(layout, pitch, seed + 1);
+  // Both images are filled again for every case rather than made anew: fresh pages for each
+  // of a thousand cases cost more than the drawing.
+  TargetImage model = start;
+  TargetImage device = start;
+  for (const DeviceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(start.pixels.begin(), start.pixels.end(), model.pixels.begin());
+    std::copy(start.pixels.begin(), start.pixels.end(), device.pixels.begin());
+    const int modelResult = DrawWithModel(c, textures, model);
+    const int deviceResult = DrawWithDevice(c, texels, device);
+    EXPECT_EQ(deviceResult != 0, modelResult != 0) << "device result " << deviceResult;
+    ASSERT_TRUE(SameImage(device, model));
+    ASSERT_TRUE(OutsideUnchanged(start, device, c.viewport));
+  }
+}
+
+struct TargetShape {
+  Layout layout;
+  int pitch;
+  friend void PrintTo(const TargetShape& t, std::ostream* out) {
+    *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch;
+  }
+};
+
+class Device3DCompare : public ::testing::TestWithParam<TargetShape> {};
+
+TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
+  // Each target draws its own lists.
+  const TargetShape t = GetParam();
+  const std::uint32_t seed =
+      101 + static_cast<std::uint32_t>(t.pitch) * 2 + (t.layout == Layout::kRgb555 ? 1 : 0);
+  ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
+}
+
+TEST_P(Device3DCompare, FixtureRows) {
+  const TargetShape t = GetParam();
+  ExpectDeviceEqualsModel(AllFixtureCases(), t.layout, t.pitch, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Device3DCompare,
+    ::testing::Values(TargetShape{Layout::kRgb565, 640}, TargetShape{Layout::kRgb565, 703},
+                      TargetShape{Layout::kRgb555, 640}, TargetShape{Layout::kRgb555, 703}),
+    [](const ::testing::TestParamInfo<TargetShape>& info) {
+      return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565" : "Rgb555") + "Pitch" +
+             std::to_string(info.param.pitch);
+    });
+
+}  // namespace
+}  // namespace device3d_model
