@@ -30,6 +30,7 @@
 #include "fuzz/checked_surfaces.h"
 #include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
+#include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -137,13 +138,7 @@ void RunCampMenu() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static qrvtest::TempFolder data;
-  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
-  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
-    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
-  }
-  qrvtools::WriteDataFolder(data.Path(), entries);
-  DataFolder = data.Path();
+  menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
   saves = new qrvtest::TempFolder;
   SaveFolder = saves->Path();
   ArenaInit();
@@ -166,11 +161,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   };
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};
   InstallCheckedSurfaces(&LockOf);
-  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
-  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
-    *out = Input.pointer;
-    return out;
-  };
+  menufuzz::UsePointerFromInput();
   Input.Reset();
   startSettings = Settings;
   game = new menufuzz::MenuGame;

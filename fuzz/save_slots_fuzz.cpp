@@ -32,6 +32,7 @@
 #include "fuzz/checked_surfaces.h"
 #include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
+#include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -252,13 +253,7 @@ void Part(std::string_view keys, const RECT& layerRect, const std::function<void
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static qrvtest::TempFolder data;
   static qrvtest::TempFolder registry;
-  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
-  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
-    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
-  }
-  qrvtools::WriteDataFolder(data.Path(), entries);
-  DataFolder = data.Path();
+  menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
   // No plug-in libraries here: a music device switched to stays silent.
   ProgramFolder = data.Path();
   saves = new qrvtest::TempFolder;
@@ -289,11 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};
   InstallCheckedSurfaces(&LockOf);
   screenEnable3D = ScreenTable.GetEnable3D;
-  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
-  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
-    *out = Input.pointer;
-    return out;
-  };
+  menufuzz::UsePointerFromInput();
   Input.Reset();
   startSettings = Settings;
   game = new SlotsGame;

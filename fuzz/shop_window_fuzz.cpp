@@ -30,6 +30,7 @@
 #include "fuzz/checked_surfaces.h"
 #include "fuzz/fake_glyphs.h"
 #include "fuzz/menu_fuzz_input.h"
+#include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
@@ -121,13 +122,7 @@ void RunShop(const std::vector<std::uint8_t>& goods) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static qrvtest::TempFolder data;
-  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-  qrvtools::AddTableEntries(entries, qrvtools::PricedSampleTables());
-  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
-    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
-  }
-  qrvtools::WriteDataFolder(data.Path(), entries);
-  DataFolder = data.Path();
+  menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::PricedSampleTables());
   ArenaInit();
   Require(LoadArchiveTables());
   BindRgb565Screen();
@@ -145,11 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   };
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};
   InstallCheckedSurfaces(&LockOf);
-  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
-  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
-    *out = Input.pointer;
-    return out;
-  };
+  menufuzz::UsePointerFromInput();
   Input.Reset();
   game = new menufuzz::MenuGame;
   manager = game->windowManager;

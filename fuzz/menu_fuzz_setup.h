@@ -1,0 +1,41 @@
+#pragma once
+
+// Set-up shared by the menu fuzz targets' initialisers: the data folder they read and the pointer
+// position the game sets and reads.
+
+#include <map>
+#include <string>
+
+#include "game/core/data/archive.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/input/input_state.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/window_resources/window_resources.h"
+
+namespace menufuzz {
+
+// The sample's archives with these tables and silent system sounds, written to folder, which
+// becomes the data folder.
+inline void WriteMenuDataFolder(const std::string& folder, const qrvtools::TableSet& tables) {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(entries, tables);
+  for (FileId id = qrvtools::kFirstSystemSound; id <= 0x701B; ++id) {
+    entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+  }
+  qrvtools::WriteDataFolder(folder, entries);
+  DataFolder = folder;
+}
+
+// The screen's pointer is the input state's: setting it is accepted and reading it gives back
+// what the input says.
+inline void UsePointerFromInput() {
+  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
+    *out = Input.pointer;
+    return out;
+  };
+}
+
+}  // namespace menufuzz
