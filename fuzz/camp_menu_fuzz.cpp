@@ -3,6 +3,7 @@
 //     MagicTop[28], MagicFocus[28], ItemTop, ItemFocus, EquipMember, EquipPart, EquipTop[17],
 //     EquipFocus[17], BattleSelect, BattleMember, BattleTop[14], PartNo, TownNo; then the six
 //     Collapse bytes;
+//   the camp row mask (i32), as a scene's script may leave it;
 //   the party: Who[4], Position[4], four 40-byte status records (record i belongs to the
 //     character in slot i, or to character i when the slot names none);
 //   the key script: u16 frames (at most kScriptFrames), 3 bytes a frame (a key choice, the
@@ -178,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t* const counts = state.Inventory.GetCountsBuffer();
   state.Clear();
   ReadCursorBlock(in, state);
+  const std::int32_t rowMask = in.I32();
   menufuzz::ReadParty(in, state.Party);
   const std::size_t scriptFrames = std::min<std::size_t>(in.U16(), kScriptFrames);
   frame.script = menufuzz::KeyScript{in.Take(scriptFrames * 3)};
@@ -198,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int n = static_cast<std::uint8_t>(inventory[i]) % (Inventory::kMaxCount + 1);
       if (n > 0) state.Inventory.AddAt(static_cast<int>(i), n, false);
     }
-    CampMenuEntryMask = -1;
+    CampMenuEntryMask = rowMask;
     CampMenuStartPage = -1;
     ReturnToTitle = false;
     Input.pressed = Input.released = Input.held = 0;

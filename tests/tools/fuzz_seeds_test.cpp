@@ -37,7 +37,8 @@ TEST(FuzzSeeds, SeedsFitTheirTargetsMaxLen) {
     const char* target;
     std::uintmax_t maxLen;
   } cases[] = {{"layered_map", 4096}, {"sorted_map", 4096}, {"script_engine", 256},
-               {"text_writer", 512},  {"wave_track", 8192}, {"save_slots", 40000}};
+               {"text_writer", 512},  {"wave_track", 8192}, {"save_slots", 40000},
+               {"camp_menu", 20000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;

@@ -1,6 +1,7 @@
 // Seeds of the camp_menu fuzz target: the state's cursor block (128 i32 words, then six
-// collapse bytes), the party (Who, Position, four 40-byte status records), the key script (u16
-// frames, 3 bytes a frame), the inventory counts (u16 n, n bytes) and the joined tables.
+// collapse bytes), the camp row mask (i32), the party (Who, Position, four 40-byte status
+// records), the key script (u16 frames, 3 bytes a frame), the inventory counts (u16 n, n bytes)
+// and the joined tables.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ std::string I32(std::int32_t v) {
 struct CampInput {
   std::vector<std::int32_t> cursors = std::vector<std::int32_t>(kCursorWords, 0);
   std::string collapse = std::string(6, '\0');
+  std::int32_t rowMask = -1;
   std::uint8_t who[4] = {0, 2, 1, 0x80};
   std::uint8_t position[4] = {1, 3, 5, 7};
   CharacterStatus status[4] = {};
@@ -41,6 +43,7 @@ struct CampInput {
     std::string out;
     for (std::int32_t word : cursors) out += I32(word);
     out += collapse;
+    out += I32(rowMask);
     out.append(reinterpret_cast<const char*>(who), 4);
     out.append(reinterpret_cast<const char*>(position), 4);
     for (const CharacterStatus& s : status) {
@@ -146,6 +149,15 @@ void WriteCampMenuSeeds(const std::filesystem::path& folder) {
   empty.counts.clear();
   empty.keys = Keys({5, 2, 5, 2, 5, 2, 5, 10, 10});
   WriteSeed(folder, "no-members-no-items", empty.Bytes());
+
+  // Rows a scene locked: the items, the equipment and the options; then every row.
+  CampInput locked = Sample();
+  locked.rowMask = 0b011001;
+  locked.cursors[kRootSelect] = 2;
+  locked.keys = Keys({2, 2, 1, 1, 4, 3, 5, 2, 5, 10, 10});
+  WriteSeed(folder, "rows-locked", locked.Bytes());
+  locked.rowMask = 0;
+  WriteSeed(folder, "every-row-locked", locked.Bytes());
 
   // Pointer moves and clicks over the rows and the pages.
   CampInput pointer = Sample();

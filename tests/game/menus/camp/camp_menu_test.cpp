@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -224,6 +225,46 @@ TEST_F(CampMenuTest, ADisabledRowIsSkippedByEveryMove) {
   // Moving the cursor never changes the shown page.
   EXPECT_EQ(game_.state->RootSelect, 1);
   EXPECT_EQ(sounds, (menutest::Calls{"0x7004", "0x7004", "0x7004", "0x7004", "0x7004", "0x7004"}));
+}
+
+// A scene may lock every row: the menu still opens on the remembered row, no key or click
+// reaches a page, and the cancel closes it.
+TEST_F(CampMenuTest, WithEveryRowLockedNothingButTheCancelActs) {
+  for (const std::int32_t mask : {0, 0b000010}) {
+    SCOPED_TRACE("mask " + std::to_string(mask));
+    CampMenuEntryMask = mask;
+    game_.state->Inventory.Clear();  // the item row, when its bit is set, has nothing to list
+    game_.state->RootSelect = 3;
+    sounds.clear();
+    frame.frames = 0;
+    ASSERT_NE(OpenMenu(), nullptr);
+    EXPECT_EQ(menu->shownRow, 3);
+    EXPECT_TRUE(Shown(3));
+    std::vector<std::int32_t> focus;
+    std::vector<std::int32_t> shownRows;
+    PointAtRow(3);
+    Run({{kKeyDown, 0},
+         {kKeyRight, 0},
+         {kKeyDecide, 0},
+         {kKeyClick, 0},
+         {kKeyLeft, 0},
+         {kKeyDecide, 0},
+         {0, kKeyCancel}},
+        [&](int n) {
+          if (n > 6) return;
+          focus.push_back(manager->focus);
+          shownRows.push_back(menu->shownRow);
+        });
+    EXPECT_EQ(focus, std::vector<std::int32_t>(6, slot));
+    EXPECT_EQ(shownRows, std::vector<std::int32_t>(6, 3));
+    EXPECT_EQ(game_.state->RootSelect, 3);
+    // No row was decided: the pick sound never plays.
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "0x700D"), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(manager->modalCount, startModalCount);
+    Input.pointer = POINT{600, 20};
+  }
 }
 
 TEST_F(CampMenuTest, WithoutListedItemsTheItemRowIsLockedAndSkippedOnOpening) {
