@@ -12,6 +12,7 @@
 #include "drivers/contracts/screen_driver.h"
 #include "host/library.h"
 #include "host/messages.h"
+#include "tests/drivers/screen/contract_libraries.h"
 #include "tests/drivers/screen/screen_test_support.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/metaball_model.h"
@@ -22,11 +23,10 @@
 
 namespace {
 
-const char* const kLibraries[] = {"OculoPA", "OculoPB", "OculoXA", "OculoXB"};
+using screentest::BuiltLibraries;
+using screentest::LibraryPath;
 
-std::string LibraryPath(const std::string& name) {
-  return std::string(QRV_DLL_DIR) + "/" + name + ".so";
-}
+const char* const kLibraries[] = {"OculoPA", "OculoPB", "OculoXA", "OculoXB"};
 
 // The names a shared library defines in its dynamic symbol table.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
@@ -62,18 +62,6 @@ bool EverySlotFilled(const ScreenDriver& driver) {
   return std::all_of(std::begin(slots), std::end(slots), [](void* slot) { return slot; });
 }
 
-// Every screen library the build makes: the windowed pair, and the full-screen pair once built.
-std::vector<std::string> BuiltLibraries() {
-  std::vector<std::string> names;
-  std::string list = QRV_SCREEN_LIBRARIES;
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    names.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
-  return names;
-}
-
 // Each library's DrawMetaballs gives the model's image and side effects in its own layout
 // (OculoPA and OculoXA are RGB565, OculoPB and OculoXB RGB555).
 TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
@@ -82,8 +70,7 @@ TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
   EXPECT_NE(std::find(names.begin(), names.end(), "OculoPB"), names.end());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const pixel_model::Layout layout =
-        name.back() == 'A' ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555;
+    const pixel_model::Layout layout = screentest::LibraryLayout(name);
     host::Library library;
     ASSERT_TRUE(library.Open(LibraryPath(name))) << library.Error();
     auto draw = reinterpret_cast<screen_fn::DrawMetaballs>(library.Symbol("DrawMetaballs"));
