@@ -12,6 +12,7 @@
 #include "drivers/contracts/screen_driver.h"
 #include "host/library.h"
 #include "host/messages.h"
+#include "tests/drivers/screen/contract_libraries.h"
 #include "tests/drivers/screen/screen_test_support.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/metaball_model.h"
@@ -22,11 +23,10 @@
 
 namespace {
 
-const char* const kLibraries[] = {"OculoPA", "OculoPB", "OculoXA", "OculoXB"};
+using screentest::BuiltLibraries;
+using screentest::LibraryPath;
 
-std::string LibraryPath(const std::string& name) {
-  return std::string(QRV_DLL_DIR) + "/" + name + ".so";
-}
+const char* const kLibraries[] = {"OculoPA", "OculoPB", "OculoXA", "OculoXB"};
 
 // The names a shared library defines in its dynamic symbol table.
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
@@ -62,18 +62,6 @@ bool EverySlotFilled(const ScreenDriver& driver) {
   return std::all_of(std::begin(slots), std::end(slots), [](void* slot) { return slot; });
 }
 
-// Every screen library the build makes: the windowed pair, and the full-screen pair once built.
-std::vector<std::string> BuiltLibraries() {
-  std::vector<std::string> names;
-  std::string list = QRV_SCREEN_LIBRARIES;
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    names.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
-  return names;
-}
-
 // Each library's DrawMetaballs gives the model's image and side effects in its own layout
 // (OculoPA and OculoXA are RGB565, OculoPB and OculoXB RGB555).
 TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
@@ -82,8 +70,7 @@ TEST(ScreenContract, EachLibraryDrawsMetaballsAsTheModel) {
   EXPECT_NE(std::find(names.begin(), names.end(), "OculoPB"), names.end());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const pixel_model::Layout layout =
-        name.back() == 'A' ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555;
+    const pixel_model::Layout layout = screentest::LibraryLayout(name);
     host::Library library;
     ASSERT_TRUE(library.Open(LibraryPath(name))) << library.Error();
     auto draw = reinterpret_cast<screen_fn::DrawMetaballs>(library.Symbol("DrawMetaballs"));
@@ -260,6 +247,44 @@ std::vector<std::uint16_t> DrawSequence(const std::string& name) {
                              {120, 470, 0, 1, 0xFFF0F0F0, 0, 0, 0}};
   const PrimitiveList triangles{0, 1, 1, 0, 3, 0, 2, 1, vertices, nullptr};
   d.DrawPrimitivesEmu(screen, &triangles);
+
+  // Device lists with 3-D on: Gouraud, indexed additive and textured triangles, 3-D lines.
+  EXPECT_TRUE(d.GetEnable3D(screen));
+  for (const std::int32_t n : {0, 2}) {
+    SurfaceHandle* texture = d.GetTexture(screen, n);
+    LockInfo texels{};
+    EXPECT_TRUE(d.Lock(texture, &texels));
+    for (std::uint32_t y = 0; y < texels.height; ++y) {
+      screentest::FillCanary(texels.bits + static_cast<std::size_t>(y) * texels.pitch, texels.width,
+                             y * 3 + static_cast<std::uint32_t>(n));
+    }
+    d.Unlock(&texels);
+    d.FreeScreen(texture);
+  }
+  D3DTLVERTEX fan[4] = {{330, 250, 0, 1, 0xFF102030, 0, 0, 0},
+                        {630, 260, 0, 1, 0xFFF08040, 0, 0, 0},
+                        {600, 470, 0, 1, 0xFF40F080, 0, 0, 0},
+                        {340, 460, 0, 1, 0xFF8040F0, 0, 0, 0}};
+  std::uint16_t fanIndices[6] = {0, 1, 2, 0, 2, 3};
+  D3DTLVERTEX textured[3] = {{350, 270, 0, 1, 0xFFFFFFFF, 0, -0.5F, 0.25F},
+                             {620, 300, 0, 1, 0x80C0C0C0, 0, 1.75F, 0.5F},
+                             {400, 460, 0, 1, 0xC0FFFFFF, 0, 0.5F, 2.0F}};
+  D3DTLVERTEX lines[5] = {{5, 5, 0, 1, 0xFFFF0000, 0, 0, 0},
+                          {635, 475, 0, 1, 0xFF0000FF, 0, 0, 0},
+                          {5, 475, 0, 1, 0x8000FF00, 0, 0, 0},
+                          {635, 5, 0, 1, 0x80FFFFFF, 0, 0, 0},
+                          {320, 240, 0, 1, 0xFF000000, 0, 0, 0}};
+  const PrimitiveList deviceLists[] = {
+      {0, 2, 1, -1, 3, 0, 2, 1, vertices, nullptr},
+      {0, 2, 1, -1, 4, 6, 2, 2, fan, fanIndices},
+      {2, 2, 1, 0, 3, 0, 2, 1, textured, nullptr},
+      {3, 2, 1, 2, 3, 0, 5, 6, textured, nullptr},
+  };
+  for (const PrimitiveList& list : deviceLists) EXPECT_EQ(d.DrawPrimitives(screen, &list), 0);
+  const PrimitiveList lineList{1, 2, 1, -1, 5, 0, 5, 6, lines, nullptr};
+  d.DrawLines(screen, &lineList, true);
+  d.DrawConnectLines(screen, &lineList, true);
+  d.EndScene(screen);
 
   // A movie of 24-bit and one of 16-bit pictures, centred in the back page, each played past
   // its end (its last picture stays), stopped and started again on the way.

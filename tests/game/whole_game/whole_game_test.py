@@ -4,7 +4,8 @@ frame sums, the transcript and the automatic save with golden files.
 
 Run 1 starts cold (title, New game, the town, the villager, the chest, the door, the cave);
 it is played again in full screen with FrameRate 3 and 0 (same transcript and save, own sums);
-run 2 continues from the automatic save. Run 1 is played twice: the frame sums must agree.
+it is played with EnableDirect3D 0 (same transcript and save, own sums); run 2 continues from
+the automatic save. Run 1 is played twice: the frame sums must agree.
 QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
 (QRV_FRAME_DUMP_DIR) before committing them.
 
@@ -144,9 +145,31 @@ def main():
                   "frame sums differ from the window's")
             fullscreen[name + ".sums"] = sums
 
+        # Run 1 with EnableDirect3D 0 in the settings it starts with: triangle lists take the
+        # software path; the same transcript and save as the default run, frame sums of its own.
+        name = "run1-direct3d-off"
+        config = "config-" + name
+        shutil.copytree(os.path.join(work, "config"), os.path.join(work, config))
+        subprocess.run([os.path.join(build, "tools", "settings-writer"),
+                        os.path.join(work, config), "EnableDirect3D=0"], check=True)
+        shutil.rmtree(os.path.join(work, "SaveData"), ignore_errors=True)
+        direct3d_off, transcript = play(build, work, name, run1, dump, config)
+        if transcript != transcript1:
+            failures.append(f"{name}: the transcript differs from the default run's")
+        path = os.path.join(work, "SaveData", "000.sav")
+        if not os.path.exists(path):
+            failures.append(f"{name}: no automatic save in slot 0")
+        else:
+            with open(path, "rb") as f:
+                if f.read() != saved:
+                    failures.append(f"{name}: the automatic save differs from the default run's")
+        print(f"{name}: {frames_differing(direct3d_off, sums1)} of {len(sums1.splitlines())} "
+              "frame sums differ from the default run's")
+
         outputs = {"run1.sums": sums1, "run1.transcript": transcript1,
                    "run2.sums": sums2, "run2.transcript": transcript2}
         outputs.update(fullscreen)
+        outputs[name + ".sums"] = direct3d_off
         if WAITS_FOR_SCRIPT_COMMANDS:
             print("waiting for the script commands: the automatic save of slot 0 and run 2's "
                   "resume on the cave are not checked yet")

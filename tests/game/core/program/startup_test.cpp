@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +18,11 @@
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/program/start_failure.h"
+#include "host/device3d/device3d.h"
 #include "host/mount_table.h"
 #include "host/program_path.h"
 #include "host/registry.h"
@@ -109,6 +113,25 @@ class WinMainTest : public ::testing::Test {
       const std::size_t n = modes_.size() - 1;
       return n < results.size() ? results[n] : 0;
     };
+  }
+
+  // The build's plug-ins in the test's program folder, with the host libraries they find one
+  // folder up, and the sample data.
+  void InstallRealLibraries() const {
+    // The build's own folder, found from the test program's real folder.
+    host::SetProgramFolderOverride(std::nullopt);
+    const std::string build = qrvtest::BuildFolder();
+    host::SetProgramFolderOverride(program_.Path());
+    for (const char* name :
+         {"Plugra", "Mutra", "Sonnel", "Tactis", "OculoPA", "OculoPB", "OculoXA", "OculoXB"}) {
+      fs::create_directories(program_.Path() + "/DLL");
+      fs::copy_file(build + "/DLL/" + name + ".so", program_.Path() + "/DLL/" + name + ".so");
+    }
+    for (const char* library :
+         {"libqrvhostmidi.so", "libqrvhostmovie.so", "libqrvhostdevice3d.so"}) {
+      fs::copy_file(build + "/" + library, program_.Path() + "/" + library);
+    }
+    qrvtools::WriteSampleData(program_.Path() + "/Lib");
   }
 
   static void ExpectBox(const host::MessageBoxCall& call, const char* gbk, MessageIcon icon,
@@ -316,20 +339,7 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePass) {
 // The same switches with the real libraries: a window on OculoPA, full screen on OculoXA, a
 // window again.
 TEST_F(WinMainTest, DisplayModeSwitchesRestartThePassOnTheRealLibraries) {
-  // The build's own folder, found from the test program's real folder.
-  host::SetProgramFolderOverride(std::nullopt);
-  const std::string build = qrvtest::BuildFolder();
-  host::SetProgramFolderOverride(program_.Path());
-  for (const char* name :
-       {"Plugra", "Mutra", "Sonnel", "Tactis", "OculoPA", "OculoPB", "OculoXA", "OculoXB"}) {
-    fs::create_directories(program_.Path() + "/DLL");
-    fs::copy_file(build + "/DLL/" + name + ".so", program_.Path() + "/DLL/" + name + ".so");
-  }
-  // The host libraries (media, 3-D device) the plug-ins find one folder up.
-  for (const char* library : {"libqrvhostmidi.so", "libqrvhostmovie.so", "libqrvhostdevice3d.so"}) {
-    fs::copy_file(build + "/" + library, program_.Path() + "/" + library);
-  }
-  qrvtools::WriteSampleData(program_.Path() + "/Lib");
+  InstallRealLibraries();
   StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "ScreenMode", 0);
   StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "BGM", 2);
   qrvtest::ScopedTranscript transcript;
@@ -353,6 +363,53 @@ TEST_F(WinMainTest, DisplayModeSwitchesRestartThePassOnTheRealLibraries) {
             (std::vector<std::string>{"bind OculoPB: refused", "bind OculoPA: bound",
                                       "bind OculoXB: refused", "bind OculoXA: bound",
                                       "bind OculoPB: refused", "bind OculoPA: bound"}));
+}
+
+// A screen that reports no 3-D turns EnableDirect3D off at start-up, on the real libraries: the
+// player's settings ask for no hardware, or the 3-D device cannot be made.
+TEST_F(WinMainTest, EnableDirect3DIsClearedWhenTheScreenHasNo3D) {
+  InstallRealLibraries();
+  const struct {
+    const char* name;
+    int hardwareAcceleration;
+    bool noDevice;
+    bool enabled;
+  } rows[] = {
+      {"defaults", 1, false, true},
+      {"HardwareAcceleration 0", 0, false, false},
+      {"no device", 1, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "ScreenMode", 0);
+    StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "BGM", 2);
+    StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "HardwareAcceleration",
+               row.hardwareAcceleration);
+    StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "IgnoreDirect3D", 0);
+    StoreDword(host::RegistryRoot::kCurrentUser, kSettingsKey, "EnableDirect3D", 1);
+    host::Device3DFactory previous = host::SetDevice3DFactoryForTests(
+        row.noDevice ? host::Device3DFactory([] { return std::unique_ptr<host::Device3D>(); })
+                     : host::Device3DFactory());
+    std::optional<bool> enabled;
+    int textures = -1;
+    EXPECT_EQ(WinMain({},
+                      [&](int startMode) {
+                        return ::Run(startMode, [&](int) {
+                          GameThreadInit();
+                          enabled = Settings.EnableDirect3D;
+                          textures = static_cast<int>(std::count_if(
+                              std::begin(ScreenHandles.textures), std::end(ScreenHandles.textures),
+                              [](SurfaceHandle* t) { return t != nullptr; }));
+                          return 1;
+                        });
+                      }),
+              0);
+    host::SetDevice3DFactoryForTests(previous);
+    EXPECT_EQ(enabled, row.enabled);
+    EXPECT_EQ(textures, row.enabled ? 4 : 0);
+    // The settings written at the end keep what start-up found.
+    EXPECT_EQ(StoredDword("EnableDirect3D"), row.enabled ? 1 : 0);
+  }
 }
 
 TEST_F(WinMainTest, AFailedResumeEndsTheProgramWithAFailureStatus) {
