@@ -5,8 +5,8 @@
 // picks by EnableDirect3D); a device that refuses one step of the screen's set-up, the factory
 // scope that installs it, and an observer that writes down every device call.
 //
-// Header only: a user links the screen cores of the layouts it opens (screen_core_rgb565,
-// screen_core_rgb555), which bring the device library.
+// Header only: a user links qrvtestsupport and the screen cores of the layouts it opens
+// (screen_core_rgb565, screen_core_rgb555), which bring the device library.
 
 #include <algorithm>
 #include <cstddef>
@@ -26,6 +26,8 @@
 #include "host/device3d/device3d_observer.h"
 #include "host/device3d/soft_device3d.h"
 #include "host/messages.h"
+#include "tests/support/device3d_model.h"
+#include "tests/support/pixel_model.h"
 
 namespace qrvtest {
 
@@ -83,6 +85,114 @@ class Device3DFactoryScope {
  private:
   host::Device3DFactory previous_;
 };
+
+// The CPU device checked against the independent model on every draw: before the device
+// draws, the target is copied and the model draws the same call into the copy, with the same
+// states, textures and view port; the two must then agree on every pixel. Installed through a
+// Device3DFactoryScope, so a whole scene drawn by game code is checked as it goes.
+class ModelCheckedDevice3D : public host::SoftDevice3D {
+ public:
+  // Draw calls checked, those where the pixels or the results differed, and the first such.
+  struct Tally {
+    int draws = 0;
+    int differing = 0;
+    std::string first;
+  };
+  explicit ModelCheckedDevice3D(Tally& tally) : tally_(tally) {}
+
+  std::uint32_t TextureHandle(host::TextureSlot* slot) override {
+    const std::uint32_t handle = SoftDevice3D::TextureHandle(slot);
+    if (handle != 0) {
+      model_.BindHandle(handle, {slot->texels, slot->format == Argb4444()});
+      handles_.push_back(handle);
+    }
+    return handle;
+  }
+  void LoseTextures() override {
+    SoftDevice3D::LoseTextures();
+    for (std::uint32_t handle : handles_) model_.ForgetHandle(handle);
+    handles_.clear();
+  }
+  void SetRenderState(std::uint32_t state, std::uint32_t value) override {
+    SoftDevice3D::SetRenderState(state, value);
+    model_.SetRenderState(state, value);
+  }
+  host::DeviceResult DrawPrimitive(const host::DeviceTarget& target, host::PrimitiveType type,
+                                   const host::DeviceVertex* vertices,
+                                   std::int32_t count) override {
+    return Checked(
+        target,
+        [&](const device3d_model::Target& copy) {
+          return model_.DrawPrimitive(copy, static_cast<int>(type), Contract(vertices), count);
+        },
+        [&] { return SoftDevice3D::DrawPrimitive(target, type, vertices, count); });
+  }
+  host::DeviceResult DrawIndexedPrimitive(const host::DeviceTarget& target,
+                                          host::PrimitiveType type,
+                                          const host::DeviceVertex* vertices,
+                                          std::int32_t vertexCount, const std::uint16_t* indices,
+                                          std::int32_t indexCount) override {
+    return Checked(
+        target,
+        [&](const device3d_model::Target& copy) {
+          return model_.DrawIndexedPrimitive(copy, static_cast<int>(type), Contract(vertices),
+                                             vertexCount, indices, indexCount);
+        },
+        [&] {
+          return SoftDevice3D::DrawIndexedPrimitive(target, type, vertices, vertexCount, indices,
+                                                    indexCount);
+        });
+  }
+
+ private:
+  static const D3DTLVERTEX* Contract(const host::DeviceVertex* vertices) {
+    static_assert(sizeof(host::DeviceVertex) == sizeof(D3DTLVERTEX));
+    return reinterpret_cast<const D3DTLVERTEX*>(vertices);
+  }
+  template <class Model, class Device>
+  host::DeviceResult Checked(const host::DeviceTarget& target, Model model, Device device) {
+    if (target.pixels == nullptr || target.pitch < target.width) return device();
+    const std::size_t size = static_cast<std::size_t>(target.pitch) * target.height;
+    std::vector<std::uint16_t> copy(target.pixels, target.pixels + size);
+    const host::DeviceRect& view = Viewport();
+    const device3d_model::Target modelTarget{copy.data(),
+                                             target.pitch,
+                                             target.width,
+                                             target.height,
+                                             target.layout == host::DeviceLayout::kRgb565
+                                                 ? pixel_model::Layout::kRgb565
+                                                 : pixel_model::Layout::kRgb555,
+                                             RECT{view.left, view.top, view.right, view.bottom}};
+    const int modelResult = model(modelTarget);
+    const host::DeviceResult result = device();
+    ++tally_.draws;
+    std::size_t at = 0;
+    while (at < size && copy[at] == target.pixels[at]) ++at;
+    if (at < size || (result == 0) != (modelResult == 0)) {
+      if (++tally_.differing == 1) {
+        tally_.first = "draw " + std::to_string(tally_.draws) + ": result " +
+                       std::to_string(result) + " model " + std::to_string(modelResult);
+        if (at < size) {
+          tally_.first += ", pixel " + std::to_string(at % target.pitch) + "," +
+                          std::to_string(at / target.pitch) + " device " +
+                          std::to_string(target.pixels[at]) + " model " + std::to_string(copy[at]);
+        }
+      }
+    }
+    return result;
+  }
+
+  Tally& tally_;
+  device3d_model::Device3DModel model_;
+  std::vector<std::uint32_t> handles_;
+};
+
+// A factory of model-checked devices that all count into `tally`.
+inline host::Device3DFactory ModelCheckedFactory(ModelCheckedDevice3D::Tally& tally) {
+  return [&tally]() -> std::unique_ptr<host::Device3D> {
+    return std::make_unique<ModelCheckedDevice3D>(tally);
+  };
+}
 
 // ---- What the device was asked ------------------------------------------------------------------
 
@@ -195,13 +305,11 @@ class Device3DScreen {
   // Every surface lost as after a display change; the device's handles go stale.
   void SimulateDisplayChange() { screen::SimulateDisplayChange(record_); }
 
-  // A screen pixel of this layout from an RGB555 colour (RGB565's lowest green bit 0).
+  static constexpr pixel_model::Layout kModelLayout =
+      kRgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555;
+  // A screen pixel of this layout from an RGB555 colour.
   static std::uint16_t FromRgb555(std::uint16_t c) {
-    if constexpr (kRgb565) {
-      return static_cast<std::uint16_t>((c & 0x7FE0) << 1 | (c & 0x001F));
-    } else {
-      return static_cast<std::uint16_t>(c & 0x7FFF);
-    }
+    return pixel_model::FromRgb555(kModelLayout, c);
   }
 
   // Calls paint(x, y) for every back-buffer pixel and stores the screen word it returns.
