@@ -92,9 +92,12 @@ class Device3DFactoryScope {
 // Device3DFactoryScope, so a whole scene drawn by game code is checked as it goes.
 class ModelCheckedDevice3D : public host::SoftDevice3D {
  public:
-  // Draw calls checked, those where the pixels or the results differed, and the first such.
+  // Draw calls made and checked, those where the pixels or the results differed, and the
+  // first such. `every` > 1 checks only draws 1, every + 1, 2 every + 1 ... (the model is slow).
   struct Tally {
+    int every = 1;
     int draws = 0;
+    int checked = 0;
     int differing = 0;
     std::string first;
   };
@@ -151,7 +154,9 @@ class ModelCheckedDevice3D : public host::SoftDevice3D {
   }
   template <class Model, class Device>
   host::DeviceResult Checked(const host::DeviceTarget& target, Model model, Device device) {
-    if (target.pixels == nullptr || target.pitch < target.width) return device();
+    const bool check = tally_.draws++ % std::max(tally_.every, 1) == 0;
+    if (!check || target.pixels == nullptr || target.pitch < target.width) return device();
+    ++tally_.checked;
     const std::size_t size = static_cast<std::size_t>(target.pitch) * target.height;
     std::vector<std::uint16_t> copy(target.pixels, target.pixels + size);
     const host::DeviceRect& view = Viewport();
@@ -165,7 +170,6 @@ class ModelCheckedDevice3D : public host::SoftDevice3D {
                                              RECT{view.left, view.top, view.right, view.bottom}};
     const int modelResult = model(modelTarget);
     const host::DeviceResult result = device();
-    ++tally_.draws;
     std::size_t at = 0;
     while (at < size && copy[at] == target.pixels[at]) ++at;
     if (at < size || (result == 0) != (modelResult == 0)) {

@@ -242,7 +242,7 @@ TYPED_TEST(Device3DSceneTest, MatchesTheGoldenImage) {
             (std::vector<std::string>{"draw 4 748 4158 -> 0", "draw 4 4 6 -> 0", "draw 4 4 6 -> 0",
                                       "draw 4 36 -1 -> 0", "draw 4 24 36 -> 0"}));
   EXPECT_EQ(std::count(recorder.log.begin(), recorder.log.end(), "begin"), 1);
-  EXPECT_EQ(this->tally_.draws, 5);
+  EXPECT_EQ(this->tally_.checked, 5);
   EXPECT_EQ(this->tally_.differing, 0) << this->tally_.first;
 
   const std::vector<std::uint16_t> pixels = screen.Pixels(kCrop);
