@@ -341,7 +341,12 @@ class Device3DScreen {
     const int right = std::min<int>(area.right, static_cast<int>(lock.width));
     const int bottom = std::min<int>(area.bottom, static_cast<int>(lock.height));
     const int left = std::max<int>(area.left, 0);
-    for (int y = std::max<int>(area.top, 0); y < bottom && left < right; ++y) {
+    const int top = std::max<int>(area.top, 0);
+    if (left < right && top < bottom) {
+      pixels.reserve(static_cast<std::size_t>(right - left) *
+                     static_cast<std::size_t>(bottom - top));
+    }
+    for (int y = top; y < bottom && left < right; ++y) {
       const std::uint16_t* row = lock.bits + static_cast<std::size_t>(y) * lock.pitch;
       pixels.insert(pixels.end(), row + left, row + right);
     }

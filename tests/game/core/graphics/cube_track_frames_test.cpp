@@ -66,12 +66,6 @@ std::vector<std::uint8_t> FlightTrack() {
   return qrvtools::BuildTrack(spec);
 }
 
-// One frame's pixels and checksum.
-struct Frame {
-  std::vector<std::uint16_t> pixels;
-  std::uint32_t sum = 0;
-};
-
 // The smallest rectangle holding every pixel that differs from `background` (right and bottom
 // exclusive; empty when none does).
 RECT Changed(const std::vector<std::uint16_t>& pixels, std::uint16_t background) {
@@ -86,49 +80,65 @@ RECT Changed(const std::vector<std::uint16_t>& pixels, std::uint16_t background)
   return box;
 }
 
-// Compares the frames' sums with the golden list `name`.sums; on a difference (and when
-// updating) the frames that differ, at most four, are written as <name>_<frame>.ppm into the
-// working folder to be looked at.
-::testing::AssertionResult SumsMatch(const std::vector<Frame>& frames, const std::string& name,
-                                     bool rgb565) {
-  const std::filesystem::path golden =
-      std::filesystem::path(QRV_GOLDEN_DIR) / "device3d" / (name + ".sums");
-  const char* update = std::getenv("QRV_UPDATE_GOLDEN");
-  const bool updating = update != nullptr && std::string(update) == "1";
-  std::vector<std::uint32_t> expected;
-  if (!updating) {
-    std::ifstream in(golden);
+// The golden list <name>.sums of one run, read before the run so that frames are checked as
+// they come and none need be kept: a frame that differs (at most four of them), or when
+// updating every 40th, is written as <name>_<frame>.ppm into the working folder to be looked at.
+class GoldenSums {
+ public:
+  GoldenSums(const std::string& name, bool rgb565)
+      : name_(name),
+        golden_(std::filesystem::path(QRV_GOLDEN_DIR) / "device3d" / (name + ".sums")),
+        rgb565_(rgb565) {
+    const char* update = std::getenv("QRV_UPDATE_GOLDEN");
+    updating_ = update != nullptr && std::string(update) == "1";
+    if (updating_) return;
+    std::ifstream in(golden_);
     std::string word;
     while (in >> word)
-      expected.push_back(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+      expected_.push_back(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
   }
-  std::string list;
-  std::string differ;
-  int written = 0;
-  for (std::size_t f = 0; f < frames.size(); ++f) {
+
+  void Add(const std::vector<std::uint16_t>& pixels) {
+    const std::size_t f = count_++;
+    const std::uint32_t sum = host::Crc32(pixels.data(), pixels.size() * 2);
     char line[16];
-    std::snprintf(line, sizeof line, "%08x\n", static_cast<unsigned>(frames[f].sum));
-    list += line;
-    if (!updating && f < expected.size() && expected[f] == frames[f].sum) continue;
-    if (!updating) differ += " " + std::to_string(f);
-    if (written < 4 && (!updating || f % 40 == 0)) {
-      ++written;
-      const qrvtest::Image16 image{frames[f].pixels.data(), 640, 480, 640, rgb565};
-      std::ofstream(name + "_" + std::to_string(f) + ".ppm", std::ios::binary)
+    std::snprintf(line, sizeof line, "%08x\n", static_cast<unsigned>(sum));
+    list_ += line;
+    const bool same = f < expected_.size() && expected_[f] == sum;
+    if (!updating_ && !same) differ_ += " " + std::to_string(f);
+    if (updating_ ? f % 40 == 0 : !same && written_++ < 4) {
+      const qrvtest::Image16 image{pixels.data(), 640, 480, 640, rgb565_};
+      std::ofstream(name_ + "_" + std::to_string(f) + ".ppm", std::ios::binary)
           << qrvtest::ToPpm(image);
     }
   }
-  if (updating) {
-    std::ofstream(golden) << list;
-    return ::testing::AssertionSuccess();
+
+  // The run against the list (or the list rewritten).
+  ::testing::AssertionResult Match() const {
+    if (updating_) {
+      std::ofstream(golden_) << list_;
+      return ::testing::AssertionSuccess();
+    }
+    if (expected_.size() != count_) {
+      return ::testing::AssertionFailure()
+             << golden_ << " holds " << expected_.size() << " sums, not " << count_
+             << " (QRV_UPDATE_GOLDEN=1 writes it)";
+    }
+    if (differ_.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frames differ from " << golden_ << ":" << differ_;
   }
-  if (expected.size() != frames.size()) {
-    return ::testing::AssertionFailure() << golden << " holds " << expected.size() << " sums, not "
-                                         << frames.size() << " (QRV_UPDATE_GOLDEN=1 writes it)";
-  }
-  if (differ.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "frames differ from " << golden << ":" << differ;
-}
+
+ private:
+  std::string name_;
+  std::filesystem::path golden_;
+  bool rgb565_;
+  bool updating_ = false;
+  std::vector<std::uint32_t> expected_;
+  std::size_t count_ = 0;
+  int written_ = 0;
+  std::string list_;
+  std::string differ_;
+};
 
 template <class Layout>
 class CubeTrackFrames : public ::testing::Test {
@@ -153,27 +163,27 @@ class CubeTrackFrames : public ::testing::Test {
     ScreenHandles = ScreenHandleSet{};
   }
 
-  // The 120 frames with EnableDirect3D as `device` says, on a clock that starts anew.
-  std::vector<Frame> Fly(bool device) {
+  // The 120 frames with EnableDirect3D as `device` says, on a clock that starts anew: each
+  // frame's sum goes to `sums`; the changed pixels' bounds are returned.
+  std::vector<RECT> Fly(bool device, GoldenSums& sums) {
     Settings.EnableDirect3D = device;
     host::FakeClock clock(5000);
     host::ScopedClock scoped(&clock);
     const std::uint16_t background = screen_.FromRgb555(kBackground555);
     const float focal = track_.FocalLength(track_.tail);
     const std::uint32_t start = host::NowMs();
-    std::vector<Frame> frames;
+    std::vector<RECT> bounds;
     for (int f = 0; f < kFrames; ++f) {
       screen_.FillBack(background);
       const float time = static_cast<float>(host::NowMs() - start) / kFrameMs;
       DrawCube(time, focal);
       ScreenTable.EndScene(ScreenHandles.screen);
-      Frame frame;
-      frame.pixels = screen_.Pixels();
-      frame.sum = host::Crc32(frame.pixels.data(), frame.pixels.size() * 2);
-      frames.push_back(std::move(frame));
+      const std::vector<std::uint16_t> pixels = screen_.Pixels();
+      sums.Add(pixels);
+      bounds.push_back(Changed(pixels, background));
       host::SleepMs(kFrameMs);
     }
-    return frames;
+    return bounds;
   }
 
   void DrawCube(float time, float focal) {
@@ -216,8 +226,11 @@ class CubeTrackFrames : public ::testing::Test {
 TYPED_TEST_SUITE(CubeTrackFrames, Layouts, LayoutNames);
 
 TYPED_TEST(CubeTrackFrames, BothPathsMatchTheirSums) {
+  const std::string layout = TestFixture::kRgb565 ? "565" : "555";
+  GoldenSums deviceSums("cube_track_" + layout + "_device", TestFixture::kRgb565);
+  GoldenSums softwareSums("cube_track_" + layout + "_software", TestFixture::kRgb565);
   qrvtest::Device3DRecorder recorder;
-  const std::vector<Frame> device = this->Fly(true);
+  const std::vector<RECT> device = this->Fly(true, deviceSums);
   const auto cubeDraws = [&recorder] {
     return std::count(recorder.log.begin(), recorder.log.end(), "draw 4 24 36 -> 0");
   };
@@ -225,30 +238,25 @@ TYPED_TEST(CubeTrackFrames, BothPathsMatchTheirSums) {
   EXPECT_EQ(this->tally_.checked, kFrames / kModelEvery);
   EXPECT_EQ(this->tally_.differing, 0) << this->tally_.first;
   recorder.log.clear();
-  const std::vector<Frame> software = this->Fly(false);
+  const std::vector<RECT> software = this->Fly(false, softwareSums);
   EXPECT_EQ(cubeDraws(), 0) << "the software path leaves the device alone";
 
   // Both paths draw the same cube in the same place, each frame: the changed pixels' bounds
   // agree to two pixels (the software path rounds corners to whole pixels and has edge rules
   // of its own), and the cube moves.
-  const std::uint16_t background = this->screen_.FromRgb555(kBackground555);
-  RECT first{};
   for (int f = 0; f < kFrames; ++f) {
-    const RECT a = Changed(device[f].pixels, background);
-    const RECT b = Changed(software[f].pixels, background);
+    const RECT& a = device[f];
+    const RECT& b = software[f];
     ASSERT_LT(a.left, a.right) << "frame " << f << " shows the cube";
     EXPECT_LE(std::abs(a.left - b.left), 2) << "frame " << f;
     EXPECT_LE(std::abs(a.top - b.top), 2) << "frame " << f;
     EXPECT_LE(std::abs(a.right - b.right), 2) << "frame " << f;
     EXPECT_LE(std::abs(a.bottom - b.bottom), 2) << "frame " << f;
-    if (f == 0) first = a;
   }
-  const RECT last = Changed(device[kFrames - 1].pixels, background);
-  EXPECT_GT(last.left - first.left, 200) << "flown across the view";
+  EXPECT_GT(device.back().left - device.front().left, 200) << "flown across the view";
 
-  const std::string layout = TestFixture::kRgb565 ? "565" : "555";
-  EXPECT_TRUE(SumsMatch(device, "cube_track_" + layout + "_device", TestFixture::kRgb565));
-  EXPECT_TRUE(SumsMatch(software, "cube_track_" + layout + "_software", TestFixture::kRgb565));
+  EXPECT_TRUE(deviceSums.Match());
+  EXPECT_TRUE(softwareSums.Match());
 }
 
 }  // namespace
