@@ -2,8 +2,9 @@
 
 // The 3-D device in tests: an in-process screen of either layout with the 3-D path on and the
 // real CPU device, so one program can draw a list on the device and in software (the game
-// picks by EnableDirect3D); a device that refuses one step of the screen's set-up, the factory
-// scope that installs it, and an observer that writes down every device call.
+// picks by EnableDirect3D); a device that refuses one step of the screen's set-up, a device that
+// checks each draw against the independent model, the factory scope that installs either, an
+// observer that writes down every device call, and the layer pictures' texel rule.
 //
 // Header only: a user links qrvtestsupport and the screen cores of the layouts it opens
 // (screen_core_rgb565, screen_core_rgb555), which bring the device library.
