@@ -16,38 +16,12 @@
 #include "host/device3d/device3d_observer.h"
 #include "host/device3d/soft_device3d.h"
 #include "tests/drivers/screen/screen_test_support.h"
+#include "tests/support/device3d_fixture.h"
 
 namespace {
 
 using screentest::RecordingProc;
-
-// One line per device call.
-class Recorder : public host::Device3DObserver {
- public:
-  Recorder() { previous_ = host::SetDevice3DObserver(this); }
-  ~Recorder() override { host::SetDevice3DObserver(previous_); }
-  void OnBeginScene() override { log.push_back("begin"); }
-  void OnEndScene() override { log.push_back("end"); }
-  void OnRenderState(std::uint32_t state, std::uint32_t value) override {
-    log.push_back(std::to_string(state) + "=" + std::to_string(value));
-  }
-  void OnViewport(const host::DeviceRect& r, bool accepted) override {
-    log.push_back("viewport " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                  std::to_string(r.right) + "," + std::to_string(r.bottom) +
-                  (accepted ? " ok" : " refused"));
-  }
-  void OnDraw(host::PrimitiveType type, std::int32_t vertices, std::int32_t indices,
-              host::DeviceResult result) override {
-    log.push_back("draw " + std::to_string(static_cast<int>(type)) + " " +
-                  std::to_string(vertices) + " " + std::to_string(indices) + " -> " +
-                  std::to_string(result));
-  }
-  std::vector<std::string> log;
-
- private:
-  host::Device3DObserver* previous_;
-};
-
+using Recorder = qrvtest::Device3DRecorder;
 using Log = std::vector<std::string>;
 
 // The device's eight states of the invisible triangle, after the dithering one.
@@ -55,47 +29,30 @@ const Log kTransparentScene = {"begin", "26=0", "9=1",  "22=1", "1=0",
                                "27=1",  "21=4", "19=5", "20=6", "draw 4 3 -1 -> 0",
                                "end"};
 
-// A device that refuses one step of the set-up.
-struct Refusing : host::SoftDevice3D {
-  bool noArgb4444 = false;
-  bool refuseTextures = false;
-  bool refuseViewport = false;
-  std::vector<host::TextureFormat> formats;  // when set, offered instead
-  std::vector<host::TextureFormat> TextureFormats() const override {
-    if (!formats.empty()) return formats;
-    if (noArgb4444) return {Argb1555()};
-    return SoftDevice3D::TextureFormats();
-  }
-  host::TextureSlot* CreateTexture(const host::TextureFormat& f, std::uint16_t* t) override {
-    return refuseTextures ? nullptr : SoftDevice3D::CreateTexture(f, t);
-  }
-  bool SetViewport(const host::DeviceRect& rect) override {
-    return !refuseViewport && SoftDevice3D::SetViewport(rect);
-  }
-};
-
-class FactoryScope {
- public:
-  explicit FactoryScope(host::Device3DFactory factory)
-      : previous_(host::SetDevice3DFactoryForTests(std::move(factory))) {}
-  ~FactoryScope() { host::SetDevice3DFactoryForTests(previous_); }
-
- private:
-  host::Device3DFactory previous_;
-};
-
 D3DTLVERTEX Vertex(float x, float y, std::uint32_t colour) {
   return D3DTLVERTEX{x, y, 0.5F, 1.0F, colour, 0, 0.0F, 0.0F};
 }
 
 template <class Layout>
-class Direct3DPath : public screentest::OpenScreen<Layout> {
+class Direct3DPath : public ::testing::Test {
  protected:
-  Direct3DPath() { this->enable3D_ = true; }
+  void SetUp() override { ASSERT_TRUE(open_.Ready()); }
   PrimitiveList List(std::int32_t texture, std::int32_t src, std::int32_t dest,
                      std::uint32_t flags = 0) {
     return PrimitiveList{flags, 2, 1, texture, 3, 0, src, dest, triangle_, nullptr};
   }
+  void FillBack(std::uint32_t seed) {
+    std::vector<std::uint16_t> row(640);
+    open_.PaintBack([&](int x, int y) {
+      if (x == 0) screentest::FillCanary(row.data(), row.size(), seed + y);
+      return row[x];
+    });
+  }
+  std::vector<std::uint16_t> Pixels() { return open_.Pixels(); }
+
+  ScreenDriver driver_;
+  qrvtest::Device3DScreen<Layout> open_{driver_};
+  ScreenRecord* screen_ = open_.Record();
   D3DTLVERTEX triangle_[3] = {Vertex(10, 10, 0xFFFF0000), Vertex(60, 10, 0xFF00FF00),
                               Vertex(10, 60, 0xFF0000FF)};
 };
@@ -160,14 +117,8 @@ TYPED_TEST(Direct3DSetup, EveryFailingStepTurnsThePathOff) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    FactoryScope factory([&]() -> std::unique_ptr<host::Device3D> {
-      if (row.noDevice) return nullptr;
-      auto device = std::make_unique<Refusing>();
-      device->noArgb4444 = row.noArgb4444;
-      device->refuseTextures = row.refuseTextures;
-      device->refuseViewport = row.refuseViewport;
-      return device;
-    });
+    qrvtest::Device3DFactoryScope factory(qrvtest::RefusingFactory(
+        {row.noDevice, row.noArgb4444, row.refuseTextures, row.refuseViewport}));
     ScreenRecord* screen = this->driver_.InitScreen(0, 0, &RecordingProc, true, true);
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(this->driver_.GetEnable3D(screen));
@@ -191,7 +142,7 @@ TYPED_TEST(Direct3DSetup, TheLastMatchingFormatWins) {
   using host::kFormatAlphaPixels;
   using host::kFormatRgb;
   constexpr std::uint32_t kBoth = kFormatRgb | kFormatAlphaPixels;
-  auto device = std::make_unique<Refusing>();
+  auto device = std::make_unique<qrvtest::RefusingDevice3D>();
   const host::TextureFormat first{true, kBoth | 0x100, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
   const host::TextureFormat last{true, kBoth | 0x200, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
   device->formats = {
@@ -211,7 +162,7 @@ TYPED_TEST(Direct3DSetup, TheLastMatchingFormatWins) {
   EXPECT_TRUE(screen::FindTextureFormat(&record, &found, 0x7C00, 0x03E0, 0x001F, 0x8000));
   EXPECT_EQ(found, last);
   // Only passed-over formats: none found.
-  auto& formats = static_cast<Refusing&>(*record.device).formats;
+  auto& formats = static_cast<qrvtest::RefusingDevice3D&>(*record.device).formats;
   formats.erase(formats.begin(), formats.begin() + 2);
   EXPECT_FALSE(screen::FindTextureFormat(&record, &found, 0x7C00, 0x03E0, 0x001F, 0x8000));
 }
