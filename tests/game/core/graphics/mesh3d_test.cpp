@@ -22,6 +22,7 @@
 namespace graphicstest {
 namespace {
 
+using qrvtest::RecordedList;
 using qrvtools::MeshSpec;
 
 constexpr float kMeshTolerance = 1e-5f;
