@@ -212,6 +212,20 @@ TEST(EffectBench, ThePictureViewOpensOverTheScene) {
   EXPECT_EQ(bench.game().pictureView, nullptr);
 }
 
+TEST(EffectBench, ALockCanBeMadeToFail) {
+  EffectBench bench;
+  LockInfo lock{};
+  bench.FailLocksOf(ScreenHandles.back);
+  EXPECT_FALSE(ScreenTable.Lock(ScreenHandles.back, &lock));
+  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.view, &lock));
+  ScreenTable.Unlock(&lock);
+  // The bench still reads what was drawn.
+  EXPECT_EQ(bench.BackPixels(RECT{0, 0, 4, 1}).size(), 4u);
+  bench.FailLocksOf(nullptr);
+  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+  ScreenTable.Unlock(&lock);
+}
+
 TEST(EffectBench, AMessageSpySeesTheBroadcastInListOrder) {
   EffectBench bench;
   qrvtest::MessageSpy& first = bench.AddMessageSpy();
