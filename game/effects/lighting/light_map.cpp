@@ -165,6 +165,7 @@ void LightMap::DrawLast() {
 }
 
 void LightMap::BuildMesh() {
+  if (!Ready()) return;
   const std::int32_t* values = grid_.Values();
   for (std::int32_t row = 0; row < kLightRows; ++row) {
     for (std::int32_t col = 0; col < kLightColumns; ++col) {

@@ -34,6 +34,9 @@ class LightMap final : public SceneEffect {
   // radius the vertical half axis.
   void AddLight(std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius);
 
+  // Fills the device list's vertices and indices from the grid as it stands.
+  void BuildMesh();
+
   bool Ready() const { return ready_.IsReady(); }
   const LightGrid& Grid() const { return grid_; }
   const PrimitiveList& Primitives() const { return primitives_; }
@@ -44,7 +47,6 @@ class LightMap final : public SceneEffect {
   void ActorLights(Game& game, std::int32_t originX, std::int32_t originY);
   void AskForLights(Game& game, std::int32_t originX, std::int32_t originY);
   void PutNodes(SortedTileMap& tiles);
-  void BuildMesh();
 
   std::uint32_t colour_;  // 0x00RRGGBB
   std::int32_t ambient_;
