@@ -18,6 +18,36 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q * b > a ? q - 1 : q;
 }
 
+// floor ((start + i x step) / divisor) for i = 0, 1, ..: a quotient and a remainder in
+// 0 .. divisor - 1 stepped by additions, exact at every step, so a row costs two divisions
+// rather than one a column.
+class FloorSteps {
+ public:
+  FloorSteps(std::int64_t start, std::int64_t step, std::int64_t divisor)
+      : quotient_(FloorDiv(start, divisor)),
+        remainder_(start - quotient_ * divisor),
+        stepQuotient_(FloorDiv(step, divisor)),
+        stepRemainder_(step - stepQuotient_ * divisor),
+        divisor_(divisor) {}
+
+  std::int64_t Value() const { return quotient_; }
+  void Next() {
+    quotient_ += stepQuotient_;
+    remainder_ += stepRemainder_;
+    if (remainder_ >= divisor_) {
+      ++quotient_;
+      remainder_ -= divisor_;
+    }
+  }
+
+ private:
+  std::int64_t quotient_;
+  std::int64_t remainder_;
+  std::int64_t stepQuotient_;
+  std::int64_t stepRemainder_;
+  std::int64_t divisor_;
+};
+
 std::int32_t Stored(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -90,10 +120,16 @@ void LightGrid::Row(std::int32_t row, std::int64_t cx, std::int64_t radius, std:
   // The row value rounded down to whole units is shared out along the row.
   const std::int64_t whole8 = (row8 >> 8) * 256;
   const std::int32_t base = row * kLightColumns;
-  for (std::int64_t column = firstColumn; column < centreColumn; ++column) {
-    put(base + static_cast<std::int32_t>(column), FloorDiv(whole8 * (16 * column - left), w) >> 8);
+  if (firstColumn < centreColumn) {
+    FloorSteps share(whole8 * (16 * firstColumn - left), whole8 * 16, w);
+    for (std::int64_t column = firstColumn; column < centreColumn; ++column, share.Next()) {
+      put(base + static_cast<std::int32_t>(column), share.Value() >> 8);
+    }
   }
-  for (std::int64_t column = centreColumn; column < endColumn; ++column) {
-    put(base + static_cast<std::int32_t>(column), FloorDiv(whole8 * (right - 16 * column), w) >> 8);
+  if (centreColumn < endColumn) {
+    FloorSteps share(whole8 * (right - 16 * centreColumn), -whole8 * 16, w);
+    for (std::int64_t column = centreColumn; column < endColumn; ++column, share.Next()) {
+      put(base + static_cast<std::int32_t>(column), share.Value() >> 8);
+    }
   }
 }
