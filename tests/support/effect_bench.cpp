@@ -15,6 +15,7 @@
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/actor_links.h"
@@ -263,8 +264,10 @@ EffectBench::~EffectBench() {
   Mixer.SetPlayObserver(impl_->previousObserver);
   SoundLog::sounds = nullptr;
   SoundLog::frame = nullptr;
-  // The game and its map go before the screen they draw on.
+  // The game and its map go before the screen they draw on, and the layer the field mode made
+  // goes with the view through the screen's own table.
   impl_->game.reset();
+  FreeViewSurfaces();
 }
 
 Game& EffectBench::game() { return *impl_->game; }
