@@ -159,4 +159,16 @@ TEST(LightMapFrame, EveryFrameBroadcastsMessageEight) {
   }
 }
 
+// A script's message 8 carries words only: the light map passes it on and writes nothing.
+TEST(LightMapFrame, AScriptsMessageEightPassesOn) {
+  EffectBench bench(Options(1, false));
+  ASSERT_NE(bench.AddEffect(6, DarkParams(100)), nullptr);
+  qrvtest::MessageSpy& spy = bench.AddMessageSpy();
+  bench.StartAndPrepare();
+  std::int32_t word0 = 0;
+  EXPECT_TRUE(bench.SendMessage(8, 0x7FFF1000, 0x7FFF2000, 3, 4, &word0));
+  EXPECT_EQ(word0, 0x7FFF1000);
+  EXPECT_EQ(spy.log, (std::vector<std::string>{"8 2147422208 2147426304 3 4"}));
+}
+
 }  // namespace
