@@ -40,6 +40,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/lighting/light_map.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -396,6 +397,7 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
                     0, &sprites_, i % 4, 0, nullptr, 0, 0);
     }
     map_->fogLine = 0;
+    AfterSprites();
     ComposeAndCopy();
   }
 
@@ -418,6 +420,10 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
 
   const ChipSet& Sprites() const { return sprites_; }
 
+ protected:
+  // Where an effect's pass after the map puts its nodes, before the tiles are composed.
+  virtual void AfterSprites() {}
+
  private:
   std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(64);
   std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(4);
@@ -437,6 +443,83 @@ BENCHMARK_CAPTURE(BM_SortedFrame, scroll_cell, FrameCase::kScrollCell)
 BENCHMARK_CAPTURE(BM_SortedFrame, full, FrameCase::kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortedFrame, actors, FrameCase::kActors)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortedFrame, picture, FrameCase::kPicture)->Unit(benchmark::kMicrosecond);
+
+// Effect 6 over the busy sorted frame (24 sprites): the light map with the leader's light of
+// radius 256 and 23 lit actors, on the software path (grid, then a light node on every tile
+// before the composition) or the device path (grid, then the mesh drawn over the composed
+// view); and the grid alone. The game thread's game lends its actors and, for the frame, shows
+// this map.
+enum class LightCase { kGrid, kSoftware, kDevice };
+
+class LightMapBench : public SortedBench {
+ public:
+  LightMapBench() : light_(Params()) { light_.Prepare(); }
+
+  void Frame(int step, LightCase which) {
+    const bool device = which == LightCase::kDevice;
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    const bool enable3D = Settings.EnableDirect3D;
+    // The busy scene's 24 actors: the leader and 23 small lights over the view; the game's
+    // other actors carry no light.
+    std::vector<Actor> kept(game->actorCount);
+    for (int i = 0; i < game->actorCount; ++i) {
+      Actor& a = *game->actors[i];
+      kept[i] = a;
+      a.SpotRadius = 0;
+      if (i >= kLitActors) continue;
+      a.Status = 0;
+      a.DispPosX = map_->scrollX + 16 + (i % 8) * 64 + step % 16;
+      a.DispPosY = map_->scrollY + 40 + (i / 8) * 110;
+      a.SpotRadius = i == 0 ? 256 : 48;
+      a.SpotIntensity = i == 0 ? 255 : 200;
+    }
+    game->scene = map_;
+    game->sceneKind = 1;
+    Settings.EnableDirect3D = device;
+    if (which == LightCase::kGrid) {
+      light_.Update(map_->scrollX & ~15, map_->scrollY & ~15);
+    } else {
+      SortedBench::Frame(24, step);
+    }
+    if (device) {
+      light_.DrawLast();
+      ScreenTable.EndScene(ScreenHandles.screen);
+    }
+    Settings.EnableDirect3D = enable3D;
+    game->sceneKind = kind;
+    game->scene = shown;
+    for (int i = 0; i < game->actorCount; ++i) *game->actors[i] = kept[i];
+  }
+
+ protected:
+  void AfterSprites() override { light_.DrawAfterMap(); }
+
+ private:
+  static constexpr int kLitActors = 24;
+
+  static SceneEffectParams Params() {
+    SceneEffectParams params{};
+    params.value[2] = 0x40;  // a dark blue
+    params.value[3] = 160;
+    for (int i = 4; i < 8; ++i) params.value[i] = 256;
+    return params;
+  }
+
+  LightMap light_;
+};
+
+LightMapBench* gLightMap = nullptr;
+
+void BM_LightMapFrame(benchmark::State& state, LightCase which) {
+  int step = 0;
+  for (auto _ : state) gLightMap->Frame(++step, which);
+}
+BENCHMARK_CAPTURE(BM_LightMapFrame, grid, LightCase::kGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LightMapFrame, software, LightCase::kSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LightMapFrame, device, LightCase::kDevice)->Unit(benchmark::kMicrosecond);
 
 // The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
 // their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
@@ -812,6 +895,8 @@ int main(int argc, char** argv) {
     gLayered = &layered;
     SpriteOverlayBench spriteOverlay;
     gSpriteOverlay = &spriteOverlay;
+    LightMapBench lightMap;
+    gLightMap = &lightMap;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

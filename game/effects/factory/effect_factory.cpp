@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/lighting/light_map.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
-    nullptr,  // 6 LightMap
+    // 6 LightMap
+    Make<LightMap>,
     nullptr,  // 7 ChipLightEffect
     nullptr,  // 8 WaveTextureEffect
     nullptr,  // 9 MapLightPresetEffect
