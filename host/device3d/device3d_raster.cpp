@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#include "host/device3d/device3d_span_sse2.h"
+#include "host/device3d/raster_path.h"
 
 namespace host::device3d_detail {
 
@@ -248,6 +252,7 @@ template <typename Acc>
 void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
   const DeviceTarget& target = setup.target;
   const std::int64_t width = rows.right - rows.left;
+  [[maybe_unused]] const bool sse2 = UseSse2DeviceSpans();
   for (std::int64_t py = rows.top; py <= rows.bottom; ++py) {
     // The covered columns of the row, solved per edge: the same pixels a per-pixel test finds.
     std::int64_t first = 0;
@@ -280,6 +285,25 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
     }
     std::uint16_t* pixel =
         target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + rows.left + first;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Acc, std::int64_t>) {
+      if (sse2) {
+        SpanRow span{};
+        for (int i = 0; i < 6; ++i) {
+          span.value[i] = walk[i].value;
+          span.step[i] = walk[i].step;
+        }
+        span.gouraud = rows.gouraud;
+        span.textured = rows.textured;
+        span.flat[0] = rows.flat.r;
+        span.flat[1] = rows.flat.g;
+        span.flat[2] = rows.flat.b;
+        span.flat[3] = rows.flat.a;
+        ShadeSpanSse2(setup, span, pixel, last - first + 1);
+        continue;
+      }
+    }
+#endif
     for (std::int64_t k = first; k <= last; ++k, ++pixel) {
       Color color = rows.flat;
       if (rows.gouraud) {

@@ -1,5 +1,6 @@
 // The CPU device against its model, byte for byte: the same calls into the same noise target,
-// both layouts, a pitch equal to the width and an odd one.
+// both layouts, a pitch equal to the width and an odd one, on the SSE2 span loops and the portable
+// ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/device3d/device3d.h"
+#include "host/device3d/raster_path.h"
 #include "host/device3d/soft_device3d.h"
 #include "tests/support/device3d_cases.h"
 #include "tests/support/device3d_model.h"
@@ -98,19 +100,36 @@ void ExpectDeviceEqualsModel(const std::vector<DeviceCase>& cases, Layout layout
   }
 }
 
+enum class SpanPath { kSse2, kPortable };
+
+const char* PathName(SpanPath path) { return path == SpanPath::kSse2 ? "Sse2" : "Portable"; }
+
+// Puts the device on one path's span loops for a test's length.
+class UsePath {
+ public:
+  explicit UsePath(SpanPath path) {
+    host::UsePortableDeviceSpansForTests(path == SpanPath::kPortable);
+  }
+  ~UsePath() { host::UsePortableDeviceSpansForTests(false); }
+  UsePath(const UsePath&) = delete;
+  UsePath& operator=(const UsePath&) = delete;
+};
+
 struct TargetShape {
   Layout layout;
   int pitch;
+  SpanPath path;
   friend void PrintTo(const TargetShape& t, std::ostream* out) {
-    *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch;
+    *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch << " " << PathName(t.path);
   }
 };
 
 class Device3DCompare : public ::testing::TestWithParam<TargetShape> {};
 
 TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
-  // Each target draws its own lists.
+  // Each target draws its own lists; both paths draw the same ones.
   const TargetShape t = GetParam();
+  const UsePath path(t.path);
   const std::uint32_t seed =
       101 + static_cast<std::uint32_t>(t.pitch) * 2 + (t.layout == Layout::kRgb555 ? 1 : 0);
   ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
@@ -118,17 +137,58 @@ TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
 
 TEST_P(Device3DCompare, FixtureRows) {
   const TargetShape t = GetParam();
+  const UsePath path(t.path);
   ExpectDeviceEqualsModel(AllFixtureCases(), t.layout, t.pitch, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, Device3DCompare,
-    ::testing::Values(TargetShape{Layout::kRgb565, 640}, TargetShape{Layout::kRgb565, 703},
-                      TargetShape{Layout::kRgb555, 640}, TargetShape{Layout::kRgb555, 703}),
-    [](const ::testing::TestParamInfo<TargetShape>& info) {
-      return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565" : "Rgb555") + "Pitch" +
-             std::to_string(info.param.pitch);
-    });
+std::vector<TargetShape> AllShapes() {
+  std::vector<TargetShape> shapes;
+  for (SpanPath path : {SpanPath::kSse2, SpanPath::kPortable}) {
+    for (Layout layout : {Layout::kRgb565, Layout::kRgb555}) {
+      for (int pitch : {640, 703}) shapes.push_back({layout, pitch, path});
+    }
+  }
+  return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Device3DCompare, ::testing::ValuesIn(AllShapes()),
+                         [](const ::testing::TestParamInfo<TargetShape>& info) {
+                           return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565"
+                                                                                   : "Rgb555") +
+                                  "Pitch" + std::to_string(info.param.pitch) +
+                                  PathName(info.param.path);
+                         });
+
+// The two paths straight against each other, without the model: every pixel of seeded lists the
+// compare rows above did not draw, on both layouts.
+TEST(Device3DPaths, Sse2EqualsPortableOnSeededLists) {
+  if (!host::UseSse2DeviceSpans()) GTEST_SKIP() << "this build has no SSE2 span loops";
+  for (Layout layout : {Layout::kRgb565, Layout::kRgb555}) {
+    const std::uint32_t seed = layout == Layout::kRgb565 ? 9001 : 9002;
+    const TextureSet textures = MakeTextures(seed);
+    std::array<std::vector<std::uint16_t>, 4> texels = textures.texels;
+    const TargetImage start = NoiseTarget(layout, 661, seed + 1);
+    TargetImage sse2 = start;
+    TargetImage portable = start;
+    for (const DeviceCase& c : RandomCases(seed)) {
+      SCOPED_TRACE(c.name);
+      std::copy(start.pixels.begin(), start.pixels.end(), sse2.pixels.begin());
+      std::copy(start.pixels.begin(), start.pixels.end(), portable.pixels.begin());
+      int sse2Result = 0;
+      int portableResult = 0;
+      {
+        const UsePath path(SpanPath::kSse2);
+        sse2Result = DrawWithDevice(c, texels, sse2);
+      }
+      {
+        const UsePath path(SpanPath::kPortable);
+        portableResult = DrawWithDevice(c, texels, portable);
+      }
+      EXPECT_EQ(sse2Result, portableResult);
+      ASSERT_TRUE(SameImage(sse2, portable));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace device3d_model
