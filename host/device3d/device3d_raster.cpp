@@ -248,50 +248,94 @@ struct TriangleRows {
   Color flat;
 };
 
+// One edge's bound on the covered columns, row by row: the first column for an edge whose
+// function grows to the right, the last for one that falls, or for a vertical one whether the
+// row is covered at all. The quotient is stepped with its remainder, so the bound equals the
+// per-row division (need / stepX, rounded toward the inside) with one division per triangle.
+struct EdgeBound {
+  int kind;            // 1: first column, -1: last column, 0: all or nothing
+  std::int64_t q;      // the bound of the current row (kind 0: the need)
+  std::int64_t r;      // its remainder, 0 <= r < d
+  std::int64_t d;      // |stepX|
+  std::int64_t stepQ;  // the row step, floor-divided by d
+  std::int64_t stepR;
+  std::int64_t stepY;
+
+  explicit EdgeBound(const Edge& edge) : kind(0), q(0), r(0), d(1), stepQ(0), stepR(0) {
+    const std::int64_t need = edge.bias - edge.value;
+    stepY = edge.stepY;
+    if (edge.stepX == 0) {
+      q = need;
+      return;
+    }
+    d = edge.stepX > 0 ? edge.stepX : -edge.stepX;
+    stepQ = FloorDivNarrow(stepY, d);
+    stepR = stepY - stepQ * d;
+    if (edge.stepX > 0) {  // need = q d - r
+      kind = 1;
+      q = CeilDiv(need, d);
+      r = q * d - need;
+    } else {  // -need = q d + r
+      kind = -1;
+      q = FloorDivNarrow(-need, d);
+      r = -need - q * d;
+    }
+  }
+
+  // The next row: the edge function grows by stepY.
+  void Next() {
+    if (kind == 0) {
+      q -= stepY;
+      return;
+    }
+    r += stepR;
+    const bool carry = r >= d;
+    if (carry) r -= d;
+    q += kind > 0 ? -stepQ - (carry ? 1 : 0) : stepQ + (carry ? 1 : 0);
+  }
+};
+
 template <typename Acc>
 void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
   const DeviceTarget& target = setup.target;
   const std::int64_t width = rows.right - rows.left;
   [[maybe_unused]] const bool sse2 = UseSse2DeviceSpans();
+  EdgeBound bounds[3] = {EdgeBound(rows.edges[0]), EdgeBound(rows.edges[1]),
+                         EdgeBound(rows.edges[2])};
   for (std::int64_t py = rows.top; py <= rows.bottom; ++py) {
     // The covered columns of the row, solved per edge: the same pixels a per-pixel test finds.
     std::int64_t first = 0;
     std::int64_t last = width;
-    for (Edge& edge : rows.edges) {
-      const std::int64_t need = edge.bias - edge.value;
-      if (edge.stepX > 0) {
-        first = std::max(first, CeilDiv(need, edge.stepX));
-      } else if (edge.stepX < 0) {
-        last = std::min(last, FloorDivNarrow(-need, -edge.stepX));
-      } else if (need > 0) {
+    for (EdgeBound& bound : bounds) {
+      if (bound.kind > 0) {
+        first = std::max(first, bound.q);
+      } else if (bound.kind < 0) {
+        last = std::min(last, bound.q);
+      } else if (bound.q > 0) {
         last = -1;
       }
-      edge.value += edge.stepY;
+      bound.Next();
     }
     if (first > last) {
       continue;
     }
     const std::int64_t fromX = (rows.left + first) * 16 - rows.x0;
     const std::int64_t fromY = py * 16 - rows.y0;
-    PlaneWalk<Acc> walk[6];
-    if (rows.gouraud) {
-      for (int i = 0; i < 4; ++i) {
-        walk[i] = StartRow<Acc>(rows.planes[i], fromX, fromY);
-      }
-    }
-    if (rows.textured) {
-      walk[4] = StartRow<Acc>(rows.planes[4], fromX, fromY);
-      walk[5] = StartRow<Acc>(rows.planes[5], fromX, fromY);
-    }
     std::uint16_t* pixel =
         target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + rows.left + first;
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Acc, std::int64_t>) {
       if (sse2) {
-        SpanRow span{};
+        // Every sum fits 64 bits here (FitsNarrow), so the row starts need no wide products.
+        SpanRow span;
         for (int i = 0; i < 6; ++i) {
-          span.value[i] = walk[i].value;
-          span.step[i] = walk[i].step;
+          const Plane& plane = rows.planes[i];
+          const bool used = i < 4 ? rows.gouraud : rows.textured;
+          const auto dx = static_cast<std::int64_t>(plane.dx);
+          span.value[i] = used ? static_cast<std::int64_t>(plane.base) + dx * fromX +
+                                     static_cast<std::int64_t>(plane.dy) * fromY
+                               : 0;
+          span.step[i] = used ? dx * 16 : 0;
         }
         span.gouraud = rows.gouraud;
         span.textured = rows.textured;
@@ -304,6 +348,16 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
       }
     }
 #endif
+    PlaneWalk<Acc> walk[6];
+    if (rows.gouraud) {
+      for (int i = 0; i < 4; ++i) {
+        walk[i] = StartRow<Acc>(rows.planes[i], fromX, fromY);
+      }
+    }
+    if (rows.textured) {
+      walk[4] = StartRow<Acc>(rows.planes[4], fromX, fromY);
+      walk[5] = StartRow<Acc>(rows.planes[5], fromX, fromY);
+    }
     for (std::int64_t k = first; k <= last; ++k, ++pixel) {
       Color color = rows.flat;
       if (rows.gouraud) {
