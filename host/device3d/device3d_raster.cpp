@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "host/device3d/device3d_span_sse2.h"
@@ -25,6 +26,16 @@ constexpr double kCoordinateLimit = 1048576.0;
 constexpr double kTextureSpanLimit = 64.0;
 
 Wide FloorDiv(Wide num, std::int64_t den) {
+  // Most planes' numerators fit 64 bits, where the division is a single instruction.
+  if (num > std::numeric_limits<std::int64_t>::min() &&
+      num <= std::numeric_limits<std::int64_t>::max()) {
+    const auto narrow = static_cast<std::int64_t>(num);
+    std::int64_t q = narrow / den;
+    if ((narrow % den != 0) && ((narrow < 0) != (den < 0))) {
+      --q;
+    }
+    return q;
+  }
   Wide q = num / den;
   if ((num % den != 0) && ((num < 0) != (den < 0))) {
     --q;
@@ -547,6 +558,12 @@ void DrawLine(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVert
   const std::int64_t uSlope = slope(u[0], u[1]);
   const std::int64_t vSlope = slope(v[0], v[1]);
   const DeviceTarget& target = setup.target;
+  // A flat, untextured, unblended line writes one word throughout.
+  const bool plain = !gouraud && !textured && setup.states.alphaBlendEnable == 0;
+  std::uint16_t word = 0;
+  if (plain) {
+    Shade(setup, &word, first, false, 0, 0);
+  }
   for (std::int64_t k = firstK; k < lastK; ++k) {
     const std::int64_t major = startMajor + k;
     const std::int64_t minor = startMinor + ((32768 + k * step) >> 16);
@@ -555,6 +572,10 @@ void DrawLine(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVert
     }
     const std::int64_t px = steep ? minor : major;
     const std::int64_t py = steep ? major : minor;
+    if (plain) {
+      target.pixels[static_cast<std::ptrdiff_t>(py) * target.pitch + px] = word;
+      continue;
+    }
     Color pixel = first;
     if (gouraud) {
       int channel[4];
