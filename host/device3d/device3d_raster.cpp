@@ -313,6 +313,32 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
   [[maybe_unused]] const bool sse2 = UseSse2DeviceSpans();
   EdgeBound bounds[3] = {EdgeBound(rows.edges[0]), EdgeBound(rows.edges[1]),
                          EdgeBound(rows.edges[2])};
+#if defined(__SSE2__)
+  // The SSE2 rows: every sum fits 64 bits here (FitsNarrow), so the planes are taken narrow once
+  // and a row's start needs no wide products. Only the planes in use are started.
+  SpanRow span{};
+  std::int64_t base[6] = {};
+  std::int64_t gradientX[6] = {};
+  std::int64_t gradientY[6] = {};
+  const int firstPlane = rows.gouraud ? 0 : 4;
+  const int endPlane = rows.textured ? 6 : 4;
+  if constexpr (std::is_same_v<Acc, std::int64_t>) {
+    if (sse2) {
+      for (int i = firstPlane; i < endPlane; ++i) {
+        base[i] = static_cast<std::int64_t>(rows.planes[i].base);
+        gradientY[i] = static_cast<std::int64_t>(rows.planes[i].dy);
+        gradientX[i] = static_cast<std::int64_t>(rows.planes[i].dx);
+        span.step[i] = gradientX[i] * 16;
+      }
+      span.gouraud = rows.gouraud;
+      span.textured = rows.textured;
+      span.flat[0] = rows.flat.r;
+      span.flat[1] = rows.flat.g;
+      span.flat[2] = rows.flat.b;
+      span.flat[3] = rows.flat.a;
+    }
+  }
+#endif
   for (std::int64_t py = rows.top; py <= rows.bottom; ++py) {
     // The covered columns of the row, solved per edge: the same pixels a per-pixel test finds.
     std::int64_t first = 0;
@@ -337,23 +363,9 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Acc, std::int64_t>) {
       if (sse2) {
-        // Every sum fits 64 bits here (FitsNarrow), so the row starts need no wide products.
-        SpanRow span;
-        for (int i = 0; i < 6; ++i) {
-          const Plane& plane = rows.planes[i];
-          const bool used = i < 4 ? rows.gouraud : rows.textured;
-          const auto dx = static_cast<std::int64_t>(plane.dx);
-          span.value[i] = used ? static_cast<std::int64_t>(plane.base) + dx * fromX +
-                                     static_cast<std::int64_t>(plane.dy) * fromY
-                               : 0;
-          span.step[i] = used ? dx * 16 : 0;
+        for (int i = firstPlane; i < endPlane; ++i) {
+          span.value[i] = base[i] + gradientX[i] * fromX + gradientY[i] * fromY;
         }
-        span.gouraud = rows.gouraud;
-        span.textured = rows.textured;
-        span.flat[0] = rows.flat.r;
-        span.flat[1] = rows.flat.g;
-        span.flat[2] = rows.flat.b;
-        span.flat[3] = rows.flat.a;
         ShadeSpanSse2(setup, span, pixel, last - first + 1);
         continue;
       }
