@@ -336,6 +336,7 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
       span.flat[1] = rows.flat.g;
       span.flat[2] = rows.flat.b;
       span.flat[3] = rows.flat.a;
+      PrepareSpans(span);
     }
   }
 #endif

@@ -9,6 +9,8 @@
 
 namespace host::device3d_detail {
 
+// The helpers are small and called per chunk of eight: forced inline, the chunk loop keeps its
+// vectors in registers.
 namespace {
 
 constexpr int kLanes = 8;
@@ -18,15 +20,17 @@ constexpr std::int64_t kNarrowStep = std::int64_t{1} << 26;
 // the same answer, since one chunk moves it by less than 2^10.
 constexpr std::int64_t kWholeLimit = std::int64_t{1} << 24;
 
-__m128i Set(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+[[gnu::always_inline]] inline __m128i Set(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 
 // a x b / 255 rounded exactly, per 16-bit lane of bytes: t = a b + 128 < 2^16.
-__m128i Mul(__m128i a, __m128i b) {
+[[gnu::always_inline]] inline __m128i Mul(__m128i a, __m128i b) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), Set(128));
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-__m128i Five(__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); }
+[[gnu::always_inline]] inline __m128i Five(__m128i c) {
+  return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
+}
 
 struct Rgba {
   __m128i r;
@@ -35,7 +39,7 @@ struct Rgba {
   __m128i a;
 };
 
-Rgba ExpandTexels(bool argb4444, __m128i w) {
+[[gnu::always_inline]] inline Rgba ExpandTexels(bool argb4444, __m128i w) {
   if (argb4444) {
     const __m128i m = Set(15);
     const __m128i k = Set(17);
@@ -50,13 +54,13 @@ Rgba ExpandTexels(bool argb4444, __m128i w) {
 }
 
 // c0 (256 - f) + c1 f: at most 255 x 256, so it fits a 16-bit lane.
-__m128i Lerp(__m128i c0, __m128i c1, __m128i f) {
+[[gnu::always_inline]] inline __m128i Lerp(__m128i c0, __m128i c1, __m128i f) {
   return _mm_add_epi16(_mm_mullo_epi16(c0, _mm_sub_epi16(Set(256), f)), _mm_mullo_epi16(c1, f));
 }
 
 // ((256 - fv) row0 + fv row1 + 32768) >> 16 in 32-bit lanes: the bilinear sum with its rows
 // factored out, which is the same integer.
-__m128i Mix(__m128i row0, __m128i row1, __m128i fv) {
+[[gnu::always_inline]] inline __m128i Mix(__m128i row0, __m128i row1, __m128i fv) {
   const __m128i gv = _mm_sub_epi16(Set(256), fv);
   const __m128i lo0 = _mm_mullo_epi16(row0, gv);
   const __m128i hi0 = _mm_mulhi_epu16(row0, gv);
@@ -74,7 +78,8 @@ __m128i Mix(__m128i row0, __m128i row1, __m128i fv) {
   return _mm_packs_epi32(low, high);
 }
 
-Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes], __m128i fu, __m128i fv) {
+[[gnu::always_inline]] inline Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes],
+                                            __m128i fu, __m128i fv) {
   const auto load = [&](int i) {
     return ExpandTexels(argb4444, _mm_loadu_si128(reinterpret_cast<const __m128i*>(words[i])));
   };
@@ -88,7 +93,8 @@ Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes], __m128i fu
   return {channel(&Rgba::r), channel(&Rgba::g), channel(&Rgba::b), channel(&Rgba::a)};
 }
 
-__m128i Factor(std::uint32_t factor, __m128i src, __m128i srcAlpha, __m128i dst) {
+[[gnu::always_inline]] inline __m128i Factor(std::uint32_t factor, __m128i src, __m128i srcAlpha,
+                                             __m128i dst) {
   const __m128i full = Set(255);
   switch (factor) {
     case 2:
@@ -111,7 +117,7 @@ __m128i Factor(std::uint32_t factor, __m128i src, __m128i srcAlpha, __m128i dst)
   }
 }
 
-Rgba ExpandTarget(bool rgb565, __m128i w) {
+[[gnu::always_inline]] inline Rgba ExpandTarget(bool rgb565, __m128i w) {
   const __m128i m = Set(31);
   if (rgb565) {
     const __m128i g = _mm_and_si128(_mm_srli_epi16(w, 5), Set(63));
@@ -122,7 +128,7 @@ Rgba ExpandTarget(bool rgb565, __m128i w) {
           Five(_mm_and_si128(_mm_srli_epi16(w, 5), m)), Five(_mm_and_si128(w, m)), Set(255)};
 }
 
-__m128i Pack(bool rgb565, const Rgba& c) {
+[[gnu::always_inline]] inline __m128i Pack(bool rgb565, const Rgba& c) {
   const __m128i blue = _mm_srli_epi16(c.b, 3);
   if (rgb565) {
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(c.r, 3), 11),
@@ -146,42 +152,30 @@ int Clamp255(std::int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<in
 // whole + ((fraction + k step) >> 20), the same floor as (value + k step) >> 20.
 struct ColourPlanes {
   std::int64_t value[4];
-  std::int64_t step[4];
-  bool narrow;
-  __m128i laneLow[4];   // k step for lanes 0..3
-  __m128i laneHigh[4];  // and 4..7
+  const SpanRow& row;
 
-  explicit ColourPlanes(const SpanRow& row) : narrow(true) {
-    for (int i = 0; i < 4; ++i) {
-      value[i] = row.value[i];
-      step[i] = row.step[i];
-      narrow = narrow && step[i] > -kNarrowStep && step[i] < kNarrowStep;
-    }
-    if (!narrow) return;
-    for (int i = 0; i < 4; ++i) {
-      const auto s = static_cast<int>(step[i]);
-      laneLow[i] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
-      laneHigh[i] = _mm_setr_epi32(4 * s, 5 * s, 6 * s, 7 * s);
-    }
+  explicit ColourPlanes(const SpanRow& r) : row(r) {
+    for (int i = 0; i < 4; ++i) value[i] = r.value[i];
   }
 
-  __m128i Channel(int i, int lanes) {
-    if (!narrow) {
+  [[gnu::always_inline]] inline __m128i Channel(int i, int lanes) {
+    const std::int64_t step = row.step[i];
+    if (!row.narrowColour) {
       alignas(16) std::uint16_t out[kLanes] = {};
       std::int64_t v = value[i];
-      for (int k = 0; k < lanes; ++k, v += step[i])
+      for (int k = 0; k < lanes; ++k, v += step) {
         out[k] = static_cast<std::uint16_t>(Clamp255(v >> 20));
+      }
       value[i] = v;
       return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
     }
     const std::int64_t whole = std::clamp(value[i] >> 20, -kWholeLimit, kWholeLimit);
     const __m128i base = _mm_set1_epi32(static_cast<int>(whole));
     const __m128i fraction = _mm_set1_epi32(static_cast<int>(value[i] & 0xFFFFF));
-    const __m128i low =
-        _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, laneLow[i]), 20));
-    const __m128i high =
-        _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, laneHigh[i]), 20));
-    value[i] += step[i] * kLanes;
+    const auto* lane = reinterpret_cast<const __m128i*>(row.laneSteps[i]);
+    const __m128i low = _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, lane[0]), 20));
+    const __m128i high = _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, lane[1]), 20));
+    value[i] += step * kLanes;
     return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()), Set(255));
   }
 };
@@ -196,6 +190,18 @@ void Fill(std::uint16_t* pixel, std::int64_t count, std::uint16_t word) {
 }
 
 }  // namespace
+
+void PrepareSpans(SpanRow& row) {
+  row.narrowColour = true;
+  for (int i = 0; i < 4; ++i) {
+    row.narrowColour = row.narrowColour && row.step[i] > -kNarrowStep && row.step[i] < kNarrowStep;
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < kLanes; ++k) {
+      row.laneSteps[i][k] = row.narrowColour ? static_cast<std::int32_t>(row.step[i] * k) : 0;
+    }
+  }
+}
 
 void ShadeSpanSse2(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
                    std::int64_t count) {

@@ -18,9 +18,15 @@ struct SpanRow {
   bool gouraud;
   bool textured;
   int flat[4];  // red, green, blue, alpha
+  // Filled once per triangle by PrepareSpans: whether the colour steps are small enough to
+  // step eight pixels in 32 bits, and then k x step for lanes k = 0..7.
+  bool narrowColour;
+  alignas(16) std::int32_t laneSteps[4][8];
 };
 
 #if defined(__SSE2__)
+// Sets the row's per-triangle fields from its steps.
+void PrepareSpans(SpanRow& row);
 void ShadeSpanSse2(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
                    std::int64_t count);
 #endif
