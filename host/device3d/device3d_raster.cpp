@@ -316,7 +316,11 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
 #if defined(__SSE2__)
   // The SSE2 rows: every sum fits 64 bits here (FitsNarrow), so the planes are taken narrow once
   // and a row's start needs no wide products. Only the planes in use are started.
-  SpanRow span{};
+  SpanRow span;  // set field by field: zeroing its lane table per triangle costs more
+  for (int i = 0; i < 6; ++i) {
+    span.value[i] = 0;
+    span.step[i] = 0;
+  }
   std::int64_t base[6] = {};
   std::int64_t gradientX[6] = {};
   std::int64_t gradientY[6] = {};
@@ -411,7 +415,11 @@ bool FitsNarrow(const TriangleRows& rows) {
   const Wide reachY =
       std::max(Magnitude(rows.top * 16 - rows.y0), Magnitude((rows.bottom + 1) * 16 - rows.y0));
   const Wide limit = static_cast<Wide>(1) << 60;
-  for (const Plane& plane : rows.planes) {
+  // Planes not in use are zero and always fit.
+  const int firstPlane = rows.gouraud ? 0 : 4;
+  const int endPlane = rows.textured ? 6 : 4;
+  for (int i = firstPlane; i < endPlane; ++i) {
+    const Plane& plane = rows.planes[i];
     const Wide dx = Magnitude(plane.dx);
     const Wide dy = Magnitude(plane.dy);
     if (dx >= limit || dy >= limit ||
