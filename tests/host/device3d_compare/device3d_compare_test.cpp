@@ -159,6 +159,63 @@ INSTANTIATE_TEST_SUITE_P(Targets, Device3DCompare, ::testing::ValuesIn(AllShapes
                                   PathName(info.param.path);
                          });
 
+// Rows of every length from 1 to 19 pixels at each start column mod 8, so the SSE2 loops' last
+// partial chunk is met at every length; colour ramps too steep for their 32-bit stepping
+// (255 over one pixel) beside gentle ones; each under the states the span loops tell apart.
+std::vector<DeviceCase> SpanEdgeCases() {
+  struct Look {
+    const char* name;
+    ListStates states;
+    int texture;
+  };
+  const Look looks[] = {
+      {"flat opaque", {.shade = 1}, -1},
+      {"gouraud 5/6", {.blend = 1, .src = 5, .dest = 6}, -1},
+      {"gouraud additive", {.blend = 1, .src = 2, .dest = 2}, -1},
+      {"nearest modulate", {.blend = 1, .src = 5, .dest = 6}, 0},
+      {"bilinear modulate-alpha",
+       {.blend = 1, .textureBlend = 4, .src = 5, .dest = 6, .filter = 2},
+       2},
+      {"bilinear colour factors", {.blend = 1, .src = 9, .dest = 4, .filter = 2}, 3},
+  };
+  std::vector<DeviceCase> cases;
+  for (const Look& look : looks) {
+    for (int length = 1; length <= 19; ++length) {
+      for (int start = 0; start < 8; start += 3) {
+        const bool steep = length <= 2;
+        DeviceCase c;
+        c.name = std::string(look.name) + " length " + std::to_string(length) + " start " +
+                 std::to_string(start);
+        const float x0 = static_cast<float>(40 + start + 24 * length);
+        const float x1 = x0 + static_cast<float>(length);
+        const float y0 = static_cast<float>(8 + 20 * start);
+        const float y1 = y0 + 3;
+        const std::uint32_t far = steep ? 0x00FFFFFFu : 0x8040C020u;
+        c.vertices = {{x0, y0, 0.5f, 1.0f, 0xFF000000u, 0, -0.25f, 0.1f},
+                      {x1, y0, 0.5f, 1.0f, far, 0, 1.75f, 0.3f},
+                      {x1, y1, 0.5f, 1.0f, far, 0, 1.5f, 2.6f},
+                      {x0, y0, 0.5f, 1.0f, 0xFF000000u, 0, -0.25f, 0.1f},
+                      {x1, y1, 0.5f, 1.0f, far, 0, 1.5f, 2.6f},
+                      {x0, y1, 0.5f, 1.0f, 0x80FF8040u, 0, 0.0f, 2.9f}};
+        c.vertexCount = 6;
+        c.texture = look.texture;
+        c.states = StatesOf(look.states);
+        cases.push_back(c);
+      }
+    }
+  }
+  return cases;
+}
+
+TEST(Device3DPaths, SpanEdgesEqualModelOnBothPaths) {
+  for (SpanPath p : {SpanPath::kSse2, SpanPath::kPortable}) {
+    SCOPED_TRACE(PathName(p));
+    const UsePath path(p);
+    ExpectDeviceEqualsModel(SpanEdgeCases(), Layout::kRgb565, 640, 31);
+    ExpectDeviceEqualsModel(SpanEdgeCases(), Layout::kRgb555, 703, 32);
+  }
+}
+
 // The two paths straight against each other, without the model: every pixel of seeded lists the
 // compare rows above did not draw, on both layouts.
 TEST(Device3DPaths, Sse2EqualsPortableOnSeededLists) {
