@@ -340,7 +340,9 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
       span.flat[1] = rows.flat.g;
       span.flat[2] = rows.flat.b;
       span.flat[3] = rows.flat.a;
-      PrepareSpans(span);
+      if (rows.gouraud) {
+        PrepareSpans(span);
+      }
     }
   }
 #endif
@@ -465,7 +467,7 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
   if (area < 0) {
     std::swap(order[1], order[2]);
   }
-  TriangleRows rows{};
+  TriangleRows rows;  // not zeroed: only the planes in use are set and read
   const std::int64_t minX = std::min({x[0], x[1], x[2]});
   const std::int64_t maxX = std::max({x[0], x[1], x[2]});
   const std::int64_t minY = std::min({y[0], y[1], y[2]});
