@@ -583,9 +583,19 @@ void DrawLine(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVert
   const DeviceTarget& target = setup.target;
   // A flat, untextured, unblended line writes one word throughout.
   const bool plain = !gouraud && !textured && setup.states.alphaBlendEnable == 0;
-  std::uint16_t word = 0;
   if (plain) {
+    std::uint16_t word = 0;
     Shade(setup, &word, first, false, 0, 0);
+    // The same pixels as the loop below, with the axis choice taken out of the pixel loop.
+    const std::ptrdiff_t majorStride = steep ? target.pitch : 1;
+    const std::ptrdiff_t minorStride = steep ? 1 : target.pitch;
+    for (std::int64_t k = firstK; k < lastK; ++k) {
+      const std::int64_t minor = startMinor + ((32768 + k * step) >> 16);
+      if (minor >= minorLow && minor < minorHigh) {
+        target.pixels[(startMajor + k) * majorStride + minor * minorStride] = word;
+      }
+    }
+    return;
   }
   for (std::int64_t k = firstK; k < lastK; ++k) {
     const std::int64_t major = startMajor + k;
@@ -595,10 +605,6 @@ void DrawLine(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVert
     }
     const std::int64_t px = steep ? minor : major;
     const std::int64_t py = steep ? major : minor;
-    if (plain) {
-      target.pixels[static_cast<std::ptrdiff_t>(py) * target.pitch + px] = word;
-      continue;
-    }
     Color pixel = first;
     if (gouraud) {
       int channel[4];
