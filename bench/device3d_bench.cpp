@@ -63,7 +63,7 @@ struct Workload {
   int texture = -1;  // slot 0 A1R5G5B5, slot 2 A4R4G4B4
   std::uint32_t filter = 1;
   std::uint32_t mapBlend = 2;
-  // SDL's nearest mode.
+  // SDL's nearest blend mode.
   SDL_BlendMode sdlMode = SDL_BLENDMODE_NONE;
   // The pixels a draw writes (a pixel written twice counts twice).
   std::int64_t covered = 0;
@@ -235,17 +235,16 @@ class Device {
           argb4444 ? host::SoftDevice3D::Argb4444() : host::SoftDevice3D::Argb1555(), texels);
       handles[slot] = made != nullptr ? device_.TextureHandle(made) : 0;
     }
-    const Workload& s = w;
     device_.BeginScene();
-    device_.SetRenderState(host::kStateTextureHandle, s.texture >= 0 ? handles[s.texture] : 0);
-    device_.SetRenderState(host::kStateShadeMode, s.shade);
-    device_.SetRenderState(host::kStateTextureMag, s.filter);
-    device_.SetRenderState(host::kStateTextureMin, s.filter);
-    device_.SetRenderState(host::kStateSourceBlend, s.srcBlend);
-    device_.SetRenderState(host::kStateDestBlend, s.destBlend);
-    device_.SetRenderState(host::kStateTextureMapBlend, s.mapBlend);
+    device_.SetRenderState(host::kStateTextureHandle, w.texture >= 0 ? handles[w.texture] : 0);
+    device_.SetRenderState(host::kStateShadeMode, w.shade);
+    device_.SetRenderState(host::kStateTextureMag, w.filter);
+    device_.SetRenderState(host::kStateTextureMin, w.filter);
+    device_.SetRenderState(host::kStateSourceBlend, w.srcBlend);
+    device_.SetRenderState(host::kStateDestBlend, w.destBlend);
+    device_.SetRenderState(host::kStateTextureMapBlend, w.mapBlend);
     device_.SetRenderState(host::kStateCullMode, 1);
-    device_.SetRenderState(host::kStateAlphaBlendEnable, s.blend ? 1 : 0);
+    device_.SetRenderState(host::kStateAlphaBlendEnable, w.blend ? 1 : 0);
   }
 
   host::DeviceResult Draw(const host::DeviceTarget& target, const D3DTLVERTEX* vertices) {
