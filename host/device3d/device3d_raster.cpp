@@ -4,6 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "host/device3d/device3d_span_sse2.h"
+#include "host/device3d/raster_path.h"
 
 namespace host::device3d_detail {
 
@@ -21,6 +26,16 @@ constexpr double kCoordinateLimit = 1048576.0;
 constexpr double kTextureSpanLimit = 64.0;
 
 Wide FloorDiv(Wide num, std::int64_t den) {
+  // Most planes' numerators fit 64 bits, where the division is a single instruction.
+  if (num > std::numeric_limits<std::int64_t>::min() &&
+      num <= std::numeric_limits<std::int64_t>::max()) {
+    const auto narrow = static_cast<std::int64_t>(num);
+    std::int64_t q = narrow / den;
+    if ((narrow % den != 0) && ((narrow < 0) != (den < 0))) {
+      --q;
+    }
+    return q;
+  }
   Wide q = num / den;
   if ((num % den != 0) && ((num < 0) != (den < 0))) {
     --q;
@@ -244,30 +259,125 @@ struct TriangleRows {
   Color flat;
 };
 
+// One edge's bound on the covered columns, row by row: the first column for an edge whose
+// function grows to the right, the last for one that falls, or for a vertical one whether the
+// row is covered at all. The quotient is stepped with its remainder, so the bound equals the
+// per-row division (need / stepX, rounded toward the inside) with one division per triangle.
+struct EdgeBound {
+  int kind;            // 1: first column, -1: last column, 0: all or nothing
+  std::int64_t q;      // the bound of the current row (kind 0: the need)
+  std::int64_t r;      // its remainder, 0 <= r < d
+  std::int64_t d;      // |stepX|
+  std::int64_t stepQ;  // the row step, floor-divided by d
+  std::int64_t stepR;
+  std::int64_t stepY;
+
+  explicit EdgeBound(const Edge& edge) : kind(0), q(0), r(0), d(1), stepQ(0), stepR(0) {
+    const std::int64_t need = edge.bias - edge.value;
+    stepY = edge.stepY;
+    if (edge.stepX == 0) {
+      q = need;
+      return;
+    }
+    d = edge.stepX > 0 ? edge.stepX : -edge.stepX;
+    stepQ = FloorDivNarrow(stepY, d);
+    stepR = stepY - stepQ * d;
+    if (edge.stepX > 0) {  // need = q d - r
+      kind = 1;
+      q = CeilDiv(need, d);
+      r = q * d - need;
+    } else {  // -need = q d + r
+      kind = -1;
+      q = FloorDivNarrow(-need, d);
+      r = -need - q * d;
+    }
+  }
+
+  // The next row: the edge function grows by stepY.
+  void Next() {
+    if (kind == 0) {
+      q -= stepY;
+      return;
+    }
+    r += stepR;
+    const bool carry = r >= d;
+    if (carry) r -= d;
+    q += kind > 0 ? -stepQ - (carry ? 1 : 0) : stepQ + (carry ? 1 : 0);
+  }
+};
+
 template <typename Acc>
 void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
   const DeviceTarget& target = setup.target;
   const std::int64_t width = rows.right - rows.left;
+  [[maybe_unused]] const bool sse2 = UseSse2DeviceSpans();
+  EdgeBound bounds[3] = {EdgeBound(rows.edges[0]), EdgeBound(rows.edges[1]),
+                         EdgeBound(rows.edges[2])};
+#if defined(__SSE2__)
+  // The SSE2 rows: every sum fits 64 bits here (FitsNarrow), so the planes are taken narrow once
+  // and a row's start needs no wide products. Only the planes in use are started.
+  SpanRow span;  // set field by field: zeroing its lane table per triangle costs more
+  for (int i = 0; i < 6; ++i) {
+    span.value[i] = 0;
+    span.step[i] = 0;
+  }
+  std::int64_t base[6] = {};
+  std::int64_t gradientX[6] = {};
+  std::int64_t gradientY[6] = {};
+  const int firstPlane = rows.gouraud ? 0 : 4;
+  const int endPlane = rows.textured ? 6 : 4;
+  if constexpr (std::is_same_v<Acc, std::int64_t>) {
+    if (sse2) {
+      for (int i = firstPlane; i < endPlane; ++i) {
+        base[i] = static_cast<std::int64_t>(rows.planes[i].base);
+        gradientY[i] = static_cast<std::int64_t>(rows.planes[i].dy);
+        gradientX[i] = static_cast<std::int64_t>(rows.planes[i].dx);
+        span.step[i] = gradientX[i] * 16;
+      }
+      span.gouraud = rows.gouraud;
+      span.textured = rows.textured;
+      span.flat[0] = rows.flat.r;
+      span.flat[1] = rows.flat.g;
+      span.flat[2] = rows.flat.b;
+      span.flat[3] = rows.flat.a;
+      if (rows.gouraud) {
+        PrepareSpans(span);
+      }
+    }
+  }
+#endif
   for (std::int64_t py = rows.top; py <= rows.bottom; ++py) {
     // The covered columns of the row, solved per edge: the same pixels a per-pixel test finds.
     std::int64_t first = 0;
     std::int64_t last = width;
-    for (Edge& edge : rows.edges) {
-      const std::int64_t need = edge.bias - edge.value;
-      if (edge.stepX > 0) {
-        first = std::max(first, CeilDiv(need, edge.stepX));
-      } else if (edge.stepX < 0) {
-        last = std::min(last, FloorDivNarrow(-need, -edge.stepX));
-      } else if (need > 0) {
+    for (EdgeBound& bound : bounds) {
+      if (bound.kind > 0) {
+        first = std::max(first, bound.q);
+      } else if (bound.kind < 0) {
+        last = std::min(last, bound.q);
+      } else if (bound.q > 0) {
         last = -1;
       }
-      edge.value += edge.stepY;
+      bound.Next();
     }
     if (first > last) {
       continue;
     }
     const std::int64_t fromX = (rows.left + first) * 16 - rows.x0;
     const std::int64_t fromY = py * 16 - rows.y0;
+    std::uint16_t* pixel =
+        target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + rows.left + first;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Acc, std::int64_t>) {
+      if (sse2) {
+        for (int i = firstPlane; i < endPlane; ++i) {
+          span.value[i] = base[i] + gradientX[i] * fromX + gradientY[i] * fromY;
+        }
+        ShadeSpanSse2(setup, span, pixel, last - first + 1);
+        continue;
+      }
+    }
+#endif
     PlaneWalk<Acc> walk[6];
     if (rows.gouraud) {
       for (int i = 0; i < 4; ++i) {
@@ -278,8 +388,6 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
       walk[4] = StartRow<Acc>(rows.planes[4], fromX, fromY);
       walk[5] = StartRow<Acc>(rows.planes[5], fromX, fromY);
     }
-    std::uint16_t* pixel =
-        target.pixels + static_cast<std::ptrdiff_t>(py) * target.pitch + rows.left + first;
     for (std::int64_t k = first; k <= last; ++k, ++pixel) {
       Color color = rows.flat;
       if (rows.gouraud) {
@@ -309,7 +417,11 @@ bool FitsNarrow(const TriangleRows& rows) {
   const Wide reachY =
       std::max(Magnitude(rows.top * 16 - rows.y0), Magnitude((rows.bottom + 1) * 16 - rows.y0));
   const Wide limit = static_cast<Wide>(1) << 60;
-  for (const Plane& plane : rows.planes) {
+  // Planes not in use are zero and always fit.
+  const int firstPlane = rows.gouraud ? 0 : 4;
+  const int endPlane = rows.textured ? 6 : 4;
+  for (int i = firstPlane; i < endPlane; ++i) {
+    const Plane& plane = rows.planes[i];
     const Wide dx = Magnitude(plane.dx);
     const Wide dy = Magnitude(plane.dy);
     if (dx >= limit || dy >= limit ||
@@ -355,7 +467,7 @@ void DrawTriangle(const RasterSetup& setup, const DeviceVertex& v0, const Device
   if (area < 0) {
     std::swap(order[1], order[2]);
   }
-  TriangleRows rows{};
+  TriangleRows rows;  // not zeroed: only the planes in use are set and read
   const std::int64_t minX = std::min({x[0], x[1], x[2]});
   const std::int64_t maxX = std::max({x[0], x[1], x[2]});
   const std::int64_t minY = std::min({y[0], y[1], y[2]});
@@ -469,6 +581,22 @@ void DrawLine(const RasterSetup& setup, const DeviceVertex& v0, const DeviceVert
   const std::int64_t uSlope = slope(u[0], u[1]);
   const std::int64_t vSlope = slope(v[0], v[1]);
   const DeviceTarget& target = setup.target;
+  // A flat, untextured, unblended line writes one word throughout.
+  const bool plain = !gouraud && !textured && setup.states.alphaBlendEnable == 0;
+  if (plain) {
+    std::uint16_t word = 0;
+    Shade(setup, &word, first, false, 0, 0);
+    // The same pixels as the loop below, with the axis choice taken out of the pixel loop.
+    const std::ptrdiff_t majorStride = steep ? target.pitch : 1;
+    const std::ptrdiff_t minorStride = steep ? 1 : target.pitch;
+    for (std::int64_t k = firstK; k < lastK; ++k) {
+      const std::int64_t minor = startMinor + ((32768 + k * step) >> 16);
+      if (minor >= minorLow && minor < minorHigh) {
+        target.pixels[(startMajor + k) * majorStride + minor * minorStride] = word;
+      }
+    }
+    return;
+  }
   for (std::int64_t k = firstK; k < lastK; ++k) {
     const std::int64_t major = startMajor + k;
     const std::int64_t minor = startMinor + ((32768 + k * step) >> 16);

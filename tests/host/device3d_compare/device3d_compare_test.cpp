@@ -1,5 +1,6 @@
 // The CPU device against its model, byte for byte: the same calls into the same noise target,
-// both layouts, a pitch equal to the width and an odd one.
+// both layouts, a pitch equal to the width and an odd one, on the SSE2 span loops and the portable
+// ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/device3d/device3d.h"
+#include "host/device3d/raster_path.h"
 #include "host/device3d/soft_device3d.h"
 #include "tests/support/device3d_cases.h"
 #include "tests/support/device3d_model.h"
@@ -98,19 +100,36 @@ void ExpectDeviceEqualsModel(const std::vector<DeviceCase>& cases, Layout layout
   }
 }
 
+enum class SpanPath { kSse2, kPortable };
+
+const char* PathName(SpanPath path) { return path == SpanPath::kSse2 ? "Sse2" : "Portable"; }
+
+// Puts the device on one path's span loops for a test's length.
+class UsePath {
+ public:
+  explicit UsePath(SpanPath path) {
+    host::UsePortableDeviceSpansForTests(path == SpanPath::kPortable);
+  }
+  ~UsePath() { host::UsePortableDeviceSpansForTests(false); }
+  UsePath(const UsePath&) = delete;
+  UsePath& operator=(const UsePath&) = delete;
+};
+
 struct TargetShape {
   Layout layout;
   int pitch;
+  SpanPath path;
   friend void PrintTo(const TargetShape& t, std::ostream* out) {
-    *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch;
+    *out << pixel_model::LayoutName(t.layout) << " pitch " << t.pitch << " " << PathName(t.path);
   }
 };
 
 class Device3DCompare : public ::testing::TestWithParam<TargetShape> {};
 
 TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
-  // Each target draws its own lists.
+  // Each target draws its own lists; both paths draw the same ones.
   const TargetShape t = GetParam();
+  const UsePath path(t.path);
   const std::uint32_t seed =
       101 + static_cast<std::uint32_t>(t.pitch) * 2 + (t.layout == Layout::kRgb555 ? 1 : 0);
   ExpectDeviceEqualsModel(RandomCases(seed), t.layout, t.pitch, seed);
@@ -118,17 +137,115 @@ TEST_P(Device3DCompare, RandomListsOverEveryStateCombination) {
 
 TEST_P(Device3DCompare, FixtureRows) {
   const TargetShape t = GetParam();
+  const UsePath path(t.path);
   ExpectDeviceEqualsModel(AllFixtureCases(), t.layout, t.pitch, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, Device3DCompare,
-    ::testing::Values(TargetShape{Layout::kRgb565, 640}, TargetShape{Layout::kRgb565, 703},
-                      TargetShape{Layout::kRgb555, 640}, TargetShape{Layout::kRgb555, 703}),
-    [](const ::testing::TestParamInfo<TargetShape>& info) {
-      return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565" : "Rgb555") + "Pitch" +
-             std::to_string(info.param.pitch);
-    });
+std::vector<TargetShape> AllShapes() {
+  std::vector<TargetShape> shapes;
+  for (SpanPath path : {SpanPath::kSse2, SpanPath::kPortable}) {
+    for (Layout layout : {Layout::kRgb565, Layout::kRgb555}) {
+      for (int pitch : {640, 703}) shapes.push_back({layout, pitch, path});
+    }
+  }
+  return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Device3DCompare, ::testing::ValuesIn(AllShapes()),
+                         [](const ::testing::TestParamInfo<TargetShape>& info) {
+                           return std::string(info.param.layout == Layout::kRgb565 ? "Rgb565"
+                                                                                   : "Rgb555") +
+                                  "Pitch" + std::to_string(info.param.pitch) +
+                                  PathName(info.param.path);
+                         });
+
+// Rows of every length from 1 to 19 pixels at each start column mod 8, so the SSE2 loops' last
+// partial chunk is met at every length; colour ramps too steep for their 32-bit stepping
+// (255 over one pixel) beside gentle ones; each under the states the span loops tell apart.
+std::vector<DeviceCase> SpanEdgeCases() {
+  struct Look {
+    const char* name;
+    ListStates states;
+    int texture;
+  };
+  const Look looks[] = {
+      {"flat opaque", {.shade = 1}, -1},
+      {"gouraud 5/6", {.blend = 1, .src = 5, .dest = 6}, -1},
+      {"gouraud additive", {.blend = 1, .src = 2, .dest = 2}, -1},
+      {"nearest modulate", {.blend = 1, .src = 5, .dest = 6}, 0},
+      {"bilinear modulate-alpha",
+       {.blend = 1, .textureBlend = 4, .src = 5, .dest = 6, .filter = 2},
+       2},
+      {"bilinear colour factors", {.blend = 1, .src = 9, .dest = 4, .filter = 2}, 3},
+  };
+  std::vector<DeviceCase> cases;
+  for (const Look& look : looks) {
+    for (int length = 1; length <= 19; ++length) {
+      for (int start = 0; start < 8; start += 3) {
+        const bool steep = length <= 2;
+        DeviceCase c;
+        c.name = std::string(look.name) + " length " + std::to_string(length) + " start " +
+                 std::to_string(start);
+        const float x0 = static_cast<float>(40 + start + 24 * length);
+        const float x1 = x0 + static_cast<float>(length);
+        const float y0 = static_cast<float>(8 + 20 * start);
+        const float y1 = y0 + 3;
+        const std::uint32_t far = steep ? 0x00FFFFFFu : 0x8040C020u;
+        c.vertices = {{x0, y0, 0.5f, 1.0f, 0xFF000000u, 0, -0.25f, 0.1f},
+                      {x1, y0, 0.5f, 1.0f, far, 0, 1.75f, 0.3f},
+                      {x1, y1, 0.5f, 1.0f, far, 0, 1.5f, 2.6f},
+                      {x0, y0, 0.5f, 1.0f, 0xFF000000u, 0, -0.25f, 0.1f},
+                      {x1, y1, 0.5f, 1.0f, far, 0, 1.5f, 2.6f},
+                      {x0, y1, 0.5f, 1.0f, 0x80FF8040u, 0, 0.0f, 2.9f}};
+        c.vertexCount = 6;
+        c.texture = look.texture;
+        c.states = StatesOf(look.states);
+        cases.push_back(c);
+      }
+    }
+  }
+  return cases;
+}
+
+TEST(Device3DPaths, SpanEdgesEqualModelOnBothPaths) {
+  for (SpanPath p : {SpanPath::kSse2, SpanPath::kPortable}) {
+    SCOPED_TRACE(PathName(p));
+    const UsePath path(p);
+    ExpectDeviceEqualsModel(SpanEdgeCases(), Layout::kRgb565, 640, 31);
+    ExpectDeviceEqualsModel(SpanEdgeCases(), Layout::kRgb555, 703, 32);
+  }
+}
+
+// The two paths straight against each other, without the model: every pixel of seeded lists the
+// compare rows above did not draw, on both layouts.
+TEST(Device3DPaths, Sse2EqualsPortableOnSeededLists) {
+  if (!host::UseSse2DeviceSpans()) GTEST_SKIP() << "this build has no SSE2 span loops";
+  for (Layout layout : {Layout::kRgb565, Layout::kRgb555}) {
+    const std::uint32_t seed = layout == Layout::kRgb565 ? 9001 : 9002;
+    const TextureSet textures = MakeTextures(seed);
+    std::array<std::vector<std::uint16_t>, 4> texels = textures.texels;
+    const TargetImage start = NoiseTarget(layout, 661, seed + 1);
+    TargetImage sse2 = start;
+    TargetImage portable = start;
+    for (const DeviceCase& c : RandomCases(seed)) {
+      SCOPED_TRACE(c.name);
+      std::copy(start.pixels.begin(), start.pixels.end(), sse2.pixels.begin());
+      std::copy(start.pixels.begin(), start.pixels.end(), portable.pixels.begin());
+      int sse2Result = 0;
+      int portableResult = 0;
+      {
+        const UsePath path(SpanPath::kSse2);
+        sse2Result = DrawWithDevice(c, texels, sse2);
+      }
+      {
+        const UsePath path(SpanPath::kPortable);
+        portableResult = DrawWithDevice(c, texels, portable);
+      }
+      EXPECT_EQ(sse2Result, portableResult);
+      ASSERT_TRUE(SameImage(sse2, portable));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace device3d_model

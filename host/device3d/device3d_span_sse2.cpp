@@ -1,0 +1,287 @@
+#include "host/device3d/device3d_span_sse2.h"
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace host::device3d_detail {
+
+// The helpers are small and called per chunk of eight: forced inline, the chunk loop keeps its
+// vectors in registers.
+namespace {
+
+constexpr int kLanes = 8;
+// Colour steps below this keep eight pixels' plane offsets within 32 bits.
+constexpr std::int64_t kNarrowStep = std::int64_t{1} << 26;
+// A plane's whole part is held to this range before the 32-bit sum: the clamp to 0..255 gives
+// the same answer, since one chunk moves it by less than 2^10.
+constexpr std::int64_t kWholeLimit = std::int64_t{1} << 24;
+
+[[gnu::always_inline]] inline __m128i Set(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+// a x b / 255 rounded exactly, per 16-bit lane of bytes: t = a b + 128 < 2^16.
+[[gnu::always_inline]] inline __m128i Mul(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), Set(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+[[gnu::always_inline]] inline __m128i Five(__m128i c) {
+  return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
+}
+
+struct Rgba {
+  __m128i r;
+  __m128i g;
+  __m128i b;
+  __m128i a;
+};
+
+[[gnu::always_inline]] inline Rgba ExpandTexels(bool argb4444, __m128i w) {
+  if (argb4444) {
+    const __m128i m = Set(15);
+    const __m128i k = Set(17);
+    return {_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(w, 8), m), k),
+            _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(w, 4), m), k),
+            _mm_mullo_epi16(_mm_and_si128(w, m), k), _mm_mullo_epi16(_mm_srli_epi16(w, 12), k)};
+  }
+  const __m128i m = Set(31);
+  return {Five(_mm_and_si128(_mm_srli_epi16(w, 10), m)),
+          Five(_mm_and_si128(_mm_srli_epi16(w, 5), m)), Five(_mm_and_si128(w, m)),
+          _mm_and_si128(_mm_srai_epi16(w, 15), Set(255))};
+}
+
+// c0 (256 - f) + c1 f: at most 255 x 256, so it fits a 16-bit lane.
+[[gnu::always_inline]] inline __m128i Lerp(__m128i c0, __m128i c1, __m128i f) {
+  return _mm_add_epi16(_mm_mullo_epi16(c0, _mm_sub_epi16(Set(256), f)), _mm_mullo_epi16(c1, f));
+}
+
+// ((256 - fv) row0 + fv row1 + 32768) >> 16 in 32-bit lanes: the bilinear sum with its rows
+// factored out, which is the same integer.
+[[gnu::always_inline]] inline __m128i Mix(__m128i row0, __m128i row1, __m128i fv) {
+  const __m128i gv = _mm_sub_epi16(Set(256), fv);
+  const __m128i lo0 = _mm_mullo_epi16(row0, gv);
+  const __m128i hi0 = _mm_mulhi_epu16(row0, gv);
+  const __m128i lo1 = _mm_mullo_epi16(row1, fv);
+  const __m128i hi1 = _mm_mulhi_epu16(row1, fv);
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i low = _mm_srli_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo0, hi0), _mm_unpacklo_epi16(lo1, hi1)),
+                    half),
+      16);
+  const __m128i high = _mm_srli_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo0, hi0), _mm_unpackhi_epi16(lo1, hi1)),
+                    half),
+      16);
+  return _mm_packs_epi32(low, high);
+}
+
+[[gnu::always_inline]] inline Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes],
+                                            __m128i fu, __m128i fv) {
+  const auto load = [&](int i) {
+    return ExpandTexels(argb4444, _mm_loadu_si128(reinterpret_cast<const __m128i*>(words[i])));
+  };
+  const Rgba c00 = load(0);
+  const Rgba c10 = load(1);
+  const Rgba c01 = load(2);
+  const Rgba c11 = load(3);
+  const auto channel = [&](__m128i Rgba::*c) {
+    return Mix(Lerp(c00.*c, c10.*c, fu), Lerp(c01.*c, c11.*c, fu), fv);
+  };
+  return {channel(&Rgba::r), channel(&Rgba::g), channel(&Rgba::b), channel(&Rgba::a)};
+}
+
+[[gnu::always_inline]] inline __m128i Factor(std::uint32_t factor, __m128i src, __m128i srcAlpha,
+                                             __m128i dst) {
+  const __m128i full = Set(255);
+  switch (factor) {
+    case 2:
+    case 7:  // the target has no alpha: it reads as opaque
+      return full;
+    case 3:
+      return src;
+    case 4:
+      return _mm_sub_epi16(full, src);
+    case 5:
+      return srcAlpha;
+    case 6:
+      return _mm_sub_epi16(full, srcAlpha);
+    case 9:
+      return dst;
+    case 10:
+      return _mm_sub_epi16(full, dst);
+    default:  // 1 zero, 8 inverse destination alpha
+      return _mm_setzero_si128();
+  }
+}
+
+[[gnu::always_inline]] inline Rgba ExpandTarget(bool rgb565, __m128i w) {
+  const __m128i m = Set(31);
+  if (rgb565) {
+    const __m128i g = _mm_and_si128(_mm_srli_epi16(w, 5), Set(63));
+    return {Five(_mm_srli_epi16(w, 11)), _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4)),
+            Five(_mm_and_si128(w, m)), Set(255)};
+  }
+  return {Five(_mm_and_si128(_mm_srli_epi16(w, 10), m)),
+          Five(_mm_and_si128(_mm_srli_epi16(w, 5), m)), Five(_mm_and_si128(w, m)), Set(255)};
+}
+
+[[gnu::always_inline]] inline __m128i Pack(bool rgb565, const Rgba& c) {
+  const __m128i blue = _mm_srli_epi16(c.b, 3);
+  if (rgb565) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(c.r, 3), 11),
+                                     _mm_slli_epi16(_mm_srli_epi16(c.g, 2), 5)),
+                        blue);
+  }
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(c.r, 3), 10),
+                                   _mm_slli_epi16(_mm_srli_epi16(c.g, 3), 5)),
+                      blue);
+}
+
+std::uint16_t PackOne(bool rgb565, const int (&c)[4]) {
+  return rgb565
+             ? static_cast<std::uint16_t>(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3))
+             : static_cast<std::uint16_t>(((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3));
+}
+
+int Clamp255(std::int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
+
+// The Gouraud channels of one chunk. Narrow planes step in 32 bits: lane k's value is
+// whole + ((fraction + k step) >> 20), the same floor as (value + k step) >> 20.
+struct ColourPlanes {
+  std::int64_t value[4];
+  const SpanRow& row;
+
+  explicit ColourPlanes(const SpanRow& r) : row(r) {
+    for (int i = 0; i < 4; ++i) value[i] = r.value[i];
+  }
+
+  [[gnu::always_inline]] inline __m128i Channel(int i, int lanes) {
+    const std::int64_t step = row.step[i];
+    if (!row.narrowColour) {
+      alignas(16) std::uint16_t out[kLanes] = {};
+      std::int64_t v = value[i];
+      for (int k = 0; k < lanes; ++k, v += step) {
+        out[k] = static_cast<std::uint16_t>(Clamp255(v >> 20));
+      }
+      value[i] = v;
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+    const std::int64_t whole = std::clamp(value[i] >> 20, -kWholeLimit, kWholeLimit);
+    const __m128i base = _mm_set1_epi32(static_cast<int>(whole));
+    const __m128i fraction = _mm_set1_epi32(static_cast<int>(value[i] & 0xFFFFF));
+    const auto* lane = reinterpret_cast<const __m128i*>(row.laneSteps[i]);
+    const __m128i low = _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, lane[0]), 20));
+    const __m128i high = _mm_add_epi32(base, _mm_srai_epi32(_mm_add_epi32(fraction, lane[1]), 20));
+    value[i] += step * kLanes;
+    return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128()), Set(255));
+  }
+};
+
+void Fill(std::uint16_t* pixel, std::int64_t count, std::uint16_t word) {
+  const __m128i fill = _mm_set1_epi16(static_cast<short>(word));
+  std::int64_t k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel + k), fill);
+  }
+  for (; k < count; ++k) pixel[k] = word;
+}
+
+}  // namespace
+
+void PrepareSpans(SpanRow& row) {
+  row.narrowColour = true;
+  for (int i = 0; i < 4; ++i) {
+    row.narrowColour = row.narrowColour && row.step[i] > -kNarrowStep && row.step[i] < kNarrowStep;
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < kLanes; ++k) {
+      row.laneSteps[i][k] = row.narrowColour ? static_cast<std::int32_t>(row.step[i] * k) : 0;
+    }
+  }
+}
+
+void ShadeSpanSse2(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
+                   std::int64_t count) {
+  const DeviceStates& states = setup.states;
+  const bool rgb565 = setup.target.layout == DeviceLayout::kRgb565;
+  const bool blend = states.alphaBlendEnable != 0;
+  if (!row.gouraud && !row.textured && !blend) {
+    Fill(pixel, count, PackOne(rgb565, row.flat));
+    return;
+  }
+  const bool argb4444 = setup.texture.argb4444;
+  const bool bilinear = states.textureMag == 2;
+  const bool modulateAlpha = states.textureMapBlend == 4;
+  const std::uint16_t* texels = setup.texture.texels;
+  ColourPlanes colour(row);
+  std::int64_t tu = row.value[4];
+  std::int64_t tv = row.value[5];
+  const Rgba flat{Set(row.flat[0]), Set(row.flat[1]), Set(row.flat[2]), Set(row.flat[3])};
+
+  for (std::int64_t done = 0; done < count; done += kLanes, pixel += kLanes) {
+    const int lanes = static_cast<int>(std::min<std::int64_t>(kLanes, count - done));
+    Rgba c = flat;
+    if (row.gouraud) {
+      c = {colour.Channel(0, lanes), colour.Channel(1, lanes), colour.Channel(2, lanes),
+           colour.Channel(3, lanes)};
+    }
+    if (row.textured) {
+      alignas(16) std::uint16_t words[4][kLanes] = {};
+      alignas(16) std::uint16_t fu[kLanes] = {};
+      alignas(16) std::uint16_t fv[kLanes] = {};
+      Rgba t;
+      if (!bilinear) {
+        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
+          const auto x = static_cast<int>(((tu >> 20) >> 8) & 255);
+          const auto y = static_cast<int>(((tv >> 20) >> 8) & 255);
+          words[0][k] = texels[y * kTextureSize + x];
+        }
+        t = ExpandTexels(argb4444, _mm_load_si128(reinterpret_cast<const __m128i*>(words[0])));
+      } else {
+        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
+          const std::int64_t su = (tu >> 20) - 128;
+          const std::int64_t sv = (tv >> 20) - 128;
+          const auto x0 = static_cast<int>((su >> 8) & 255);
+          const auto y0 = static_cast<int>((sv >> 8) & 255);
+          const int x1 = (x0 + 1) & 255;
+          const int y1 = (y0 + 1) & 255;
+          words[0][k] = texels[y0 * kTextureSize + x0];
+          words[1][k] = texels[y0 * kTextureSize + x1];
+          words[2][k] = texels[y1 * kTextureSize + x0];
+          words[3][k] = texels[y1 * kTextureSize + x1];
+          fu[k] = static_cast<std::uint16_t>(su & 255);
+          fv[k] = static_cast<std::uint16_t>(sv & 255);
+        }
+        t = Bilinear(argb4444, words, _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
+      }
+      c = {Mul(t.r, c.r), Mul(t.g, c.g), Mul(t.b, c.b), modulateAlpha ? Mul(t.a, c.a) : t.a};
+    }
+    alignas(16) std::uint16_t tail[kLanes] = {};
+    __m128i* out = reinterpret_cast<__m128i*>(pixel);
+    if (lanes < kLanes) {
+      std::memcpy(tail, pixel, static_cast<std::size_t>(lanes) * sizeof(std::uint16_t));
+      out = reinterpret_cast<__m128i*>(tail);
+    }
+    if (blend) {
+      const Rgba d = ExpandTarget(rgb565, _mm_loadu_si128(out));
+      const auto mix = [&](__m128i s, __m128i dc) {
+        const __m128i sum = _mm_add_epi16(Mul(s, Factor(states.sourceBlend, s, c.a, dc)),
+                                          Mul(dc, Factor(states.destBlend, s, c.a, dc)));
+        return _mm_min_epi16(sum, Set(255));
+      };
+      c = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), c.a};
+    }
+    _mm_storeu_si128(out, Pack(rgb565, c));
+    if (lanes < kLanes) {
+      std::memcpy(pixel, tail, static_cast<std::size_t>(lanes) * sizeof(std::uint16_t));
+    }
+  }
+}
+
+}  // namespace host::device3d_detail
+
+#endif  // __SSE2__
