@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/tiles/tile_animation.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ SceneEffect* Make(const SceneEffectParams& params) {
 // One row per type. A class not built yet answers null, so a map entry or script naming it adds
 // nothing; a placeholder in the list would change what broadcasts return.
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
+    // clang-format off
     nullptr,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
     nullptr,  // 2 SpriteListEffect
     nullptr,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
-    // 6 LightMap
-    Make<LightMap>,
+    &Make<LightMap>,  // 6 LightMap
     nullptr,  // 7 ChipLightEffect
     nullptr,  // 8 WaveTextureEffect
     nullptr,  // 9 MapLightPresetEffect
@@ -39,7 +40,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 12 WaveLayerEffect
     nullptr,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
-    nullptr,  // 15 TileAnimationEffect
+    &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     nullptr,  // 16 MarkerLinesEffect
     nullptr,  // 17 MeshRippleEffect
     nullptr,  // 18 JointedArmEffect
@@ -57,6 +58,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 30 TimedShadeEffect
     nullptr,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
+    // clang-format on
 };
 
 }  // namespace
