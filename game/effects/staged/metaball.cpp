@@ -1,0 +1,485 @@
+#include "game/effects/staged/metaball.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/base/rounding.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/sync_rects.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
+
+namespace {
+
+struct Point {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+// The scene, in map pixels.
+constexpr Point kCentre{769, 336};
+constexpr Point kOrbitStart[4] = {{689, 524}, {849, 524}, {689, 364}, {849, 364}};
+constexpr Point kOrbitTangent[4] = {{-10, -80}, {10, -80}, {16, -28}, {-16, -28}};
+constexpr Point kBurstTarget[6] = {{740, 474}, {796, 474}, {718, 512},
+                                   {818, 512}, {740, 552}, {796, 552}};
+constexpr Point kBurstTangent[6] = {{-16, -16}, {16, -16}, {-32, 8}, {32, 8}, {-48, 40}, {48, 40}};
+// The angle each feeder swings along once it reaches the centre, by its orbit ball.
+constexpr std::int32_t kSwingAngle[4] = {24, 104, 152, 232};
+
+constexpr std::uint32_t kPhase1Ramp = 77'056;
+constexpr std::uint32_t kPhase1End = 107'776;
+constexpr std::uint32_t kCoreSwell = 30'720;
+constexpr std::uint32_t kCoreShrink = 2'560;
+constexpr std::uint32_t kBurstFlight = 30'720;
+constexpr std::uint32_t kSwing = 15'360;
+constexpr std::uint32_t kGlowTime = 30'720;
+
+// The parabola through p0 (g = 0), pm (g = 1/2) and pc (g = 1), to the nearest pixel.
+Point Parabola(Point p0, Point pm, Point pc, double g) {
+  const auto axis = [g](double a, double m, double c) {
+    return RoundHalfAwayToI32(a + g * (4 * m - 3 * a - c) + 2 * g * g * (a - 2 * m + c));
+  };
+  return Point{axis(p0.x, pm.x, pc.x), axis(p0.y, pm.y, pc.y)};
+}
+
+std::uint16_t Rounded5(std::int64_t channel) {
+  return static_cast<std::uint16_t>((channel * 31 + 0x8000) >> 16);
+}
+
+// Six-sector HSV to RGB555; h wraps at 256, s and v are held to 0..256.
+std::uint16_t MetaballHsv(std::int32_t h, std::int32_t s, std::int32_t v) {
+  h &= 255;
+  s = s < 0 ? 0 : s > 256 ? 256 : s;
+  v = v < 0 ? 0 : v > 256 ? 256 : v;
+  const std::int32_t d = 6 * h + 3;
+  const std::int32_t sector = d / 256;
+  const std::int64_t f = d % 256;
+  const std::int64_t top = std::int64_t{v} * 256;
+  const std::int64_t low = std::int64_t{v} * (256 - s);
+  const std::int64_t fall = std::int64_t{v} * (256 - s * f / 256);
+  const std::int64_t rise = std::int64_t{v} * (256 - s * (256 - f) / 256);
+  std::int64_t r = 0, g = 0, b = 0;
+  switch (sector) {
+    case 0:
+      r = top, g = rise, b = low;
+      break;
+    case 1:
+      r = fall, g = top, b = low;
+      break;
+    case 2:
+      r = low, g = top, b = rise;
+      break;
+    case 3:
+      r = low, g = fall, b = top;
+      break;
+    case 4:
+      r = rise, g = low, b = top;
+      break;
+    default:
+      r = top, g = low, b = fall;
+      break;
+  }
+  return static_cast<std::uint16_t>(Rounded5(r) << 10 | Rounded5(g) << 5 | Rounded5(b));
+}
+
+}  // namespace
+
+MetaballEffect::MetaballEffect(const SceneEffectParams& params) : passive_(params.value[0] != 0) {
+  for (MetaballRecord& r : records_) {
+    r = MetaballRecord{};
+    FreeBall(r);
+  }
+}
+
+void MetaballEffect::BuildTables() {
+  for (int i = 0; i < 256; ++i) {
+    const double c = i - 128 + 0.5;
+    const std::int32_t w = RoundHalfAwayToI32(std::sqrt(16384.0 - c * c));
+    spanTable_[2 * i] = static_cast<std::uint16_t>(128 - w);
+    spanTable_[2 * i + 1] = static_cast<std::uint16_t>(128 + w);
+    const double s = c / 128;
+    const double bell = (1 - s * s) * (1 - s * s);
+    falloffTable_[i] = static_cast<std::int16_t>(RoundHalfAwayToI32(128 * bell));
+  }
+  for (int k = 0; k < 32; ++k) {
+    colourTable_[k] = static_cast<std::uint16_t>(k);
+    levelTable_[k] = k < 12 ? 0 : 32;
+  }
+}
+
+void MetaballEffect::Stage(std::uint32_t now) {
+  BuildTables();
+  for (int i = 0; i < kBalls; ++i) {
+    records_[i] = MetaballRecord{};
+    FreeBall(records_[i]);
+    ballPointers_[i] = &records_[i].ball;
+    active_[i] = nullptr;
+  }
+  area_ = ViewRect;
+  params_ = MetaballParams{nullptr,     &area_,     ballPointers_, kBalls, active_, colourTable_,
+                           levelTable_, spanTable_, falloffTable_, 0,      0};
+  phase_ = 0;
+  done_ = false;
+  if (passive_) return;
+  targetSize_ = 240;
+  targetPeriod_ = 180;
+  MetaballRecord* core = TakeBall(MetaballBehaviour::kCore);
+  core->mapCoordinates = true;
+  core->x = kCentre.x;
+  core->y = kCentre.y;
+  core->size = 10;
+  for (int i = 0; i < 4; ++i) {
+    MetaballRecord* orbit = TakeBall(MetaballBehaviour::kOrbit);
+    orbit->mapCoordinates = true;
+    orbit->x = kOrbitStart[i].x;
+    orbit->y = kOrbitStart[i].y;
+    orbit->index = i;
+    orbit->startTime = now;
+    orbit->duration = static_cast<std::uint32_t>(targetSize_) * 256;
+    orbit->size = 48;
+    orbit->level = 64;
+  }
+}
+
+MetaballRecord* MetaballEffect::TakeBall(MetaballBehaviour behaviour) {
+  for (MetaballRecord& r : records_) {
+    if (r.behaviour != MetaballBehaviour::kFree) continue;
+    r = MetaballRecord{};
+    r.behaviour = behaviour;
+    r.ball.size = 1;
+    r.size = 1;
+    return &r;
+  }
+  return nullptr;
+}
+
+void MetaballEffect::FreeBall(MetaballRecord& r) {
+  // The driver skips a ball of level 0, and a size of 1 never divides by zero.
+  r.behaviour = MetaballBehaviour::kFree;
+  r.level = 0;
+  r.size = 1;
+  r.ball.intensity = 0;
+  r.ball.size = 1;
+}
+
+int MetaballEffect::LiveBalls() const {
+  int n = 0;
+  for (const MetaballRecord& r : records_) n += r.behaviour != MetaballBehaviour::kFree;
+  return n;
+}
+
+void MetaballEffect::SetPhase(std::int32_t phase, std::uint32_t now) {
+  phase_ = phase;
+  phaseStart_ = now;
+}
+
+void MetaballEffect::UpdateColours(std::uint32_t now) {
+  const std::int32_t a = static_cast<std::int32_t>(now / 256);
+  for (int k = 0; k < 32; ++k) colourTable_[k] = MetaballHsv(a + 4 * k, 256, 8 * k);
+}
+
+void MetaballEffect::Advance(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY) {
+  if (phase_ == 1) {
+    const std::uint32_t t = now - phaseStart_;
+    if (t < kPhase1Ramp) {
+      done_ = false;
+      const std::int32_t frames = static_cast<std::int32_t>(t / 256);
+      targetSize_ = 240 - frames * 210 / 300;
+      targetPeriod_ = 180 - frames * 4 / 15;
+    } else if (t < kPhase1End) {
+      targetSize_ = 30;
+      targetPeriod_ = 100;
+    } else {
+      SetPhase(2, now);
+    }
+  }
+  for (MetaballRecord& r : records_) {
+    if (r.behaviour == MetaballBehaviour::kFree) continue;
+    Behave(r, now);
+    if (r.behaviour == MetaballBehaviour::kFree) continue;
+    const POINT at = r.mapCoordinates ? MapToScreen(r.x, r.y, scrollX, scrollY) : POINT{r.x, r.y};
+    r.ball.x = static_cast<std::int16_t>(at.x - r.size / 2);
+    r.ball.y = static_cast<std::int16_t>(at.y - r.size / 2);
+    r.ball.size = static_cast<std::int16_t>(r.size < 1 ? 1 : r.size);
+    r.ball.intensity = static_cast<std::int16_t>(r.level);
+  }
+}
+
+void MetaballEffect::Behave(MetaballRecord& r, std::uint32_t now) {
+  switch (r.behaviour) {
+    case MetaballBehaviour::kOrbit:
+      Orbit(r, now);
+      break;
+    case MetaballBehaviour::kFeed:
+      Feed(r, now);
+      break;
+    case MetaballBehaviour::kCore:
+      Core(r, now);
+      break;
+    case MetaballBehaviour::kBurst:
+      Burst(r, now);
+      break;
+    case MetaballBehaviour::kFree:
+      break;
+  }
+}
+
+// A new duration keeps the share of the old one already run, so the ball does not jump.
+void MetaballEffect::FollowDuration(MetaballRecord& r, std::uint32_t duration, std::uint32_t now) {
+  if (duration == r.duration || r.duration == 0) {
+    r.duration = duration;
+    return;
+  }
+  const std::uint64_t run = now - r.startTime;
+  const std::uint64_t scaled = (run * duration + r.duration / 2) / r.duration;
+  r.startTime = now - static_cast<std::uint32_t>(scaled);
+  r.duration = duration;
+}
+
+void MetaballEffect::Orbit(MetaballRecord& r, std::uint32_t now) {
+  r.size = 48;
+  if (r.state >= 2) {
+    r.level = 150;
+    return;
+  }
+  FollowDuration(r, static_cast<std::uint32_t>(targetSize_) * 256, now);
+  const std::uint64_t run = now - r.startTime;
+  const std::uint64_t level = 64 + run * 86 / r.duration;
+  r.level = level > 150 ? 150 : static_cast<std::int32_t>(level);
+  if (r.level < 150) return;
+  if (r.state == 1) {
+    r.state = 2;
+    return;
+  }
+  if (MetaballRecord* feeder = TakeBall(MetaballBehaviour::kFeed)) {
+    feeder->mapCoordinates = true;
+    feeder->x = r.x;
+    feeder->y = r.y;
+    feeder->index = r.index;
+    feeder->startTime = now;
+    feeder->size = 48;
+    feeder->level = 86;
+    feeder->duration = static_cast<std::uint32_t>(targetPeriod_) * 256;
+  }
+  r.level = 64;
+  r.startTime = now;
+  if (phase_ >= 2) {
+    r.state = 1;
+    if (phase_ == 2) SetPhase(3, now);
+  }
+}
+
+void MetaballEffect::Feed(MetaballRecord& r, std::uint32_t now) {
+  FollowDuration(r, static_cast<std::uint32_t>(targetPeriod_) * 256, now);
+  const int i = r.index & 3;
+  const std::uint32_t d = now - r.startTime;
+  if (d < r.duration) {
+    const Point p0 = kOrbitStart[i];
+    const Point pm{p0.x + kOrbitTangent[i].x, p0.y + kOrbitTangent[i].y};
+    const Point p = Parabola(p0, pm, kCentre, static_cast<double>(d) / r.duration);
+    r.x = p.x;
+    r.y = p.y;
+    r.level = 86;
+    return;
+  }
+  const std::uint32_t e = d - r.duration;
+  if (e >= kSwing) {
+    FreeBall(r);
+    return;
+  }
+  const std::int32_t amplitude = 18 - static_cast<std::int32_t>(e) * 18 / 15'360;
+  const std::int32_t swing =
+      static_cast<std::int32_t>((std::int64_t{SineTable[((e * 10) >> 8) & 255]} * amplitude) >> 16);
+  const std::int32_t angle = kSwingAngle[i];
+  r.x = kCentre.x +
+        static_cast<std::int32_t>((std::int64_t{swing} * SineTable[(angle + 64) & 255]) >> 16);
+  r.y = kCentre.y + static_cast<std::int32_t>((std::int64_t{swing} * SineTable[angle]) >> 16);
+  r.level = 86 - static_cast<std::int32_t>(e) * 86 / 15'360;
+}
+
+void MetaballEffect::Core(MetaballRecord& r, std::uint32_t now) {
+  const std::uint32_t t = now - phaseStart_;
+  if (phase_ == 3) {
+    const std::int64_t swell = t < kCoreSwell ? t : kCoreSwell;
+    r.size = static_cast<std::int32_t>(10 + swell * 140 / 30'720);
+    const std::int64_t level = swell * 200 / 30'720 - 50;
+    r.level = level < 0 ? 0 : static_cast<std::int32_t>(level);
+    if (t >= kCoreSwell) {
+      Mixer.Play(kCoreSound, false);
+      SetPhase(4, now);
+    }
+    return;
+  }
+  if (phase_ == 4) {
+    if (t < kCoreShrink) {
+      r.size = 150 - static_cast<std::int32_t>(t) * 118 / 2'560;
+      return;
+    }
+    SetPhase(5, now);
+    for (int i = 0; i < 6; ++i) {
+      MetaballRecord* burst = TakeBall(MetaballBehaviour::kBurst);
+      if (burst == nullptr) break;
+      burst->mapCoordinates = true;
+      burst->x = r.x;
+      burst->y = r.y;
+      burst->index = i;
+      burst->size = 32;
+      burst->level = r.level;
+      burst->startTime = now;
+    }
+    FreeBall(r);
+    return;
+  }
+  r.size = 10;
+  r.level = 0;
+}
+
+void MetaballEffect::Burst(MetaballRecord& r, std::uint32_t now) {
+  if (phase_ != 5) {
+    FreeBall(r);
+    return;
+  }
+  const std::uint32_t t = now - phaseStart_;
+  if (t >= kBurstFlight) {
+    Mixer.Play(kBurstSound, false);
+    SetPhase(6, now);
+    FreeBall(r);
+    return;
+  }
+  const int i = r.index % 6;
+  const Point pm{kCentre.x + kBurstTangent[i].x, kCentre.y + kBurstTangent[i].y};
+  const Point p = Parabola(kCentre, pm, kBurstTarget[i], static_cast<double>(t) / kBurstFlight);
+  r.x = p.x;
+  r.y = p.y;
+}
+
+void MetaballEffect::DrawBalls(LockInfo* target) {
+  if (passive_ || ScreenTable.DrawMetaballs == nullptr) return;
+  params_.dst = target;
+  params_.nextBall = 0;
+  params_.activeCount = 0;
+  ScreenTable.DrawMetaballs(params_);
+}
+
+bool MetaballEffect::PhaseMessage(std::int32_t id, std::int32_t& word0, std::uint32_t now) {
+  switch (id) {
+    case 258:
+      SetPhase(1, now);
+      return true;
+    case 259:
+      done_ = false;
+      SetPhase(9, now);
+      return true;
+    case 260:
+      done_ = false;
+      SetPhase(phase_ + 1, now);
+      return true;
+    case 261:
+      word0 = done_ ? 1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MetaballEffect::Start() {
+  const Game* game = Game::Instance();
+  Stage(game != nullptr ? game->frameCounterB : 0);
+  ready_ = true;
+}
+
+void MetaballEffect::StepStage(std::uint32_t now) {
+  const std::uint32_t t = now - phaseStart_;
+  switch (phase_) {
+    case 6:
+      if (t / 256 >= 40) done_ = true;
+      break;
+    case 7:
+      glow_ = t >= kGlowTime ? 256 : static_cast<std::int32_t>(std::uint64_t{t} * 256 / kGlowTime);
+      if (t >= kGlowTime) {
+        SetPhase(8, now);
+        done_ = true;
+      }
+      break;
+    case 8:
+      glow_ = 256;
+      break;
+    case 9:
+      glow_ =
+          t >= kGlowTime ? 0 : 256 - static_cast<std::int32_t>(std::uint64_t{t} * 256 / kGlowTime);
+      if (t >= kGlowTime) {
+        SetPhase(0, now);
+        done_ = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+MetaballEffect::RingShape MetaballEffect::Ring(std::int32_t phase, std::uint32_t frames) {
+  if (phase == 6 && frames < 40) {
+    const std::int32_t m = static_cast<std::int32_t>(frames);
+    double lift = 0;
+    if (m < 10) {
+      const double d = m / 10.0;
+      lift = 100 * d - 50 * d * d;
+    } else {
+      const double d = (m - 10) / 30.0;
+      lift = 68 * d * d * d - 102 * d * d + 50;
+    }
+    return RingShape{8 + m / 10, RoundHalfAwayToI32(lift), 255};
+  }
+  if (phase == 9) {
+    const std::int32_t fade =
+        frames >= 120 ? 0 : 255 - static_cast<std::int32_t>(frames) * 255 / 120;
+    return RingShape{12, 16, fade};
+  }
+  return RingShape{12, 16, 255};
+}
+
+void MetaballEffect::DrawAfterMap() {
+  Game* game = Game::Instance();
+  if (!ready_ || passive_ || game == nullptr) return;
+  StepStage(game->frameCounterB);
+}
+
+bool MetaballEffect::DrawActors(Actor* const* drawList, std::int32_t statusValue,
+                                std::int32_t statusMask) {
+  (void)drawList;
+  (void)statusValue;
+  (void)statusMask;
+  return false;
+}
+
+void MetaballEffect::Frame(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY) {
+  UpdateColours(now);
+  if (ScreenTable.ConvertPixel != nullptr) {
+    ScreenTable.ConvertPixel(ScreenHandles.screen, colourTable_, 32);
+  }
+  Advance(now, scrollX, scrollY);
+  if (passive_ || ScreenHandles.back == nullptr || ScreenTable.Lock == nullptr) return;
+  LockInfo back{};
+  if (!ScreenTable.Lock(ScreenHandles.back, &back)) return;
+  DrawBalls(&back);
+  ScreenTable.Unlock(&back);
+}
+
+void MetaballEffect::DrawLast() {
+  Game* game = Game::Instance();
+  if (!ready_ || game == nullptr) return;
+  const Map* map = game->scene;
+  Frame(game->frameCounterB, map != nullptr ? map->scrollX : 0, map != nullptr ? map->scrollY : 0);
+}
+
+bool MetaballEffect::Message(std::int32_t id, EffectMessageData& data) {
+  const Game* game = Game::Instance();
+  std::int32_t word0 = static_cast<std::int32_t>(data.word[0]);
+  if (PhaseMessage(id, word0, game != nullptr ? game->frameCounterB : 0) && id == 261) {
+    data.word[0] = word0;
+  }
+  return true;
+}

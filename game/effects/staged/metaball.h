@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+
+#include "drivers/contracts/screen_records.h"
+#include "game/effects/scene_effect.h"
+
+// What a ball does each frame; free balls are drawn by nobody.
+enum class MetaballBehaviour : std::uint8_t { kFree, kOrbit, kFeed, kCore, kBurst };
+
+// One ball. The driver reads and writes the prefix only, so the effect's own fields follow it.
+struct MetaballRecord {
+  MetaballBall ball;  // x = left, y = top, size, intensity = level
+  MetaballBehaviour behaviour;
+  bool mapCoordinates;
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t index;
+  std::uint32_t startTime;
+  std::uint32_t duration;
+  std::int32_t state;
+  std::int32_t size;
+  std::int32_t level;
+};
+static_assert(offsetof(MetaballRecord, ball) == 0);
+
+// Scene-effect type 10: a staged scene of metaballs on a sorted tile map. Four balls orbit and
+// feed a central ball, which swells and bursts into six; rings and glowing tiles follow, and
+// actors near the scene are shaded by their distance from it. Scripts drive the phases with
+// messages 258..261. With parameter 0 set the effect keeps its tables and draws nothing.
+class MetaballEffect final : public SceneEffect {
+ public:
+  static constexpr int kBalls = 48;
+  static constexpr std::int32_t kCoreSound = 0x706F;
+  static constexpr std::int32_t kBurstSound = 0x7062;
+
+  explicit MetaballEffect(const SceneEffectParams& params);
+
+  void Start() override;
+  void DrawAfterMap() override;
+  bool DrawActors(Actor* const* drawList, std::int32_t statusValue,
+                  std::int32_t statusMask) override;
+  void DrawLast() override;
+  bool Message(std::int32_t id, EffectMessageData& data) override;
+
+  // ---- The steps of the slots, on a given clock (frame counter B) ----
+  // Tables, an empty pool and the driver's record; the staged balls unless passive.
+  void Stage(std::uint32_t now);
+  // The colour table's hue for the clock, in RGB555 (the slot converts it to the screen's).
+  void UpdateColours(std::uint32_t now);
+  // Phase 1's ramp, every ball's behaviour, then the boxes at the map's scroll.
+  void Advance(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY);
+  // The phase messages; false for ids the effect does not list.
+  bool PhaseMessage(std::int32_t id, std::int32_t& word0, std::uint32_t now);
+  // Every light of the scene relative to (originX, originY): the live balls, then the fixed
+  // light below the centre.
+  template <class AddLight>
+  void ForEachLight(std::int32_t originX, std::int32_t originY, AddLight&& add) const {
+    if (!passive_) {
+      for (const MetaballRecord& r : records_) {
+        if (r.behaviour == MetaballBehaviour::kFree) continue;
+        add(r.x - originX, r.y - originY, -4 * r.level, r.size > 1 ? r.size : 1);
+      }
+    }
+    add(768 - originX, 512 - originY, -256, 150);
+  }
+  // Draws the balls through the screen driver into `target`.
+  void DrawBalls(LockInfo* target);
+  // DrawLast's work: colours, phase 1 and the balls, then the balls drawn into the locked back
+  // buffer (a failed lock skips the drawing only).
+  void Frame(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY);
+  // The timed ends of phases 6 to 9 and the glow level; DrawAfterMap's first step.
+  void StepStage(std::uint32_t now);
+
+  // A ring's radius, lift above its target and intensity, by phase and frames into it.
+  struct RingShape {
+    std::int32_t radius;
+    std::int32_t lift;
+    std::int32_t intensity;
+  };
+  static RingShape Ring(std::int32_t phase, std::uint32_t frames);
+
+  // ---- State, read by tests ----
+  bool Passive() const { return passive_; }
+  bool Ready() const { return ready_; }
+  std::int32_t Phase() const { return phase_; }
+  std::uint32_t PhaseStart() const { return phaseStart_; }
+  bool Done() const { return done_; }
+  std::int32_t TargetSize() const { return targetSize_; }
+  std::int32_t TargetPeriod() const { return targetPeriod_; }
+  // The glow block's level, 0..256.
+  std::int32_t Glow() const { return glow_; }
+  const MetaballRecord& Record(int i) const { return records_[i]; }
+  MetaballRecord& Record(int i) { return records_[i]; }
+  int LiveBalls() const;
+  // A free record made live with `behaviour`, or null when all 48 are taken (the new ball is
+  // dropped).
+  MetaballRecord* TakeBall(MetaballBehaviour behaviour);
+  void FreeBall(MetaballRecord& record);
+  const MetaballParams& Params() const { return params_; }
+  const std::uint16_t* SpanTable() const { return spanTable_; }
+  const std::int16_t* FalloffTable() const { return falloffTable_; }
+  const std::uint16_t* ColourTable() const { return colourTable_; }
+  const std::uint8_t* LevelTable() const { return levelTable_; }
+
+ private:
+  void BuildTables();
+  void SetPhase(std::int32_t phase, std::uint32_t now);
+  void Behave(MetaballRecord& r, std::uint32_t now);
+  void Orbit(MetaballRecord& r, std::uint32_t now);
+  void Feed(MetaballRecord& r, std::uint32_t now);
+  void Core(MetaballRecord& r, std::uint32_t now);
+  void Burst(MetaballRecord& r, std::uint32_t now);
+  static void FollowDuration(MetaballRecord& r, std::uint32_t duration, std::uint32_t now);
+
+  bool passive_;
+  bool ready_ = false;
+  std::int32_t phase_ = 0;
+  std::uint32_t phaseStart_ = 0;
+  bool done_ = false;
+  std::int32_t targetSize_ = 240;
+  std::int32_t targetPeriod_ = 180;
+  std::int32_t glow_ = 0;
+  MetaballRecord records_[kBalls];
+  MetaballBall* ballPointers_[kBalls];
+  MetaballBall* active_[kBalls];
+  std::uint16_t spanTable_[512];
+  std::int16_t falloffTable_[256];
+  std::uint16_t colourTable_[32];
+  std::uint8_t levelTable_[32];
+  RECT area_{};
+  MetaballParams params_{};
+};
