@@ -70,3 +70,42 @@ TEST(Random, SeedingOneThreadLeavesAnotherAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RandomScript, HandsOutItsValuesThenCallsTheDryHandlerOnce) {
+  host::SeedRandom(1);
+  int dry = 0;
+  {
+    host::ScopedRandomScript script({0, 32767, 5}, [&dry] { ++dry; });
+    EXPECT_EQ(Draw(3), (std::vector<int>{0, 32767, 5}));
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(dry, 0);
+    // Past the end the generator answers, untouched by the scripted calls.
+    EXPECT_EQ(Draw(2), (std::vector<int>{41, 18467}));
+    EXPECT_EQ(dry, 1);
+  }
+  EXPECT_EQ(Draw(1), (std::vector<int>{6334}));
+}
+
+TEST(RandomScript, NestsAndRestoresTheOuterScript) {
+  host::ScopedRandomScript outer({1, 2}, [] { ADD_FAILURE() << "outer ran dry"; });
+  EXPECT_EQ(host::NextRandom(), 1);
+  {
+    host::ScopedRandomScript inner({9}, [] { ADD_FAILURE() << "inner ran dry"; });
+    EXPECT_EQ(host::NextRandom(), 9);
+  }
+  EXPECT_EQ(host::NextRandom(), 2);
+}
+
+TEST(RandomScriptDeathTest, RunningDryWithoutAHandlerAborts) {
+  EXPECT_DEATH(
+      {
+        host::ScopedRandomScript script({3});
+        host::NextRandom();
+        host::NextRandom();
+      },
+      "ran dry");
+}
+
+}  // namespace

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "game/core/world/game.h"
-#include "game/effects/effect_factory.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
+#include "game/effects/factory/effect_factory.h"
 #include "game/field/maps/map.h"
 
 void Game::AddEffect(std::int32_t type, const SceneEffectParams& params) {

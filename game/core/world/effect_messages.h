@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/core/world/game.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 
 // The message ids the game object sends its scene effects without data.
 inline constexpr std::int32_t kNewViewMessage = 3;

@@ -17,7 +17,7 @@
 #include "game/core/program/game_thread.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/world_map_view.h"
 #include "game/field/script/script_engine.h"
@@ -34,8 +34,6 @@ constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 constexpr std::uint32_t kScriptedCamera = 1;
 constexpr std::uint32_t kFieldHidden = 4;
 
-constexpr std::int32_t kTintMessage = 1;
-constexpr std::int32_t kMultiplyMessage = 2;
 // All chips of the actor set.
 constexpr std::int32_t kActorChipCount = 2048;
 constexpr int kScriptSlots = 4;
@@ -342,7 +340,7 @@ void Game::SetTint(std::uint32_t rgb) {
   if (markChips != nullptr) markChips->Tint(0, markChips->chipCapacity, colour);
   if (scene != nullptr) scene->Tint(rgb);
   EffectMessageData data{};
-  data.word[0] = static_cast<std::intptr_t>(rgb);
+  data.word[0] = static_cast<std::int32_t>(rgb);
   SendEffectMessage(kTintMessage, data);
 }
 

@@ -10,7 +10,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
 #include "game/core/world/game.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 #include "game/field/commands/ext_game_view.h"
 #include "game/field/commands/script_ops.h"
 #include "game/field/maps/map.h"
@@ -25,11 +25,12 @@ constexpr std::int32_t kNoCursor = -1;
 constexpr int kWorkCount = 256;
 constexpr std::int32_t kFullVolume = 65536;
 
+// A script's message is its four words and never a payload: receivers that need one pass it on.
 std::int32_t SendMessage(ScriptEngine& engine, std::int32_t id, const std::int32_t (&words)[4]) {
   EffectMessageData data{};
   for (int i = 0; i < 4; ++i) data.word[i] = words[i];
   if (Game* game = engine.GameObject()) game->SendEffectMessage(id, data);
-  return static_cast<std::int32_t>(data.word[0]);
+  return data.word[0];
 }
 
 std::uint8_t OpStartMapEffects(ScriptEngine& engine, ScriptThread& thread) {

@@ -9,7 +9,7 @@
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 
 namespace {
 

@@ -102,6 +102,31 @@ TEST_F(FakeTree, EachWrongIncludeIsNamedWithItsFileAndLine) {
   }
 }
 
+// A service room inside a logic room's subsystem folder: the longest listed folder holds a file,
+// whichever order the table lists them in.
+TEST(Layering, TheLongestListedFolderHoldsAFile) {
+  for (const char* table : {"service game/fx/base b\nlogic game/fx/factory f\nlogic game/fx l\n",
+                            "logic game/fx l\nservice game/fx/base b\nlogic game/fx/factory f\n"}) {
+    qrvtest::TempFolder tree;
+    const auto write = [&tree](const std::string& file, const std::string& text) {
+      const std::filesystem::path path = std::filesystem::path(tree.Path()) / file;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path) << text;
+    };
+    write("game/fx/base/pool.h", "#include \"game/fx/base/ready.h\"\n");
+    write("game/fx/base/ready.h", "\n#include \"game/fx/factory/make.h\"\n");
+    write("game/fx/base/bad.h", "\n#include \"game/fx/light.h\"\n");
+    write("game/fx/factory/make.cpp",
+          "#include \"game/fx/base/pool.h\"\n#include \"game/fx/light.h\"\n");
+    const auto violations = qrvtools::CheckLayering(tree.Path(), qrvtools::ParseRoomTable(table));
+    ASSERT_EQ(violations.size(), 2u) << Joined(violations);
+    EXPECT_EQ(violations[0].file, "game/fx/base/bad.h");
+    EXPECT_NE(violations[0].reason.find("logic room game/fx"), std::string::npos);
+    EXPECT_EQ(violations[1].file, "game/fx/base/ready.h");
+    EXPECT_NE(violations[1].reason.find("logic room game/fx/factory"), std::string::npos);
+  }
+}
+
 TEST(RoomTable, RefusesAMalformedLine) {
   EXPECT_THROW(qrvtools::ParseRoomTable("service\n"), std::runtime_error);
   EXPECT_THROW(qrvtools::ParseRoomTable("servce game/x y\n"), std::runtime_error);

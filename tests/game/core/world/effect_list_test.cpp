@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "game/effects/effect_factory.h"
+#include "game/effects/factory/effect_factory.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/core/world/test_effect.h"
 #include "tests/support/stderr_capture.h"
@@ -94,17 +95,40 @@ TEST_F(EffectListTest, AMessageStopsAtTheFirstFalse) {
   EXPECT_EQ(Log().Calls().size(), 3u);
 }
 
-TEST_F(EffectListTest, AReceiverAnswersThroughTheDataWithAWholeAddress) {
+TEST_F(EffectListTest, AReceiverAnswersThroughTheWordsAndThePayload) {
   AddThree();
   static int object = 0;
   static_cast<TestEffect*>(game_.effects[2])->writes = [](EffectMessageData& data) {
     data.word[0] = -5;
-    data.word[2] = reinterpret_cast<std::intptr_t>(&object);
+    if (PairingQuery* query = PayloadAs<PairingQuery>(data)) query->shared = &object;
   };
-  EffectMessageData data{};
+  PairingQuery query{.key = 4};
+  EffectPayload payload(query);
+  EffectMessageData data{.payload = &payload};
   EXPECT_TRUE(game_.SendEffectMessage(12, data));
   EXPECT_EQ(data.word[0], -5);
-  EXPECT_EQ(reinterpret_cast<int*>(data.word[2]), &object);
+  EXPECT_EQ(query.shared, &object);
+  EXPECT_EQ(query.key, 4);
+}
+
+// Receivers that answer a query stop the broadcast, so the first in list order wins.
+TEST_F(EffectListTest, TwoEffectsAnsweringTheSameQueryTheFirstWins) {
+  AddThree();
+  static int first = 0;
+  static int second = 0;
+  for (const auto& [index, answer] : {std::pair{1, &first}, std::pair{2, &second}}) {
+    TestEffect* effect = static_cast<TestEffect*>(game_.effects[index]);
+    effect->writes = [answer](EffectMessageData& data) {
+      if (PairingQuery* query = PayloadAs<PairingQuery>(data)) query->shared = answer;
+    };
+    effect->answer = false;
+  }
+  PairingQuery query{.key = 1};
+  EffectPayload payload(query);
+  EffectMessageData data{.payload = &payload};
+  EXPECT_FALSE(game_.SendEffectMessage(7, data));
+  EXPECT_EQ(query.shared, &first);
+  EXPECT_EQ(Only(Log().Calls(), {"e"}), (Calls{"e0:Message(7)", "e1:Message(7)"}));
 }
 
 TEST_F(EffectListTest, TypesOutOfRangeAndNullEffectsAddNothing) {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "game/core/world/game.h"
-#include "game/effects/effect_factory.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
+#include "game/effects/factory/effect_factory.h"
 #include "tests/game/core/fake_tables.h"
 
 namespace worldtest {

@@ -29,7 +29,7 @@
 #include "game/core/save/save_name.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/world_map_view.h"
 #include "game/field/script/scene_data.h"

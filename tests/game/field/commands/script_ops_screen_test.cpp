@@ -10,8 +10,8 @@
 #include "drivers/contracts/script_extension.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
-#include "game/effects/effect_factory.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
+#include "game/effects/factory/effect_factory.h"
 #include "game/field/commands/ext_game_view.h"
 #include "host/library.h"
 #include "tests/game/field/commands/scene_ops_fixture.h"
@@ -29,7 +29,8 @@ class RecordingEffect final : public SceneEffect {
   void Start() override { Log().Add("effect Start"); }
   bool Message(std::int32_t id, EffectMessageData& data) override {
     std::string line = "effect Message " + Num(id);
-    for (const std::intptr_t w : data.word) line += " " + Num(w);
+    for (const std::int32_t w : data.word) line += " " + Num(w);
+    if (data.payload != nullptr) line += " payload";
     Log().Add(line);
     if (id == 7) data.word[0] = 9;
     for (int i = 1; i < 4; ++i) data.word[i] = 1000 + i;
@@ -145,6 +146,33 @@ TEST_F(ScreenOpsTest, EffectMessagesFromWorkLeaveWorkAlone) {
             (Calls{"effect Message 7 53 54 55 56", "effect Message 1 50 0 50 50"}));
   for (int i = 0; i < 256; ++i) ASSERT_EQ(State().Work[i], 50 + i);
   EXPECT_EQ(Engine().result, 50);
+}
+
+// Messages whose receivers answer through a payload: a script can only send the four words, so
+// numbers that look like addresses reach every effect as plain words and nobody writes through
+// them.
+TEST_F(ScreenOpsTest, ScriptMessagesCarryNoPayloadWhateverTheirWords) {
+  const std::int32_t ids[] = {0, 7, 8, 9, 10, 12};
+  std::string code = "AddEffect 3\n AddEffect 4\n";
+  for (const std::int32_t id : ids) {
+    code += " SendEffectMessage " + Num(id) + ", 2147418112, -8, 1048576, 96\n";
+    code += " SendEffectMessageWork " + Num(id) + ", 3, 4, 5, 6\n";
+  }
+  for (int i = 0; i < 256; ++i) State().Work[i] = 0x10000 * i;
+  ASSERT_FALSE(RunCode(code + " Return"));
+  Calls expected;
+  for (const std::int32_t id : ids) {
+    // The first recorder writes 1001..1003 (and 9 for message 7) into the words the second sees.
+    const std::string answer = " " + Num(id == 7 ? 9 : 0) + " 1001 1002 1003";
+    expected.push_back("effect Message " + Num(id) + " 2147418112 -8 1048576 96");
+    expected.push_back("effect Message " + Num(id) +
+                       (id == 7 ? answer : " 2147418112 1001 1002 1003"));
+    expected.push_back("effect Message " + Num(id) + " 196608 262144 327680 393216");
+    expected.push_back("effect Message " + Num(id) + (id == 7 ? answer : " 196608 1001 1002 1003"));
+  }
+  EXPECT_EQ(Logged({"effect Message"}), expected);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(State().Work[i], 0x10000 * i);
+  EXPECT_EQ(Engine().result, 196608);
 }
 
 TEST_F(ScreenOpsTest, MapEffectsAreCreatedThenStarted) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/effects/effect_factory.h"
+#include "game/effects/factory/effect_factory.h"
 #include "tests/game/field/maps/map_game_fixture.h"
 
 namespace maptest {

@@ -2,18 +2,13 @@
 
 #include <cstdint>
 
+#include "game/effects/base/effect_message.h"
+
 struct Actor;
 
 // The sixteen integers a map file or a script gives an effect when it is made.
 struct SceneEffectParams {
   std::int32_t value[16];
-};
-
-// What a scene-effect message carries: four words whose meaning the message id gives. Words are
-// pointer-sized so that a message can carry an object's address whole; integers are stored
-// sign-extended. A message whose data is longer puts the address of the sender's block in word 0.
-struct EffectMessageData {
-  std::intptr_t word[4];
 };
 
 // The base of every scene effect. The game object calls the eight operations in this order
@@ -41,7 +36,8 @@ class SceneEffect {
   }
   virtual void DrawAfterActors() {}
   virtual void DrawLast() {}
-  // False stops a broadcast.
+  // False stops a broadcast. A receiver of a message that needs a payload acts only on one of
+  // its kind and otherwise passes the message on.
   virtual bool Message(std::int32_t id, EffectMessageData& data) {
     (void)id;
     (void)data;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/scene_effect.h"
 
 inline constexpr std::int32_t kSceneEffectTypes = 33;
 
