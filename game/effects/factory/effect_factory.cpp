@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/staged/metaball.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 7 ChipLightEffect
     nullptr,  // 8 WaveTextureEffect
     nullptr,  // 9 MapLightPresetEffect
-    nullptr,  // 10 MetaballEffect
+    &Make<MetaballEffect>,
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     nullptr,  // 13 GroundContactEffect

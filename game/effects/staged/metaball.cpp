@@ -10,6 +10,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/world/game.h"
+#include "game/effects/base/hsv.h"
 #include "game/field/maps/map.h"
 
 namespace {
@@ -45,52 +46,13 @@ Point Parabola(Point p0, Point pm, Point pc, double g) {
   return Point{axis(p0.x, pm.x, pc.x), axis(p0.y, pm.y, pc.y)};
 }
 
-std::uint16_t Rounded5(std::int64_t channel) {
-  return static_cast<std::uint16_t>((channel * 31 + 0x8000) >> 16);
-}
-
-// Six-sector HSV to RGB555; h wraps at 256, s and v are held to 0..256.
-std::uint16_t MetaballHsv(std::int32_t h, std::int32_t s, std::int32_t v) {
-  h &= 255;
-  s = s < 0 ? 0 : s > 256 ? 256 : s;
-  v = v < 0 ? 0 : v > 256 ? 256 : v;
-  const std::int32_t d = 6 * h + 3;
-  const std::int32_t sector = d / 256;
-  const std::int64_t f = d % 256;
-  const std::int64_t top = std::int64_t{v} * 256;
-  const std::int64_t low = std::int64_t{v} * (256 - s);
-  const std::int64_t fall = std::int64_t{v} * (256 - s * f / 256);
-  const std::int64_t rise = std::int64_t{v} * (256 - s * (256 - f) / 256);
-  std::int64_t r = 0, g = 0, b = 0;
-  switch (sector) {
-    case 0:
-      r = top, g = rise, b = low;
-      break;
-    case 1:
-      r = fall, g = top, b = low;
-      break;
-    case 2:
-      r = low, g = top, b = rise;
-      break;
-    case 3:
-      r = low, g = fall, b = top;
-      break;
-    case 4:
-      r = rise, g = low, b = top;
-      break;
-    default:
-      r = top, g = low, b = fall;
-      break;
-  }
-  return static_cast<std::uint16_t>(Rounded5(r) << 10 | Rounded5(g) << 5 | Rounded5(b));
-}
-
 }  // namespace
 
 MetaballEffect::MetaballEffect(const SceneEffectParams& params) : passive_(params.value[0] != 0) {
-  for (MetaballRecord& r : records_) {
-    r = MetaballRecord{};
-    FreeBall(r);
+  for (int i = 0; i < kBalls; ++i) {
+    MetaballRecord& r = balls_.At(i);
+    r.ball.size = 1;
+    r.size = 1;
   }
 }
 
@@ -112,10 +74,13 @@ void MetaballEffect::BuildTables() {
 
 void MetaballEffect::Stage(std::uint32_t now) {
   BuildTables();
+  balls_.Clear();
   for (int i = 0; i < kBalls; ++i) {
-    records_[i] = MetaballRecord{};
-    FreeBall(records_[i]);
-    ballPointers_[i] = &records_[i].ball;
+    MetaballRecord& r = balls_.At(i);
+    r = MetaballRecord{};
+    r.ball.size = 1;
+    r.size = 1;
+    ballPointers_[i] = &r.ball;
     active_[i] = nullptr;
   }
   area_ = ViewRect;
@@ -145,30 +110,23 @@ void MetaballEffect::Stage(std::uint32_t now) {
 }
 
 MetaballRecord* MetaballEffect::TakeBall(MetaballBehaviour behaviour) {
-  for (MetaballRecord& r : records_) {
-    if (r.behaviour != MetaballBehaviour::kFree) continue;
-    r = MetaballRecord{};
-    r.behaviour = behaviour;
-    r.ball.size = 1;
-    r.size = 1;
-    return &r;
-  }
-  return nullptr;
+  MetaballRecord* r = balls_.Take();
+  if (r == nullptr) return nullptr;
+  r->behaviour = behaviour;
+  r->ball.size = 1;
+  r->size = 1;
+  return r;
 }
 
 void MetaballEffect::FreeBall(MetaballRecord& r) {
-  // The driver skips a ball of level 0, and a size of 1 never divides by zero.
+  // The driver is handed all 48 records: it skips a ball of level 0, and a size of 1 never
+  // divides by zero.
   r.behaviour = MetaballBehaviour::kFree;
   r.level = 0;
   r.size = 1;
   r.ball.intensity = 0;
   r.ball.size = 1;
-}
-
-int MetaballEffect::LiveBalls() const {
-  int n = 0;
-  for (const MetaballRecord& r : records_) n += r.behaviour != MetaballBehaviour::kFree;
-  return n;
+  balls_.Free(&r);
 }
 
 void MetaballEffect::SetPhase(std::int32_t phase, std::uint32_t now) {
@@ -178,7 +136,7 @@ void MetaballEffect::SetPhase(std::int32_t phase, std::uint32_t now) {
 
 void MetaballEffect::UpdateColours(std::uint32_t now) {
   const std::int32_t a = static_cast<std::int32_t>(now / 256);
-  for (int k = 0; k < 32; ++k) colourTable_[k] = MetaballHsv(a + 4 * k, 256, 8 * k);
+  for (int k = 0; k < 32; ++k) colourTable_[k] = HsvToRgb555(a + 4 * k, 256, 8 * k);
 }
 
 void MetaballEffect::Advance(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY) {
@@ -196,10 +154,10 @@ void MetaballEffect::Advance(std::uint32_t now, std::int32_t scrollX, std::int32
       SetPhase(2, now);
     }
   }
-  for (MetaballRecord& r : records_) {
-    if (r.behaviour == MetaballBehaviour::kFree) continue;
-    Behave(r, now);
-    if (r.behaviour == MetaballBehaviour::kFree) continue;
+  // Behaviours may take and free balls; a ball taken below the one that made it moves from
+  // the next frame on, but every live ball gets its box now.
+  for (MetaballRecord& r : balls_) Behave(r, now);
+  for (MetaballRecord& r : balls_) {
     const POINT at = r.mapCoordinates ? MapToScreen(r.x, r.y, scrollX, scrollY) : POINT{r.x, r.y};
     r.ball.x = static_cast<std::int16_t>(at.x - r.size / 2);
     r.ball.y = static_cast<std::int16_t>(at.y - r.size / 2);
@@ -388,7 +346,7 @@ bool MetaballEffect::PhaseMessage(std::int32_t id, std::int32_t& word0, std::uin
 void MetaballEffect::Start() {
   const Game* game = Game::Instance();
   Stage(game != nullptr ? game->frameCounterB : 0);
-  ready_ = true;
+  ready_.Set();
 }
 
 void MetaballEffect::StepStage(std::uint32_t now) {
@@ -477,9 +435,6 @@ void MetaballEffect::DrawLast() {
 
 bool MetaballEffect::Message(std::int32_t id, EffectMessageData& data) {
   const Game* game = Game::Instance();
-  std::int32_t word0 = static_cast<std::int32_t>(data.word[0]);
-  if (PhaseMessage(id, word0, game != nullptr ? game->frameCounterB : 0) && id == 261) {
-    data.word[0] = word0;
-  }
+  PhaseMessage(id, data.word[0], game != nullptr ? game->frameCounterB : 0);
   return true;
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "drivers/contracts/screen_records.h"
-#include "game/effects/scene_effect.h"
+#include "game/effects/base/effect_ready.h"
+#include "game/effects/base/fixed_pool.h"
+#include "game/effects/base/scene_effect.h"
 
 // What a ball does each frame; free balls are drawn by nobody.
 enum class MetaballBehaviour : std::uint8_t { kFree, kOrbit, kFeed, kCore, kBurst };
@@ -57,8 +59,7 @@ class MetaballEffect final : public SceneEffect {
   template <class AddLight>
   void ForEachLight(std::int32_t originX, std::int32_t originY, AddLight&& add) const {
     if (!passive_) {
-      for (const MetaballRecord& r : records_) {
-        if (r.behaviour == MetaballBehaviour::kFree) continue;
+      for (const MetaballRecord& r : balls_) {
         add(r.x - originX, r.y - originY, -4 * r.level, r.size > 1 ? r.size : 1);
       }
     }
@@ -82,7 +83,7 @@ class MetaballEffect final : public SceneEffect {
 
   // ---- State, read by tests ----
   bool Passive() const { return passive_; }
-  bool Ready() const { return ready_; }
+  bool Ready() const { return ready_.IsReady(); }
   std::int32_t Phase() const { return phase_; }
   std::uint32_t PhaseStart() const { return phaseStart_; }
   bool Done() const { return done_; }
@@ -90,9 +91,9 @@ class MetaballEffect final : public SceneEffect {
   std::int32_t TargetPeriod() const { return targetPeriod_; }
   // The glow block's level, 0..256.
   std::int32_t Glow() const { return glow_; }
-  const MetaballRecord& Record(int i) const { return records_[i]; }
-  MetaballRecord& Record(int i) { return records_[i]; }
-  int LiveBalls() const;
+  const MetaballRecord& Record(int i) const { return balls_.At(i); }
+  MetaballRecord& Record(int i) { return balls_.At(i); }
+  int LiveBalls() const { return balls_.LiveCount(); }
   // A free record made live with `behaviour`, or null when all 48 are taken (the new ball is
   // dropped).
   MetaballRecord* TakeBall(MetaballBehaviour behaviour);
@@ -114,14 +115,14 @@ class MetaballEffect final : public SceneEffect {
   static void FollowDuration(MetaballRecord& r, std::uint32_t duration, std::uint32_t now);
 
   bool passive_;
-  bool ready_ = false;
+  EffectReady ready_;
   std::int32_t phase_ = 0;
   std::uint32_t phaseStart_ = 0;
   bool done_ = false;
   std::int32_t targetSize_ = 240;
   std::int32_t targetPeriod_ = 180;
   std::int32_t glow_ = 0;
-  MetaballRecord records_[kBalls];
+  FixedPool<MetaballRecord, kBalls> balls_;
   MetaballBall* ballPointers_[kBalls];
   MetaballBall* active_[kBalls];
   std::uint16_t spanTable_[512];

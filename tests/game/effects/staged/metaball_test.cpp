@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -13,10 +14,12 @@
 
 #include "drivers/screen/screen_core.h"
 #include "game/core/audio/sound_mixer.h"
+#include "game/core/base/arena.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/effects/factory/effect_factory.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/metaball_model.h"
 #include "tests/support/pixel_random.h"
@@ -123,6 +126,19 @@ class MetaballTest : public ::testing::Test {
   ScreenDriver savedTable_{};
   ScreenHandleSet savedHandles_{};
 };
+
+TEST_F(MetaballTest, TheFactoryMakesTypeTenFromItsParameters) {
+  ArenaInit();
+  for (const std::int32_t p0 : {0, 1, -7}) {
+    SceneEffect* made = CreateSceneEffect(10, Params(p0));
+    auto* fx = dynamic_cast<MetaballEffect*>(made);
+    ASSERT_NE(fx, nullptr) << p0;
+    EXPECT_EQ(fx->Passive(), p0 != 0);
+    // Nothing is loaded before Start.
+    EXPECT_FALSE(fx->Ready());
+    EXPECT_EQ(fx->LiveBalls(), 0);
+  }
+}
 
 TEST_F(MetaballTest, TablesAndTheDriversRecord) {
   MetaballEffect fx(Params());
@@ -312,6 +328,7 @@ TEST_F(MetaballTest, TheCoreSwellsContractsAndBurstsWithEachSoundOnce) {
     const MetaballRecord& r = fx.Record(i);
     if (r.behaviour == Behaviour::kBurst) halfway.emplace_back(r.index, r.x, r.y);
   }
+  std::sort(halfway.begin(), halfway.end());
   // At c = 1/2 every ball is at the centre plus its target's tangent.
   const std::vector<std::tuple<int, int, int>> expected = {
       {0, 753, 320}, {1, 785, 320}, {2, 737, 344}, {3, 801, 344}, {4, 721, 376}, {5, 817, 376}};
@@ -348,9 +365,11 @@ TEST_F(MetaballTest, RingShapesByPhaseAndFrame) {
 TEST_F(MetaballTest, MessagesMoveTheLastPhasesAndReportDone) {
   MetaballEffect fx(Params());
   fx.Stage(now_);
-  std::int32_t word = 7;
-  EXPECT_TRUE(fx.PhaseMessage(261, word, now_));
-  EXPECT_EQ(word, 0);
+  EffectMessageData data{{7, 8, 9, 10}, nullptr};
+  EXPECT_TRUE(fx.Message(261, data));
+  EXPECT_EQ(data.word[0], 0);
+  EXPECT_EQ(data.word[1], 8);
+  std::int32_t word = 0;
   EXPECT_FALSE(fx.PhaseMessage(262, word, now_));
 
   RunToPhase(fx, 6);
