@@ -1,17 +1,29 @@
 #include "game/effects/staged/metaball.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "game/core/audio/sound_mixer.h"
+#include "game/core/base/arena.h"
 #include "game/core/base/rounding.h"
 #include "game/core/base/sine_table.h"
+#include "game/core/data/archive.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/sync_rects.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
+#include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
+#include "game/effects/base/effect_maths.h"
 #include "game/effects/base/hsv.h"
+#include "game/effects/base/map_guards.h"
 #include "game/field/maps/map.h"
+#include "game/field/maps/sorted_tile_map.h"
 
 namespace {
 
@@ -37,6 +49,22 @@ constexpr std::uint32_t kCoreShrink = 2'560;
 constexpr std::uint32_t kBurstFlight = 30'720;
 constexpr std::uint32_t kSwing = 15'360;
 constexpr std::uint32_t kGlowTime = 30'720;
+
+// Ring and glow nodes lie over the actors; the glow block goes in the list drawn after the
+// cache.
+constexpr std::uint16_t kRingDepth = 512;
+constexpr std::uint16_t kCellDepth = 512;
+constexpr std::uint16_t kGlowDepth = 513;
+// The glow block: 4 x 16 cells from (46, 18); its lower 4 rows are weighed by the glow rows.
+constexpr std::int32_t kGlowLeft = 46;
+constexpr std::int32_t kGlowTop = 18;
+constexpr int kGlowPlaneRows = 12;
+// The glowing cells: these columns by these rows, n = row index * 4 + column index.
+constexpr std::int32_t kCellColumns[4] = {42, 43, 52, 53};
+constexpr std::int32_t kCellRows[4] = {24, 25, 34, 35};
+constexpr int kFirstCellChip = 32;
+// The point actors are shaded by their distance from (display pixels, y with height).
+constexpr Point kShadeFoot{752, 592};
 
 // The parabola through p0 (g = 0), pm (g = 1/2) and pc (g = 1), to the nearest pixel.
 Point Parabola(Point p0, Point pm, Point pc, double g) {
@@ -137,6 +165,7 @@ void MetaballEffect::SetPhase(std::int32_t phase, std::uint32_t now) {
 void MetaballEffect::UpdateColours(std::uint32_t now) {
   const std::int32_t a = static_cast<std::int32_t>(now / 256);
   for (int k = 0; k < 32; ++k) colourTable_[k] = HsvToRgb555(a + 4 * k, 256, 8 * k);
+  shadeColour_ = colourTable_[31];
 }
 
 void MetaballEffect::Advance(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY) {
@@ -346,6 +375,7 @@ bool MetaballEffect::PhaseMessage(std::int32_t id, std::int32_t& word0, std::uin
 void MetaballEffect::Start() {
   const Game* game = Game::Instance();
   Stage(game != nullptr ? game->frameCounterB : 0);
+  if (!passive_) LoadResources();
   ready_.Set();
 }
 
@@ -399,18 +429,216 @@ MetaballEffect::RingShape MetaballEffect::Ring(std::int32_t phase, std::uint32_t
   return RingShape{12, 16, 255};
 }
 
+void MetaballEffect::RingPoints(std::int32_t x, std::int32_t y, const RingShape& shape,
+                                std::uint32_t now, std::int32_t out[12][2]) {
+  // The second ring lies half as far out again, so the triangles between the two make a band.
+  const std::int32_t radius[2] = {shape.radius, shape.radius * 3 / 2};
+  const std::int32_t spin = static_cast<std::int32_t>((now >> 8) & 255);
+  const std::int64_t cx = std::int64_t{x} * 256;
+  const std::int64_t cy = (std::int64_t{y} - shape.lift) * 256;
+  for (int ring = 0; ring < 2; ++ring) {
+    for (int k = 0; k < 6; ++k) {
+      const std::int32_t angle = (ring == 0 ? spin : -spin) + k * 256 / 6;
+      std::int32_t* p = out[ring * 6 + k];
+      p[0] = static_cast<std::int32_t>(cx + ((std::int64_t{radius[ring]} * CosineAt(angle)) >> 8));
+      p[1] = static_cast<std::int32_t>(cy + ((std::int64_t{radius[ring]} * SineAt(angle)) >> 8));
+    }
+  }
+}
+
+void MetaballEffect::DrawRings(SortedTileMap& map, std::uint32_t now) {
+  const RingShape shape = Ring(phase_, (now - phaseStart_) / 256);
+  const auto vertex = [&shape](const std::int32_t* p) {
+    TileVertex v{};
+    v.x = p[0];
+    v.y = p[1];
+    v.depth = kRingDepth;
+    v.colourIndex = static_cast<std::uint16_t>(shape.intensity << 8);
+    return v;
+  };
+  // The point of the other ring nearest point k of this one.
+  const auto nearest = [](const std::int32_t(*points)[2], int k, int other) {
+    int best = other;
+    std::int64_t bestDistance = INT64_MAX;
+    for (int j = other; j < other + 6; ++j) {
+      const std::int64_t dx = std::int64_t{points[j][0]} - points[k][0];
+      const std::int64_t dy = std::int64_t{points[j][1]} - points[k][1];
+      if (dx * dx + dy * dy < bestDistance) {
+        bestDistance = dx * dx + dy * dy;
+        best = j;
+      }
+    }
+    return best;
+  };
+  for (const Point& target : kBurstTarget) {
+    std::int32_t points[12][2];
+    RingPoints(target.x, target.y, shape, now, points);
+    for (int ring = 0; ring < 2; ++ring) {
+      const int first = ring * 6;
+      for (int k = first; k < first + 6; ++k) {
+        const int next = first + (k - first + 1) % 6;
+        map.FillTriangle(vertex(points[k]), vertex(points[next]),
+                         vertex(points[nearest(points, k, 6 - first)]), paletteTable_, true);
+      }
+    }
+  }
+}
+
+void MetaballEffect::DrawGlowBlock(SortedTileMap& map, std::uint32_t now) {
+  if (glowTexture_ == nullptr) return;
+  for (int k = 0; k < 4; ++k) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const int v = glowRows_[y * kGlowRowBytes + 16 * k + x];
+        glowPlanes_[k][y * 16 + x] = static_cast<std::uint8_t>(v * glow_ / 256);
+      }
+    }
+  }
+  const auto scroll = static_cast<std::int16_t>((now >> 9) & 255);
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      TileListHead* head = map.CellListAt(kGlowLeft + column, kGlowTop + row);
+      if (head == nullptr) continue;
+      auto* corners = static_cast<TextureCorners*>(map.TakeScratch(sizeof(TextureCorners)));
+      if (corners == nullptr) return;
+      const auto u = static_cast<std::int16_t>(16 * column);
+      const auto v = static_cast<std::int16_t>(16 * row + scroll);
+      *corners = TextureCorners{
+          {u, static_cast<std::int16_t>(u + 16), u, static_cast<std::int16_t>(u + 16)},
+          {v, v, static_cast<std::int16_t>(v + 16), static_cast<std::int16_t>(v + 16)},
+          glow_ >> 3,
+          row < kGlowPlaneRows ? nullptr : glowPlanes_[column]};
+      const std::uint8_t op = row < kGlowPlaneRows ? 26 : 27;
+      const std::uint16_t n = map.AddNode(TileNode::Texture(op, kGlowDepth, glowTexture_, corners));
+      if (n == kNoNode) return;
+      map.InsertSecondNode(*head, n, n);
+    }
+  }
+}
+
+void MetaballEffect::DrawGlowingCells(SortedTileMap& map) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      TileListHead* head = map.CellListAt(kCellColumns[c], kCellRows[r]);
+      if (head == nullptr) continue;
+      const std::int32_t chip = map.Cell(kCellColumns[c], kCellRows[r]).lower;
+      // Composites and chips past the map's table have nothing to copy.
+      if (chip >= map.table.chipCount || map.table.chips == nullptr) continue;
+      const int record = kFirstCellChip + r * 4 + c;
+      cellChips_[record] = map.table.chips[chip];
+      const std::uint16_t n = map.AddNode(
+          TileNode::Chip(0, kCellDepth, static_cast<std::uint16_t>(record), 0, cellChips_));
+      if (n == kNoNode) return;
+      map.InsertNode(*head, n, n, false);
+    }
+  }
+}
+
+void MetaballEffect::DrawScene(SortedTileMap& map, std::uint32_t now) {
+  if (phase_ >= 6 && phase_ <= 9) DrawRings(map, now);
+  if (phase_ >= 7 && phase_ <= 9) DrawGlowBlock(map, now);
+  DrawGlowingCells(map);
+}
+
 void MetaballEffect::DrawAfterMap() {
   Game* game = Game::Instance();
   if (!ready_ || passive_ || game == nullptr) return;
+  // The phases move on any map, so a script waiting for done never waits for ever.
   StepStage(game->frameCounterB);
+  if (SortedTileMap* map = SortedTiles(*game)) DrawScene(*map, game->frameCounterB);
+}
+
+void MetaballEffect::LoadResources() {
+  Bitmap palette;
+  palette.Load(kPaletteImage, false);
+  const std::int64_t count = std::int64_t{palette.width} * palette.height;
+  for (int i = 0; i < 256 && i < count; ++i) {
+    const std::uint32_t alpha = palette.alpha != nullptr ? palette.alpha[i] : 32;
+    paletteTable_[i] = (palette.pixels[i] & 0x7FFFu) | (alpha > 32 ? 255 : alpha * 255 / 32) << 16;
+  }
+
+  Bitmap glow;
+  glow.Load(kGlowPicture, false);
+  glowTexture_ = static_cast<TileTexture*>(ArenaAlloc(sizeof(TileTexture)));
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      const int at = v * 256 + u;
+      if (glow.width <= 0 || glow.height <= 0) {
+        glowTexture_->pixels[at] = 0;
+        glowTexture_->weights[at] = 0;
+        continue;
+      }
+      // A smaller picture repeats: the texture coordinates wrap at 256.
+      const std::int64_t from = std::int64_t{v % glow.height} * glow.width + u % glow.width;
+      const std::uint32_t alpha = glow.alpha != nullptr ? glow.alpha[from] : 32;
+      glowTexture_->pixels[at] = glow.pixels[from];
+      glowTexture_->weights[at] = static_cast<std::uint8_t>(alpha > 32 ? 255 : alpha * 255 / 32);
+    }
+  }
+
+  // Read with the rows' capacity: a short entry leaves zeros, a longer one is cut.
+  std::uint32_t size = 0;
+  void* const rows = LoadPackedFile(static_cast<FileId>(kGlowRows), &size);
+  std::memcpy(glowRows_, rows, std::min<std::size_t>(size, sizeof glowRows_));
+  ArenaRelease(rows);
+}
+
+std::int32_t MetaballEffect::ShadeWeight(std::int32_t g) {
+  if (g < 32) return 256;
+  if (g < 56) return 256 - (g - 32) * 256 / 24;
+  if (g < 72) return (g - 56) * 16;
+  return 256;
+}
+
+std::int32_t MetaballEffect::ActorShade(const Actor& actor) {
+  if (actor.DispPosX <= 511) return 0;
+  const double dx = static_cast<double>(actor.DispPosX) - kShadeFoot.x;
+  const double dy = static_cast<double>(actor.DispPosY) + actor.DispPosZ - kShadeFoot.y;
+  const double g = std::sqrt(dx * dx + dy * dy);
+  return ShadeWeight(g >= 1e6 ? 1'000'000 : static_cast<std::int32_t>(g));
+}
+
+std::int32_t MetaballEffect::ShadowBlend(const Actor& actor, const Map& map, std::uint32_t time) {
+  if (actor.DispPosZ != 96) return 0;
+  const auto lit = [&map](std::int32_t x, std::int32_t y) {
+    return (map.ClampedCell(x, y).cellFlags & 0x80) != 0 ? 32 : 0;
+  };
+  const std::int64_t from = lit(actor.OldX, actor.OldY);
+  const std::int64_t to = lit(actor.X, actor.Y);
+  const std::uint32_t elapsed = time - static_cast<std::uint32_t>(actor.BaseTime);
+  const auto interval = static_cast<std::uint32_t>(actor.Interval);
+  if (elapsed >= interval) return static_cast<std::int32_t>(to);
+  return static_cast<std::int32_t>(from + (to - from) * elapsed / interval);
 }
 
 bool MetaballEffect::DrawActors(Actor* const* drawList, std::int32_t statusValue,
                                 std::int32_t statusMask) {
-  (void)drawList;
-  (void)statusValue;
-  (void)statusMask;
-  return false;
+  Game* game = Game::Instance();
+  if (!ready_ || passive_ || game == nullptr || drawList == nullptr) return false;
+  SortedTileMap* map = SortedTiles(*game);
+  if (map == nullptr) return false;
+  const std::uint32_t time = game->state != nullptr ? game->state->Time : 0;
+  const std::int32_t count = actor_math::LoopCount(game->actorCount);
+  for (std::int32_t i = 0; i < count; ++i) {
+    Actor* actor = drawList[i];
+    if (actor == nullptr || (actor->X == 0 && actor->Y == 0 && actor->Z == 0)) continue;
+    if ((actor->Status & statusMask) != statusValue) continue;
+    // The shade and the shadow's blend are the actor's own colour and blend for this one draw.
+    const std::int32_t colour = actor->Color;
+    if (const std::int32_t weight = ActorShade(*actor); weight > 0) {
+      actor->Color =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(weight / 8) << 16 | shadeColour_);
+    }
+    map->PutActor(*actor);
+    actor->Color = colour;
+    if ((actor->Status & 1) != 0) {
+      const std::int32_t blend = actor->Blend;
+      actor->Blend = ShadowBlend(*actor, *map, time);
+      map->PutActorShadow(*actor, 0);
+      actor->Blend = blend;
+    }
+  }
+  return true;
 }
 
 void MetaballEffect::Frame(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY) {

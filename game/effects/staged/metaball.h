@@ -6,6 +6,11 @@
 #include "game/effects/base/effect_ready.h"
 #include "game/effects/base/fixed_pool.h"
 #include "game/effects/base/scene_effect.h"
+#include "game/field/maps/map_file.h"
+
+class Map;
+class SortedTileMap;
+struct TileTexture;
 
 // What a ball does each frame; free balls are drawn by nobody.
 enum class MetaballBehaviour : std::uint8_t { kFree, kOrbit, kFeed, kCore, kBurst };
@@ -72,6 +77,10 @@ class MetaballEffect final : public SceneEffect {
   void Frame(std::uint32_t now, std::int32_t scrollX, std::int32_t scrollY);
   // The timed ends of phases 6 to 9 and the glow level; DrawAfterMap's first step.
   void StepStage(std::uint32_t now);
+  // DrawAfterMap's nodes: rings (phases 6..9), the glow block (7..9) and the glowing cells.
+  void DrawScene(SortedTileMap& map, std::uint32_t now);
+  // Reads the palette image, the glow picture and the glow rows (Start).
+  void LoadResources();
 
   // A ring's radius, lift above its target and intensity, by phase and frames into it.
   struct RingShape {
@@ -80,6 +89,25 @@ class MetaballEffect final : public SceneEffect {
     std::int32_t intensity;
   };
   static RingShape Ring(std::int32_t phase, std::uint32_t frames);
+  // The points of the ring around map point (x, y) in 1/256 pixel: the six of the first ring
+  // (turning with the clock) then the six of the second (turning the other way).
+  static void RingPoints(std::int32_t x, std::int32_t y, const RingShape& shape, std::uint32_t now,
+                         std::int32_t out[12][2]);
+
+  // The actors' distance shade: the weight 0..256 by which an actor at distance g from the
+  // scene's foot is brightened toward the palette's last colour.
+  static std::int32_t ShadeWeight(std::int32_t g);
+  // The actor's shade weight for its display position: 0 left of x 512.
+  static std::int32_t ActorShade(const Actor& actor);
+  // The shadow's blend of an actor standing at height 96: 32 over cells whose attribute has bit
+  // 0x80, 0 elsewhere, moving from its old cell's to its new cell's over the step.
+  static std::int32_t ShadowBlend(const Actor& actor, const Map& map, std::uint32_t time);
+
+  static constexpr std::int32_t kPaletteImage = 0x6047;
+  static constexpr std::int32_t kGlowPicture = 0x6045;
+  static constexpr std::int32_t kGlowRows = 0x6046;
+  static constexpr int kGlowRowBytes = 64;
+  static constexpr int kGlowRowCount = 16;
 
   // ---- State, read by tests ----
   bool Passive() const { return passive_; }
@@ -103,6 +131,9 @@ class MetaballEffect final : public SceneEffect {
   const std::int16_t* FalloffTable() const { return falloffTable_; }
   const std::uint16_t* ColourTable() const { return colourTable_; }
   const std::uint8_t* LevelTable() const { return levelTable_; }
+  const std::uint32_t* PaletteTable() const { return paletteTable_; }
+  const std::uint8_t* GlowRows() const { return glowRows_; }
+  const MapChip& CellChip(int i) const { return cellChips_[i]; }
 
  private:
   void BuildTables();
@@ -113,6 +144,9 @@ class MetaballEffect final : public SceneEffect {
   void Core(MetaballRecord& r, std::uint32_t now);
   void Burst(MetaballRecord& r, std::uint32_t now);
   static void FollowDuration(MetaballRecord& r, std::uint32_t duration, std::uint32_t now);
+  void DrawRings(SortedTileMap& map, std::uint32_t now);
+  void DrawGlowBlock(SortedTileMap& map, std::uint32_t now);
+  void DrawGlowingCells(SortedTileMap& map);
 
   bool passive_;
   EffectReady ready_;
@@ -128,7 +162,17 @@ class MetaballEffect final : public SceneEffect {
   std::uint16_t spanTable_[512];
   std::int16_t falloffTable_[256];
   std::uint16_t colourTable_[32];
+  // Colour 31 of the table before the screen conversion: the actors' shade colour.
+  std::uint16_t shadeColour_ = 0;
   std::uint8_t levelTable_[32];
   RECT area_{};
+  // Palette image entries: low half RGB555, high half weight 0..255 (the rings' table).
+  std::uint32_t paletteTable_[256] = {};
+  TileTexture* glowTexture_ = nullptr;
+  std::uint8_t glowRows_[kGlowRowCount * kGlowRowBytes] = {};
+  // The glow rows faded by the glow level, as one 16 x 16 weight plane per block column.
+  std::uint8_t glowPlanes_[4][256] = {};
+  // The glowing cells' chips (records 32 + n); the first 32 are not used.
+  MapChip cellChips_[48] = {};
   MetaballParams params_{};
 };
