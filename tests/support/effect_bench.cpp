@@ -15,7 +15,10 @@
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/program/run_pass.h"
+#include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
+#include "game/core/world/actor_links.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map_file.h"
@@ -162,6 +165,8 @@ struct EffectBench::Impl {
   std::vector<std::uint8_t> compositeFile;
   std::vector<std::uint8_t> mapFile;
   std::vector<std::unique_ptr<MessageSpy>> spies;
+  std::vector<std::unique_ptr<PassRecorder>> recorders;
+  std::vector<std::string> passLog;
   // The tile lists the last frame filled: composing swaps the map's two buffers.
   TileListBuffer* drawnLists = nullptr;
 };
@@ -181,6 +186,16 @@ bool MessageSpy::Message(std::int32_t id, EffectMessageData& data) {
   if (data.payload != nullptr) line += " payload";
   log.push_back(line);
   return answer;
+}
+
+bool PassRecorder::DrawActors(Actor* const*, std::int32_t value, std::int32_t mask) {
+  Add("DrawActors " + std::to_string(value) + "," + std::to_string(mask));
+  return drawsActors;
+}
+
+bool PassRecorder::Message(std::int32_t id, EffectMessageData&) {
+  Add("Message " + std::to_string(id));
+  return true;
 }
 
 EffectBench::EffectBench(EffectBenchOptions options)
@@ -249,8 +264,10 @@ EffectBench::~EffectBench() {
   Mixer.SetPlayObserver(impl_->previousObserver);
   SoundLog::sounds = nullptr;
   SoundLog::frame = nullptr;
-  // The game and its map go before the screen they draw on.
+  // The game and its map go before the screen they draw on, and the layer the field mode made
+  // goes with the view through the screen's own table.
   impl_->game.reset();
+  FreeViewSurfaces();
 }
 
 Game& EffectBench::game() { return *impl_->game; }
@@ -276,6 +293,20 @@ MessageSpy& EffectBench::AddMessageSpy() {
   impl_->spies.push_back(std::make_unique<MessageSpy>());
   AddEffectObject(impl_->spies.back().get());
   return *impl_->spies.back();
+}
+
+PassRecorder& EffectBench::AddPassRecorder(const std::string& name) {
+  impl_->recorders.push_back(std::make_unique<PassRecorder>(impl_->passLog, name));
+  AddEffectObject(impl_->recorders.back().get());
+  return *impl_->recorders.back();
+}
+
+std::vector<std::string>& EffectBench::passLog() { return impl_->passLog; }
+
+std::int32_t EffectBench::AddActor(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                   std::uint16_t status, std::uint16_t pattern) {
+  const ActorDescriptor descriptor{x, y, z, pattern, 0, status, 0, 0};
+  return impl_->game->AddActor(descriptor, false) - 1;
 }
 
 void EffectBench::StartEffects() { impl_->game->StartEffects(); }

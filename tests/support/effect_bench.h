@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/contracts/screen_driver.h"
@@ -74,6 +75,30 @@ class MessageSpy final : public SceneEffect {
   bool answer = true;
 };
 
+// A scene effect that logs each of its eight slots into a shared log as "<name> <slot>" and
+// otherwise behaves as the base (DrawActors answers `drawsActors`); neighbours of an effect
+// under test show that the passes still reach them in order.
+class PassRecorder final : public SceneEffect {
+ public:
+  PassRecorder(std::vector<std::string>& log, std::string name)
+      : log_(log), name_(std::move(name)) {}
+  void Start() override { Add("Start"); }
+  void Prepare() override { Add("Prepare"); }
+  void DrawBeforeMap() override { Add("DrawBeforeMap"); }
+  void DrawAfterMap() override { Add("DrawAfterMap"); }
+  bool DrawActors(Actor* const* drawList, std::int32_t value, std::int32_t mask) override;
+  void DrawAfterActors() override { Add("DrawAfterActors"); }
+  void DrawLast() override { Add("DrawLast"); }
+  bool Message(std::int32_t id, EffectMessageData& data) override;
+
+  bool drawsActors = false;
+
+ private:
+  void Add(const std::string& slot) { log_.push_back(name_ + " " + slot); }
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
 class EffectBench {
  public:
   explicit EffectBench(EffectBenchOptions options = {});
@@ -93,6 +118,12 @@ class EffectBench {
   // Appends the test's own effect to the list.
   void AddEffectObject(SceneEffect* effect);
   MessageSpy& AddMessageSpy();
+  // Appends a pass recorder writing into passLog().
+  PassRecorder& AddPassRecorder(const std::string& name);
+  std::vector<std::string>& passLog();
+  // Adds an actor to the scene (Game::AddActor); its index.
+  std::int32_t AddActor(std::uint16_t x, std::uint16_t y, std::uint16_t z, std::uint16_t status = 0,
+                        std::uint16_t pattern = 0);
   // As a scene load does: Start on every effect (script command 13), then Prepare.
   void StartEffects();
   void PrepareEffects();

@@ -16,6 +16,7 @@
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_random.h"
@@ -133,6 +134,59 @@ TEST(EffectBench, TheMapKindGuardsFollowTheSceneKind) {
     // The bench draws every kind.
     bench.RunFrames(1);
   }
+}
+
+TEST(EffectBench, PassRecordersSeeTheMapsFrameOrder) {
+  EffectBench bench;
+  bench.AddPassRecorder("a");
+  bench.AddPassRecorder("b");
+  bench.StartAndPrepare();
+  bench.RunFrames(1);
+  EXPECT_EQ(bench.passLog(), (std::vector<std::string>{
+                                 "a Start", "b Start", "a Prepare", "b Prepare", "a DrawBeforeMap",
+                                 "b DrawBeforeMap", "a DrawAfterMap", "b DrawAfterMap",
+                                 "a DrawActors 0,0", "b DrawActors 0,0", "a DrawAfterActors",
+                                 "b DrawAfterActors", "a DrawLast", "b DrawLast"}));
+}
+
+// Two actors in the view of a bench scrolled to (512, 224), of pattern 0: chip 0 in three places.
+void AddTwoActors(EffectBench& bench) {
+  for (const int place : {4, 5, 6}) bench.game().actorChips->patterns[0].cells[place] = 0;
+  bench.AddActor(36, 19, 2);
+  bench.AddActor(39, 21, 2);
+}
+
+// The first effect that draws the actors ends the pass, and the map then puts none of its own.
+TEST(EffectBench, TheFirstEffectThatDrawsTheActorsWins) {
+  std::uint32_t nodes[2] = {};
+  for (const bool drawn : {false, true}) {
+    EffectBench bench(EffectBenchOptions{.scrollX = 32 * 16, .scrollY = 14 * 16});
+    AddTwoActors(bench);
+    qrvtest::PassRecorder& first = bench.AddPassRecorder("a");
+    first.drawsActors = drawn;
+    bench.AddPassRecorder("b").drawsActors = true;
+    bench.StartAndPrepare();
+    bench.passLog().clear();
+    bench.RunFrames(1);
+    const auto& log = bench.passLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b DrawActors 0,0"), drawn ? 0 : 1);
+    nodes[drawn ? 1 : 0] = bench.NodesUsed();
+  }
+  // Both frames skip the map's actors (one of the two effects drew them), so they match.
+  EXPECT_EQ(nodes[0], nodes[1]);
+}
+
+TEST(EffectBench, WithoutAnEffectDrawingThemTheMapPutsTheActors) {
+  std::uint32_t nodes[2] = {};
+  for (const bool drawn : {false, true}) {
+    EffectBench bench(EffectBenchOptions{.scrollX = 32 * 16, .scrollY = 14 * 16});
+    AddTwoActors(bench);
+    bench.AddPassRecorder("a").drawsActors = drawn;
+    bench.StartAndPrepare();
+    bench.RunFrames(1);
+    nodes[drawn ? 1 : 0] = bench.NodesUsed();
+  }
+  EXPECT_GT(nodes[0], nodes[1]);
 }
 
 TEST(EffectBench, AMessageSpySeesTheBroadcastInListOrder) {
