@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/base/sine_table.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/effects/staged/metaball.h"
@@ -248,6 +249,63 @@ TEST_F(MetaballBenchTest, TheShadowBlendFollowsTheCellsUnderAnActorAtHeightSix) 
   EXPECT_EQ(MetaballEffect::ShadowBlend(actor, map, 1000 + 4096), 0);
   actor.DispPosZ = 80;
   EXPECT_EQ(MetaballEffect::ShadowBlend(actor, map, 1000), 0);
+}
+
+// The balls are drawn into the back buffer after the map: the orbit balls' area differs from
+// the same frame with a passive effect.
+TEST_F(MetaballBenchTest, TheBallsAreDrawnOverTheView) {
+  // Orbit ball 0 at map (689, 524): its box on the screen.
+  const RECT box{16 + 689 - kScrollX - 24, 16 + 524 - kScrollY - 24, 16 + 689 - kScrollX + 24,
+                 16 + 524 - kScrollY + 24};
+  std::vector<std::uint16_t> drawn[2];
+  for (const std::int32_t p0 : {0, 1}) {
+    EffectBench bench(Options());
+    Add(bench, p0);
+    bench.StartAndPrepare();
+    bench.RunFrames(2);
+    drawn[p0] = bench.BackPixels(box);
+  }
+  ASSERT_EQ(drawn[0].size(), 48u * 48u);
+  int changed = 0;
+  for (std::size_t i = 0; i < drawn[0].size(); ++i) changed += drawn[0][i] != drawn[1][i];
+  // The level-64 ball covers the middle of its box, not its corners.
+  EXPECT_GT(changed, 200);
+  EXPECT_EQ(drawn[0][0], drawn[1][0]);
+}
+
+// An actor near the scene is drawn toward the shade colour (a sprite record, op 19), one left
+// of x 512 as the map draws it (op 5); the map draws none of them again.
+TEST_F(MetaballBenchTest, ActorsRightOfTheLineAreShaded) {
+  EffectBenchOptions options = Options();
+  options.scrollX = 256;
+  options.scrollY = 240;
+  EffectBench bench(options);
+  // Pattern 0 of the main chip set: sixteen chips.
+  ChipSet& chips = *bench.game().actorChips;
+  ASSERT_GT(chips.patternCapacity, 0);
+  for (std::uint16_t c = 0; c < 16; ++c) chips.patterns[0].cells[c] = c;
+  bench.AddActor(20, 24, 1);
+  bench.AddActor(47, 30, 1);
+  Add(bench);
+  bench.StartAndPrepare();
+  bench.RunFrames(1);
+  const auto ops = [&bench](std::int32_t x, std::int32_t y) {
+    std::vector<std::uint8_t> found;
+    for (std::int32_t row = y - 4; row <= y; ++row) {
+      for (std::int32_t column = x - 1; column <= x + 2; ++column) {
+        for (const BenchNode& node : bench.NodesAt(row - 15, column - 16)) {
+          if (node.op == 5 || node.op == 19) found.push_back(node.op);
+        }
+      }
+    }
+    return found;
+  };
+  const std::vector<std::uint8_t> plain = ops(20, 24);
+  const std::vector<std::uint8_t> shaded = ops(47, 30);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(shaded.empty());
+  EXPECT_TRUE(std::all_of(plain.begin(), plain.end(), [](std::uint8_t op) { return op == 5; }));
+  EXPECT_TRUE(std::all_of(shaded.begin(), shaded.end(), [](std::uint8_t op) { return op == 19; }));
 }
 
 // On a map without tile lists the scene still moves through its phases but inserts nothing,
