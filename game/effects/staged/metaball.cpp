@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
@@ -611,27 +612,55 @@ std::int32_t MetaballEffect::ShadowBlend(const Actor& actor, const Map& map, std
   return static_cast<std::int32_t>(from + (to - from) * elapsed / interval);
 }
 
+bool MetaballEffect::PutShade(SortedTileMap& map, const Actor& actor, const ChipSet& main,
+                              std::int32_t weight, int& used) {
+  const std::int32_t pattern = actor.DispPtnNo;
+  if (main.patterns == nullptr || pattern < 0 || pattern >= main.patternCapacity ||
+      used >= static_cast<int>(std::size(shadePatterns_))) {
+    return false;
+  }
+  ChipPattern& lower = shadePatterns_[used];
+  for (int place = 0; place < 16; ++place) {
+    // Places are column * 4 + row from the bottom.
+    lower.cells[place] = place % 4 < 2 ? main.patterns[pattern].cells[place] : kEmptyCell;
+  }
+  std::int64_t x = actor.DispPosX;
+  std::int64_t y = actor.DispPosY;
+  if ((actor.Status & 0x40) != 0) {
+    x += std::int64_t{map.actorOffsetX} + map.scrollX;
+    y += std::int64_t{map.actorOffsetY} + map.scrollY;
+  }
+  const std::int32_t depth = (actor.Status & 0x2000) != 0 ? 4096 : actor.DispPosZ;
+  map.PutChip(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), depth, 0, weight / 8,
+              shadeColour_, &shadeSet_, used, actor.ChipLine * 16, nullptr, 0, 0);
+  ++used;
+  return true;
+}
+
 bool MetaballEffect::DrawActors(Actor* const* drawList, std::int32_t statusValue,
                                 std::int32_t statusMask) {
   Game* game = Game::Instance();
   if (!ready_ || passive_ || game == nullptr || drawList == nullptr) return false;
   SortedTileMap* map = SortedTiles(*game);
   if (map == nullptr) return false;
+  const ChipSet* main = game->actorChips;
+  if (main != nullptr) {
+    shadeSet_.Attach(main->chips, shadePatterns_, main->chipCapacity,
+                     static_cast<std::int32_t>(std::size(shadePatterns_)));
+  }
+  int shaded = 0;
   const std::uint32_t time = game->state != nullptr ? game->state->Time : 0;
   const std::int32_t count = actor_math::LoopCount(game->actorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* actor = drawList[i];
     if (actor == nullptr || (actor->X == 0 && actor->Y == 0 && actor->Z == 0)) continue;
     if ((actor->Status & statusMask) != statusValue) continue;
-    // The shade and the shadow's blend are the actor's own colour and blend for this one draw.
-    const std::int32_t colour = actor->Color;
-    if (const std::int32_t weight = ActorShade(*actor); weight > 0) {
-      actor->Color =
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(weight / 8) << 16 | shadeColour_);
+    if (const std::int32_t weight = ActorShade(*actor); weight > 0 && main != nullptr) {
+      PutShade(*map, *actor, *main, weight, shaded);
     }
     map->PutActor(*actor);
-    actor->Color = colour;
     if ((actor->Status & 1) != 0) {
+      // The shadow's blend is the actor's own for this one draw.
       const std::int32_t blend = actor->Blend;
       actor->Blend = ShadowBlend(*actor, *map, time);
       map->PutActorShadow(*actor, 0);

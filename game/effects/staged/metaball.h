@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "drivers/contracts/screen_records.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/effects/base/effect_ready.h"
 #include "game/effects/base/fixed_pool.h"
 #include "game/effects/base/scene_effect.h"
@@ -147,6 +148,10 @@ class MetaballEffect final : public SceneEffect {
   void DrawRings(SortedTileMap& map, std::uint32_t now);
   void DrawGlowBlock(SortedTileMap& map, std::uint32_t now);
   void DrawGlowingCells(SortedTileMap& map);
+  // The shaded copy of the actor's lower two pattern rows, drawn before the actor itself so
+  // that it lies over it; false when the shade set is full or the pattern is not there.
+  bool PutShade(SortedTileMap& map, const Actor& actor, const ChipSet& main, std::int32_t weight,
+                int& used);
 
   bool passive_;
   EffectReady ready_;
@@ -172,6 +177,9 @@ class MetaballEffect final : public SceneEffect {
   std::uint8_t glowRows_[kGlowRowCount * kGlowRowBytes] = {};
   // The glow rows faded by the glow level, as one 16 x 16 weight plane per block column.
   std::uint8_t glowPlanes_[4][256] = {};
+  // Per actor shaded this frame, its pattern's lower two rows, over the main set's chips.
+  ChipSet shadeSet_;
+  ChipPattern shadePatterns_[128] = {};
   // The glowing cells' chips (records 32 + n); the first 32 are not used.
   MapChip cellChips_[48] = {};
   MetaballParams params_{};

@@ -273,8 +273,8 @@ TEST_F(MetaballBenchTest, TheBallsAreDrawnOverTheView) {
   EXPECT_EQ(drawn[0][0], drawn[1][0]);
 }
 
-// An actor near the scene is drawn toward the shade colour (a sprite record, op 19), one left
-// of x 512 as the map draws it (op 5); the map draws none of them again.
+// An actor right of x 511 gets a copy of its pattern's lower two rows drawn toward the shade
+// colour (a sprite record, op 19) over its own chips; one left of it is drawn as the map would.
 TEST_F(MetaballBenchTest, ActorsRightOfTheLineAreShaded) {
   EffectBenchOptions options = Options();
   options.scrollX = 256;
@@ -284,28 +284,44 @@ TEST_F(MetaballBenchTest, ActorsRightOfTheLineAreShaded) {
   ChipSet& chips = *bench.game().actorChips;
   ASSERT_GT(chips.patternCapacity, 0);
   for (std::uint16_t c = 0; c < 16; ++c) chips.patterns[0].cells[c] = c;
-  bench.AddActor(20, 24, 1);
-  bench.AddActor(47, 30, 1);
+  // Standing one level above the ground, so that the ground's floor keeps their bottom row.
+  bench.AddActor(20, 24, 2);
+  bench.AddActor(47, 30, 2);
   Add(bench);
   bench.StartAndPrepare();
   bench.RunFrames(1);
-  const auto ops = [&bench](std::int32_t x, std::int32_t y) {
-    std::vector<std::uint8_t> found;
-    for (std::int32_t row = y - 4; row <= y; ++row) {
+  // The sprite ops in the tiles of each pattern row (0 = the bottom row) of an actor's box.
+  const auto opsByRow = [&bench](std::int32_t x, std::int32_t y) {
+    std::vector<std::vector<std::uint8_t>> rows(4);
+    for (int k = 0; k < 4; ++k) {
       for (std::int32_t column = x - 1; column <= x + 2; ++column) {
-        for (const BenchNode& node : bench.NodesAt(row - 15, column - 16)) {
-          if (node.op == 5 || node.op == 19) found.push_back(node.op);
+        for (const BenchNode& node : bench.NodesAt(y - k - 15, column - 16)) {
+          if (node.op == 5 || node.op == 19) rows[k].push_back(node.op);
         }
       }
     }
-    return found;
+    return rows;
   };
-  const std::vector<std::uint8_t> plain = ops(20, 24);
-  const std::vector<std::uint8_t> shaded = ops(47, 30);
-  ASSERT_FALSE(plain.empty());
-  ASSERT_FALSE(shaded.empty());
-  EXPECT_TRUE(std::all_of(plain.begin(), plain.end(), [](std::uint8_t op) { return op == 5; }));
-  EXPECT_TRUE(std::all_of(shaded.begin(), shaded.end(), [](std::uint8_t op) { return op == 19; }));
+  const auto has = [](const std::vector<std::uint8_t>& ops, std::uint8_t op) {
+    return std::find(ops.begin(), ops.end(), op) != ops.end();
+  };
+  const std::vector<std::vector<std::uint8_t>> plain = opsByRow(20, 24);
+  const std::vector<std::vector<std::uint8_t>> shaded = opsByRow(47, 30);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(has(plain[k], 5)) << k;
+    EXPECT_FALSE(has(plain[k], 19)) << k;
+    EXPECT_TRUE(has(shaded[k], 5)) << k;
+    // The brightened copy covers the lower two rows only.
+    EXPECT_EQ(has(shaded[k], 19), k < 2) << k;
+  }
+  // In those rows the copy is drawn after (over) the actor's own chips.
+  const std::vector<BenchNode> bottom = bench.NodesAt(30 - 15, 47 - 16);
+  const auto at = [&bottom](std::uint8_t op) {
+    return std::find_if(bottom.begin(), bottom.end(),
+                        [op](const BenchNode& node) { return node.op == op; }) -
+           bottom.begin();
+  };
+  EXPECT_LT(at(5), at(19));
 }
 
 // On a map without tile lists the scene still moves through its phases but inserts nothing,
