@@ -346,6 +346,8 @@ void MetaballEffect::Burst(MetaballRecord& r, std::uint32_t now) {
 
 void MetaballEffect::DrawBalls(LockInfo* target) {
   if (passive_ || ScreenTable.DrawMetaballs == nullptr) return;
+  // The view rectangle follows the screen layout the game uses now.
+  area_ = ViewRect;
   params_.dst = target;
   params_.nextBall = 0;
   params_.activeCount = 0;
