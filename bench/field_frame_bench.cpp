@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,7 @@
 
 #include "drivers/screen/in_process_binder.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
@@ -41,6 +43,7 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/staged/metaball.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -385,9 +388,11 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
     picture_.Create(512, 320, false, pictureBits_.data());
   }
 
-  // One frame; `actors` walking sprites, every third faded and every fifth in fog.
-  void Frame(int actors, int step) {
+  // One frame; `actors` walking sprites, every third faded and every fifth in fog. `afterMap`
+  // puts a scene effect's nodes in after the base layer.
+  void Frame(int actors, int step, const std::function<void()>& afterMap = {}) {
     map_->BuildBaseLayer();
+    if (afterMap) afterMap();
     for (int i = 0; i < actors; ++i) {
       const int x = 64 + (i % 6) * 72 + (step + i) % 16;
       const int y = 96 + (i / 6) * 64;
@@ -520,6 +525,69 @@ void BM_LightMapFrame(benchmark::State& state, LightCase which) {
 BENCHMARK_CAPTURE(BM_LightMapFrame, grid, LightCase::kGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, software, LightCase::kSoftware)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, device, LightCase::kDevice)->Unit(benchmark::kMicrosecond);
+// The metaball scene on the sorted tile map with 24 walking sprites: 48 balls drawn by the
+// screen routine into the back buffer, the six rings and the glowing cells in the tile lists,
+// and (phase 8) the glow block over 4 x 16 cells; the view scrolled over the scene.
+void AddMetaballEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  const auto image = [](std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::int32_t v : {width, height}) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    for (std::int32_t i = 0; i < width * height; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(i * 37));
+      bytes.push_back(static_cast<std::uint8_t>(i * 11 & 0x7F));
+    }
+    for (std::int32_t i = 0; i < width * height; ++i)
+      bytes.push_back(static_cast<std::uint8_t>(i % 33));
+    return qrvtools::ArchiveEntry::Packed(std::move(bytes));
+  };
+  entries[MetaballEffect::kPaletteImage] = image(256, 1);
+  entries[MetaballEffect::kGlowPicture] = image(64, 256);
+  std::vector<std::uint8_t> rows(MetaballEffect::kGlowRowCount * MetaballEffect::kGlowRowBytes);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 5);
+  entries[MetaballEffect::kGlowRows] = qrvtools::ArchiveEntry::Packed(std::move(rows));
+}
+
+void BM_MetaballFrame(benchmark::State& state, std::int32_t phase) {
+  BuildSineTable();
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* fx = ArenaNew<MetaballEffect>(SceneEffectParams{});
+  std::uint32_t now = 1 << 20;
+  fx->Stage(now);
+  fx->LoadResources();
+  std::int32_t word = 0;
+  fx->PhaseMessage(258, word, now);
+  while (fx->Phase() != phase) fx->PhaseMessage(260, word, now);
+  // Every free record a ball held at full level over the scene.
+  std::uint32_t seed = 7;
+  while (MetaballRecord* ball = fx->TakeBall(MetaballBehaviour::kOrbit)) {
+    seed = seed * 1103515245u + 12345u;
+    ball->mapCoordinates = true;
+    ball->state = 2;
+    ball->x = 560 + static_cast<std::int32_t>((seed >> 8) % 400);
+    ball->y = 280 + static_cast<std::int32_t>((seed >> 20) % 300);
+  }
+  map.SetScroll(512, 240);
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    now += 256;
+    gSorted->Frame(24, step, [&] {
+      fx->StepStage(now);
+      fx->DrawScene(map, now);
+    });
+    fx->Frame(now, map.scrollX, map.scrollY);
+  }
+  state.counters["balls"] = fx->LiveBalls();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_MetaballFrame, phase6, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MetaballFrame, phase8_glow, 8)->Unit(benchmark::kMicrosecond);
 
 // The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
 // their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
@@ -881,6 +949,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  AddMetaballEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();

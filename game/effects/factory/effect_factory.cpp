@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/staged/metaball.h"
 #include "game/effects/tiles/tile_animation.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 7 ChipLightEffect
     nullptr,  // 8 WaveTextureEffect
     nullptr,  // 9 MapLightPresetEffect
-    nullptr,  // 10 MetaballEffect
+    &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     nullptr,  // 13 GroundContactEffect
