@@ -13,6 +13,7 @@
 
 #include "fuzz/canary_target.h"
 #include "host/device3d/device3d.h"
+#include "host/device3d/raster_path.h"
 #include "host/device3d/soft_device3d.h"
 #include "tools/fuzz_seeds/device3d_input.h"
 
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = device.SetViewport(asked);
   const RECT allowed = accepted ? RECT{asked.left, asked.top, asked.right, asked.bottom}
                                 : RECT{0, 0, host::kDeviceTargetWidth, host::kDeviceTargetHeight};
+  host::UsePortableDeviceSpansForTests((input.options & Device3DFuzzInput::kPortableSpans) != 0);
   device.BeginScene();
   for (const qrvtools::Device3DFuzzState& s : input.states) {
     std::uint32_t value = s.value;

@@ -12,7 +12,8 @@
 // The input of the device3d fuzz target, shared by the target and its seed writer. Little-endian:
 //   u8          primitive type, any value
 //   u8          bit 0: indexed, bit 1: RGB555 target, bit 2: also draw as line list, line strip
-//               and triangle list, bit 3: textures lost before the draw (every handle stale)
+//               and triangle list, bit 3: textures lost before the draw (every handle stale),
+//               bit 4: the portable span loops instead of the SSE2 ones
 //   i16 x 4     view port left, top, right, bottom, as they are (the device may refuse it)
 //   u8          state count (at most kMaxStates), then per state: u8 state, u8 value kind
 //               (1: the live handle of texture value & 3, 2: its stale handle, else the value as
@@ -36,6 +37,7 @@ struct Device3DFuzzInput {
   static constexpr std::uint8_t kRgb555 = 2;
   static constexpr std::uint8_t kEveryType = 4;
   static constexpr std::uint8_t kLoseTextures = 8;
+  static constexpr std::uint8_t kPortableSpans = 16;
   static constexpr std::uint8_t kLiveHandle = 1;
   static constexpr std::uint8_t kStaleHandle = 2;
   // Lines within the device's coordinate range may be two million pixels long: a few dozen

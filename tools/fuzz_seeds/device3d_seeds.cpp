@@ -67,6 +67,11 @@ void WriteDevice3DSeeds(const std::filesystem::path& folder) {
            {Vertex(0, 0, 0xFFFF0000, -0.5f, 0.5f), Vertex(639, 479, 0xFF00FF00, 3.5f, 1.0f),
             Vertex(639, 0), Vertex(-1048576.0f, 300), Vertex(1048576.0f, 301)});
   everyType.options |= Device3DFuzzInput::kEveryType | Device3DFuzzInput::kRgb555;
+  Device3DFuzzInput portable =
+      Draw(4, additive, 2,
+           {Vertex(5, 5, 0xFF0080FF, 0.2f, 0.1f), Vertex(630, 30, 0x40FF8000, 2.7f, 0.4f),
+            Vertex(60, 470, 0xC000FF00, 0.5f, 3.3f)});
+  portable.options |= Device3DFuzzInput::kPortableSpans;
   const struct {
     const char* name;
     Device3DFuzzInput input;
@@ -97,6 +102,7 @@ void WriteDevice3DSeeds(const std::filesystem::path& folder) {
       {"textures-lost", lost},
       {"bad-blend-factor", Draw(4, {2, 1, 1, 4, 0, 11, 1}, -1, tri)},
       {"lines-every-type", everyType},
+      {"portable-spans", portable},
       {"empty", Device3DFuzzInput{}},
   };
   for (const auto& seed : seeds) {
