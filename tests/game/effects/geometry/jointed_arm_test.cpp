@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/graphics/primitive_batch.h"
 #include "game/core/world/game.h"
 #include "tests/game/effects/geometry/jointed_arm_fixture.h"
 #include "tests/support/effect_bench.h"
@@ -154,6 +155,120 @@ TEST(JointedArmMessages, ScriptMessagesNineAndTenDoNothing) {
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(j[i], kRest[i], 1e-3) << i;
   // Other ids pass.
   EXPECT_TRUE(bench->SendMessage(8));
+}
+
+// ---- The quads ----
+
+struct Point {
+  double x;
+  double y;
+};
+
+// p turned by angle a about q (the effect's sense: x toward y).
+Point Turned(Point p, Point q, double a) {
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  return {c * (p.x - q.x) - s * (p.y - q.y) + q.x, s * (p.x - q.x) + c * (p.y - q.y) + q.y};
+}
+
+// The quads of the arms as the effect builds them, in drawing order.
+struct Quads {
+  BatchVertex vertices[40];
+  BatchTriangle triangles[20];
+  PrimitiveBatch batch;
+  explicit Quads(const JointedArmEffect& arms) {
+    batch.Reset();
+    batch.SetVertexBuffer(vertices, 40, 0);
+    batch.SetTriangleBuffer(triangles, 20, 0);
+    arms.AddArms(batch);
+  }
+};
+
+// Pieces in drawing order: arm 0's links and claw, then arm 1's links (lower first) and claw.
+constexpr int kOrder[10] = {0, 1, 6, 7, 4, 3, 8, 9, 10, 11};
+
+// The corners of piece `segment` in its rest pose, clockwise from the top left.
+std::vector<Point> RestCorners(int segment) {
+  const ArmSegment& s = JointedArmEffect::kSegmentTable[segment];
+  const double w = s.uRight - s.uLeft;
+  const double h = s.vBottom - s.vTop;
+  return {{s.cornerX, s.cornerY},
+          {s.cornerX + w, s.cornerY},
+          {s.cornerX + w, s.cornerY + h},
+          {s.cornerX, s.cornerY + h}};
+}
+
+TEST(JointedArmQuads, TheRestPoseDrawsEachPieceAtItsCornerWithItsTexels) {
+  auto bench = armtest::MakeBench();
+  JointedArmEffect* arms = armtest::AddArms(*bench);
+  ASSERT_NE(arms, nullptr);
+  Quads quads(*arms);
+  ASSERT_EQ(quads.batch.usedVertices, 40);
+  ASSERT_EQ(quads.batch.usedTriangles, 20);
+  for (int q = 0; q < 10; ++q) {
+    SCOPED_TRACE(kOrder[q]);
+    const ArmSegment& s = JointedArmEffect::kSegmentTable[kOrder[q]];
+    const std::vector<Point> corners = RestCorners(kOrder[q]);
+    const float u[4] = {s.uLeft, s.uRight, s.uRight, s.uLeft};
+    const float v[4] = {s.vTop, s.vTop, s.vBottom, s.vBottom};
+    for (int k = 0; k < 4; ++k) {
+      const BatchVertex& vertex = quads.vertices[4 * q + k];
+      EXPECT_NEAR(vertex.x, corners[k].x, 1e-3);
+      EXPECT_NEAR(vertex.y, corners[k].y, 1e-3);
+      EXPECT_EQ(vertex.u, u[k] / 256);
+      EXPECT_EQ(vertex.v, v[k] / 256);
+      EXPECT_EQ(vertex.colour, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(quads.triangles[2 * q].i0, 4 * q);
+    EXPECT_EQ(quads.triangles[2 * q + 1].i2, 4 * q + 3);
+  }
+}
+
+// A claw piece turns about its joint point by open x its first factor; the next piece turns
+// about the previous piece's (carried) second point by open x that piece's second factor more.
+TEST(JointedArmQuads, OpenClawsTurnAlongTheirChain) {
+  auto bench = armtest::MakeBench();
+  JointedArmEffect* arms = armtest::AddArms(*bench);
+  ASSERT_NE(arms, nullptr);
+  ArmTargets targets = armtest::Targets(512 + 156, 254, 512 + 341, 222);
+  targets.aOpen = 256;
+  targets.bOpen = 128;
+  armtest::SendTargets(bench->game(), targets);
+  Quads quads(*arms);
+  const auto joint = [](int k) {
+    const ArmSegment& s = JointedArmEffect::kSegmentTable[k];
+    return Point{s.jointX, s.jointY};
+  };
+  const auto second = [](int k) {
+    const ArmSegment& s = JointedArmEffect::kSegmentTable[k];
+    return Point{s.secondX, s.secondY};
+  };
+  const double a = 1.0;
+  const double b = 0.5;
+  const auto place = [&](int segment, Point p) -> Point {
+    switch (segment) {
+      case 6:
+        return Turned(p, joint(6), -0.8 * a);
+      case 7:
+        return Turned(Turned(p, second(6), -0.5 * a), joint(6), -0.8 * a);
+      case 8:
+        return p;
+      case 9:
+        return Turned(p, second(8), -0.8 * b);
+      default:  // 10 and 11: piece 10's second factor is 0
+        return Turned(Turned(p, second(9), 0.7 * b), second(8), -0.8 * b);
+    }
+  };
+  for (int q = 0; q < 10; ++q) {
+    const int segment = kOrder[q];
+    SCOPED_TRACE(segment);
+    const std::vector<Point> corners = RestCorners(segment);
+    for (int k = 0; k < 4; ++k) {
+      const Point p = segment < 6 ? corners[k] : place(segment, corners[k]);
+      EXPECT_NEAR(quads.vertices[4 * q + k].x, p.x, 1e-3);
+      EXPECT_NEAR(quads.vertices[4 * q + k].y, p.y, 1e-3);
+    }
+  }
 }
 
 }  // namespace
