@@ -160,6 +160,9 @@ TEST(JointedArmFlash, OnTheDeviceAWholeViewQuadFadesOverTheArms) {
   std::vector<std::string>& log = bench->deviceLog();
   EXPECT_EQ(Count(log, kBothArms), 2);
   EXPECT_EQ(Count(log, kFlashQuad), 2);
+  // At full flash the quad covers the view in white.
+  EXPECT_EQ(bench->BackPixels(RECT{16, 16, 17, 17}), std::vector<std::uint16_t>{0xFFFF});
+  EXPECT_EQ(bench->BackPixels(RECT{527, 335, 528, 336}), std::vector<std::uint16_t>{0xFFFF});
   // No tile nodes and the map draws the actors.
   for (const BenchNode& node : AllNodes(*bench)) EXPECT_NE(node.op, 13);
   EXPECT_EQ(Count(bench->passLog(), "b DrawActors 0,0"), 2);
