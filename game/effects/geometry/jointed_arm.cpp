@@ -228,18 +228,22 @@ void JointedArmEffect::PrepareChips(Game& game) {
   }
 }
 
+void JointedArmEffect::UpdateFlash(const Game& game) {
+  if (done_ || game.state == nullptr) return;
+  flash_ = FlashLevel(flashStart_, game.state->Time);
+  if (flash_ <= 0) {
+    flash_ = 0;
+    done_ = true;
+  }
+}
+
 void JointedArmEffect::DrawAfterMap() {
   actorsPut_ = false;
   if (!Ready() || done_) return;
   Game* game = Game::Instance();
-  if (game == nullptr || game->state == nullptr) return;
-  flash_ = FlashLevel(flashStart_, game->state->Time);
-  if (flash_ <= 0) {
-    flash_ = 0;
-    done_ = true;
-    return;
-  }
-  if (Settings.EnableDirect3D) return;
+  if (game == nullptr) return;
+  UpdateFlash(*game);
+  if (done_ || Settings.EnableDirect3D) return;
   SortedTileMap* tiles = SortedTiles(*game);
   if (tiles == nullptr) return;
   PutFlash(*game, *tiles);
@@ -368,6 +372,8 @@ void JointedArmEffect::DrawLast() {
   if (!Ready()) return;
   Game* game = Game::Instance();
   if (game == nullptr || game->scene == nullptr) return;
+  // Also here: a map that skips the pass after the map must not keep the flash forever.
+  UpdateFlash(*game);
   Solve();
   const bool device = Settings.EnableDirect3D;
   if (done_ || device) {

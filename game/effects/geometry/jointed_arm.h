@@ -79,6 +79,8 @@ class JointedArmEffect final : public SceneEffect {
 
  private:
   void PrepareChips(Game& game);
+  // The flash level for the clock; done for good once it reaches 0.
+  void UpdateFlash(const Game& game);
   void PutFlash(Game& game, SortedTileMap& tiles);
   void DrawFlashQuad() const;
   static bool FollowedVisible(const Game& game, std::int32_t follow, std::int32_t statusValue,

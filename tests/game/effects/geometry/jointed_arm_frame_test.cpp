@@ -348,4 +348,19 @@ TEST(JointedArmDraw, TheArmsShowTheirPictureOnBothPaths) {
   }
 }
 
+// A sprite-overlay map under an effect that covers the field skips the pass after the map; the
+// flash still ends with the clock and the arms appear.
+TEST(JointedArmDraw, TheFlashEndsWithoutThePassAfterTheMap) {
+  auto bench = armtest::MakeBench(ArmBenchOptions{.sceneKind = 2});
+  JointedArmEffect* arms = armtest::AddArms(*bench);
+  ASSERT_NE(arms, nullptr);
+  bench->AddPassRecorder("b");
+  bench->StartAndPrepare();
+  bench->game().mapEffectFlags |= 1;
+  bench->RunFrames(1, kFlash);
+  EXPECT_EQ(Count(bench->passLog(), "b DrawAfterMap"), 0);
+  EXPECT_TRUE(arms->done());
+  EXPECT_EQ(arms->flash(), 0);
+}
+
 }  // namespace
