@@ -363,4 +363,19 @@ TEST(JointedArmDraw, TheFlashEndsWithoutThePassAfterTheMap) {
   EXPECT_EQ(arms->flash(), 0);
 }
 
+// The slots the arms leave alone keep the base behaviour: neighbours see every pass in order.
+TEST(JointedArmDraw, NeighboursSeeThePassesInOrder) {
+  auto bench = armtest::MakeBench(ArmBenchOptions{.enable3D = true});
+  bench->AddPassRecorder("a");
+  ASSERT_NE(armtest::AddArms(*bench), nullptr);
+  bench->AddPassRecorder("b");
+  bench->StartAndPrepare();
+  bench->RunFrames(1);
+  EXPECT_EQ(bench->passLog(), (std::vector<std::string>{
+                                  "a Start", "b Start", "a Prepare", "b Prepare", "a DrawBeforeMap",
+                                  "b DrawBeforeMap", "a DrawAfterMap", "b DrawAfterMap",
+                                  "a DrawActors 0,0", "b DrawActors 0,0", "a DrawAfterActors",
+                                  "b DrawAfterActors", "a DrawLast", "b DrawLast"}));
+}
+
 }  // namespace
