@@ -42,6 +42,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/field/maps/layered_chip_map.h"
@@ -56,6 +57,8 @@
 #include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/resource_writers/chip_writer.h"
+#include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_maps.h"
 
@@ -787,6 +790,115 @@ BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, actors, FrameCase::kActors)->Unit(bench
 BENCHMARK_CAPTURE(BM_SpriteOverlayFrame, picture, FrameCase::kPicture)
     ->Unit(benchmark::kMicrosecond);
 
+// Effect 18 over the busy sorted frame (24 sprites, the game's actors): during the flash (a
+// white node on every tile, the actors again from the copied chips and the two bases, then the
+// composition), and after it (the composed frame, then the arms' ten textured quads in software
+// or on the device). The flash never comes back once done, so each row has its own effect. The
+// game's main chip set is the bench's own for the frame.
+enum class ArmCase { kFlash, kSoftware, kDevice };
+
+class ArmBench : public SortedBench {
+ public:
+  ArmBench() : flashing_(SceneEffectParams{}), arms_(SceneEffectParams{}) {
+    mainChips_.Attach(chips_.data(), patterns_.data(), 2048, 512);
+    WithScene(false, 0, [this] {
+      flashing_.Start();
+      arms_.Start();
+    });
+  }
+
+  void Frame(int step, ArmCase which) {
+    const bool device = which == ArmCase::kDevice;
+    JointedArmEffect& arms = which == ArmCase::kFlash ? flashing_ : arms_;
+    // The flash stays between full and half; the arms' clock is past it.
+    const std::uint32_t time =
+        which == ArmCase::kFlash ? static_cast<std::uint32_t>(step % 120) * 256 : 61'440u + step;
+    WithScene(device, time, [&] {
+      map_->BuildBaseLayer();
+      for (int i = 0; i < 24; ++i) {
+        const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+        const int y = 96 + (i / 6) * 64;
+        map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), i % 3 == 0 ? 12 : 0,
+                      0, 0, &Sprites(), i % 4, 0, nullptr, 0, 0);
+      }
+      arms.DrawAfterMap();
+      ComposeAndCopy();
+      arms.DrawLast();
+      if (device) ScreenTable.EndScene(ScreenHandles.screen);
+    });
+  }
+
+ private:
+  // Runs `body` with this map as the game's scene of kind 1 at clock `time`, the path chosen
+  // and the bench's main chip set; the game's own are put back afterwards.
+  template <class Body>
+  void WithScene(bool device, std::uint32_t time, Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr || game->state == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    ChipSet* const chips = game->actorChips;
+    const std::uint32_t clock = game->state->Time;
+    const bool enable3D = Settings.EnableDirect3D;
+    game->scene = map_;
+    game->sceneKind = 1;
+    game->actorChips = &mainChips_;
+    game->state->Time = time;
+    Settings.EnableDirect3D = device;
+    body();
+    Settings.EnableDirect3D = enable3D;
+    game->state->Time = clock;
+    game->actorChips = chips;
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  std::vector<SpriteChip> chips_ = std::vector<SpriteChip>(2048);
+  std::vector<ChipPattern> patterns_ = std::vector<ChipPattern>(512);
+  ChipSet mainChips_;
+  JointedArmEffect flashing_;
+  JointedArmEffect arms_;
+};
+
+ArmBench* gArms = nullptr;
+
+void BM_JointedArmFrame(benchmark::State& state, ArmCase which) {
+  int step = 0;
+  for (auto _ : state) gArms->Frame(++step, which);
+}
+BENCHMARK_CAPTURE(BM_JointedArmFrame, flash, ArmCase::kFlash)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_JointedArmFrame, arms_software, ArmCase::kSoftware)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_JointedArmFrame, arms_device, ArmCase::kDevice)->Unit(benchmark::kMicrosecond);
+
+// The arms' picture, chips and patterns in EFFECT.dat: a 256 x 256 picture of 16-pixel blocks,
+// 32 chips and 16 patterns of 4 x 4 of them.
+void AddArmEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  qrvtools::ImageResource picture;
+  picture.width = 256;
+  picture.height = 256;
+  picture.pixels.resize(256 * 256);
+  for (int i = 0; i < 256 * 256; ++i) {
+    picture.pixels[i] =
+        static_cast<std::uint16_t>(((i % 256) / 16 + 8) << 10 | (i / 4096 + 8) << 5 | 21);
+  }
+  entries[JointedArmEffect::kPictureFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildImage(picture));
+  std::vector<qrvtools::ChipFields> chips(32);
+  for (int k = 0; k < 32; ++k) {
+    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x0421 * (k % 32)));
+    for (auto& row : chips[k].alphas) row.fill(255);
+  }
+  entries[JointedArmEffect::kChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  std::vector<qrvtools::PatternCells> patterns(16);
+  for (int p = 0; p < 16; ++p) {
+    for (int c = 0; c < 16; ++c) patterns[p][c] = static_cast<std::uint16_t>((p + c) % 32);
+  }
+  entries[JointedArmEffect::kPatternFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+}
+
 // The world map view's part of a frame: the ring brought up to date and copied to the back
 // buffer in its four pieces; still, scrolled a pixel a frame, and drawn whole.
 enum class WorldCase { kStill, kScrollPixel, kFull };
@@ -950,6 +1062,7 @@ int main(int argc, char** argv) {
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   AddMetaballEntries(entries);
+  AddArmEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -966,6 +1079,8 @@ int main(int argc, char** argv) {
     gSpriteOverlay = &spriteOverlay;
     LightMapBench lightMap;
     gLightMap = &lightMap;
+    ArmBench arms;
+    gArms = &arms;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

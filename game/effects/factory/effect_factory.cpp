@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/tiles/tile_animation.h"
@@ -44,7 +45,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     nullptr,  // 16 MarkerLinesEffect
     nullptr,  // 17 MeshRippleEffect
-    nullptr,  // 18 JointedArmEffect
+    &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
     nullptr,  // 20 CloudLayerEffect
     nullptr,  // 21 WanderingLightEffect
