@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/geometry/wave_texture.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 5 LightningEffect
     nullptr,  // 6 LightMap
     nullptr,  // 7 ChipLightEffect
-    nullptr,  // 8 WaveTextureEffect
+    // 8 WaveTextureEffect
+    Make<WaveTextureEffect>,
     nullptr,  // 9 MapLightPresetEffect
     nullptr,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
