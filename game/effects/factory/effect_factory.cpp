@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 
 namespace {
@@ -41,7 +42,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 14 ScatterPointsEffect
     nullptr,  // 15 TileAnimationEffect
     nullptr,  // 16 MarkerLinesEffect
-    nullptr,  // 17 MeshRippleEffect
+    // 17 MeshRippleEffect
+    Make<MeshRippleEffect>,
     nullptr,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
     nullptr,  // 20 CloudLayerEffect

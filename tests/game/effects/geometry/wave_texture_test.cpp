@@ -18,7 +18,7 @@
 #include "game/field/maps/layered_chip_map.h"
 #include "tests/support/effect_bench.h"
 
-namespace {
+namespace wave_texture_test {
 
 using qrvtest::EffectBench;
 using qrvtest::EffectBenchOptions;
@@ -341,4 +341,4 @@ TEST_F(WaveTextureTest, TextureTwoHoldsTheTexturePicture) {
   }
 }
 
-}  // namespace
+}  // namespace wave_texture_test
