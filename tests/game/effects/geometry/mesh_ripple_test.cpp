@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "drivers/contracts/screen_driver.h"
@@ -20,6 +22,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "host/random.h"
+#include "tests/support/device3d_model.h"
 #include "tests/support/effect_bench.h"
 
 namespace mesh_ripple_test {
@@ -78,7 +81,10 @@ EffectBenchOptions Options(bool device, std::int32_t sceneKind = 0) {
 // indices, and whether the back buffer was locked through the game's table at the time.
 class ScreenSpy {
  public:
-  ScreenSpy() : saved_(ScreenTable) {
+  // With `modelLayout`, every device draw of a shape is also drawn by the device model over the
+  // back buffer as it was, and the pixels are compared.
+  explicit ScreenSpy(std::optional<pixel_model::Layout> modelLayout = std::nullopt)
+      : saved_(ScreenTable), modelLayout_(modelLayout) {
     spy_ = this;
     ScreenTable.Lock = &Lock;
     ScreenTable.Unlock = &Unlock;
@@ -101,6 +107,8 @@ class ScreenSpy {
     PrimitiveList head;
     std::vector<D3DTLVERTEX> vertices;
     std::vector<std::uint16_t> indices;
+    int modelDifferences = 0;
+    int changed = 0;
   };
   // Lists of the mesh ripple (Gouraud, blend 5/6); the screen's own lists are left out.
   std::vector<Draw> draws;
@@ -132,7 +140,51 @@ class ScreenSpy {
   }
   static ScreenResult DrawPrimitives(ScreenRecord* screen, const PrimitiveList* list) {
     Record(true, list);
-    return spy_->saved_.DrawPrimitives(screen, list);
+    const bool compare = spy_->modelLayout_.has_value() && !spy_->draws.empty() &&
+                         spy_->draws.back().head.vertices == list->vertices;
+    std::vector<std::uint16_t> before;
+    if (compare) before = spy_->BackPixels();
+    const ScreenResult result = spy_->saved_.DrawPrimitives(screen, list);
+    if (compare) spy_->CompareWithModel(before, *list);
+    return result;
+  }
+  std::vector<std::uint16_t> BackPixels() {
+    LockInfo lock{};
+    if (!saved_.Lock(ScreenHandles.back, &lock)) return {};
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(lock.pitch) * lock.height);
+    std::copy(lock.bits, lock.bits + pixels.size(), pixels.begin());
+    width_ = static_cast<int>(lock.width);
+    height_ = static_cast<int>(lock.height);
+    pitch_ = static_cast<int>(lock.pitch);
+    saved_.Unlock(&lock);
+    return pixels;
+  }
+  // What the screen library sets for a Gouraud list without texture, blended 5/6.
+  void CompareWithModel(std::vector<std::uint16_t> model, const PrimitiveList& list) {
+    const std::vector<std::uint16_t> before = model;
+    const std::vector<std::uint16_t> device = BackPixels();
+    device3d_model::Device3DModel m;
+    m.SetRenderState(device3d_model::kStateDithering, 0);
+    m.SetRenderState(device3d_model::kStateShadeMode, 2);
+    m.SetRenderState(device3d_model::kStateCullMode, 1);
+    m.SetRenderState(device3d_model::kStateTextureHandle, 0);
+    m.SetRenderState(device3d_model::kStateAlphaBlendEnable, 1);
+    m.SetRenderState(device3d_model::kStateTextureMapBlend, 4);
+    m.SetRenderState(device3d_model::kStateSourceBlend, 5);
+    m.SetRenderState(device3d_model::kStateDestBlend, 6);
+    const device3d_model::Target target{model.data(), pitch_,        width_,
+                                        height_,      *modelLayout_, kView};
+    Draw& draw = draws.back();
+    if (m.DrawIndexedPrimitive(target, device3d_model::kTriangleList, list.vertices,
+                               list.vertexCount, list.indices, list.indexCount) != 0 ||
+        device.size() != model.size()) {
+      draw.modelDifferences = -1;
+      return;
+    }
+    for (std::size_t i = 0; i < device.size(); ++i) {
+      if (device[i] != model[i]) ++draw.modelDifferences;
+      if (device[i] != before[i]) ++draw.changed;
+    }
   }
   static bool DrawPrimitivesEmu(ScreenRecord* screen, const PrimitiveList* list) {
     Record(false, list);
@@ -141,7 +193,11 @@ class ScreenSpy {
 
   static inline ScreenSpy* spy_ = nullptr;
   ScreenDriver saved_;
+  std::optional<pixel_model::Layout> modelLayout_;
   std::uint16_t* backBits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int pitch_ = 0;
 };
 
 class MeshRippleTest : public ::testing::Test {
@@ -166,6 +222,29 @@ class MeshRippleTest : public ::testing::Test {
     return bench.game().actors[index];
   }
 };
+
+// Type 17 makes a mesh ripple; it ends the actor pass (the neighbour after it draws no actors)
+// and leaves every other pass and message to its neighbours as with no effect between them.
+TEST_F(MeshRippleTest, NeighboursSeeThePassesUnchangedButTheActorPassEnds) {
+  std::vector<std::string> logs[2];
+  for (const bool withEffect : {false, true}) {
+    EffectBench bench(Options(false));
+    AddActors(bench, {0, 2});
+    bench.AddPassRecorder("a");
+    if (withEffect) {
+      ASSERT_NE(Add(bench), nullptr);
+    }
+    bench.AddPassRecorder("b");
+    bench.StartAndPrepare();
+    bench.SendMessage(300, 1);
+    bench.RunFrames(2);
+    logs[withEffect ? 1 : 0] = bench.passLog();
+  }
+  std::vector<std::string> expected = logs[0];
+  std::erase_if(expected, [](const std::string& line) { return line.starts_with("b DrawActors"); });
+  EXPECT_EQ(logs[1], expected);
+  EXPECT_NE(logs[1].size(), logs[0].size());
+}
 
 TEST_F(MeshRippleTest, Message268AttachesUpToFourActors) {
   EffectBench bench(Options(false));
@@ -325,6 +404,28 @@ TEST_F(MeshRippleTest, BothPathsDrawTheSameTriangles) {
       EXPECT_EQ(soft.vertices[v].sy, hard.vertices[v].sy);
       EXPECT_EQ(soft.vertices[v].color, hard.vertices[v].color);
       EXPECT_TRUE(std::isfinite(soft.vertices[v].sx) && std::isfinite(soft.vertices[v].sy));
+    }
+  }
+}
+
+// On the device every shape's pixels are those the device model draws from the same list, in
+// both layouts, and the shapes do change the view.
+TEST_F(MeshRippleTest, TheDeviceDrawsTheShapesAsTheModelDoes) {
+  for (const bool rgb565 : {true, false}) {
+    SCOPED_TRACE(rgb565);
+    EffectBenchOptions options = Options(true);
+    options.rgb565 = rgb565;
+    EffectBench bench(options);
+    Add(bench);
+    const std::vector<std::int32_t> actors = AddActors(bench, {2, 2, 2});
+    bench.StartAndPrepare();
+    for (std::int32_t i = 0; i < 3; ++i) bench.SendMessage(268, actors[i], i);
+    ScreenSpy spy(rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555);
+    bench.RunFrames(2, 4096);
+    ASSERT_EQ(spy.draws.size(), 6u);
+    for (const ScreenSpy::Draw& draw : spy.draws) {
+      EXPECT_EQ(draw.modelDifferences, 0);
+      EXPECT_GT(draw.changed, 100);
     }
   }
 }

@@ -101,6 +101,25 @@ class WaveTextureTest : public ::testing::Test {
   }
 };
 
+// Type 8 makes a wave texture; its neighbours in the list see every pass and message in order,
+// as with no effect between them.
+TEST_F(WaveTextureTest, NeighboursSeeThePassesUnchanged) {
+  std::vector<std::string> logs[2];
+  for (const bool withEffect : {false, true}) {
+    EffectBench bench(Options(0, true));
+    bench.AddPassRecorder("a");
+    if (withEffect) {
+      ASSERT_NE(Add(bench), nullptr);
+    }
+    bench.AddPassRecorder("b");
+    bench.StartAndPrepare();
+    bench.SendMessage(257);
+    bench.RunFrames(2);
+    logs[withEffect ? 1 : 0] = bench.passLog();
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+}
+
 TEST_F(WaveTextureTest, NothingIsDrawnBeforeMessage257) {
   for (const bool device : {false, true}) {
     SCOPED_TRACE(device);
