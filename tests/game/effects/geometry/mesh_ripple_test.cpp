@@ -430,6 +430,27 @@ TEST_F(MeshRippleTest, TheDeviceDrawsTheShapesAsTheModelDoes) {
   }
 }
 
+// Without the back buffer's lock the actors the game draws are skipped; the shapes, which the
+// screen library draws, still go out, and the pass still ends with the effect.
+TEST_F(MeshRippleTest, AFailedLockSkipsOnlyTheActorsTheGameDraws) {
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device);
+    EffectBench bench(Options(device));
+    MeshRippleEffect* effect = Add(bench);
+    ASSERT_NE(effect, nullptr);
+    const std::vector<std::int32_t> actors = AddActors(bench, {0, 2, 0});
+    bench.StartAndPrepare();
+    bench.SendMessage(268, actors[1], 1);
+    ScreenSpy spy;
+    bench.FailLocksOf(ScreenHandles.back);
+    bench.RunFrames(1);
+    bench.FailLocksOf(nullptr);
+    EXPECT_EQ(spy.draws.size(), 1u);
+    EXPECT_EQ(spy.backHeld, 0);
+    EXPECT_TRUE(effect->DrawActors(bench.game().drawList, 0, 0));
+  }
+}
+
 // A shape fills arrays of its size exactly; one entry less of either drops it whole.
 TEST_F(MeshRippleTest, ShapesFitTheirArraysExactlyAndAreDroppedWhole) {
   EffectBench bench(Options(false));
