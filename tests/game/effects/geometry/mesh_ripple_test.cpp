@@ -246,6 +246,29 @@ TEST_F(MeshRippleTest, NeighboursSeeThePassesUnchangedButTheActorPassEnds) {
   EXPECT_NE(logs[1].size(), logs[0].size());
 }
 
+// An effect before it that draws the actors ends the pass: the mesh ripple draws no shape and
+// no actor, and the view is the one that effect made.
+TEST_F(MeshRippleTest, AnEarlierEffectThatDrawsTheActorsWins) {
+  std::uint64_t sums[2] = {};
+  for (const bool withEffect : {false, true}) {
+    EffectBench bench(Options(false));
+    const std::vector<std::int32_t> actors = AddActors(bench, {2, 0});
+    bench.AddPassRecorder("first").drawsActors = true;
+    if (withEffect) {
+      ASSERT_NE(Add(bench), nullptr);
+    }
+    bench.StartAndPrepare();
+    if (withEffect) {
+      EXPECT_FALSE(bench.SendMessage(268, actors[0], 0));
+    }
+    ScreenSpy spy;
+    bench.RunFrames(2);
+    EXPECT_TRUE(spy.draws.empty());
+    sums[withEffect ? 1 : 0] = bench.BackChecksum(kView);
+  }
+  EXPECT_EQ(sums[0], sums[1]);
+}
+
 TEST_F(MeshRippleTest, Message268AttachesUpToFourActors) {
   EffectBench bench(Options(false));
   MeshRippleEffect* effect = Add(bench);
