@@ -164,7 +164,7 @@ void MeshRippleEffect::DrawShape(Game& game, const Actor& actor,
   batch.list.shadeMode = 2;
   batch.list.srcBlend = 5;
   batch.list.destBlend = 6;
-  batch.offsetX = static_cast<float>(screen.x + 16);
+  batch.offsetX = static_cast<float>(std::int64_t{screen.x} + 16);
   batch.offsetY = static_cast<float>(screen.y);
   const std::uint32_t time = game.state != nullptr ? game.state->Time : 0;
   if (BuildShape(batch, attachment, actor.PtnNo, time)) batch.Flush();

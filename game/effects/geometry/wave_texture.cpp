@@ -103,14 +103,17 @@ void WaveTextureEffect::BuildMesh(std::int32_t scrollX, std::int32_t scrollY, st
       (ClockProduct(time, static_cast<std::uint32_t>(uSpeed_)) >> 16) & 255);
   const auto left = static_cast<float>(ViewRect.left);
   const auto top = static_cast<float>(ViewRect.top);
+  // The mesh's map origin; 64-bit so that no scroll or amplitude overflows.
+  const std::int64_t originX = std::int64_t{scrollX} + fx;
+  const std::int64_t originY = std::int64_t{scrollY} + fy;
   D3DTLVERTEX* vertex = primitives_.vertices;
   for (std::int32_t r = 0; r < kWaveRows; ++r) {
     const std::int32_t y = kCell * r;
-    const auto h = static_cast<std::uint32_t>(scrollX + fx + scrollY + fy + y);
+    const auto h = static_cast<std::uint32_t>(originX + originY + y);
     std::uint32_t xFrequency = static_cast<std::uint32_t>(xFrequency_);
     std::uint32_t yFrequency = static_cast<std::uint32_t>(yFrequency_);
     // Alternate cell rows of the map wave the other way.
-    if (((scrollY + fy + y) & 32) != 0) {
+    if (((originY + y) & 32) != 0) {
       xFrequency = 0u - xFrequency;
       yFrequency = 0u - yFrequency;
     }
@@ -122,14 +125,14 @@ void WaveTextureEffect::BuildMesh(std::int32_t scrollX, std::int32_t scrollY, st
       const std::int32_t dx = MulFixed16(SineAt(static_cast<std::int32_t>(b >> 16)), xAmplitude_);
       const std::int32_t dy =
           MulFixed16(SineAt(static_cast<std::int32_t>(a >> 16) + 64), yAmplitude_);
-      *vertex++ = D3DTLVERTEX{static_cast<float>(x + dx + fx) + left,
-                              static_cast<float>(y + dy + fy) + top,
+      *vertex++ = D3DTLVERTEX{static_cast<float>(std::int64_t{x} + dx + fx) + left,
+                              static_cast<float>(std::int64_t{y} + dy + fy) + top,
                               kWaveDepth,
                               1.0f,
                               0xFFFFFFFFu,
                               0,
-                              static_cast<float>(scrollX + fx + x - uo) / 256.0f,
-                              static_cast<float>(scrollY + fy + y - vo) / 256.0f};
+                              static_cast<float>(originX + x - uo) / 256.0f,
+                              static_cast<float>(originY + y - vo) / 256.0f};
       a += kCell * yFrequency;
       b += kCell * xFrequency;
     }

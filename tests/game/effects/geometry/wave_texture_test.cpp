@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -331,6 +332,31 @@ TEST_F(WaveTextureTest, AScrollOfACellMovesTheOriginBackAWholeCell) {
       if (r + 1 < kWaveRows) {
         EXPECT_EQ(down[i].tv, at[i + 20].tv);
       }
+    }
+  }
+}
+
+// Scroll positions and amplitudes at the ends of the int32 range still give finite vertices
+// (the sums are taken in 64 bits).
+TEST_F(WaveTextureTest, ExtremeScrollsAndAmplitudesStayFinite) {
+  EffectBench bench(Options(1, true));
+  WaveTextureEffect* effect = Add(bench, WaveParams{.uSpeed = 2147483647,
+                                                    .vSpeed = -2147483647 - 1,
+                                                    .xPhaseSpeed = 2147483647,
+                                                    .yPhaseSpeed = -7,
+                                                    .xFrequency = 2147483647,
+                                                    .yFrequency = -2147483647 - 1,
+                                                    .xAmplitude = 2147483647,
+                                                    .yAmplitude = -2147483647 - 1});
+  ASSERT_NE(effect, nullptr);
+  bench.StartAndPrepare();
+  for (const std::int32_t scroll : {2147483647, -2147483647 - 1, 0}) {
+    effect->BuildMesh(scroll, scroll, 0xFFFFFFFFu);
+    for (std::int32_t i = 0; i < kWaveVertices; ++i) {
+      const D3DTLVERTEX& v = effect->Primitives().vertices[i];
+      ASSERT_TRUE(std::isfinite(v.sx) && std::isfinite(v.sy) && std::isfinite(v.tu) &&
+                  std::isfinite(v.tv))
+          << scroll << " " << i;
     }
   }
 }
