@@ -412,6 +412,20 @@ TEST_F(MeshRippleTest, BothPathsDrawTheSameTriangles) {
   }
   ASSERT_EQ(draws[0].size(), 9u);
   ASSERT_EQ(draws[1].size(), 9u);
+  // The software path's shapes show in the view: without the attachments it differs.
+  std::uint64_t sums[2] = {};
+  for (const bool attached : {false, true}) {
+    EffectBench bench(Options(false));
+    Add(bench);
+    const std::vector<std::int32_t> actors = AddActors(bench, {2, 2, 2});
+    bench.StartAndPrepare();
+    if (attached) {
+      for (std::int32_t i = 0; i < 3; ++i) bench.SendMessage(268, actors[i], i);
+    }
+    bench.RunFrames(3);
+    sums[attached ? 1 : 0] = bench.BackChecksum(kView);
+  }
+  EXPECT_NE(sums[0], sums[1]);
   for (std::size_t i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     const ScreenSpy::Draw& soft = draws[0][i];
