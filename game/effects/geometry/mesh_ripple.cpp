@@ -32,7 +32,7 @@ Vector3 Point(double x, double y, double z) {
   return Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
-// The quads between ring `ring` and the next of rings of 16 vertices, two triangles each.
+// The 16 quads between ring `ring` and ring `ring` + 1 (16 vertices each), two triangles each.
 void AddRingQuads(PrimitiveBatch& batch, std::int32_t first, std::int32_t ring) {
   for (std::int32_t j = 0; j < kRingVertices; ++j) {
     const std::int32_t v00 = first + kRingVertices * ring + j;
