@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,8 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/geometry/jointed_arm.h"
+#include "game/effects/geometry/mesh_ripple.h"
+#include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/field/maps/layered_chip_map.h"
@@ -1006,6 +1009,111 @@ void BM_TileCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_TileCopy)->Unit(benchmark::kNanosecond);
 
+// Effects 8 and 17 over the busy sorted frame. The wave texture on the device: the composed
+// view with 24 walking sprites, then the 20 x 14 textured mesh (280 vertices, 494 triangles)
+// drawn last. The mesh ripple: the composed view, then the effect draws 24 of the game's actors
+// itself, four of them as shapes (bowl, swirl disc, ribbons, bowl: 1,198 vertices, 1,920
+// triangles) flushed on the software or the device path, the others with Game::DrawActor.
+void AddGeometryEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  const auto image = [](std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::int32_t v : {width, height}) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    for (std::int32_t i = 0; i < width * height; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(i * 29));
+      bytes.push_back(static_cast<std::uint8_t>(i * 7 & 0x7F));
+    }
+    for (std::int32_t i = 0; i < width * height; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(8 + i % 25));
+    }
+    return qrvtools::ArchiveEntry::Packed(std::move(bytes));
+  };
+  entries[static_cast<FileId>(kWaveTexturePicture)] = image(256, 256);
+  entries[static_cast<FileId>(kWaveStillPicture)] = image(256, 256);
+  entries[static_cast<FileId>(kMeshRippleTexture)] = image(256, 128);
+}
+
+void BM_WaveTextureFrame(benchmark::State& state) {
+  BuildSineTable();
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  SceneEffectParams params{};
+  const std::int32_t values[9] = {300, 200, 500, 700, 3, 2, 6, 5, 0};
+  std::copy(std::begin(values), std::end(values), params.value);
+  auto* wave = ArenaNew<WaveTextureEffect>(params);
+  wave->Prepare();
+  EffectMessageData on{};
+  wave->Message(kWaveSwitchOnMessage, on);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  game->scene = &map;
+  Settings.EnableDirect3D = true;
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    gSorted->Frame(24, step);
+    wave->DrawLast();
+    ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  game->state->Time = time;
+  Settings.EnableDirect3D = enable3D;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_WaveTextureFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshRippleFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr) return;
+  constexpr int kShown = 24;
+  if (game->actorCount < kShown) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* ripple = ArenaNew<MeshRippleEffect>(SceneEffectParams{});
+  ripple->Prepare();
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::int32_t count = game->actorCount;
+  std::vector<Actor> kept(kShown);
+  game->scene = &map;
+  Settings.EnableDirect3D = device;
+  game->actorCount = kShown;
+  for (int i = 0; i < kShown; ++i) {
+    Actor& a = *game->actors[i];
+    kept[i] = a;
+    a.DispPosX = map.scrollX + 24 + (i % 6) * 80;
+    a.DispPosY = map.scrollY + 72 + (i / 6) * 72;
+    if (i < 4) {
+      a.Status |= 0x02;
+      EffectMessageData attach{};
+      attach.word[0] = i;
+      attach.word[1] = i % 3;
+      ripple->Message(kMeshAttachMessage, attach);
+    }
+  }
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    gSorted->Frame(0, step);
+    ripple->DrawActors(game->actors, 0, 0);
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  state.counters["shapes"] = ripple->Attachments();
+  for (int i = 0; i < kShown; ++i) *game->actors[i] = kept[i];
+  game->actorCount = count;
+  Settings.EnableDirect3D = enable3D;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_MeshRippleFrame, software, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MeshRippleFrame, device, true)->Unit(benchmark::kMicrosecond);
+
 // The physical limit: one 640x480 16-bit frame copied.
 void BM_FrameCopy(benchmark::State& state) {
   std::vector<std::uint16_t> from(640 * 480, 0x1234);
@@ -1063,6 +1171,7 @@ int main(int argc, char** argv) {
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   AddMetaballEntries(entries);
   AddArmEntries(entries);
+  AddGeometryEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();

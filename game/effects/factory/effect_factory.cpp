@@ -4,6 +4,8 @@
 
 #include "game/core/base/arena.h"
 #include "game/effects/geometry/jointed_arm.h"
+#include "game/effects/geometry/mesh_ripple.h"
+#include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/tiles/tile_animation.h"
@@ -35,7 +37,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
     nullptr,  // 7 ChipLightEffect
-    nullptr,  // 8 WaveTextureEffect
+    &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
     nullptr,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
@@ -44,7 +46,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     nullptr,  // 16 MarkerLinesEffect
-    nullptr,  // 17 MeshRippleEffect
+    &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
     nullptr,  // 20 CloudLayerEffect
