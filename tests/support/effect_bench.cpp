@@ -28,6 +28,7 @@
 #include "host/random.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/support/device3d_recorder.h"
 #include "tests/support/golden_image.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
@@ -58,36 +59,7 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
   return 0;
 }
 
-// One line per device call, as the screen library's device tests write them.
-class DeviceRecorder final : public host::Device3DObserver {
- public:
-  DeviceRecorder() : previous_(host::SetDevice3DObserver(this)) {}
-  ~DeviceRecorder() override { host::SetDevice3DObserver(previous_); }
-  DeviceRecorder(const DeviceRecorder&) = delete;
-  DeviceRecorder& operator=(const DeviceRecorder&) = delete;
-
-  void OnBeginScene() override { log.push_back("begin"); }
-  void OnEndScene() override { log.push_back("end"); }
-  void OnRenderState(std::uint32_t state, std::uint32_t value) override {
-    log.push_back(std::to_string(state) + "=" + std::to_string(value));
-  }
-  void OnViewport(const host::DeviceRect& r, bool accepted) override {
-    log.push_back("viewport " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                  std::to_string(r.right) + "," + std::to_string(r.bottom) +
-                  (accepted ? " ok" : " refused"));
-  }
-  void OnDraw(host::PrimitiveType type, std::int32_t vertices, std::int32_t indices,
-              host::DeviceResult result) override {
-    log.push_back("draw " + std::to_string(static_cast<int>(type)) + " " +
-                  std::to_string(vertices) + " " + std::to_string(indices) + " -> " +
-                  std::to_string(result));
-  }
-
-  std::vector<std::string> log;
-
- private:
-  host::Device3DObserver* previous_;
-};
+using DeviceRecorder = Device3DRecorder;
 
 // The sounds the mixer was asked to play; the observer is a plain function.
 struct SoundLog {
