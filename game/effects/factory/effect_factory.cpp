@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/staged/sky_light.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
-    nullptr,  // 26 SkyLightEffect
+    &Make<SkyLightEffect>,
     nullptr,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
