@@ -67,7 +67,6 @@ constexpr std::int32_t kBeamDepth = 256;
 constexpr std::int32_t kDarkLevel = 192;
 // The glow picture's block of the tile window: columns 9..22, rows 0..13.
 constexpr std::int32_t kGlowColumn = 9;
-constexpr int kGlowCells = 14;
 constexpr float kDeviceDepth = 0.0f;
 
 // A coordinate in 1/256 pixel, held far inside the 32-bit range.
@@ -120,6 +119,14 @@ std::int32_t SkyLightEffect::WhiteAt(std::uint32_t t) {
   return w > 31 ? 31 : static_cast<std::int32_t>(w);
 }
 
+void SkyLightEffect::ReadBeamGrid(std::span<const std::uint8_t> entry, std::uint16_t* grid) {
+  const std::size_t entries = std::min(entry.size() / 2, kBeamGridEntries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    grid[i] = static_cast<std::uint16_t>(entry[2 * i] | entry[2 * i + 1] << 8);
+  }
+  std::fill(grid + entries, grid + kBeamGridEntries, std::uint16_t{0});
+}
+
 void SkyLightEffect::Prepare() {
   const Game* game = Game::Instance();
   step_ = 0;
@@ -140,8 +147,7 @@ void SkyLightEffect::Prepare() {
   // Read with their capacity: what an entry lacks reads as 0, what it has beyond is ignored.
   std::uint32_t size = 0;
   void* const grid = LoadPackedFile(static_cast<FileId>(kBeamGrid), &size);
-  std::memset(beamData_, 0, sizeof beamData_);
-  std::memcpy(beamData_, grid, std::min<std::size_t>(size, sizeof beamData_));
+  ReadBeamGrid({static_cast<const std::uint8_t*>(grid), size}, beamData_);
   ArenaRelease(grid);
   glowData_ = static_cast<const MapChip*>(LoadPackedFile(static_cast<FileId>(kGlowChips), &size));
   glowCount_ = static_cast<std::int32_t>(size / sizeof(MapChip));
@@ -252,21 +258,19 @@ void SkyLightEffect::Whiten(SortedTileMap* map, std::int32_t w) {
 }
 
 void SkyLightEffect::Glow(SortedTileMap& map, std::int32_t group) {
-  const std::size_t start =
-      std::size_t{160} * static_cast<std::size_t>(group % 2 + 80 * (group / 2));
   const POINT origin{FloorDiv(map.scrollX, 16), FloorDiv(map.scrollY, 16)};
-  for (int row = 0; row < kGlowCells; ++row) {
-    for (int column = 0; column < kGlowCells; ++column) {
-      const std::uint16_t entry = beamData_[start + 640 * row + 5 * column];
-      // An entry naming a record the glow file lacks draws nothing.
-      if (entry == 0 || entry >= glowCount_) continue;
-      TileListHead* head = map.CellListAt(origin.x + kGlowColumn + column, origin.y + row);
-      if (head == nullptr) continue;
-      const std::uint16_t n = map.AddNode(TileNode::Chip(0, kGlowDepth, entry, 0, glowData_));
-      if (n == kNoNode) return;
-      map.InsertNode(*head, n, n, false);
+  bool full = false;
+  ForEachGlowCell(beamData_, glowCount_, group, [&](int row, int column, std::uint16_t entry) {
+    TileListHead* head =
+        full ? nullptr : map.CellListAt(origin.x + kGlowColumn + column, origin.y + row);
+    if (head == nullptr) return;
+    const std::uint16_t n = map.AddNode(TileNode::Chip(0, kGlowDepth, entry, 0, glowData_));
+    if (n == kNoNode) {
+      full = true;
+      return;
     }
-  }
+    map.InsertNode(*head, n, n, false);
+  });
 }
 
 void SkyLightEffect::Beams(SortedTileMap* map, std::uint32_t now) {

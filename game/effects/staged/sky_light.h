@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "drivers/contracts/screen_records.h"
 #include "game/core/graphics/chip_set.h"
@@ -85,6 +86,23 @@ class SkyLightEffect final : public SceneEffect {
   static SkyPoint PointOf(std::int32_t group, std::int32_t i);
   // The white level 0..31 at t clock units into step 3 (held at 31).
   static std::int32_t WhiteAt(std::uint32_t t);
+  // The beam grid entry read into `grid` (kBeamGridEntries) with its capacity: what the entry
+  // lacks reads as 0, what it has beyond is ignored.
+  static void ReadBeamGrid(std::span<const std::uint8_t> entry, std::uint16_t* grid);
+  // f (row, column, record) for each glow cell of group g whose entry names one of the first
+  // `records` glow records; the others draw nothing.
+  template <class F>
+  static void ForEachGlowCell(const std::uint16_t* grid, std::int32_t records, std::int32_t group,
+                              F&& f) {
+    const std::size_t start =
+        std::size_t{160} * static_cast<std::size_t>(group % 2 + 80 * (group / 2));
+    for (int row = 0; row < 14; ++row) {
+      for (int column = 0; column < 14; ++column) {
+        const std::uint16_t entry = grid[start + 640 * std::size_t(row) + 5 * std::size_t(column)];
+        if (entry != 0 && entry < records) f(row, column, entry);
+      }
+    }
+  }
 
   // ---- State, read by tests ----
   bool Ready() const { return ready_.IsReady(); }
