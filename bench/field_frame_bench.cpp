@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/staged/sky_light.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -384,9 +386,11 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
     picture_.Create(512, 320, false, pictureBits_.data());
   }
 
-  // One frame; `actors` walking sprites, every third faded and every fifth in fog.
-  void Frame(int actors, int step) {
+  // One frame; `actors` walking sprites, every third faded and every fifth in fog. `afterMap`
+  // puts a scene effect's nodes in after the base layer.
+  void Frame(int actors, int step, const std::function<void()>& afterMap = {}) {
     map_->BuildBaseLayer();
+    if (afterMap) afterMap();
     for (int i = 0; i < actors; ++i) {
       const int x = 64 + (i % 6) * 72 + (step + i) % 16;
       const int y = 96 + (i / 6) * 64;
@@ -755,6 +759,74 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
+// The sky light in step 3 over the sorted tile map with 24 walking sprites: group 5's 61 beams
+// half grown, its glow cells and 128 sparks (respawned every 20 frames, as long as they live),
+// on the software path (beams as span nodes in the tile lists) or the device path (beams as
+// a Gouraud list over the composed view).
+void AddSkyLightEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<std::uint8_t> palette;
+  for (const std::int32_t v : {256, 1}) {
+    for (int i = 0; i < 4; ++i) palette.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  for (int i = 0; i < 256; ++i) {
+    palette.push_back(static_cast<std::uint8_t>(i));
+    palette.push_back(static_cast<std::uint8_t>(0x7C | (i >> 6)));
+  }
+  entries[SkyLightEffect::kPaletteImage] = qrvtools::ArchiveEntry::Packed(std::move(palette));
+  // Group 5's glow picture: every cell of its 14 x 14 block names one of 8 records.
+  std::vector<std::uint8_t> grid(2 * SkyLightEffect::kBeamGridEntries);
+  for (int row = 0; row < 14; ++row) {
+    for (int column = 0; column < 14; ++column) {
+      const std::size_t at = 160 * (1 + 80 * 2) + 640 * row + 5 * column;
+      grid[2 * at] = static_cast<std::uint8_t>(1 + (row + column) % 7);
+    }
+  }
+  entries[SkyLightEffect::kBeamGrid] = qrvtools::ArchiveEntry::Packed(std::move(grid));
+  std::vector<std::uint8_t> glow(8 * sizeof(MapChip));
+  for (std::size_t i = 0; i < glow.size(); ++i) glow[i] = static_cast<std::uint8_t>(i * 13);
+  entries[SkyLightEffect::kGlowChips] = qrvtools::ArchiveEntry::Packed(std::move(glow));
+  std::vector<std::uint8_t> spark(sizeof(SpriteChip));
+  for (std::size_t i = 0; i < spark.size(); ++i) spark[i] = static_cast<std::uint8_t>(i * 7);
+  entries[SkyLightEffect::kSparkChips] = qrvtools::ArchiveEntry::Packed(std::move(spark));
+}
+
+void BM_SkyLightFrame(benchmark::State& state, bool device) {
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* fx = ArenaNew<SkyLightEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData data;
+  for (int i = 0; i < 3; ++i) fx->Message(276, data);
+  const std::uint32_t now = fx->StepStart() + 60'000;
+  const bool enable3D = Settings.EnableDirect3D;
+  Settings.EnableDirect3D = device;
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 20 == 0) {
+      fx->Sparks().Clear();
+      for (int i = 0; fx->Sparks().LiveCount() < SkyLightEffect::kSparks; ++i) {
+        const SkyPoint p = SkyLightEffect::PointOf(5, i % SkyLightEffect::PointCountOf(5));
+        fx->SpawnSpark(p.x, p.y, now);
+      }
+    }
+    ++step;
+    gSorted->Frame(24, step, [&] { fx->DrawOnMap(&map, now); });
+    if (device) {
+      fx->DrawDevice();
+      ScreenTable.EndScene(ScreenHandles.screen);
+    }
+  }
+  state.counters["beams"] = fx->BeamCount();
+  state.counters["sparks"] = fx->Sparks().LiveCount();
+  Settings.EnableDirect3D = enable3D;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_SkyLightFrame, software, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true)->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -797,6 +869,7 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/qrv-field-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  AddSkyLightEntries(entries);
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;

@@ -348,7 +348,10 @@ void SkyLightEffect::DrawAfterMap() {
   const std::uint32_t now = game->state != nullptr ? game->state->Time : 0;
   // The steps run on any map, so a script polling 277 never waits for ever; only a sorted tile
   // map gets nodes.
-  SortedTileMap* map = SortedTiles(*game);
+  DrawOnMap(SortedTiles(*game), now);
+}
+
+void SkyLightEffect::DrawOnMap(SortedTileMap* map, std::uint32_t now) {
   RunStep(map, now);
   MoveSparks(now);
   if (map == nullptr) return;
@@ -425,6 +428,11 @@ void SkyLightEffect::DrawLast() {
   if (!ready_ || !Settings.EnableDirect3D || ScreenTable.DrawPrimitives == nullptr) return;
   Game* game = Game::Instance();
   if (game == nullptr || SortedTiles(*game) == nullptr) return;
+  DrawDevice();
+}
+
+void SkyLightEffect::DrawDevice() {
+  if (ScreenTable.DrawPrimitives == nullptr) return;
   DrawDeviceBeams();
   DrawWhiteQuad();
 }

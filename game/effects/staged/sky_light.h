@@ -67,6 +67,10 @@ class SkyLightEffect final : public SceneEffect {
   // ---- The steps, on a given clock (GameState Time) ----
   // Clears the beams and runs the current step; the map's nodes only when there is a map.
   void RunStep(SortedTileMap* map, std::uint32_t now);
+  // DrawAfterMap's work on `map` (null: another kind of map, the steps only).
+  void DrawOnMap(SortedTileMap* map, std::uint32_t now);
+  // DrawLast's work on the device: the beams, then the white quad.
+  void DrawDevice();
   // Moves the sparks one frame and returns the old ones to the pool.
   void MoveSparks(std::uint32_t now);
   // Two sparks at each point of group g (the pool may drop some).
