@@ -378,11 +378,12 @@ std::uint32_t SkyLightEffect::DeviceColour(std::int32_t index) const {
   return static_cast<std::uint32_t>(index) << 24 | eight(10) << 16 | eight(5) << 8 | eight(0);
 }
 
-void SkyLightEffect::DrawDeviceBeams() {
-  if (beamCount_ <= 0) return;
-  const std::uint32_t top = DeviceColour(255);
-  const std::uint32_t middle = DeviceColour(63);
-  const std::uint32_t bottom = DeviceColour(0);
+void SkyLightEffect::BuildDeviceLists() {
+  beamList_.vertexCount = 0;
+  beamList_.indexCount = 0;
+  const std::uint32_t topColour = DeviceColour(255);
+  const std::uint32_t middleColour = DeviceColour(63);
+  const std::uint32_t bottomColour = DeviceColour(0);
   const auto vertex = [this](const SkyPoint& p, std::uint32_t colour) {
     return D3DTLVERTEX{ScreenX(p.x), ScreenY(p.y), kDeviceDepth, 1.0f, colour, 0, 0.0f, 0.0f};
   };
@@ -392,12 +393,12 @@ void SkyLightEffect::DrawDeviceBeams() {
   for (std::int32_t k = 0; k < beamCount_; ++k) {
     const SkyBeam& beam = beams_[k];
     D3DTLVERTEX* v = beamVertices_ + 6 * k;
-    v[0] = vertex(beam.topLeft, top);
-    v[1] = vertex(beam.topRight, top);
-    v[2] = vertex(along(beam.topLeft, beam.bottomLeft), middle);
-    v[3] = vertex(along(beam.topRight, beam.bottomRight), middle);
-    v[4] = vertex(beam.bottomLeft, bottom);
-    v[5] = vertex(beam.bottomRight, bottom);
+    v[0] = vertex(beam.topLeft, topColour);
+    v[1] = vertex(beam.topRight, topColour);
+    v[2] = vertex(along(beam.topLeft, beam.bottomLeft), middleColour);
+    v[3] = vertex(along(beam.topRight, beam.bottomRight), middleColour);
+    v[4] = vertex(beam.bottomLeft, bottomColour);
+    v[5] = vertex(beam.bottomRight, bottomColour);
     const auto base = static_cast<std::uint16_t>(6 * k);
     const std::uint16_t quads[12] = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4};
     for (int i = 0; i < 12; ++i) {
@@ -406,12 +407,8 @@ void SkyLightEffect::DrawDeviceBeams() {
   }
   beamList_.vertexCount = 6 * beamCount_;
   beamList_.indexCount = 12 * beamCount_;
-  ScreenTable.DrawPrimitives(ScreenHandles.screen, &beamList_);
-}
 
-void SkyLightEffect::DrawWhiteQuad() {
-  // An invisible quad is not drawn.
-  if (whiteLevel_ <= 0) return;
+  // The white quad covers the view.
   const std::uint32_t colour = static_cast<std::uint32_t>(whiteLevel_) << 24 | 0xFFFFFF;
   const auto left = static_cast<float>(ViewRect.left);
   const auto top = static_cast<float>(ViewRect.top);
@@ -421,7 +418,6 @@ void SkyLightEffect::DrawWhiteQuad() {
   whiteVertices_[1] = D3DTLVERTEX{right, top, kDeviceDepth, 1.0f, colour, 0, 0.0f, 0.0f};
   whiteVertices_[2] = D3DTLVERTEX{left, bottom, kDeviceDepth, 1.0f, colour, 0, 0.0f, 0.0f};
   whiteVertices_[3] = D3DTLVERTEX{right, bottom, kDeviceDepth, 1.0f, colour, 0, 0.0f, 0.0f};
-  ScreenTable.DrawPrimitives(ScreenHandles.screen, &whiteList_);
 }
 
 void SkyLightEffect::DrawLast() {
@@ -433,8 +429,10 @@ void SkyLightEffect::DrawLast() {
 
 void SkyLightEffect::DrawDevice() {
   if (ScreenTable.DrawPrimitives == nullptr) return;
-  DrawDeviceBeams();
-  DrawWhiteQuad();
+  BuildDeviceLists();
+  if (beamList_.vertexCount > 0) ScreenTable.DrawPrimitives(ScreenHandles.screen, &beamList_);
+  // An invisible quad is not drawn.
+  if (whiteLevel_ > 0) ScreenTable.DrawPrimitives(ScreenHandles.screen, &whiteList_);
 }
 
 bool SkyLightEffect::Message(std::int32_t id, EffectMessageData& data) {

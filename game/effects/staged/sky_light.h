@@ -71,6 +71,8 @@ class SkyLightEffect final : public SceneEffect {
   void DrawOnMap(SortedTileMap* map, std::uint32_t now);
   // DrawLast's work on the device: the beams, then the white quad.
   void DrawDevice();
+  // The device lists of the current beams and white level (BeamList, WhiteList).
+  void BuildDeviceLists();
   // Moves the sparks one frame and returns the old ones to the pool.
   void MoveSparks(std::uint32_t now);
   // Two sparks at each point of group g (the pool may drop some).
@@ -121,7 +123,7 @@ class SkyLightEffect final : public SceneEffect {
   std::uint16_t BeamEntry(std::size_t i) const { return beamData_[i]; }
   FixedPool<SkySpark, kSparks>& Sparks() { return sparks_; }
   const ChipSet& SparkChips() const { return sparkChips_; }
-  // The device lists of the last DrawLast.
+  // The device lists BuildDeviceLists made.
   const PrimitiveList& BeamList() const { return beamList_; }
   const PrimitiveList& WhiteList() const { return whiteList_; }
 
@@ -133,8 +135,6 @@ class SkyLightEffect final : public SceneEffect {
   void Glow(SortedTileMap& map, std::int32_t group);
   void FillBeams(SortedTileMap& map) const;
   void DrawSparks(SortedTileMap& map, std::uint32_t now);
-  void DrawDeviceBeams();
-  void DrawWhiteQuad();
   // Screen x and y of view point p.
   float ScreenX(double x) const;
   float ScreenY(double y) const;
