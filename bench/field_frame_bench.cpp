@@ -760,9 +760,9 @@ void BM_FrameCopy(benchmark::State& state) {
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 // The sky light in step 3 over the sorted tile map with 24 walking sprites: group 5's 61 beams
-// half grown, its glow cells and 128 sparks (respawned every 20 frames, as long as they live),
-// on the software path (beams as span nodes in the tile lists) or the device path (beams as
-// a Gouraud list over the composed view).
+// half grown (60,000 units in), its glow cells and 128 sparks (respawned every 20 frames, as long
+// as they live), on the software path (beams as span nodes in the tile lists) or the device path
+// (beams as a Gouraud list over the composed view).
 void AddSkyLightEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
   std::vector<std::uint8_t> palette;
   for (const std::int32_t v : {256, 1}) {
@@ -773,12 +773,14 @@ void AddSkyLightEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
     palette.push_back(static_cast<std::uint8_t>(0x7C | (i >> 6)));
   }
   entries[SkyLightEffect::kPaletteImage] = qrvtools::ArchiveEntry::Packed(std::move(palette));
-  // Group 5's glow picture: every cell of its 14 x 14 block names one of 8 records.
+  // Every group's glow picture: each cell of its 14 x 14 block names one of 8 records.
   std::vector<std::uint8_t> grid(2 * SkyLightEffect::kBeamGridEntries);
-  for (int row = 0; row < 14; ++row) {
-    for (int column = 0; column < 14; ++column) {
-      const std::size_t at = 160 * (1 + 80 * 2) + 640 * row + 5 * column;
-      grid[2 * at] = static_cast<std::uint8_t>(1 + (row + column) % 7);
+  for (int group = 0; group < SkyLightEffect::kGroups; ++group) {
+    for (int row = 0; row < 14; ++row) {
+      for (int column = 0; column < 14; ++column) {
+        const std::size_t at = 160 * (group % 2 + 80 * (group / 2)) + 640 * row + 5 * column;
+        grid[2 * at] = static_cast<std::uint8_t>(1 + (row + column) % 7);
+      }
     }
   }
   entries[SkyLightEffect::kBeamGrid] = qrvtools::ArchiveEntry::Packed(std::move(grid));
@@ -790,14 +792,14 @@ void AddSkyLightEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
   entries[SkyLightEffect::kSparkChips] = qrvtools::ArchiveEntry::Packed(std::move(spark));
 }
 
-void BM_SkyLightFrame(benchmark::State& state, bool device) {
+void BM_SkyLightFrame(benchmark::State& state, bool device, std::uint32_t t) {
   SortedTileMap& map = gSorted->Map();
   void* const mark = ArenaAlloc(0);
   auto* fx = ArenaNew<SkyLightEffect>(SceneEffectParams{});
   fx->Prepare();
   EffectMessageData data;
   for (int i = 0; i < 3; ++i) fx->Message(276, data);
-  const std::uint32_t now = fx->StepStart() + 60'000;
+  const std::uint32_t now = fx->StepStart() + t;
   const bool enable3D = Settings.EnableDirect3D;
   Settings.EnableDirect3D = device;
   map.SetScroll(16 * 16, 8 * 16);
@@ -805,9 +807,10 @@ void BM_SkyLightFrame(benchmark::State& state, bool device) {
   int step = 0;
   for (auto _ : state) {
     if (step % 20 == 0) {
+      const std::int32_t group = SkyLightEffect::GroupAt(t);
       fx->Sparks().Clear();
       for (int i = 0; fx->Sparks().LiveCount() < SkyLightEffect::kSparks; ++i) {
-        const SkyPoint p = SkyLightEffect::PointOf(5, i % SkyLightEffect::PointCountOf(5));
+        const SkyPoint p = SkyLightEffect::PointOf(group, i % SkyLightEffect::PointCountOf(group));
         fx->SpawnSpark(p.x, p.y, now);
       }
     }
@@ -824,8 +827,10 @@ void BM_SkyLightFrame(benchmark::State& state, bool device) {
   map.ResetCaches();
   ArenaRelease(mark);
 }
-BENCHMARK_CAPTURE(BM_SkyLightFrame, software, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SkyLightFrame, software, false, 60'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicrosecond);
+// Before the beams: group 2's glow cells and the sparks alone.
+BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
 
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
