@@ -207,11 +207,7 @@ void SkyLightEffect::Darken(SortedTileMap* map, std::uint32_t now) {
     }
     return;
   }
-  if (map != nullptr) {
-    map->FillChipPixels(0, kDarkLevel);
-    // Tiles composed from the chips before the fade would come back from the cache unchanged.
-    map->ResetCache();
-  }
+  if (map != nullptr) map->FillChipPixels(0, kDarkLevel);
   step_ = 2;
   stepStart_ = now;
   if (Game* game = Game::Instance()) {

@@ -230,7 +230,7 @@ TEST(SkyLight, Step1DarkensTheViewThenFadesTheChipsAndTellsTheWeather) {
   EXPECT_EQ(Count(spy.log, "11 0 192 0 0"), 1);
   EXPECT_EQ(CountNodes(bench, 12, 113), 0);
 
-  // The view shows the faded chips, not tiles kept from before the fade.
+  // After the darkening the view shows the faded chips.
   const std::vector<std::uint16_t> after = bench.BackPixels(kView);
   ASSERT_EQ(after.size(), before.size());
   std::int64_t sumBefore = 0;
