@@ -48,6 +48,7 @@
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
+#include "game/effects/staged/sky_light.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -1126,6 +1127,79 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
+// The sky light in step 3 over the sorted tile map with 24 walking sprites: group 5's 61 beams
+// half grown (60,000 units in), its glow cells and 128 sparks (respawned every 20 frames, as long
+// as they live), on the software path (beams as span nodes in the tile lists) or the device path
+// (beams as a Gouraud list over the composed view).
+void AddSkyLightEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<std::uint8_t> palette;
+  for (const std::int32_t v : {256, 1}) {
+    for (int i = 0; i < 4; ++i) palette.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  for (int i = 0; i < 256; ++i) {
+    palette.push_back(static_cast<std::uint8_t>(i));
+    palette.push_back(static_cast<std::uint8_t>(0x7C | (i >> 6)));
+  }
+  entries[SkyLightEffect::kPaletteImage] = qrvtools::ArchiveEntry::Packed(std::move(palette));
+  // Every group's glow picture: each cell of its 14 x 14 block names one of 8 records.
+  std::vector<std::uint8_t> grid(2 * SkyLightEffect::kBeamGridEntries);
+  for (int group = 0; group < SkyLightEffect::kGroups; ++group) {
+    for (int row = 0; row < 14; ++row) {
+      for (int column = 0; column < 14; ++column) {
+        const std::size_t at = 160 * (group % 2 + 80 * (group / 2)) + 640 * row + 5 * column;
+        grid[2 * at] = static_cast<std::uint8_t>(1 + (row + column) % 7);
+      }
+    }
+  }
+  entries[SkyLightEffect::kBeamGrid] = qrvtools::ArchiveEntry::Packed(std::move(grid));
+  std::vector<std::uint8_t> glow(8 * sizeof(MapChip));
+  for (std::size_t i = 0; i < glow.size(); ++i) glow[i] = static_cast<std::uint8_t>(i * 13);
+  entries[SkyLightEffect::kGlowChips] = qrvtools::ArchiveEntry::Packed(std::move(glow));
+  std::vector<std::uint8_t> spark(sizeof(SpriteChip));
+  for (std::size_t i = 0; i < spark.size(); ++i) spark[i] = static_cast<std::uint8_t>(i * 7);
+  entries[SkyLightEffect::kSparkChips] = qrvtools::ArchiveEntry::Packed(std::move(spark));
+}
+
+void BM_SkyLightFrame(benchmark::State& state, bool device, std::uint32_t t) {
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* fx = ArenaNew<SkyLightEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData data;
+  for (int i = 0; i < 3; ++i) fx->Message(276, data);
+  const std::uint32_t now = fx->StepStart() + t;
+  const bool enable3D = Settings.EnableDirect3D;
+  Settings.EnableDirect3D = device;
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 20 == 0) {
+      const std::int32_t group = SkyLightEffect::GroupAt(t);
+      fx->Sparks().Clear();
+      for (int i = 0; fx->Sparks().LiveCount() < SkyLightEffect::kSparks; ++i) {
+        const SkyPoint p = SkyLightEffect::PointOf(group, i % SkyLightEffect::PointCountOf(group));
+        fx->SpawnSpark(p.x, p.y, now);
+      }
+    }
+    ++step;
+    gSorted->Frame(24, step, [&] { fx->DrawOnMap(&map, now); });
+    if (device) {
+      fx->DrawDevice();
+      ScreenTable.EndScene(ScreenHandles.screen);
+    }
+  }
+  state.counters["beams"] = fx->BeamCount();
+  state.counters["sparks"] = fx->Sparks().LiveCount();
+  Settings.EnableDirect3D = enable3D;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_SkyLightFrame, software, false, 60'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicrosecond);
+// Before the beams: group 2's glow cells and the sparks alone.
+BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -1168,6 +1242,7 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/qrv-field-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  AddSkyLightEntries(entries);
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   AddMetaballEntries(entries);
   AddArmEntries(entries);

@@ -6,9 +6,10 @@
 // chip outside the file, never more frames applied than the periods elapsed (nor than one
 // cycle), the clock of the last step always within a period of the clock.
 //
-// The other kinds (the sky light's beam grid and glow chip records, the metaball glow rows,
-// the weather mask with its palette picture) are read by their effects; each effect adds its
-// pass over its entry in the case of its kind below, which for now takes the input and does
+// The sky light's beam grid goes through its grid reader and glow-cell walk, its glow chip
+// records through the walk over a grid naming every record. The other kinds (the metaball glow
+// rows, the weather mask with its palette picture) are read by their effects; each effect adds
+// its pass over its entry in the case of its kind below, which for now takes the input and does
 // nothing with it.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 
 #include "fuzz/require.h"
 #include "game/effects/base/tile_animation_file.h"
+#include "game/effects/staged/sky_light.h"
+#include "game/field/maps/map_file.h"
 #include "tools/effect_writers/effect_fuzz_input.h"
 
 namespace {
@@ -66,6 +69,48 @@ void PlayTileAnimation(std::span<const std::uint8_t> body) {
   }
 }
 
+// The sky light's beam grid: read with its capacity, then every group's glow cells over a glow
+// file of a few records; no cell names a record the file lacks.
+void WalkSkyBeamGrid(std::span<const std::uint8_t> body) {
+  const std::size_t size = body.size();
+  const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size == 0 ? 1 : size]);
+  if (size != 0) std::memcpy(copy.get(), body.data(), size);
+  const std::unique_ptr<std::uint16_t[]> grid(new std::uint16_t[SkyLightEffect::kBeamGridEntries]);
+  SkyLightEffect::ReadBeamGrid({copy.get(), size}, grid.get());
+  constexpr std::int32_t kRecords = 7;
+  for (std::int32_t group = 0; group < SkyLightEffect::kGroups; ++group) {
+    SkyLightEffect::ForEachGlowCell(grid.get(), kRecords, group,
+                                    [](int row, int column, std::uint16_t record) {
+                                      Require(row >= 0 && row < 14 && column >= 0 && column < 14);
+                                      Require(record > 0 && record < kRecords);
+                                    });
+  }
+}
+
+// The sky light's glow chip records: every glow cell of a grid naming each record number in
+// turn reads only whole records inside the entry.
+void WalkSkyGlowChips(std::span<const std::uint8_t> body) {
+  const std::size_t size = body.size();
+  const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size == 0 ? 1 : size]);
+  if (size != 0) std::memcpy(copy.get(), body.data(), size);
+  const auto records = static_cast<std::int32_t>(size / sizeof(MapChip));
+  const std::unique_ptr<std::uint16_t[]> grid(new std::uint16_t[SkyLightEffect::kBeamGridEntries]);
+  for (std::size_t i = 0; i < SkyLightEffect::kBeamGridEntries; ++i) {
+    grid[i] = static_cast<std::uint16_t>(i % 97);
+  }
+  std::uint32_t sum = 0;
+  for (std::int32_t group = 0; group < SkyLightEffect::kGroups; ++group) {
+    SkyLightEffect::ForEachGlowCell(
+        grid.get(), records, group, [&](int, int, std::uint16_t record) {
+          const std::uint8_t* chip = copy.get() + std::size_t{record} * sizeof(MapChip);
+          Require(chip + sizeof(MapChip) <= copy.get() + size);
+          sum += chip[0] + chip[sizeof(MapChip) - 1];
+        });
+  }
+  volatile std::uint32_t keep = sum;
+  (void)keep;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       PlayTileAnimation(input.body);
       break;
     case qrvtools::EffectFileKind::kSkyBeamGrid:
+      WalkSkyBeamGrid(input.body);
+      break;
     case qrvtools::EffectFileKind::kSkyGlowChips:
+      WalkSkyGlowChips(input.body);
+      break;
     case qrvtools::EffectFileKind::kMetaballGlow:
     case qrvtools::EffectFileKind::kWeatherMask:
       break;

@@ -8,6 +8,7 @@
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
+#include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/tile_animation.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
-    nullptr,  // 26 SkyLightEffect
+    &Make<SkyLightEffect>,  // 26 SkyLightEffect
     nullptr,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
