@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/tiles/tile_animation.h"
 
 namespace {
 
@@ -22,39 +23,39 @@ SceneEffect* Make(const SceneEffectParams& params) {
 // One row per type. A class not built yet answers null, so a map entry or script naming it adds
 // nothing; a placeholder in the list would change what broadcasts return.
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
-    nullptr,  // 0 ChipStripEffect
-    nullptr,  // 1 ChipWarpEffect (flag 0)
-    nullptr,  // 2 SpriteListEffect
-    nullptr,  // 3 ActorChipAnimEffect
-    nullptr,  // 4 ChipWarpLinkedEffect
-    nullptr,  // 5 LightningEffect
-    nullptr,  // 6 LightMap
-    nullptr,  // 7 ChipLightEffect
-    nullptr,  // 8 WaveTextureEffect
-    nullptr,  // 9 MapLightPresetEffect
-    nullptr,  // 10 MetaballEffect
-    nullptr,  // 11 GridWaveEffect
-    nullptr,  // 12 WaveLayerEffect
-    nullptr,  // 13 GroundContactEffect
-    nullptr,  // 14 ScatterPointsEffect
-    nullptr,  // 15 TileAnimationEffect
-    nullptr,  // 16 MarkerLinesEffect
-    nullptr,  // 17 MeshRippleEffect
-    nullptr,  // 18 JointedArmEffect
-    nullptr,  // 19 ColourTableEffect
-    nullptr,  // 20 CloudLayerEffect
-    nullptr,  // 21 WanderingLightEffect
-    nullptr,  // 22 GradientSpriteEffect
-    nullptr,  // 23 WeatherEffect
-    nullptr,  // 24 ChipWarpEffect (flag 1)
-    nullptr,  // 25 FallingParticleEffect
-    nullptr,  // 26 SkyLightEffect
-    nullptr,  // 27 SpriteChainEffect
-    nullptr,  // 28 ChipReplaceEffect
-    nullptr,  // 29 CircleRippleEffect
-    nullptr,  // 30 TimedShadeEffect
-    nullptr,  // 31 LeaderOverlayEffect
-    nullptr,  // 32 EventScene3D
+    nullptr,                     // 0 ChipStripEffect
+    nullptr,                     // 1 ChipWarpEffect (flag 0)
+    nullptr,                     // 2 SpriteListEffect
+    nullptr,                     // 3 ActorChipAnimEffect
+    nullptr,                     // 4 ChipWarpLinkedEffect
+    nullptr,                     // 5 LightningEffect
+    nullptr,                     // 6 LightMap
+    nullptr,                     // 7 ChipLightEffect
+    nullptr,                     // 8 WaveTextureEffect
+    nullptr,                     // 9 MapLightPresetEffect
+    nullptr,                     // 10 MetaballEffect
+    nullptr,                     // 11 GridWaveEffect
+    nullptr,                     // 12 WaveLayerEffect
+    nullptr,                     // 13 GroundContactEffect
+    nullptr,                     // 14 ScatterPointsEffect
+    &Make<TileAnimationEffect>,  // 15
+    nullptr,                     // 16 MarkerLinesEffect
+    nullptr,                     // 17 MeshRippleEffect
+    nullptr,                     // 18 JointedArmEffect
+    nullptr,                     // 19 ColourTableEffect
+    nullptr,                     // 20 CloudLayerEffect
+    nullptr,                     // 21 WanderingLightEffect
+    nullptr,                     // 22 GradientSpriteEffect
+    nullptr,                     // 23 WeatherEffect
+    nullptr,                     // 24 ChipWarpEffect (flag 1)
+    nullptr,                     // 25 FallingParticleEffect
+    nullptr,                     // 26 SkyLightEffect
+    nullptr,                     // 27 SpriteChainEffect
+    nullptr,                     // 28 ChipReplaceEffect
+    nullptr,                     // 29 CircleRippleEffect
+    nullptr,                     // 30 TimedShadeEffect
+    nullptr,                     // 31 LeaderOverlayEffect
+    nullptr,                     // 32 EventScene3D
 };
 
 }  // namespace
