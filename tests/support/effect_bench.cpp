@@ -98,6 +98,16 @@ struct SoundLog {
   }
 };
 
+// A lock that fails for one surface, for the effects' failed-lock cases.
+struct FailingLock {
+  static inline bool (*real)(SurfaceHandle*, LockInfo*) = nullptr;
+  static inline SurfaceHandle* failing = nullptr;
+  static bool Lock(SurfaceHandle* handle, LockInfo* out) {
+    if (handle != nullptr && handle == failing) return false;
+    return real(handle, out);
+  }
+};
+
 // The screen table bound to one layout's in-process routines with the 3-D device, a back
 // buffer, the 528 x 336 view surface and the four textures; the world's cursor calls stay.
 class BenchScreen {
@@ -112,6 +122,9 @@ class BenchScreen {
     }
     ScreenTable.GetCurPos = getCurPos;
     ScreenTable.SetCurPos = setCurPos;
+    FailingLock::real = ScreenTable.Lock;
+    FailingLock::failing = nullptr;
+    ScreenTable.Lock = &FailingLock::Lock;
     ScreenHandles = ScreenHandleSet{};
     ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, true);
     if (ScreenHandles.screen == nullptr) return;
@@ -137,6 +150,7 @@ class BenchScreen {
     }
     ScreenHandles = ScreenHandleSet{};
     ScreenTable = FakeScreen::Table();
+    FailingLock::failing = nullptr;
   }
   BenchScreen(const BenchScreen&) = delete;
   BenchScreen& operator=(const BenchScreen&) = delete;
@@ -360,6 +374,8 @@ void EffectBench::OpenPictureView() { impl_->game->OpenPictureView(0, 0, 0); }
 
 void EffectBench::ClosePictureView() { impl_->game->ClosePictureView(); }
 
+void EffectBench::FailLocksOf(SurfaceHandle* surface) { FailingLock::failing = surface; }
+
 void EffectBench::SeedRandom(std::uint32_t seed) { host::SeedRandom(seed); }
 
 std::vector<BenchNode> EffectBench::NodesAt(std::int32_t row, std::int32_t column) {
@@ -396,7 +412,7 @@ std::uint32_t EffectBench::NodesUsed() {
 std::vector<std::uint16_t> EffectBench::BackPixels(const RECT& area) {
   std::vector<std::uint16_t> pixels;
   LockInfo back{};
-  if (ScreenHandles.back == nullptr || !ScreenTable.Lock(ScreenHandles.back, &back)) {
+  if (ScreenHandles.back == nullptr || !FailingLock::real(ScreenHandles.back, &back)) {
     return pixels;
   }
   for (std::int32_t y = area.top; y < area.bottom; ++y) {

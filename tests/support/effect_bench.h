@@ -147,6 +147,8 @@ class EffectBench {
   int frame() const { return frame_; }
   void OpenPictureView();
   void ClosePictureView();
+  // Every Lock of `surface` (the back buffer, a texture, ...) fails until called with null.
+  void FailLocksOf(SurfaceHandle* surface);
   // Seeds the game's generator (the constructor seeds with options.seed).
   static void SeedRandom(std::uint32_t seed);
 

@@ -25,6 +25,7 @@
 #include "game/field/maps/map_cover.h"
 #include "game/field/maps/sorted_tile_map.h"
 #include "host/random.h"
+#include "tests/support/quiet_map.h"
 
 namespace {
 
@@ -187,6 +188,42 @@ TEST(EffectBench, WithoutAnEffectDrawingThemTheMapPutsTheActors) {
     nodes[drawn ? 1 : 0] = bench.NodesUsed();
   }
   EXPECT_GT(nodes[0], nodes[1]);
+}
+
+TEST(EffectBench, TheGuardsAnswerNullWithoutAMapOfTheirKind) {
+  qrvtest::QuietMap quiet;
+  EffectBench bench(EffectBenchOptions{.sceneKind = 0, .customMap = &quiet});
+  EXPECT_EQ(SortedTiles(bench.game()), nullptr);
+  EXPECT_EQ(LayeredCover(bench.game()), nullptr);
+  bench.game().scene = nullptr;
+  EXPECT_EQ(SortedTiles(bench.game()), nullptr);
+  EXPECT_EQ(LayeredCover(bench.game()), nullptr);
+}
+
+TEST(EffectBench, ThePictureViewOpensOverTheScene) {
+  EffectBench bench;
+  bench.AddPassRecorder("a");
+  bench.StartAndPrepare();
+  bench.OpenPictureView();
+  EXPECT_NE(bench.game().pictureView, nullptr);
+  // Opening draws the scene once, effects included.
+  EXPECT_EQ(std::count(bench.passLog().begin(), bench.passLog().end(), "a DrawLast"), 1);
+  bench.ClosePictureView();
+  EXPECT_EQ(bench.game().pictureView, nullptr);
+}
+
+TEST(EffectBench, ALockCanBeMadeToFail) {
+  EffectBench bench;
+  LockInfo lock{};
+  bench.FailLocksOf(ScreenHandles.back);
+  EXPECT_FALSE(ScreenTable.Lock(ScreenHandles.back, &lock));
+  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.view, &lock));
+  ScreenTable.Unlock(&lock);
+  // The bench still reads what was drawn.
+  EXPECT_EQ(bench.BackPixels(RECT{0, 0, 4, 1}).size(), 4u);
+  bench.FailLocksOf(nullptr);
+  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+  ScreenTable.Unlock(&lock);
 }
 
 TEST(EffectBench, AMessageSpySeesTheBroadcastInListOrder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/effects/base/effect_maths.h"
+#include "game/effects/base/effect_message.h"
 #include "game/effects/base/effect_random.h"
 #include "game/effects/base/fixed_pool.h"
 #include "game/effects/base/hsv.h"
@@ -89,6 +90,32 @@ TEST(HsvToRgb555, SectorStartsWrapGreyAndClamp) {
   for (const Case& c : cases) {
     EXPECT_EQ(HsvToRgb555(c.h, c.s, c.v), c.rgb) << c.h << " " << c.s << " " << c.v;
   }
+}
+
+// A receiver reads a payload only as its own kind: every other kind, and none, reads as null.
+TEST(EffectPayload, EachKindReadsOnlyAsItself) {
+  ChipSetQuery chipSet;
+  PairingQuery pairing;
+  LightMapRequest lightMap;
+  ArmTargets targets;
+  ArmJoints joints;
+  EffectPayload payloads[] = {EffectPayload(chipSet), EffectPayload(pairing),
+                              EffectPayload(lightMap), EffectPayload(targets),
+                              EffectPayload(joints)};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const EffectMessageData data{.payload = &payloads[i]};
+    EXPECT_EQ(PayloadAs<ChipSetQuery>(data), i == 0 ? &chipSet : nullptr);
+    EXPECT_EQ(PayloadAs<PairingQuery>(data), i == 1 ? &pairing : nullptr);
+    EXPECT_EQ(PayloadAs<LightMapRequest>(data), i == 2 ? &lightMap : nullptr);
+    EXPECT_EQ(PayloadAs<ArmTargets>(data), i == 3 ? &targets : nullptr);
+    EXPECT_EQ(PayloadAs<ArmJoints>(data), i == 4 ? &joints : nullptr);
+  }
+  const EffectMessageData none{};
+  EXPECT_EQ(PayloadAs<ChipSetQuery>(none), nullptr);
+  EXPECT_EQ(PayloadAs<ArmJoints>(none), nullptr);
+  EXPECT_EQ(targets.followA, -1);
+  EXPECT_EQ(targets.followB, -1);
 }
 
 TEST(EffectMaths, FloorDivisionAndModuloForNegativeValues) {
