@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/weather.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,                     // 20 CloudLayerEffect
     nullptr,                     // 21 WanderingLightEffect
     nullptr,                     // 22 GradientSpriteEffect
-    nullptr,                     // 23 WeatherEffect
+    &Make<WeatherEffect>,        // 23
     nullptr,                     // 24 ChipWarpEffect (flag 1)
     nullptr,                     // 25 FallingParticleEffect
     nullptr,                     // 26 SkyLightEffect

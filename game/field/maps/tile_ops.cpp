@@ -4,6 +4,7 @@
 
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/saturating_add.h"
 #include "game/field/maps/sorted_tile_map.h"
 
 namespace {
@@ -44,12 +45,6 @@ std::int32_t Keep(std::int32_t level) {
 
 std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t level) {
   return ConstantBlend(p, c, Keep(level));
-}
-
-std::uint16_t SaturatingAdd(std::uint16_t p, std::uint16_t c) {
-  return static_cast<std::uint16_t>(std::min(31, ((p >> 10) & 31) + ((c >> 10) & 31)) << 10 |
-                                    std::min(31, ((p >> 5) & 31) + ((c >> 5) & 31)) << 5 |
-                                    std::min(31, (p & 31) + (c & 31)));
 }
 
 const SpriteChip* SetChip(const ChipSet* set, std::uint32_t chip) {
