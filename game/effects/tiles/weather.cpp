@@ -227,16 +227,15 @@ void WeatherEffect::DrawAfterActors() {
   if (!ready_ || game == nullptr || game->pictureView != nullptr) return;
   SortedTileMap* map = SortedTiles(*game);
   if (map == nullptr) return;
-  UpdatePalette(game->frameCounterB);
+  SweepPalette(paletteSource_, game->frameCounterB, palette_);
   InsertNodes(*map, game->frameCounterB);
 }
 
-void WeatherEffect::UpdatePalette(std::uint32_t frameB) {
-  // One row of the palette picture, swept down and back up every 131,072 clock units. The
-  // weights come from the alpha plane's first row whichever row is swept.
+void WeatherEffect::SweepPalette(const Bitmap& source, std::uint32_t frameB,
+                                 std::uint32_t palette[kPaletteEntries]) {
+  // The weights are the first alpha row's whichever row the colours come from.
   const auto c = static_cast<std::int32_t>((frameB >> 9) % 256);
   const std::int32_t row = ((Triangle(c) + 65536) * 63 / 2) >> 16;
-  const Bitmap& source = paletteSource_;
   const std::int64_t area = std::int64_t{source.width} * source.height;
   for (int i = 0; i < kPaletteEntries; ++i) {
     std::uint32_t colour = 0;
@@ -247,7 +246,7 @@ void WeatherEffect::UpdatePalette(std::uint32_t frameB) {
     if (source.alpha != nullptr && i < area) {
       weight = std::min<std::uint32_t>(255, std::uint32_t{source.alpha[i]} * 255 >> 5);
     }
-    palette_[i] = colour | weight << 16;
+    palette[i] = colour | weight << 16;
   }
 }
 

@@ -61,6 +61,12 @@ class WeatherEffect final : public SceneEffect {
                               std::int32_t z0, std::int32_t x1, std::int32_t y1, std::int32_t z1,
                               const std::uint16_t* table);
 
+  // The palette at frame counter `frameB`: one row of the picture, swept down and back up
+  // every 131,072 clock units, with weights from the alpha plane's first row. Entries the
+  // picture lacks are clear.
+  static void SweepPalette(const Bitmap& source, std::uint32_t frameB,
+                           std::uint32_t palette[kPaletteEntries]);
+
   bool Ready() const { return ready_.IsReady(); }
   const Drop& DropAt(int i) const { return drops_[i]; }
   const std::uint16_t* Texture() const { return texturePixels_; }
@@ -76,7 +82,6 @@ class WeatherEffect final : public SceneEffect {
   void ResetStreaks(std::int32_t scrollX, std::int32_t scrollY, std::uint32_t frameB);
   void MoveStreaks(std::int32_t scrollX, std::int32_t scrollY, std::uint32_t frameB);
   void DrawStreak(const Drop& drop, std::int32_t scrollX, std::int32_t scrollY);
-  void UpdatePalette(std::uint32_t frameB);
   void InsertNodes(SortedTileMap& map, std::uint32_t frameB);
 
   std::int32_t lastScrollX_ = 0;
