@@ -365,6 +365,33 @@ TEST(WeatherEffect, WrappedLinesGoTheShortWayAndDrawTheirFirstPointButNotTheirLa
   EXPECT_EQ(blues, (std::vector<int>{2, 3, 3, 4, 4, 5, 5, 6}));
 }
 
+TEST(WeatherEffect, TheHeadPixelTakesTheColourOfItsIntensity) {
+  auto bench = MakeBench();
+  auto* effect = static_cast<WeatherEffect*>(bench->AddEffect(23));
+  ASSERT_NE(effect, nullptr);
+  {
+    // Every drop alike: depth 200, intensity 16..24, at (10, 20), period 80 frames.
+    std::vector<int> values;
+    for (int d = 0; d < WeatherEffect::kDrops; ++d) {
+      values.insert(values.end(), {32'767, 10 * 32'767 / 64 + 1, 20 * 32'767 / 64 + 1, 32'767});
+    }
+    auto script = Script(values);
+    bench->StartAndPrepare();
+  }
+  ASSERT_EQ(effect->DropAt(31).x0, 10);
+  ASSERT_EQ(effect->DropAt(31).y0, 20);
+  // One frame on: the head has not moved a pixel, so the curve has no length and only the head
+  // is drawn, set (not added) to grey 16 at the start of the brightness cycle.
+  bench->RunFrames(1);
+  const std::vector<std::uint16_t> texture(effect->Texture(), effect->Texture() + 64 * 64);
+  EXPECT_EQ(Lit(texture), (std::vector<std::pair<int, int>>{{10, 20}}));
+  EXPECT_EQ(texture[20 * 64 + 10], 16 * 0x0421);
+  // Falling, the streaks grow a tail below the head's brightness.
+  bench->RunFrames(40);
+  const std::vector<std::uint16_t> later(effect->Texture(), effect->Texture() + 64 * 64);
+  EXPECT_GT(Lit(later).size(), 4u);
+}
+
 TEST(WeatherEffect, PixelsAddPerChannelAndHoldAtFull) {
   const struct {
     std::uint16_t p, c, sum;
