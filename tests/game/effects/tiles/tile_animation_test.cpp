@@ -267,14 +267,13 @@ TEST(TileAnimationEffect, OwnPictureModeDrawsAtTheViewOriginAndAFailedLockStillU
     bench->RunFrames(1, 256);
     EXPECT_EQ(bench->BackPixels(kView), frames[1].pixels);
 
-    SurfaceHandle* const back = ScreenHandles.back;
-    ScreenHandles.back = nullptr;
+    bench->FailLocksOf(ScreenHandles.back);
     bench->RunFrames(1, 256);
-    ScreenHandles.back = back;
+    bench->FailLocksOf(nullptr);
     EXPECT_EQ(
         std::vector<std::uint16_t>(effect->Picture().pixels, effect->Picture().pixels + 512 * 320),
         frames[2].pixels);
-    EXPECT_NE(bench->BackPixels(kView), frames[2].pixels);
+    EXPECT_EQ(bench->BackPixels(kView), frames[1].pixels);
   }
 }
 

@@ -148,6 +148,12 @@ TEST_F(ScreenOpsTest, EffectMessagesFromWorkLeaveWorkAlone) {
   EXPECT_EQ(Engine().result, 50);
 }
 
+TEST_F(ScreenOpsTest, WithoutEffectsTheResultIsTheLiteralWordZero) {
+  ASSERT_FALSE(RunCode("SendEffectMessage 277, 41, 0, 0, 0"));
+  EXPECT_EQ(Logged({"effect"}), Calls{});
+  EXPECT_EQ(Engine().result, 41);
+}
+
 // Messages whose receivers answer through a payload: a script can only send the four words, so
 // numbers that look like addresses reach every effect as plain words and nobody writes through
 // them.
