@@ -49,6 +49,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/weather.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -61,9 +62,11 @@
 #include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
@@ -595,6 +598,88 @@ void BM_MetaballFrame(benchmark::State& state, std::int32_t phase) {
 }
 BENCHMARK_CAPTURE(BM_MetaballFrame, phase6, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MetaballFrame, phase8_glow, 8)->Unit(benchmark::kMicrosecond);
+
+// Effect 23 over the busy sorted frame (24 sprites): the streaks drawn into the weather's
+// texture and cut into the water-base chips before the base layer, the palette swept and a
+// weather node put on every view tile before the composition. Over the sample map the
+// weather reaches only the tiles without an opaque ground; over the same map under water it
+// is composed on every tile, the most it can cost. The game thread's game shows this map for
+// the frame.
+class WeatherBench : public SortedBench {
+ public:
+  explicit WeatherBench(bool underWater) {
+    if (underWater) {
+      qrvtools::MapFileSpec spec = qrvtools::SampleMapSpec();
+      qrvtools::MapFileCellFields water;
+      water.lower = 5;  // the sample set's water chip, not opaque
+      spec.FillRect(0, 0, qrvtools::kMapWriterColumns, qrvtools::kMapWriterRows, water);
+      waterMap_ = qrvtools::BuildMapFile(spec);
+      ExpandMapFile(*map_, waterMap_.data(), waterMap_.size(), map_->table, 0x3001);
+      map_->SetScroll(16 * 16, 8 * 16);
+      map_->ResetCaches();
+    }
+    Show([this] { weather_.Prepare(); });
+  }
+
+  // `withWeather` false: the same frame without the effect, for its share.
+  void Frame(int step, bool withWeather) {
+    Show([&] {
+      Game& game = *Game::Instance();
+      game.frameCounterB += 256;
+      if (withWeather) weather_.DrawBeforeMap();
+      map_->BuildBaseLayer();
+      for (int i = 0; i < kActors; ++i) {
+        const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+        const int y = 96 + (i / 6) * 64;
+        map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), 0, 0, 0, &Sprites(),
+                      i % 4, 0, nullptr, 0, 0);
+      }
+      if (withWeather) weather_.DrawAfterActors();
+      ComposeAndCopy();
+    });
+  }
+
+ private:
+  static constexpr int kActors = 24;
+
+  template <typename Body>
+  void Show(Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    game->scene = map_;
+    game->sceneKind = 1;
+    body();
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  std::vector<std::uint8_t> waterMap_;
+  WeatherEffect weather_{SceneEffectParams{}};
+};
+
+WeatherBench* gWeather = nullptr;
+WeatherBench* gWeatherWater = nullptr;
+
+enum class WeatherCase { kSampleMap, kSampleMapAlone, kUnderWater, kUnderWaterAlone };
+
+void BM_WeatherFrame(benchmark::State& state, WeatherCase which) {
+  const bool underWater =
+      which == WeatherCase::kUnderWater || which == WeatherCase::kUnderWaterAlone;
+  const bool withWeather = which == WeatherCase::kSampleMap || which == WeatherCase::kUnderWater;
+  WeatherBench& bench = underWater ? *gWeatherWater : *gWeather;
+  int step = 0;
+  for (auto _ : state) bench.Frame(++step, withWeather);
+}
+BENCHMARK_CAPTURE(BM_WeatherFrame, sample_map, WeatherCase::kSampleMap)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WeatherFrame, sample_map_without, WeatherCase::kSampleMapAlone)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WeatherFrame, under_water, WeatherCase::kUnderWater)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WeatherFrame, under_water_without, WeatherCase::kUnderWaterAlone)
+    ->Unit(benchmark::kMicrosecond);
 
 // The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
 // their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
@@ -1242,6 +1327,8 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/qrv-field-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  // The sample game's effect entries: the weather's mask and palette picture.
+  qrvtools::AddSampleEffectEntries(entries);
   AddSkyLightEntries(entries);
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   AddMetaballEntries(entries);
@@ -1257,6 +1344,10 @@ int main(int argc, char** argv) {
     gGame = &game;
     SortedBench sorted;
     gSorted = &sorted;
+    WeatherBench weather(false);
+    gWeather = &weather;
+    WeatherBench weatherWater(true);
+    gWeatherWater = &weatherWater;
     LayeredBench layered;
     gLayered = &layered;
     SpriteOverlayBench spriteOverlay;

@@ -16,11 +16,17 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "fuzz/require.h"
+#include "game/core/base/data_error.h"
+#include "game/core/graphics/bitmap.h"
+#include "game/core/graphics/mask_image.h"
 #include "game/effects/base/tile_animation_file.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/weather.h"
 #include "game/field/maps/map_file.h"
+#include "game/field/maps/sorted_tile_map.h"
 #include "tools/effect_writers/effect_fuzz_input.h"
 
 namespace {
@@ -111,6 +117,50 @@ void WalkSkyGlowChips(std::span<const std::uint8_t> body) {
   (void)keep;
 }
 
+// Weather: u32 n, the mask entry (n bytes, or what is left), then the palette picture; each is
+// read from a block of exactly its size, and one the readers refuse is a data error. The
+// palette is swept over its cycle and a weather node at offsets from the input is composed over
+// the mask: no read outside either entry, every weight at most 255.
+void PlayWeather(std::span<const std::uint8_t> body) {
+  std::uint32_t maskSize = 0;
+  for (std::size_t i = 0; i < 4 && i < body.size(); ++i)
+    maskSize |= std::uint32_t{body[i]} << 8 * i;
+  const std::span<const std::uint8_t> rest = body.subspan(std::min<std::size_t>(4, body.size()));
+  const std::size_t split = std::min<std::size_t>(maskSize, rest.size());
+  std::vector<std::uint8_t> maskBytes(rest.begin(), rest.begin() + split);
+  std::vector<std::uint8_t> pictureBytes(rest.begin() + split, rest.end());
+  MaskImage mask;
+  bool haveMask = true;
+  try {
+    mask.Attach(maskBytes.data(), maskBytes.size());
+  } catch (const DataError&) {
+    haveMask = false;
+  }
+  Bitmap picture;
+  try {
+    picture.Attach(pictureBytes.data(), pictureBytes.size(), false);
+  } catch (const DataError&) {
+    picture = Bitmap{};
+  }
+  std::uint32_t palette[WeatherEffect::kPaletteEntries] = {};
+  for (const std::uint32_t frameB : {0u, 32'768u, 65'536u, 98'304u, 0xFFFF'FFFFu}) {
+    WeatherEffect::SweepPalette(picture, frameB, palette);
+    for (const std::uint32_t entry : palette) Require(entry >> 16 <= 255);
+  }
+  if (!haveMask) return;
+  static SortedTileMap* const map = new SortedTileMap(0, 0);
+  static TileListBuffer* const lists = new TileListBuffer{};
+  const IndexedImage image{mask.width, mask.height, mask.plane, palette};
+  // A mask has a header, so the body holds at least these four bytes.
+  const std::uint8_t* const tail = body.data() + body.size() - 4;
+  lists->nodes[0] =
+      TileNode::Windows(11, WeatherEffect::kNodeDepth, tail[0], tail[1], tail[2], tail[3], &image);
+  std::uint16_t tile[256] = {};
+  map->ComposeTile(tile, 0, *lists);
+  volatile std::uint16_t keep = tile[255];
+  (void)keep;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -126,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WalkSkyGlowChips(input.body);
       break;
     case qrvtools::EffectFileKind::kMetaballGlow:
+      break;
     case qrvtools::EffectFileKind::kWeatherMask:
+      PlayWeather(input.body);
       break;
   }
   return 0;

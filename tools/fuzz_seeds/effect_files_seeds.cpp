@@ -10,6 +10,7 @@
 #include "tools/effect_writers/tile_animation_writer.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/map_writers/map_writer.h"
+#include "tools/resource_writers/image_writer.h"
 
 namespace {
 
@@ -89,6 +90,31 @@ void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
   Write(folder, "weather-mask",
         qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask,
                                        qrvtools::BuildWeatherMask(16, 16, plane, palette)));
+  // The weather's body: u32 mask size, the mask, then the palette picture (narrow, to stay
+  // short): with its alpha plane, without, and a picture whose header claims more than it holds.
+  const Bytes mask = qrvtools::BuildWeatherMask(16, 16, plane, palette);
+  const auto weather = [&](const std::string& name, const Bytes& picture) {
+    Bytes body = {static_cast<std::uint8_t>(mask.size()),
+                  static_cast<std::uint8_t>(mask.size() >> 8), 0, 0};
+    body.insert(body.end(), mask.begin(), mask.end());
+    body.insert(body.end(), picture.begin(), picture.end());
+    Write(folder, name, qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask, body));
+  };
+  const auto picture = [](int width, int height, bool alpha) {
+    qrvtools::ImageResource image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) {
+      image.pixels.push_back(static_cast<std::uint16_t>(i * 37 & 0x7FFF));
+      if (alpha) image.alpha.push_back(static_cast<std::uint8_t>(i % 33));
+    }
+    return qrvtools::BuildImage(image);
+  };
+  weather("weather-mask-and-palette", picture(128, 20, true));
+  weather("weather-wide-palette-no-alpha", picture(512, 4, false));
+  Bytes claiming = picture(8, 8, true);
+  claiming[4] = 200;  // 200 rows in a picture of 8
+  weather("weather-palette-too-short", claiming);
 }
 
 }  // namespace

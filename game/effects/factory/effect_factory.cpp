@@ -10,6 +10,7 @@
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/weather.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 20 CloudLayerEffect
     nullptr,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
-    nullptr,  // 23 WeatherEffect
+    &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect

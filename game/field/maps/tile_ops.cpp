@@ -4,6 +4,7 @@
 
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/saturating_add.h"
 #include "game/field/maps/sorted_tile_map.h"
 
 namespace {
@@ -44,12 +45,6 @@ std::int32_t Keep(std::int32_t level) {
 
 std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t level) {
   return ConstantBlend(p, c, Keep(level));
-}
-
-std::uint16_t SaturatingAdd(std::uint16_t p, std::uint16_t c) {
-  return static_cast<std::uint16_t>(std::min(31, ((p >> 10) & 31) + ((c >> 10) & 31)) << 10 |
-                                    std::min(31, ((p >> 5) & 31) + ((c >> 5) & 31)) << 5 |
-                                    std::min(31, (p & 31) + (c & 31)));
 }
 
 const SpriteChip* SetChip(const ChipSet* set, std::uint32_t chip) {
@@ -401,13 +396,17 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           break;
         }
         const std::int64_t size = std::int64_t{image->width} * image->height;
-        const auto at = [&](int x0, int y0, int x, int y) {
-          return image->pixels[(std::int64_t{y0 + y} * image->width + x0 + x) % size];
+        // One division a row; along the row the index steps and wraps to the image's start.
+        const auto rowStart = [&](int x0, int y0, int y) {
+          return (std::int64_t{y0 + y} * image->width + x0) % size;
         };
+        const auto step = [size](std::int64_t i) { return i + 1 < size ? i + 1 : 0; };
         for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 16; ++x) {
-            const std::uint32_t first = at(node.Byte(0), node.Byte(1), x, y);
-            const std::uint32_t second = at(node.Byte(2), node.Byte(3), x, y);
+          std::int64_t a = rowStart(node.Byte(0), node.Byte(1), y);
+          std::int64_t b = rowStart(node.Byte(2), node.Byte(3), y);
+          for (int x = 0; x < 16; ++x, a = step(a), b = step(b)) {
+            const std::uint32_t first = image->pixels[a];
+            const std::uint32_t second = image->pixels[b];
             const std::uint32_t entry =
                 image->table[node.op == 10 ? (second << 8 | first) : first + second];
             out[y * 16 + x] = blendEntry(entry, out[y * 16 + x]);
