@@ -17,6 +17,7 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/sorted_tile_map.h"
 #include "host/random.h"
+#include "tests/game/effects/tiles/weather_fixture.h"
 #include "tests/support/effect_bench.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/map_writers/map_writer.h"
@@ -241,6 +242,35 @@ TEST(SkyLight, Step1DarkensTheViewThenFadesTheChipsAndTellsTheWeather) {
   }
   EXPECT_GT(sumBefore, 0);
   EXPECT_LT(sumAfter * 3, sumBefore);
+}
+
+// The weather before the sky light hears message 11 at the end of the darkening and fades its
+// streak colours toward black by the same level.
+TEST(SkyLight, TheWeatherFadesWithTheDarkening) {
+  EffectBenchOptions options = SkyOptions();
+  options.effectEntries[weathertest::kMaskIndex] = weathertest::MaskEntry();
+  options.effectEntries[weathertest::kPaletteIndex] = weathertest::PaletteEntry();
+  EffectBench bench(options);
+  auto* weather = dynamic_cast<WeatherEffect*>(bench.AddEffect(23));
+  ASSERT_NE(weather, nullptr);
+  ASSERT_NE(Add(bench), nullptr);
+  bench.StartAndPrepare();
+  ASSERT_TRUE(weather->Ready());
+  const std::uint16_t grey = weather->ColourTable()[10];
+  const int channel = grey & 31;
+  ASSERT_GT(channel, 3);
+  ASSERT_EQ(grey, channel * 0x0421);
+  bench.SendMessage(276);
+  bench.RunFrames(59);
+  EXPECT_EQ(weather->ColourTable()[10], grey);
+  bench.RunFrames(1);
+  EXPECT_EQ(ReportedStep(bench), 2);
+  const std::uint16_t faded = weather->ColourTable()[10];
+  for (const int shift : {0, 5, 10}) {
+    // Each channel moved three quarters of the way to 0.
+    EXPECT_LE((faded >> shift) & 31, channel / 4 + 1) << shift;
+  }
+  EXPECT_NE(faded, grey);
 }
 
 TEST(SkyLight, MessagesMoveTheStepOnAndReportIt) {
