@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/tiles/cloud_layer.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 17 MeshRippleEffect
     nullptr,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
-    nullptr,  // 20 CloudLayerEffect
+    // 20 CloudLayerEffect
+    Make<CloudLayerEffect>,
     nullptr,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
     nullptr,  // 23 WeatherEffect
