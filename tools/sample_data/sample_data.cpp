@@ -19,6 +19,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
@@ -183,6 +184,7 @@ void WriteSampleGame(const std::filesystem::path& folder,
                      const std::filesystem::path& sourceFolder) {
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
+  AddSampleEffectEntries(entries);
   WriteDataFolder(folder, entries);
 }
 

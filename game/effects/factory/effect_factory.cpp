@@ -5,6 +5,7 @@
 #include "game/core/base/arena.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/tiles/cloud_layer.h"
+#include "game/effects/tiles/tile_animation.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 12 WaveLayerEffect
     nullptr,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
-    nullptr,  // 15 TileAnimationEffect
+    // 15 TileAnimationEffect
+    Make<TileAnimationEffect>,
     nullptr,  // 16 MarkerLinesEffect
     nullptr,  // 17 MeshRippleEffect
     nullptr,  // 18 JointedArmEffect

@@ -9,6 +9,7 @@
 #include "game/effects/base/tile_animation_file.h"
 #include "tests/support/temp_folder.h"
 #include "tools/effect_writers/effect_archive.h"
+#include "tools/effect_writers/effect_fuzz_input.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/effect_writers/tile_animation_writer.h"
 
@@ -225,6 +226,28 @@ TEST(EffectArchive, PlacesEntriesAtTheirIndicesAndReadsBackThroughTheArchiveRead
   }
   EXPECT_EQ(ArchiveFileSize(0x6022), 0u);
   DataFolder = previous;
+}
+
+TEST(EffectFuzzInput, SplitsWhatItBuildsAndReadsMissingFieldsAsZero) {
+  const Bytes file = {9, 8, 7};
+  const Bytes input = qrvtools::BuildTileAnimationFuzzInput(0x1234, {1, 0xFFFF'FFFFu, 3, 4}, file);
+  const qrvtools::EffectFuzzInput split = qrvtools::SplitEffectFuzzInput(input);
+  ASSERT_EQ(split.kind, qrvtools::EffectFileKind::kTileAnimation);
+  const qrvtools::TileAnimationFuzzInput fields = qrvtools::SplitTileAnimationFuzzInput(split.body);
+  EXPECT_EQ(fields.rate, 0x1234);
+  EXPECT_EQ(fields.advances[1], 0xFFFF'FFFFu);
+  EXPECT_EQ(fields.advances[3], 4u);
+  EXPECT_EQ(Bytes(fields.file.begin(), fields.file.end()), file);
+
+  const Bytes shortBody = {7, 0x34, 0x12, 5};  // kind 7 is kind 2; half an advance
+  const qrvtools::EffectFuzzInput other = qrvtools::SplitEffectFuzzInput(shortBody);
+  EXPECT_EQ(other.kind, qrvtools::EffectFileKind::kSkyGlowChips);
+  const qrvtools::TileAnimationFuzzInput cut = qrvtools::SplitTileAnimationFuzzInput(other.body);
+  EXPECT_EQ(cut.rate, 0x1234);
+  EXPECT_EQ(cut.advances[0], 5u);
+  EXPECT_EQ(cut.advances[1], 0u);
+  EXPECT_TRUE(cut.file.empty());
+  EXPECT_EQ(qrvtools::SplitEffectFuzzInput({}).body.size(), 0u);
 }
 
 }  // namespace

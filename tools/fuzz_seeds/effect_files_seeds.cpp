@@ -1,0 +1,96 @@
+// Seeds of the effect_files fuzz target, written with the effect writers.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tools/effect_writers/effect_fuzz_input.h"
+#include "tools/effect_writers/effect_grids.h"
+#include "tools/effect_writers/tile_animation_writer.h"
+#include "tools/fuzz_seeds/seed_writers.h"
+#include "tools/map_writers/map_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Advances = std::array<std::uint32_t, qrvtools::kTileAnimationClockSteps>;
+using qrvtools::EffectFileKind;
+
+void Write(const std::filesystem::path& folder, const std::string& name, const Bytes& input) {
+  qrvtools::WriteSeed(folder, name, std::string(input.begin(), input.end()));
+}
+
+// A bar two tiles wide moving a tile a frame over a strip: three frames of few chips.
+std::vector<qrvtools::TileAnimationDelta> BarDeltas() {
+  std::vector<qrvtools::TileAnimationPicture> frames(3);
+  for (int f = 0; f < 3; ++f) {
+    frames[f].Fill(0, 304, 512, 16, 0x001F);
+    frames[f].Fill(32 + 16 * f, 96, 32, 16, 0x7C00);
+  }
+  return qrvtools::TileAnimationDeltas(frames);
+}
+
+// Whole files at one and sixty frames a second over pauses up to 2^31 clock units; then files
+// that end without their marker, name chips their frame lacks, lie about a chip count or stop
+// inside a frame; and one small entry of each other kind.
+void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
+  const auto deltas = BarDeltas();
+  const Advances slow = {15'360, 46'080, 1, 1u << 31};
+  const Advances fast = {256, 256 * 50, 255, 0xFFFF'FFFFu};
+  const auto tile = [&](const std::string& name, std::uint16_t rate, const Advances& advances,
+                        const Bytes& file) {
+    Write(folder, name, qrvtools::BuildTileAnimationFuzzInput(rate, advances, file));
+  };
+  const Bytes whole = qrvtools::WriteTileAnimation(deltas);
+  tile("tile-animation-1fps", 0, slow, whole);
+  tile("tile-animation-60fps", 59, fast, whole);
+  tile("tile-animation-one-frame", 29, fast,
+       qrvtools::WriteTileAnimation(std::vector(deltas.begin(), deltas.begin() + 1)));
+
+  qrvtools::TileAnimationOptions bare;
+  bare.endMarker = false;
+  tile("tile-animation-no-marker", 59, fast, qrvtools::WriteTileAnimation(deltas, bare));
+
+  auto missing = deltas;
+  missing[1].entries[0] = 5;
+  missing[2].entries[1] = std::numeric_limits<std::int16_t>::max();
+  tile("tile-animation-missing-chips", 59, fast, qrvtools::WriteTileAnimation(missing));
+
+  auto lying = deltas;
+  lying[1].chipCountWord = 1000;
+  tile("tile-animation-count-past-entry", 0, slow, qrvtools::WriteTileAnimation(lying));
+  lying[0].chipCountWord = std::numeric_limits<std::int32_t>::max();
+  tile("tile-animation-count-max", 0, slow, qrvtools::WriteTileAnimation(lying));
+
+  Bytes cut = whole;
+  cut.resize(cut.size() - 700);
+  tile("tile-animation-cut", 59, fast, cut);
+  tile("tile-animation-header-only", 0, slow, Bytes(8));
+
+  std::vector<std::uint16_t> beams(qrvtools::kWordGridRowEntries);
+  beams[5] = 3;
+  Write(
+      folder, "sky-beam-grid-row",
+      qrvtools::BuildEffectFuzzInput(EffectFileKind::kSkyBeamGrid, qrvtools::BuildWordGrid(beams)));
+  const std::vector<qrvtools::MapChipFields> chips = {qrvtools::MapChipFields::Solid(0x7FFF),
+                                                      qrvtools::MapChipFields::Solid(0x03E0, 128)};
+  Write(folder, "sky-glow-chips",
+        qrvtools::BuildEffectFuzzInput(EffectFileKind::kSkyGlowChips,
+                                       qrvtools::BuildMapChipFile(chips)));
+  std::vector<qrvtools::GlowRow> rows(16);
+  for (std::size_t r = 0; r < rows.size(); ++r) rows[r].fill(static_cast<std::uint8_t>(16 * r));
+  Write(
+      folder, "metaball-glow-rows",
+      qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow, qrvtools::BuildGlowRows(rows)));
+  const Bytes plane(16 * 16, 7);
+  const std::vector<qrvtools::WeatherPaletteEntry> palette(qrvtools::kWeatherPaletteEntries,
+                                                           {0x4210, 128, 0});
+  Write(folder, "weather-mask",
+        qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask,
+                                       qrvtools::BuildWeatherMask(16, 16, plane, palette)));
+}
+
+}  // namespace
+
+QRV_SEED_WRITER("effect_files", WriteEffectFilesSeeds);
