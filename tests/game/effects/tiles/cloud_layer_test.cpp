@@ -328,12 +328,19 @@ std::vector<double> ExpectedEdge(std::uint32_t t) {
 // Every view pixel's coverage as the nodes give it: -1 uncovered, else the table index.
 std::vector<int> CoverageFromNodes(EffectBench& bench) {
   std::vector<int> level(512 * 320, -1);
-  for (int row = 0; row < 20; ++row) {
+  const int offset = bench.map().scrollY & 15;
+  for (int row = 0; row < 21; ++row) {
     for (int col = 0; col < 32; ++col) {
       const std::vector<BenchNode> nodes = NodesOf(bench, row, col, 24);
       EXPECT_LE(nodes.size(), 1u);
       if (nodes.empty()) continue;
       EXPECT_EQ(nodes[0].depth, 2);
+      // In the main list, straight after the backdrop (and its light).
+      const std::vector<BenchNode> list = bench.NodesAt(row, col);
+      const auto at = std::find(list.begin(), list.end(), nodes[0]);
+      EXPECT_FALSE(at->second);
+      EXPECT_TRUE(at != list.begin() &&
+                  ((at - 1)->op == 8 || (at - 1)->op == 6 || (at - 1)->op == 18));
       const auto* spans = Pointer<std::uint8_t>(nodes[0], 8);
       const auto* gradient = Pointer<GradientRecord>(nodes[0], 0);
       EXPECT_EQ(gradient->table[0], 0x00FF7FFFu);
@@ -342,10 +349,12 @@ std::vector<int> CoverageFromNodes(EffectBench& bench) {
         if (b == 0) continue;
         const int start = b == 16 ? 0 : b >> 4;
         const int end = b == 16 ? 16 : std::min(16, start + (b & 15));
+        const int viewY = 16 * row + y - offset;
+        if (viewY < 0 || viewY >= 320) continue;
         for (int x = start; x < end; ++x) {
           const auto value = static_cast<std::uint16_t>(gradient->value + y * gradient->stepY +
                                                         x * gradient->stepX);
-          level[(16 * row + y) * 512 + 16 * col + x] = value >> 8;
+          level[viewY * 512 + 16 * col + x] = value >> 8;
         }
       }
     }
@@ -353,38 +362,51 @@ std::vector<int> CoverageFromNodes(EffectBench& bench) {
   return level;
 }
 
+// The bank keeps to the view while the backdrop scrolls: at a scroll of 7 pixels the tile rows
+// start 7 pixels above the view.
 TEST(CloudLayer, CoverageNodesFollowTheBoundaryAndLevelOfEveryPixel) {
-  for (const std::int32_t height : {0, 70, -60}) {
-    for (const std::uint32_t clock : {256u, 1'000'000u}) {
-      SCOPED_TRACE(std::to_string(height) + " at " + std::to_string(clock));
-      EffectBench bench(Options());
-      AddCloud(bench);
-      bench.StartAndPrepare();
-      EXPECT_FALSE(bench.SendMessage(279, height));
-      bench.SetClock(clock - 256, 0, 0);
-      bench.RunFrames(1);
-      ASSERT_EQ(bench.game().state->Time, clock);
-      const std::vector<double> edge = ExpectedEdge(clock);
-      EXPECT_EQ(CloudLayerEffect::CloudEdge(clock)[5], static_cast<std::int32_t>(edge[5]));
-      const std::vector<int> got = CoverageFromNodes(bench);
-      int covered = 0;
-      for (int y = 0; y < 320; ++y) {
-        for (int x = 0; x < 512; ++x) {
-          const int k = x / 16;
-          const double boundary = edge[k] + (edge[k + 1] - edge[k]) * (x - 16 * k) / 16 - height;
-          const double level = (y - boundary) * 255 / edge[k];
-          const int node = got[y * 512 + x];
-          if (y < boundary || level > 256.5) {
-            ASSERT_EQ(node, -1) << x << "," << y;
-          } else if (level >= 0.05 && level <= 254.5) {
-            ASSERT_NE(node, -1) << x << "," << y;
-            ASSERT_NEAR(node, std::floor(level), 1) << x << "," << y;
-            ++covered;
-          }
+  struct Case {
+    std::int32_t height;
+    std::uint32_t clock;
+    std::int32_t scrollPixels;
+  };
+  const Case cases[] = {{0, 256, 0},       {70, 256, 0},       {-60, 256, 0},
+                        {0, 1'000'000, 0}, {70, 1'000'000, 7}, {-60, 77'777, 7}};
+  for (const auto& [height, clock, scrollPixels] : cases) {
+    SCOPED_TRACE(std::to_string(height) + " at " + std::to_string(clock) + " scroll " +
+                 std::to_string(scrollPixels));
+    EffectBench bench(Options());
+    AddCloud(bench);
+    bench.SetClock(clock - 256, 0, 0);
+    bench.StartAndPrepare();
+    EXPECT_FALSE(bench.SendMessage(279, height));
+    if (scrollPixels != 0) {
+      EXPECT_FALSE(bench.SendMessage(272, 256 * scrollPixels));
+      EXPECT_FALSE(bench.SendMessage(273));
+    }
+    bench.RunFrames(1);
+    ASSERT_EQ(bench.game().state->Time, clock);
+    ASSERT_EQ(bench.map().scrollY, scrollPixels);
+    const std::vector<double> edge = ExpectedEdge(clock);
+    EXPECT_EQ(CloudLayerEffect::CloudEdge(clock)[5], static_cast<std::int32_t>(edge[5]));
+    const std::vector<int> got = CoverageFromNodes(bench);
+    int covered = 0;
+    for (int y = 0; y < 320; ++y) {
+      for (int x = 0; x < 512; ++x) {
+        const int k = x / 16;
+        const double boundary = edge[k] + (edge[k + 1] - edge[k]) * (x - 16 * k) / 16 - height;
+        const double level = (y - boundary) * 255 / edge[k];
+        const int node = got[y * 512 + x];
+        if (y < boundary || level > 256.5) {
+          ASSERT_EQ(node, -1) << x << "," << y;
+        } else if (level >= 0.05 && level <= 254.5) {
+          ASSERT_NE(node, -1) << x << "," << y;
+          ASSERT_NEAR(node, std::floor(level), 1) << x << "," << y;
+          ++covered;
         }
       }
-      EXPECT_GT(covered, 1000);
     }
+    EXPECT_GT(covered, 1000);
   }
 }
 
