@@ -41,6 +41,7 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/tiles/cloud_layer.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -54,6 +55,7 @@
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
@@ -388,6 +390,7 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
   // One frame; `actors` walking sprites, every third faded and every fifth in fog.
   void Frame(int actors, int step) {
     map_->BuildBaseLayer();
+    AfterBase();
     for (int i = 0; i < actors; ++i) {
       const int x = 64 + (i % 6) * 72 + (step + i) % 16;
       const int y = 96 + (i / 6) * 64;
@@ -421,6 +424,8 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
   const ChipSet& Sprites() const { return sprites_; }
 
  protected:
+  // Where an effect's pass after the base layer puts its nodes, before the sprites.
+  virtual void AfterBase() {}
   // Where an effect's pass after the map puts its nodes, before the tiles are composed.
   virtual void AfterSprites() {}
 
@@ -520,6 +525,97 @@ void BM_LightMapFrame(benchmark::State& state, LightCase which) {
 BENCHMARK_CAPTURE(BM_LightMapFrame, grid, LightCase::kGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, software, LightCase::kSoftware)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, device, LightCase::kDevice)->Unit(benchmark::kMicrosecond);
+
+// Effect 20 over the busy sorted frame (24 sprites): every tile list rebuilt from the backdrop
+// scrolling a pixel a frame with a light node on each shaded row, and the cloud bank's span
+// nodes, composed every frame, over the lower part of the view. The game thread's game shows
+// this map for the frame.
+class CloudLayerBench : public SortedBench {
+ public:
+  CloudLayerBench() : cloud_(SceneEffectParams{}) {
+    Shown shown(*this);
+    cloud_.Prepare();
+    // Thirty tiles in: every row is shaded, none black; then a pixel a frame.
+    Send(273, 0);
+    Send(272, 4096 * 30);
+    Advance();
+    cloud_.DrawBeforeMap();
+    Send(272, 256);
+  }
+
+  // Without the bank its height is -96.
+  void Frame(int step, bool bank) {
+    Shown shown(*this);
+    Send(279, bank ? 0 : -96);
+    Advance();
+    cloud_.DrawBeforeMap();
+    SortedBench::Frame(24, step);
+  }
+
+ protected:
+  void AfterBase() override { cloud_.DrawAfterMap(); }
+  void AfterSprites() override { cloud_.DrawAfterActors(); }
+
+ private:
+  // The game shows this map, with the effect's map flag and the bench's clock, until the end of
+  // the scope.
+  class Shown {
+   public:
+    explicit Shown(CloudLayerBench& bench) : game_(Game::Instance()) {
+      if (game_ == nullptr || game_->state == nullptr) {
+        game_ = nullptr;
+        return;
+      }
+      scene_ = game_->scene;
+      kind_ = game_->sceneKind;
+      flags_ = game_->mapEffectFlags;
+      time_ = game_->state->Time;
+      game_->scene = &bench.Map();
+      game_->sceneKind = 1;
+      game_->mapEffectFlags |= 1;
+      game_->state->Time = bench.clock_;
+    }
+    ~Shown() {
+      if (game_ == nullptr) return;
+      game_->scene = scene_;
+      game_->sceneKind = kind_;
+      game_->mapEffectFlags = flags_;
+      game_->state->Time = time_;
+    }
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
+
+   private:
+    Game* game_;
+    ::Map* scene_ = nullptr;
+    std::uint32_t kind_ = 0;
+    std::uint32_t flags_ = 0;
+    std::uint32_t time_ = 0;
+  };
+
+  void Advance() {
+    clock_ += 256;
+    Game* game = Game::Instance();
+    if (game != nullptr && game->state != nullptr) game->state->Time = clock_;
+  }
+  void Send(std::int32_t id, std::int32_t word) {
+    EffectMessageData data{};
+    data.word[0] = word;
+    cloud_.Message(id, data);
+  }
+
+  CloudLayerEffect cloud_;
+  std::uint32_t clock_ = 0;
+};
+
+CloudLayerBench* gCloudLayer = nullptr;
+
+void BM_CloudLayerFrame(benchmark::State& state, bool bank) {
+  int step = 0;
+  for (auto _ : state) gCloudLayer->Frame(++step, bank);
+}
+BENCHMARK_CAPTURE(BM_CloudLayerFrame, bank, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CloudLayerFrame, backdrop, false)->Unit(benchmark::kMicrosecond);
 
 // The layered chip map of scene kind 0 on its own: the sample map set as driver chips with
 // their layer codes, the ring in a 528 x 336 memory view copied to the back buffer.
@@ -881,6 +977,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+  qrvtools::AddSampleEffectEntries(entries);  // the cloud layer's backdrop
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -897,6 +994,8 @@ int main(int argc, char** argv) {
     gSpriteOverlay = &spriteOverlay;
     LightMapBench lightMap;
     gLightMap = &lightMap;
+    CloudLayerBench cloudLayer;
+    gCloudLayer = &cloudLayer;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -180,15 +180,28 @@ void CloudLayerEffect::PutCloudColumn(SortedTileMap& tiles, std::int32_t k, std:
     std::uint8_t spans[16];
     bool any = false;
     for (int y = 0; y < 16; ++y) {
+      // Covered: at or below the boundary (in 1/16 rows), and a level the table holds. Both
+      // tests are linear along the row, so its ends settle most rows.
+      const std::int64_t below = 16 * (top + y + height - edgeLeft);
+      const std::int64_t rowValue = start + y * stepY;
+      const auto covered = [&](int c) {
+        const std::int64_t value = rowValue + c * stepX;
+        return below >= slope * c && value >= 0 && value <= 0xFFFF;
+      };
       int first = 16;
       int last = -1;
-      for (int c = 0; c < 16; ++c) {
-        // Covered: at or below the boundary (in 1/16 rows), and a level the table holds.
-        const bool below = 16 * (top + y + height - edgeLeft) >= slope * c;
-        const std::int64_t value = start + y * stepY + c * stepX;
-        if (!below || value < 0 || value > 0xFFFF) continue;
-        first = std::min(first, c);
-        last = c;
+      if (covered(0) && covered(15)) {
+        first = 0;
+        last = 15;
+      } else if ((below < 0 && below < slope * 15) || (rowValue < 0 && rowValue + 15 * stepX < 0) ||
+                 (rowValue > 0xFFFF && rowValue + 15 * stepX > 0xFFFF)) {
+        // Above the boundary, or past the table, at both ends.
+      } else {
+        for (int c = 0; c < 16; ++c) {
+          if (!covered(c)) continue;
+          first = std::min(first, c);
+          last = c;
+        }
       }
       spans[y] = SpanByte(first, last);
       any = any || spans[y] != 0;
