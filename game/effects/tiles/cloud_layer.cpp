@@ -41,7 +41,7 @@ CloudLayerEffect::CloudLayerEffect(const SceneEffectParams& params)
 void CloudLayerEffect::Prepare() {
   Game* game = Game::Instance();
   if (game == nullptr || SortedTiles(*game) == nullptr) return;
-  lastTime_ = startTime_ = Clock(*game);
+  lastTime_ = Clock(*game);
   started_ = 0;
   scroll_ = 0;
   speed_ = 256;
@@ -107,6 +107,7 @@ void CloudLayerEffect::PutBackdrop(SortedTileMap& tiles) {
   const std::int32_t firstRow = FloorMod(FloorDiv(tiles.scrollY, 16), backdropRows_);
   const std::int32_t wrapX = std::min(512, 16 * backdropColumns_);
   for (std::int32_t i = 0; i < kTileRows; ++i) {
+    // Fade-in and fade-out together can pass 255: black all the same.
     const auto top = static_cast<std::uint8_t>(255 - std::min(shade[i], 255));
     const auto bottom = static_cast<std::uint8_t>(255 - std::min(shade[i + 1], 255));
     const auto pictureY = static_cast<std::int16_t>(16 * ((firstRow + i) % backdropRows_));

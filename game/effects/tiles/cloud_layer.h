@@ -36,7 +36,7 @@ class CloudLayerEffect final : public SceneEffect {
   void DrawAfterActors() override;
   bool Message(std::int32_t id, EffectMessageData& data) override;
 
-  // Shade of grid rows 0..21 for a scroll (8.8 pixels): 0 fully lit, 255 black.
+  // Shade of grid rows 0..21 for a scroll (8.8 pixels): 0 fully lit, 255 or more black.
   static std::array<std::int32_t, kCloudShadeRows> RowShades(std::int32_t scroll,
                                                              std::int64_t fadeOutAt);
   // The cloud's upper edge (view rows) at x = 16 k for the game clock.
@@ -57,7 +57,6 @@ class CloudLayerEffect final : public SceneEffect {
                       std::int32_t edgeRight);
 
   std::uint32_t lastTime_ = 0;
-  std::uint32_t startTime_ = 0;
   std::int32_t started_ = 0;
   // 8.8 pixels; wraps in 32 bits like the clock it is made from.
   std::int32_t scroll_ = 0;
