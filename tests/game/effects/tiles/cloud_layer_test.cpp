@@ -85,6 +85,8 @@ const T* Pointer(const BenchNode& node, int offset) {
   return static_cast<const T*>(p);
 }
 
+std::int32_t FloorModForTest(std::int32_t a, std::int32_t b) { return ((a % b) + b) % b; }
+
 // Starts the scroll and moves it by `scroll` (8.8 pixels) in one frame.
 void ScrollOnce(EffectBench& bench, std::int32_t scroll) {
   EXPECT_FALSE(bench.SendMessage(272, scroll));
@@ -177,6 +179,27 @@ TEST(CloudLayer, MapScrollWrapsAtTheBackdropHeight) {
   bench.RunFrames(1);
   EXPECT_EQ(cloud.Scroll(), -256 * 100);
   EXPECT_EQ(bench.map().scrollY, 540);
+}
+
+// Any speed a script sends and any clock jump: the scroll wraps in 32 bits and the map's scroll
+// stays inside the picture.
+TEST(CloudLayer, ExtremeSpeedsAndClockJumpsKeepTheScrollInsideThePicture) {
+  EffectBench bench(Options());
+  CloudLayerEffect& cloud = AddCloud(bench);
+  bench.StartAndPrepare();
+  EXPECT_FALSE(bench.SendMessage(273));
+  for (const std::int32_t speed : {std::numeric_limits<std::int32_t>::max(),
+                                   std::numeric_limits<std::int32_t>::min(), -1, 77'777'777}) {
+    SCOPED_TRACE(speed);
+    EXPECT_FALSE(bench.SendMessage(272, speed));
+    bench.RunFrames(1, 0x7FFF'FFFF);
+    bench.RunFrames(2, 0x8000'0000);
+    bench.RunFrames(1);
+    EXPECT_GE(bench.map().scrollY, 0);
+    EXPECT_LT(bench.map().scrollY, 640);
+    EXPECT_EQ(bench.map().scrollY, FloorModForTest(cloud.Scroll() >> 8, 640));
+  }
+  EXPECT_EQ(bench.game().mapEffectFlags & 1, 1u);  // until the scene is reset
 }
 
 TEST(CloudLayer, RowShadesFadeInWithTheScrollAndOutAfterTheSecondStart) {
