@@ -524,3 +524,51 @@ TEST(CloudLayer, AddedAfterPrepareDrawsNothingButStoresItsMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recorded run: the cloud layer on the sample sorted map for 180 frames at 16 pixels a frame
+// with its bank 20 pixels up, faded in, then out after a second start at frame 60. The view's
+// sums at frames 30 (fading in), 70 (lit), 100 (fading out) and 180 (black under the bank), by
+// layout; the device path does not change a tile-list effect.
+struct RecordedSums {
+  bool rgb565;
+  std::uint64_t sums[4];
+};
+
+std::vector<std::uint64_t> RecordRun(bool rgb565, bool enable3D) {
+  EffectBench bench(Options(1, enable3D, rgb565));
+  AddCloud(bench);
+  bench.SetClock(0, 0, 0);
+  bench.StartAndPrepare();
+  EXPECT_FALSE(bench.SendMessage(279, 20));
+  EXPECT_FALSE(bench.SendMessage(272, 4096));
+  EXPECT_FALSE(bench.SendMessage(273));
+  std::vector<std::uint64_t> sums;
+  for (const int until : {30, 60, 70, 100, 180}) {
+    bench.RunFrames(until - bench.frame());
+    if (until == 60) {
+      EXPECT_FALSE(bench.SendMessage(273));
+      continue;
+    }
+    sums.push_back(bench.BackChecksum(kFrameView));
+  }
+  return sums;
+}
+
+}  // namespace
+
+TEST(CloudLayer, RecordedRunSums) {
+  const RecordedSums expected[] = {
+      {true, {0x1b3388209e95fcea, 0xab0545b6021497d3, 0x83e35967dec8b333, 0xf1f11dbdaba1e325}},
+      {false, {0x0eadb3a6727e585f, 0xa753c8551363b7ca, 0x21b81b32315faaae, 0xb556c6cf8fef6b25}},
+  };
+  for (const RecordedSums& e : expected) {
+    for (const bool device : {false, true}) {
+      SCOPED_TRACE(std::string(e.rgb565 ? "565" : "555") + (device ? " device" : " software"));
+      const std::vector<std::uint64_t> sums = RecordRun(e.rgb565, device);
+      ASSERT_EQ(sums.size(), 4u);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(sums[i], e.sums[i]) << std::hex << "0x" << sums[i];
+    }
+  }
+}
