@@ -49,6 +49,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/weather.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
@@ -402,6 +403,7 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
   // puts a scene effect's nodes in after the base layer.
   void Frame(int actors, int step, const std::function<void()>& afterMap = {}) {
     map_->BuildBaseLayer();
+    AfterBase();
     if (afterMap) afterMap();
     for (int i = 0; i < actors; ++i) {
       const int x = 64 + (i % 6) * 72 + (step + i) % 16;
@@ -436,6 +438,8 @@ class SortedBench : public ComposedMapBench<SortedTileMap> {
   const ChipSet& Sprites() const { return sprites_; }
 
  protected:
+  // Where an effect's pass after the base layer puts its nodes, before the sprites.
+  virtual void AfterBase() {}
   // Where an effect's pass after the map puts its nodes, before the tiles are composed.
   virtual void AfterSprites() {}
 
@@ -535,6 +539,97 @@ void BM_LightMapFrame(benchmark::State& state, LightCase which) {
 BENCHMARK_CAPTURE(BM_LightMapFrame, grid, LightCase::kGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, software, LightCase::kSoftware)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LightMapFrame, device, LightCase::kDevice)->Unit(benchmark::kMicrosecond);
+
+// Effect 20 over the busy sorted frame (24 sprites): every tile list rebuilt from the backdrop
+// scrolling a pixel a frame with a light node on each shaded row, and the cloud bank's span
+// nodes, composed every frame, over the lower part of the view. The game thread's game shows
+// this map for the frame.
+class CloudLayerBench : public SortedBench {
+ public:
+  CloudLayerBench() : cloud_(SceneEffectParams{}) {
+    Shown shown(*this);
+    cloud_.Prepare();
+    // Thirty tiles in: every row is shaded, none black; then a pixel a frame.
+    Send(273, 0);
+    Send(272, 4096 * 30);
+    Advance();
+    cloud_.DrawBeforeMap();
+    Send(272, 256);
+  }
+
+  // Without the bank its height is -96.
+  void Frame(int step, bool bank) {
+    Shown shown(*this);
+    Send(279, bank ? 0 : -96);
+    Advance();
+    cloud_.DrawBeforeMap();
+    SortedBench::Frame(24, step);
+  }
+
+ protected:
+  void AfterBase() override { cloud_.DrawAfterMap(); }
+  void AfterSprites() override { cloud_.DrawAfterActors(); }
+
+ private:
+  // The game shows this map, with the effect's map flag and the bench's clock, until the end of
+  // the scope.
+  class Shown {
+   public:
+    explicit Shown(CloudLayerBench& bench) : game_(Game::Instance()) {
+      if (game_ == nullptr || game_->state == nullptr) {
+        game_ = nullptr;
+        return;
+      }
+      scene_ = game_->scene;
+      kind_ = game_->sceneKind;
+      flags_ = game_->mapEffectFlags;
+      time_ = game_->state->Time;
+      game_->scene = &bench.Map();
+      game_->sceneKind = 1;
+      game_->mapEffectFlags |= 1;
+      game_->state->Time = bench.clock_;
+    }
+    ~Shown() {
+      if (game_ == nullptr) return;
+      game_->scene = scene_;
+      game_->sceneKind = kind_;
+      game_->mapEffectFlags = flags_;
+      game_->state->Time = time_;
+    }
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
+
+   private:
+    Game* game_;
+    ::Map* scene_ = nullptr;
+    std::uint32_t kind_ = 0;
+    std::uint32_t flags_ = 0;
+    std::uint32_t time_ = 0;
+  };
+
+  void Advance() {
+    clock_ += 256;
+    Game* game = Game::Instance();
+    if (game != nullptr && game->state != nullptr) game->state->Time = clock_;
+  }
+  void Send(std::int32_t id, std::int32_t word) {
+    EffectMessageData data{};
+    data.word[0] = word;
+    cloud_.Message(id, data);
+  }
+
+  CloudLayerEffect cloud_;
+  std::uint32_t clock_ = 0;
+};
+
+CloudLayerBench* gCloudLayer = nullptr;
+
+void BM_CloudLayerFrame(benchmark::State& state, bool bank) {
+  int step = 0;
+  for (auto _ : state) gCloudLayer->Frame(++step, bank);
+}
+BENCHMARK_CAPTURE(BM_CloudLayerFrame, bank, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CloudLayerFrame, backdrop, false)->Unit(benchmark::kMicrosecond);
 // The metaball scene on the sorted tile map with 24 walking sprites: 48 balls drawn by the
 // screen routine into the back buffer, the six rings and the glowing cells in the tile lists,
 // and (phase 8) the glow block over 4 x 16 cells; the view scrolled over the scene.
@@ -1327,7 +1422,8 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/qrv-field-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-  // The sample game's effect entries: the weather's mask and palette picture.
+  // The sample game's effect entries: the weather's mask and palette picture, the cloud layer's
+  // backdrop.
   qrvtools::AddSampleEffectEntries(entries);
   AddSkyLightEntries(entries);
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
@@ -1354,6 +1450,8 @@ int main(int argc, char** argv) {
     gSpriteOverlay = &spriteOverlay;
     LightMapBench lightMap;
     gLightMap = &lightMap;
+    CloudLayerBench cloudLayer;
+    gCloudLayer = &cloudLayer;
     ArmBench arms;
     gArms = &arms;
     benchmark::Initialize(&argc, argv);

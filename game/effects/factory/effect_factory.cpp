@@ -9,6 +9,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
 
@@ -51,7 +52,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
-    nullptr,  // 20 CloudLayerEffect
+    &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     nullptr,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
