@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "drivers/screen/in_process_binder.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/sine_table.h"
@@ -498,6 +499,7 @@ class LightMapBench : public SortedBench {
     game->scene = map_;
     game->sceneKind = 1;
     Settings.EnableDirect3D = device;
+    BeforeFrame(*game);
     if (which == LightCase::kGrid) {
       light_.Update(map_->scrollX & ~15, map_->scrollY & ~15);
     } else {
@@ -507,6 +509,7 @@ class LightMapBench : public SortedBench {
       light_.DrawLast();
       ScreenTable.EndScene(ScreenHandles.screen);
     }
+    AfterFrame(*game);
     Settings.EnableDirect3D = enable3D;
     game->sceneKind = kind;
     game->scene = shown;
@@ -515,6 +518,9 @@ class LightMapBench : public SortedBench {
 
  protected:
   void AfterSprites() override { light_.DrawAfterMap(); }
+  // Around a frame, while the game shows this map: what other effects of a busier scene do.
+  virtual void BeforeFrame(Game&) {}
+  virtual void AfterFrame(Game&) {}
 
  private:
   static constexpr int kLitActors = 24;
@@ -630,6 +636,77 @@ void BM_CloudLayerFrame(benchmark::State& state, bool bank) {
 }
 BENCHMARK_CAPTURE(BM_CloudLayerFrame, bank, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CloudLayerFrame, backdrop, false)->Unit(benchmark::kMicrosecond);
+
+// Effects 6, 23 and 20 together over the busy sorted frame: the cloud layer's backdrop and bank,
+// the weather's streaks and nodes, and the light map with its 24 lit actors on the software
+// path, each pass where the map's frame runs it.
+class TogetherBench : public LightMapBench {
+ public:
+  TogetherBench() {
+    Game* game = Game::Instance();
+    if (game == nullptr || game->state == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    const std::uint32_t flags = game->mapEffectFlags;
+    game->scene = &Map();
+    game->sceneKind = 1;
+    weather_.Prepare();
+    cloud_.Prepare();
+    // The backdrop started, thirty tiles in, then a pixel a frame.
+    Send(273, 0);
+    Send(272, 4096 * 30);
+    clock_ += 256;
+    game->state->Time = clock_;
+    cloud_.DrawBeforeMap();
+    Send(272, 256);
+    game->mapEffectFlags = flags;
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+ protected:
+  void BeforeFrame(Game& game) override {
+    flags_ = game.mapEffectFlags;
+    time_ = game.state->Time;
+    game.mapEffectFlags |= 1;
+    clock_ += 256;
+    game.state->Time = clock_;
+    game.frameCounterB += 256;
+    cloud_.DrawBeforeMap();
+    weather_.DrawBeforeMap();
+  }
+  void AfterFrame(Game& game) override {
+    game.state->Time = time_;
+    game.mapEffectFlags = flags_;
+  }
+  void AfterBase() override { cloud_.DrawAfterMap(); }
+  void AfterSprites() override {
+    LightMapBench::AfterSprites();
+    weather_.DrawAfterActors();
+    cloud_.DrawAfterActors();
+  }
+
+ private:
+  void Send(std::int32_t id, std::int32_t word) {
+    EffectMessageData data{};
+    data.word[0] = word;
+    cloud_.Message(id, data);
+  }
+
+  WeatherEffect weather_{SceneEffectParams{}};
+  CloudLayerEffect cloud_{SceneEffectParams{}};
+  std::uint32_t clock_ = 0;
+  std::uint32_t flags_ = 0;
+  std::uint32_t time_ = 0;
+};
+
+TogetherBench* gTogether = nullptr;
+
+void BM_LightWeatherCloudFrame(benchmark::State& state) {
+  int step = 0;
+  for (auto _ : state) gTogether->Frame(++step, LightCase::kSoftware);
+}
+BENCHMARK(BM_LightWeatherCloudFrame)->Unit(benchmark::kMicrosecond);
 // The metaball scene on the sorted tile map with 24 walking sprites: 48 balls drawn by the
 // screen routine into the back buffer, the six rings and the glowing cells in the tile lists,
 // and (phase 8) the glow block over 4 x 16 cells; the view scrolled over the scene.
@@ -1452,10 +1529,36 @@ int main(int argc, char** argv) {
     gLightMap = &lightMap;
     CloudLayerBench cloudLayer;
     gCloudLayer = &cloudLayer;
+    TogetherBench together;
+    gTogether = &together;
     ArmBench arms;
     gArms = &arms;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Each field frame with a scene effect beside the frame goal (below 1: within it); the busy
+    // frame without an effect and a frame copy for scale.
+    const char* const kGoal = "BM_FrameGoal";
+    const std::vector<qrvbench::Comparison> comparisons = {
+        {"BM_FrameCopy", "640 x 480 frame copy", kGoal},
+        {"BM_SortedFrame/actors", "busy sorted frame, no effect", kGoal},
+        {"BM_LightMapFrame/software", "6 light map, software", kGoal},
+        {"BM_LightMapFrame/device", "6 light map, device", kGoal},
+        {"BM_WaveTextureFrame", "8 wave texture, device", kGoal},
+        {"BM_MetaballFrame/phase6", "10 metaballs, phase 6", kGoal},
+        {"BM_MetaballFrame/phase8_glow", "10 metaballs, glow", kGoal},
+        {"BM_MeshRippleFrame/software", "17 mesh ripple, software", kGoal},
+        {"BM_MeshRippleFrame/device", "17 mesh ripple, device", kGoal},
+        {"BM_JointedArmFrame/flash", "18 jointed arms, flash", kGoal},
+        {"BM_JointedArmFrame/arms_software", "18 jointed arms, software", kGoal},
+        {"BM_JointedArmFrame/arms_device", "18 jointed arms, device", kGoal},
+        {"BM_CloudLayerFrame/bank", "20 cloud layer with its bank", kGoal},
+        {"BM_WeatherFrame/sample_map", "23 weather, sample map", kGoal},
+        {"BM_WeatherFrame/under_water", "23 weather, every tile", kGoal},
+        {"BM_SkyLightFrame/software", "26 sky light, software", kGoal},
+        {"BM_SkyLightFrame/device", "26 sky light, device", kGoal},
+        {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+    };
+    qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     gGame = nullptr;
   }
