@@ -51,6 +51,7 @@
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
+#include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
@@ -917,6 +918,83 @@ class LayeredBench {
 
 LayeredBench* gLayered = nullptr;
 
+// Effect 15 with the sample's rippling pond (three frames at 15 a second): in tile mode over the
+// busy sorted frame (the view's 32 x 20 lists replaced by the animation's chips after the base
+// layer), and in its own picture over the layered map (the picture brought up to date and copied
+// over the view). The game shows the map's scene kind and the bench's clock for the frame.
+class TileAnimationBench : public SortedBench {
+ public:
+  TileAnimationBench() {
+    Shown(1, [this] { Arm(tiles_); });
+    Shown(0, [this] { Arm(picture_); });
+  }
+
+  void TileFrame(int step) {
+    Shown(1, [&] { SortedBench::Frame(24, step); });
+  }
+  void PictureFrame(LayeredBench& layered) {
+    Shown(0, [&] {
+      layered.Frame();
+      picture_.DrawAfterMap();
+    });
+  }
+
+ protected:
+  void AfterBase() override { tiles_.DrawAfterMap(); }
+
+ private:
+  static SceneEffectParams Params() {
+    SceneEffectParams params{};
+    params.value[0] = 0;   // the pond's file
+    params.value[1] = 15;  // frames a second
+    return params;
+  }
+
+  static void Arm(TileAnimationEffect& effect) {
+    EffectMessageData data{};
+    effect.Message(TileAnimationEffect::kArmMessage, data);
+    effect.Prepare();
+  }
+
+  template <typename Body>
+  void Shown(std::uint32_t kind, Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr || game->state == nullptr) return;
+    ::Map* const scene = game->scene;
+    const std::uint32_t sceneKind = game->sceneKind;
+    const std::uint32_t flags = game->mapEffectFlags;
+    const std::uint32_t time = game->state->Time;
+    if (kind == 1) game->scene = map_;
+    game->sceneKind = kind;
+    clock_ += 256;
+    game->state->Time = clock_;
+    body();
+    game->state->Time = time;
+    game->mapEffectFlags = flags;
+    game->sceneKind = sceneKind;
+    game->scene = scene;
+  }
+
+  TileAnimationEffect tiles_{Params()};
+  TileAnimationEffect picture_{Params()};
+  std::uint32_t clock_ = 0;
+};
+
+TileAnimationBench* gTileAnimation = nullptr;
+
+void BM_TileAnimationFrame(benchmark::State& state, bool tileMode) {
+  int step = 0;
+  for (auto _ : state) {
+    if (tileMode) {
+      gTileAnimation->TileFrame(++step);
+    } else {
+      gTileAnimation->PictureFrame(*gLayered);
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_TileAnimationFrame, tiles, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TileAnimationFrame, own_picture, false)->Unit(benchmark::kMicrosecond);
+
 enum class LayeredCase { kStatic, kScrollCell, kFull, kChanging, kCovered };
 
 void BM_LayeredFrame(benchmark::State& state, LayeredCase which) {
@@ -1531,6 +1609,8 @@ int main(int argc, char** argv) {
     gCloudLayer = &cloudLayer;
     TogetherBench together;
     gTogether = &together;
+    TileAnimationBench tileAnimation;
+    gTileAnimation = &tileAnimation;
     ArmBench arms;
     gArms = &arms;
     benchmark::Initialize(&argc, argv);
@@ -1555,6 +1635,9 @@ int main(int argc, char** argv) {
         {"BM_WeatherFrame/under_water", "23 weather, every tile", kGoal},
         {"BM_SkyLightFrame/software", "26 sky light, software", kGoal},
         {"BM_SkyLightFrame/device", "26 sky light, device", kGoal},
+        {"BM_TileAnimationFrame/tiles", "15 tile animation, tile mode", kGoal},
+        {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
+        {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
