@@ -1616,7 +1616,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // Each field frame with a scene effect beside the frame goal (below 1: within it); the busy
     // frame without an effect and a frame copy for scale.
-    const char* const kGoal = "BM_FrameGoal";
+    const char* const kGoal = "BM_FrameGoal/iterations:1/manual_time";
     const std::vector<qrvbench::Comparison> comparisons = {
         {"BM_FrameCopy", "640 x 480 frame copy", kGoal},
         {"BM_SortedFrame/actors", "busy sorted frame, no effect", kGoal},
