@@ -1,0 +1,348 @@
+// Recorded effect scenes: the sample's maps with their effects played for 180 frames on the fake
+// clock with a seeded generator, each frame through the game's own frame (clock, actors, map and
+// effect passes, present), and every frame's back buffer summed. The sums of each run are kept in
+// tests/golden/effects/<scene>-<565|555>-<device|software>.sums, one frame a line;
+// QRV_UPDATE_GOLDEN=1 rewrites them. QRV_DUMP_FRAMES=<folder> writes every 30th frame of each run
+// there as an image, to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/core/base/arena.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
+#include "game/core/world/game.h"
+#include "game/effects/tiles/tile_animation.h"
+#include "game/field/maps/layered_chip_map.h"
+#include "game/field/maps/map.h"
+#include "tests/support/effect_bench.h"
+#include "tests/support/golden_image.h"
+#include "tools/effect_writers/tile_animation_writer.h"
+#include "tools/map_writers/map_text.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_effects.h"
+
+namespace {
+
+using qrvtest::EffectBench;
+using qrvtest::EffectBenchOptions;
+
+constexpr int kFrames = 180;
+constexpr int kDumpEvery = 30;
+constexpr int kViewWidth = 512;
+constexpr RECT kView{16, 16, 16 + kViewWidth, 16 + 320};
+// The sample's tile-animation file 0x6021 is parameter 0.
+constexpr std::uint32_t kPondIndex = 0x21;
+
+qrvtools::MapText SampleMap(const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::path(QRV_SAMPLE_DIR) / "maps" / (name + ".txt");
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return qrvtools::ParseMapText(text.str(), path.parent_path());
+}
+
+// A way walked one cell every `kStepFrames` frames, the follower `kFollowerLag` steps behind the
+// leader so that their lights stay apart.
+constexpr int kStepFrames = 8;
+constexpr int kFollowerLag = 6;
+struct Walk {
+  std::vector<POINT> cells;  // the leader's cells in order, walked there and back
+  POINT Cell(int step) const {
+    const int n = static_cast<int>(cells.size());
+    const int period = 2 * (n - 1);
+    int i = step % period;
+    if (i >= n) i = period - i;
+    return cells[static_cast<std::size_t>(i)];
+  }
+};
+
+// A straight line of cells from `from` to `to` (one axis at a time), appended to `way`.
+void Line(std::vector<POINT>& way, POINT from, POINT to) {
+  POINT p = from;
+  if (way.empty() || way.back().x != p.x || way.back().y != p.y) way.push_back(p);
+  while (p.x != to.x) {
+    p.x += p.x < to.x ? 1 : -1;
+    way.push_back(p);
+  }
+  while (p.y != to.y) {
+    p.y += p.y < to.y ? 1 : -1;
+    way.push_back(p);
+  }
+}
+
+void StepTo(Actor& actor, POINT cell, std::uint32_t now) {
+  actor.OldX = actor.X;
+  actor.OldY = actor.Y;
+  actor.OldZ = actor.Z;
+  actor.X = static_cast<std::uint16_t>(cell.x);
+  actor.Y = static_cast<std::uint16_t>(cell.y);
+  actor.BaseTime = static_cast<std::int32_t>(now);
+  actor.Interval = kStepFrames * 256;
+}
+
+// What a scene row puts on the bench: its map, its actors and effects.
+struct SceneSetUp {
+  EffectBenchOptions options;
+  // Run after the bench is made, before Start and Prepare.
+  std::function<void(EffectBench&)> populate;
+  Walk walk;
+  bool follower = false;
+};
+
+// The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
+SceneEffectParams LightParams(std::int32_t ambient) {
+  SceneEffectParams params{};
+  params.value[0] = 0x04;
+  params.value[1] = 0x06;
+  params.value[2] = 0x18;
+  params.value[3] = ambient;
+  params.value[4] = 256;
+  params.value[5] = 256;
+  params.value[6] = 256;
+  params.value[7] = 256;
+  return params;
+}
+
+// The leader (actor 0) with its light, and a lit follower a step behind.
+void AddWalkers(EffectBench& bench, const Walk& walk, bool follower) {
+  const POINT start = walk.Cell(0);
+  bench.AddActor(static_cast<std::uint16_t>(start.x), static_cast<std::uint16_t>(start.y), 2);
+  Actor& leader = *bench.game().actors[0];
+  leader.SpotRadius = 48;
+  leader.SpotIntensity = 150;
+  if (follower) {
+    bench.AddActor(static_cast<std::uint16_t>(start.x), static_cast<std::uint16_t>(start.y), 2);
+    Actor& lit = *bench.game().actors[1];
+    lit.SpotRadius = 40;
+    lit.SpotIntensity = 200;
+  }
+}
+
+// The cave (a sorted tile map) in darkness, lit about the leader and the follower.
+SceneSetUp CaveWithLights() {
+  SceneSetUp scene;
+  scene.options.sceneKind = 1;
+  scene.options.mapSpec = SampleMap("cave").spec;
+  std::vector<POINT> way;
+  Line(way, {4, 13}, {12, 13});
+  Line(way, {12, 13}, {12, 5});
+  Line(way, {12, 5}, {6, 5});
+  scene.walk.cells = way;
+  scene.follower = true;
+  scene.populate = [](EffectBench& bench) {
+    ASSERT_NE(bench.AddEffect(6, LightParams(230)), nullptr);
+  };
+  return scene;
+}
+
+// The town (the layered map) with the pond's animation drawn as the view's own picture and the
+// light map over it, which only the device path draws on a layered map.
+struct TownFiles {
+  std::vector<std::uint8_t> chips, composites, map;
+};
+
+SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
+  SceneSetUp scene;
+  scene.options.sceneKind = 0;
+  scene.options.scrollX = 64;
+  scene.options.scrollY = 96;
+  scene.options.effectEntries[kPondIndex] =
+      qrvtools::BuildTileAnimation(qrvtools::SamplePondFrames());
+  std::vector<POINT> way;
+  Line(way, {8, 16}, {24, 16});
+  Line(way, {24, 16}, {24, 10});
+  scene.walk.cells = way;
+  scene.follower = true;
+  scene.populate = [files](EffectBench& bench) {
+    // The bench's layered map is its own test map: the town replaces it, as a scene load would.
+    const qrvtools::MapText town = SampleMap("town");
+    files->chips = qrvtools::BuildMapChipFile(town.chips);
+    files->composites = qrvtools::BuildCompositeFile(town.composites);
+    files->map = qrvtools::BuildMapFile(town.spec);
+    auto* layered = ArenaNew<LayeredChipMap>();
+    layered->Init();
+    layered->AttachFiles(files->chips, files->composites, files->map);
+    layered->SetScrollBounds(0, 0, 2048, 1600);
+    layered->viewSurface = ScreenHandles.view;
+    layered->backSurface = ScreenHandles.back;
+    layered->SetScroll(bench.map().scrollX, bench.map().scrollY);
+    Game& game = bench.game();
+    game.scene = layered;
+    game.SceneAfterLoad();
+    // Six pictures a second; the script arms the animation before the scene's Prepare.
+    SceneEffectParams pond{};
+    pond.value[0] = 0;
+    pond.value[1] = 6;
+    ASSERT_NE(bench.AddEffect(15, pond), nullptr);
+    EXPECT_FALSE(bench.SendMessage(TileAnimationEffect::kArmMessage));
+    ASSERT_NE(bench.AddEffect(6, LightParams(200)), nullptr);
+  };
+  return scene;
+}
+
+struct SceneRow {
+  const char* name;
+  std::function<SceneSetUp()> make;
+};
+
+const std::vector<SceneRow>& Scenes() {
+  static const std::vector<SceneRow> rows = {
+      {"cave-light", [] { return CaveWithLights(); }},
+      {"town-pond-light", [] { return TownWithPondAndLight(std::make_shared<TownFiles>()); }},
+  };
+  return rows;
+}
+
+std::string RunName(const char* scene, bool rgb565, bool device) {
+  return std::string(scene) + (rgb565 ? "-565" : "-555") + (device ? "-device" : "-software");
+}
+
+void WriteImage(const std::filesystem::path& path, const std::vector<std::uint16_t>& view,
+                bool rgb565) {
+  const qrvtest::Image16 image{view.data(), kViewWidth, 320, kViewWidth, rgb565};
+  std::ofstream(path, std::ios::binary) << qrvtest::ToPpm(image);
+}
+
+// The game's frame with no input, scripts or windows: the clock and counters, the actors' steps,
+// the camera, the frame (map and effect passes), then the present.
+std::uint64_t PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame) {
+  Game& game = bench.game();
+  game.AdvanceFrameA();
+  game.AdvanceFrameB();
+  game.AdvanceClock();
+  if (frame % kStepFrames == 0) {
+    const int step = frame / kStepFrames;
+    StepTo(*game.actors[0], scene.walk.Cell(step + 1), game.state->Time);
+    if (scene.follower) {
+      StepTo(*game.actors[1], scene.walk.Cell(std::max(0, step + 1 - kFollowerLag)),
+             game.state->Time);
+    }
+  }
+  game.UpdateActors();
+  if (game.scene != nullptr) game.scene->AnimateChips();
+  game.BuildDrawList();
+  game.DrawFrame(0, 0x82);
+  const std::vector<std::uint16_t> view = bench.BackPixels(kView);
+  game.Present(static_cast<std::uint32_t>(Settings.FrameStep()), Settings.frame.sync);
+  return qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320});
+}
+
+struct PlayedRun {
+  std::vector<std::uint64_t> sums;
+  std::vector<std::vector<std::uint16_t>> shown;  // the dumped frames, by frame / kDumpEvery
+};
+
+PlayedRun Play(const SceneRow& row, bool rgb565, bool device, int frames, bool keepFrames) {
+  SceneSetUp scene = row.make();
+  scene.options.rgb565 = rgb565;
+  scene.options.enable3D = device;
+  scene.options.seed = 7;
+  PlayedRun run;
+  EffectBench bench(scene.options);
+  AddWalkers(bench, scene.walk, scene.follower);
+  scene.populate(bench);
+  if (::testing::Test::HasFatalFailure()) return run;
+  bench.StartAndPrepare();
+  for (int frame = 0; frame < frames; ++frame) {
+    run.sums.push_back(PlayFrame(bench, scene, frame));
+    if (keepFrames && frame % kDumpEvery == 0) run.shown.push_back(bench.BackPixels(kView));
+  }
+  return run;
+}
+
+std::string Hex(std::uint64_t sum) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
+  return text;
+}
+
+std::vector<std::string> ReadSums(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+class EffectScenesGolden : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {};
+
+TEST_P(EffectScenesGolden, FrameSumsMatchTheRecordedRun) {
+  const auto [index, rgb565, device] = GetParam();
+  const SceneRow& row = Scenes()[static_cast<std::size_t>(index)];
+  const std::string name = RunName(row.name, rgb565, device);
+  const char* dump = std::getenv("QRV_DUMP_FRAMES");
+  const PlayedRun run = Play(row, rgb565, device, kFrames, true);
+  ASSERT_EQ(run.sums.size(), static_cast<std::size_t>(kFrames));
+  if (dump != nullptr && *dump != '\0') {
+    for (std::size_t i = 0; i < run.shown.size(); ++i) {
+      WriteImage(
+          std::filesystem::path(dump) / (name + "-" + std::to_string(i * kDumpEvery) + ".ppm"),
+          run.shown[i], rgb565);
+    }
+  }
+  std::vector<std::string> actual;
+  for (const std::uint64_t sum : run.sums) actual.push_back(Hex(sum));
+  const std::filesystem::path golden =
+      std::filesystem::path(QRV_GOLDEN_DIR) / "effects" / (name + ".sums");
+  if (const char* update = std::getenv("QRV_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
+    std::filesystem::create_directories(golden.parent_path());
+    std::ofstream out(golden);
+    for (const std::string& line : actual) out << line << "\n";
+    return;
+  }
+  const std::vector<std::string> expected = ReadSums(golden);
+  ASSERT_EQ(expected.size(), actual.size())
+      << golden << " holds " << expected.size() << " sums (QRV_UPDATE_GOLDEN=1 writes it)";
+  for (std::size_t frame = 0; frame < actual.size(); ++frame) {
+    if (expected[frame] == actual[frame]) continue;
+    // The first frame that differs, as an image beside the test's output.
+    if (frame % kDumpEvery == 0) {
+      WriteImage(name + "-" + std::to_string(frame) + ".ppm", run.shown[frame / kDumpEvery],
+                 rgb565);
+    }
+    FAIL() << name << ": frame " << frame << " sums " << actual[frame] << ", recorded "
+           << expected[frame];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EffectScenesGolden,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(Scenes().size())),
+                                            ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& info) {
+                           std::string name = RunName(
+                               Scenes()[static_cast<std::size_t>(std::get<0>(info.param))].name,
+                               std::get<1>(info.param), std::get<2>(info.param));
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// The same run twice in one process gives the same frames: nothing the run reads is left over
+// from the run before it (generator, clock, pools).
+TEST(EffectScenesDeterminism, ARunRepeatedGivesTheSameSums) {
+  for (const SceneRow& row : Scenes()) {
+    SCOPED_TRACE(row.name);
+    const PlayedRun first = Play(row, true, true, 40, false);
+    const PlayedRun second = Play(row, true, true, 40, false);
+    EXPECT_EQ(first.sums, second.sums);
+  }
+}
+
+}  // namespace
