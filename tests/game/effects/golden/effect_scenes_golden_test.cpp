@@ -1,7 +1,7 @@
 // Recorded effect scenes: the sample's maps with their effects played for 180 frames on the fake
 // clock with a seeded generator, each frame through the game's own frame (clock, actors, map and
-// effect passes, present), and every frame's back buffer summed. The sums of each run are kept in
-// tests/golden/effects/<scene>-<565|555>-<device|software>.sums, one frame a line;
+// effect passes, present), and the view in the back buffer summed every frame. The sums of each run
+// are kept in tests/golden/effects/<scene>-<565|555>-<device|software>.sums, one frame a line;
 // QRV_UPDATE_GOLDEN=1 rewrites them. QRV_DUMP_FRAMES=<folder> writes every 30th frame of each run
 // there as an image, to look at.
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ SceneEffectParams LightParams(std::int32_t ambient) {
   return params;
 }
 
-// The leader (actor 0) with its light, and a lit follower a step behind.
+// The leader (actor 0) with its light, and a lit follower behind it.
 void AddWalkers(EffectBench& bench, const Walk& walk, bool follower) {
   const POINT start = walk.Cell(0);
   bench.AddActor(static_cast<std::uint16_t>(start.x), static_cast<std::uint16_t>(start.y), 2);
@@ -194,6 +194,8 @@ SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
   return scene;
 }
 
+// A row is a name and its set-up; another effect in a scene is one more AddEffect in its
+// populate, another scene one more set-up function.
 struct SceneRow {
   const char* name;
   std::function<SceneSetUp()> make;
@@ -217,9 +219,9 @@ void WriteImage(const std::filesystem::path& path, const std::vector<std::uint16
   std::ofstream(path, std::ios::binary) << qrvtest::ToPpm(image);
 }
 
-// The game's frame with no input, scripts or windows: the clock and counters, the actors' steps,
-// the camera, the frame (map and effect passes), then the present.
-std::uint64_t PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame) {
+// The game's frame with no input, scripts, windows or camera: the clock and counters, the actors'
+// steps, the frame (map and effect passes), then the present. The view as drawn.
+std::vector<std::uint16_t> PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame) {
   Game& game = bench.game();
   game.AdvanceFrameA();
   game.AdvanceFrameB();
@@ -236,32 +238,31 @@ std::uint64_t PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame) 
   if (game.scene != nullptr) game.scene->AnimateChips();
   game.BuildDrawList();
   game.DrawFrame(0, 0x82);
-  const std::vector<std::uint16_t> view = bench.BackPixels(kView);
+  std::vector<std::uint16_t> view = bench.BackPixels(kView);
   game.Present(static_cast<std::uint32_t>(Settings.FrameStep()), Settings.frame.sync);
-  return qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320});
+  return view;
 }
 
-struct PlayedRun {
-  std::vector<std::uint64_t> sums;
-  std::vector<std::vector<std::uint16_t>> shown;  // the dumped frames, by frame / kDumpEvery
-};
-
-PlayedRun Play(const SceneRow& row, bool rgb565, bool device, int frames, bool keepFrames) {
+// Each frame's view goes to `seen` (frame number, pixels) as well; the sums of every frame.
+using FrameSeen = std::function<void(int, const std::vector<std::uint16_t>&)>;
+std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, int frames,
+                                const FrameSeen& seen = nullptr) {
   SceneSetUp scene = row.make();
   scene.options.rgb565 = rgb565;
   scene.options.enable3D = device;
   scene.options.seed = 7;
-  PlayedRun run;
+  std::vector<std::uint64_t> sums;
   EffectBench bench(scene.options);
   AddWalkers(bench, scene.walk, scene.follower);
   scene.populate(bench);
-  if (::testing::Test::HasFatalFailure()) return run;
+  if (::testing::Test::HasFatalFailure()) return sums;
   bench.StartAndPrepare();
   for (int frame = 0; frame < frames; ++frame) {
-    run.sums.push_back(PlayFrame(bench, scene, frame));
-    if (keepFrames && frame % kDumpEvery == 0) run.shown.push_back(bench.BackPixels(kView));
+    const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame);
+    sums.push_back(qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320}));
+    if (seen) seen(frame, view);
   }
-  return run;
+  return sums;
 }
 
 std::string Hex(std::uint64_t sum) {
@@ -279,45 +280,55 @@ std::vector<std::string> ReadSums(const std::filesystem::path& path) {
   return lines;
 }
 
+bool Updating() {
+  const char* update = std::getenv("QRV_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}
+
 class EffectScenesGolden : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {};
 
 TEST_P(EffectScenesGolden, FrameSumsMatchTheRecordedRun) {
   const auto [index, rgb565, device] = GetParam();
   const SceneRow& row = Scenes()[static_cast<std::size_t>(index)];
   const std::string name = RunName(row.name, rgb565, device);
-  const char* dump = std::getenv("QRV_DUMP_FRAMES");
-  const PlayedRun run = Play(row, rgb565, device, kFrames, true);
-  ASSERT_EQ(run.sums.size(), static_cast<std::size_t>(kFrames));
-  if (dump != nullptr && *dump != '\0') {
-    for (std::size_t i = 0; i < run.shown.size(); ++i) {
-      WriteImage(
-          std::filesystem::path(dump) / (name + "-" + std::to_string(i * kDumpEvery) + ".ppm"),
-          run.shown[i], rgb565);
-    }
-  }
-  std::vector<std::string> actual;
-  for (const std::uint64_t sum : run.sums) actual.push_back(Hex(sum));
   const std::filesystem::path golden =
       std::filesystem::path(QRV_GOLDEN_DIR) / "effects" / (name + ".sums");
-  if (const char* update = std::getenv("QRV_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
+  const std::vector<std::string> expected =
+      Updating() ? std::vector<std::string>{} : ReadSums(golden);
+  const char* dumpFolder = std::getenv("QRV_DUMP_FRAMES");
+  const bool dump = dumpFolder != nullptr && *dumpFolder != '\0';
+  bool firstMismatch = true;
+  // Written as images: every kDumpEvery-th frame when asked, and the first frame that differs
+  // from the recorded run, beside the test's output.
+  const FrameSeen seen = [&](int frame, const std::vector<std::uint16_t>& view) {
+    const std::string file = name + "-" + std::to_string(frame) + ".ppm";
+    if (dump && frame % kDumpEvery == 0) {
+      WriteImage(std::filesystem::path(dumpFolder) / file, view, rgb565);
+    }
+    const auto i = static_cast<std::size_t>(frame);
+    if (firstMismatch && i < expected.size() &&
+        expected[i] !=
+            Hex(qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320}))) {
+      firstMismatch = false;
+      WriteImage(file, view, rgb565);
+    }
+  };
+  const std::vector<std::uint64_t> sums = Play(row, rgb565, device, kFrames, seen);
+  ASSERT_EQ(sums.size(), static_cast<std::size_t>(kFrames));
+  std::vector<std::string> actual;
+  for (const std::uint64_t sum : sums) actual.push_back(Hex(sum));
+  if (Updating()) {
     std::filesystem::create_directories(golden.parent_path());
     std::ofstream out(golden);
     for (const std::string& line : actual) out << line << "\n";
     return;
   }
-  const std::vector<std::string> expected = ReadSums(golden);
   ASSERT_EQ(expected.size(), actual.size())
       << golden << " holds " << expected.size() << " sums (QRV_UPDATE_GOLDEN=1 writes it)";
   for (std::size_t frame = 0; frame < actual.size(); ++frame) {
-    if (expected[frame] == actual[frame]) continue;
-    // The first frame that differs, as an image beside the test's output.
-    if (frame % kDumpEvery == 0) {
-      WriteImage(name + "-" + std::to_string(frame) + ".ppm", run.shown[frame / kDumpEvery],
-                 rgb565);
-    }
-    FAIL() << name << ": frame " << frame << " sums " << actual[frame] << ", recorded "
-           << expected[frame];
+    ASSERT_EQ(actual[frame], expected[frame])
+        << name << ": frame " << frame << " differs from the recorded run (written as " << name
+        << "-" << frame << ".ppm)";
   }
 }
 
@@ -339,9 +350,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, EffectScenesGolden,
 TEST(EffectScenesDeterminism, ARunRepeatedGivesTheSameSums) {
   for (const SceneRow& row : Scenes()) {
     SCOPED_TRACE(row.name);
-    const PlayedRun first = Play(row, true, true, 40, false);
-    const PlayedRun second = Play(row, true, true, 40, false);
-    EXPECT_EQ(first.sums, second.sums);
+    const std::vector<std::uint64_t> first = Play(row, true, true, 40);
+    const std::vector<std::uint64_t> second = Play(row, true, true, 40);
+    EXPECT_EQ(first, second);
   }
 }
 
