@@ -1,9 +1,9 @@
 // Recorded effect scenes: the sample's maps with their effects played for 180 frames on the fake
-// clock with a seeded generator, each frame through the game's own frame (clock, actors, map and
-// effect passes, present), and the view in the back buffer summed every frame. The sums of each run
-// are kept in tests/golden/effects/<scene>-<565|555>-<device|software>.sums, one frame a line;
-// QRV_UPDATE_GOLDEN=1 rewrites them. QRV_DUMP_FRAMES=<folder> writes every 30th frame of each run
-// there as an image, to look at.
+// clock with a seeded generator, each frame through the game's own frame step (clock, actors,
+// camera, map and effect passes, present), and the view in the back buffer summed every frame. The
+// sums of each run are kept in tests/golden/effects/<scene>-<565|555>-<device|software>.sums, one
+// frame a line; QRV_UPDATE_GOLDEN=1 rewrites them. QRV_DUMP_FRAMES=<folder> writes every 30th frame
+// of each run there as an image, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -23,6 +24,8 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/field/maps/layered_chip_map.h"
@@ -101,6 +104,8 @@ struct SceneSetUp {
   std::function<void(EffectBench&)> populate;
   Walk walk;
   bool follower = false;
+  // The scroll range of the scene's entry, in cells.
+  RECT scrollCells{0, 0, 0, 0};
 };
 
 // The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
@@ -137,6 +142,7 @@ SceneSetUp CaveWithLights() {
   SceneSetUp scene;
   scene.options.sceneKind = 1;
   scene.options.mapSpec = SampleMap("cave").spec;
+  scene.scrollCells = RECT{0, 0, 24, 18};
   std::vector<POINT> way;
   Line(way, {4, 13}, {12, 13});
   Line(way, {12, 13}, {12, 5});
@@ -158,13 +164,13 @@ struct TownFiles {
 SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
   SceneSetUp scene;
   scene.options.sceneKind = 0;
-  scene.options.scrollX = 64;
-  scene.options.scrollY = 96;
+  scene.scrollCells = RECT{0, 0, 40, 30};
   scene.options.effectEntries[kPondIndex] =
       qrvtools::BuildTileAnimation(qrvtools::SamplePondFrames());
   std::vector<POINT> way;
-  Line(way, {8, 16}, {24, 16});
-  Line(way, {24, 16}, {24, 10});
+  // Across the view while the camera stays at the corner, then down, where it follows.
+  Line(way, {4, 8}, {14, 8});
+  Line(way, {14, 8}, {14, 18});
   scene.walk.cells = way;
   scene.follower = true;
   scene.populate = [files](EffectBench& bench) {
@@ -176,10 +182,8 @@ SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
     auto* layered = ArenaNew<LayeredChipMap>();
     layered->Init();
     layered->AttachFiles(files->chips, files->composites, files->map);
-    layered->SetScrollBounds(0, 0, 2048, 1600);
     layered->viewSurface = ScreenHandles.view;
     layered->backSurface = ScreenHandles.back;
-    layered->SetScroll(bench.map().scrollX, bench.map().scrollY);
     Game& game = bench.game();
     game.scene = layered;
     game.SceneAfterLoad();
@@ -219,13 +223,12 @@ void WriteImage(const std::filesystem::path& path, const std::vector<std::uint16
   std::ofstream(path, std::ios::binary) << qrvtest::ToPpm(image);
 }
 
-// The game's frame with no input, scripts, windows or camera: the clock and counters, the actors'
-// steps, the frame (map and effect passes), then the present. The view as drawn.
-std::vector<std::uint16_t> PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame) {
+// The game's own frame step, as the game thread runs it with the shared lock held, after the
+// walk's next step is set; the view in the back buffer afterwards. A frame the step skips (the
+// present before it came late) leaves the previous frame there, as on the screen.
+std::vector<std::uint16_t> PlayFrame(EffectBench& bench, const SceneSetUp& scene, int frame,
+                                     bool& draw) {
   Game& game = bench.game();
-  game.AdvanceFrameA();
-  game.AdvanceFrameB();
-  game.AdvanceClock();
   if (frame % kStepFrames == 0) {
     const int step = frame / kStepFrames;
     StepTo(*game.actors[0], scene.walk.Cell(step + 1), game.state->Time);
@@ -234,13 +237,8 @@ std::vector<std::uint16_t> PlayFrame(EffectBench& bench, const SceneSetUp& scene
              game.state->Time);
     }
   }
-  game.UpdateActors();
-  if (game.scene != nullptr) game.scene->AnimateChips();
-  game.BuildDrawList();
-  game.DrawFrame(0, 0x82);
-  std::vector<std::uint16_t> view = bench.BackPixels(kView);
-  game.Present(static_cast<std::uint32_t>(Settings.FrameStep()), Settings.frame.sync);
-  return view;
+  FrameStep(draw);
+  return bench.BackPixels(kView);
 }
 
 // Each frame's view goes to `seen` (frame number, pixels) as well; the sums of every frame.
@@ -256,12 +254,21 @@ std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, i
   AddWalkers(bench, scene.walk, scene.follower);
   scene.populate(bench);
   if (::testing::Test::HasFatalFailure()) return sums;
+  // The scene's entry sets the scroll bounds and the view starts on the leader.
+  const RECT& bounds = scene.scrollCells;
+  Map& map = *bench.game().scene;
+  map.SetScrollBounds(bounds.left * 16, bounds.top * 16, (bounds.right + 32) * 16,
+                      (bounds.bottom + 16) * 16);
+  map.ScrollToActorCell(*bench.game().actors[0]);
   bench.StartAndPrepare();
+  SharedLock.Lock();
+  bool draw = true;
   for (int frame = 0; frame < frames; ++frame) {
-    const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame);
+    const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame, draw);
     sums.push_back(qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320}));
     if (seen) seen(frame, view);
   }
+  SharedLock.Unlock();
   return sums;
 }
 
@@ -288,7 +295,10 @@ bool Updating() {
 class EffectScenesGolden : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {};
 
 TEST_P(EffectScenesGolden, FrameSumsMatchTheRecordedRun) {
-  const auto [index, rgb565, device] = GetParam();
+  // Plain values, not a structured binding: the lambda below captures them.
+  const int index = std::get<0>(GetParam());
+  const bool rgb565 = std::get<1>(GetParam());
+  const bool device = std::get<2>(GetParam());
   const SceneRow& row = Scenes()[static_cast<std::size_t>(index)];
   const std::string name = RunName(row.name, rgb565, device);
   const std::filesystem::path golden =
