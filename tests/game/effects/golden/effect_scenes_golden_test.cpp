@@ -24,12 +24,12 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
-#include "game/core/state/pass_state.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
+#include "tests/game/core/world/world_fixture.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/golden_image.h"
 #include "tools/effect_writers/tile_animation_writer.h"
@@ -261,14 +261,13 @@ std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, i
                       (bounds.bottom + 16) * 16);
   map.ScrollToActorCell(*bench.game().actors[0]);
   bench.StartAndPrepare();
-  SharedLock.Lock();
+  const worldtest::HeldLock held;
   bool draw = true;
   for (int frame = 0; frame < frames; ++frame) {
     const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame, draw);
     sums.push_back(qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320}));
     if (seen) seen(frame, view);
   }
-  SharedLock.Unlock();
   return sums;
 }
 
