@@ -22,6 +22,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/program/game_thread.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/frame_step.h"
@@ -29,6 +30,7 @@
 #include "game/effects/tiles/tile_animation.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
+#include "host/clock.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/golden_image.h"
@@ -262,6 +264,8 @@ std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, i
   map.ScrollToActorCell(*bench.game().actors[0]);
   bench.StartAndPrepare();
   const worldtest::HeldLock held;
+  // The frame clock starts at the clock's time, as when the game thread starts.
+  FrameClock = host::NowMs();
   bool draw = true;
   for (int frame = 0; frame < frames; ++frame) {
     const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame, draw);
