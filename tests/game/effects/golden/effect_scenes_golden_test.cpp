@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/file_id.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/game_thread.h"
@@ -34,7 +36,7 @@
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/golden_image.h"
-#include "tools/effect_writers/tile_animation_writer.h"
+#include "tools/archive/archive_writer.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/sample_data/sample_effects.h"
@@ -48,8 +50,6 @@ constexpr int kFrames = 180;
 constexpr int kDumpEvery = 30;
 constexpr int kViewWidth = 512;
 constexpr RECT kView{16, 16, 16 + kViewWidth, 16 + 320};
-// The sample's tile-animation file 0x6021 is parameter 0.
-constexpr std::uint32_t kPondIndex = 0x21;
 
 qrvtools::MapText SampleMap(const std::string& name) {
   const std::filesystem::path path =
@@ -58,6 +58,19 @@ qrvtools::MapText SampleMap(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return qrvtools::ParseMapText(text.str(), path.parent_path());
+}
+
+// The sample's EFFECT.dat entries (the pond's animation, the weather's mask and palette, the
+// cloud backdrop), as the bench's archive 6 takes them.
+qrvtest::EntryBytes SampleEffectEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> sample;
+  qrvtools::AddSampleEffectEntries(sample);
+  qrvtest::EntryBytes entries;
+  for (const auto& [id, entry] : sample) {
+    EXPECT_EQ(ArchiveOf(id), 6u) << id;
+    entries[IndexOf(id)] = entry.data;
+  }
+  return entries;
 }
 
 // A way walked one cell every `kStepFrames` frames, the follower `kFollowerLag` steps behind the
@@ -142,6 +155,7 @@ void AddWalkers(EffectBench& bench, const Walk& walk, bool follower) {
 // The cave (a sorted tile map) in darkness, lit about the leader and the follower.
 SceneSetUp CaveWithLights() {
   SceneSetUp scene;
+  scene.options.effectEntries = SampleEffectEntries();
   scene.options.sceneKind = 1;
   scene.options.mapSpec = SampleMap("cave").spec;
   scene.scrollCells = RECT{0, 0, 24, 18};
@@ -165,10 +179,9 @@ struct TownFiles {
 
 SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
   SceneSetUp scene;
+  scene.options.effectEntries = SampleEffectEntries();
   scene.options.sceneKind = 0;
   scene.scrollCells = RECT{0, 0, 40, 30};
-  scene.options.effectEntries[kPondIndex] =
-      qrvtools::BuildTileAnimation(qrvtools::SamplePondFrames());
   std::vector<POINT> way;
   // Across the view while the camera stays at the corner, then down, where it follows.
   Line(way, {4, 8}, {14, 8});
@@ -189,7 +202,8 @@ SceneSetUp TownWithPondAndLight(std::shared_ptr<TownFiles> files) {
     Game& game = bench.game();
     game.scene = layered;
     game.SceneAfterLoad();
-    // Six pictures a second; the script arms the animation before the scene's Prepare.
+    // The pond (file 0x6021, parameter 0) at six pictures a second; the script arms the
+    // animation before the scene's Prepare.
     SceneEffectParams pond{};
     pond.value[0] = 0;
     pond.value[1] = 6;
