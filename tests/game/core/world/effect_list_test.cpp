@@ -118,8 +118,10 @@ TEST_F(EffectListTest, TwoEffectsAnsweringTheSameQueryTheFirstWins) {
   static int second = 0;
   for (const auto& [index, answer] : {std::pair{1, &first}, std::pair{2, &second}}) {
     TestEffect* effect = static_cast<TestEffect*>(game_.effects[index]);
-    effect->writes = [answer](EffectMessageData& data) {
-      if (PairingQuery* query = PayloadAs<PairingQuery>(data)) query->shared = answer;
+    // A copy: structured bindings cannot be captured by every compiler the project builds with.
+    int* const shared = answer;
+    effect->writes = [shared](EffectMessageData& data) {
+      if (PairingQuery* query = PayloadAs<PairingQuery>(data)) query->shared = shared;
     };
     effect->answer = false;
   }
