@@ -121,6 +121,8 @@ struct SceneSetUp {
   bool follower = false;
   // The scroll range of the scene's entry, in cells.
   RECT scrollCells{0, 0, 0, 0};
+  // Run before each frame, after Start and Prepare: what the scene's scripts send.
+  std::function<void(EffectBench&, int frame)> scripts;
 };
 
 // The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
@@ -167,6 +169,34 @@ SceneSetUp CaveWithLights() {
   scene.follower = true;
   scene.populate = [](EffectBench& bench) {
     ASSERT_NE(bench.AddEffect(6, LightParams(230)), nullptr);
+    // The sample's weather mask over the cave's pool and the empty cells past its walls.
+    ASSERT_NE(bench.AddEffect(23), nullptr);
+  };
+  return scene;
+}
+
+// A sky over a sorted tile map: the cloud layer's backdrop scrolling up from thirty tiles in
+// and its bank over the lower view, with no light map.
+SceneSetUp SkyWithClouds() {
+  SceneSetUp scene;
+  scene.options.effectEntries = SampleEffectEntries();
+  scene.options.sceneKind = 1;
+  scene.options.mapSpec = SampleMap("cave").spec;
+  scene.scrollCells = RECT{0, 0, 24, 18};
+  std::vector<POINT> way;
+  Line(way, {4, 13}, {12, 13});
+  scene.walk.cells = way;
+  scene.populate = [](EffectBench& bench) { ASSERT_NE(bench.AddEffect(20), nullptr); };
+  scene.scripts = [](EffectBench& bench, int frame) {
+    if (frame == 0) {
+      bench.SendMessage(273, 0);
+      bench.SendMessage(272, 4096 * 30);
+    } else if (frame == 1) {
+      bench.SendMessage(272, 256);
+    } else if (frame == 120) {
+      // The second start schedules the fade-out.
+      bench.SendMessage(273, 0);
+    }
   };
   return scene;
 }
@@ -223,8 +253,9 @@ struct SceneRow {
 
 const std::vector<SceneRow>& Scenes() {
   static const std::vector<SceneRow> rows = {
-      {"cave-light", [] { return CaveWithLights(); }},
+      {"cave-light-weather", [] { return CaveWithLights(); }},
       {"town-pond-light", [] { return TownWithPondAndLight(std::make_shared<TownFiles>()); }},
+      {"sky-cloud", [] { return SkyWithClouds(); }},
   };
   return rows;
 }
@@ -282,6 +313,7 @@ std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, i
   FrameClock = host::NowMs();
   bool draw = true;
   for (int frame = 0; frame < frames; ++frame) {
+    if (scene.scripts) scene.scripts(bench, frame);
     const std::vector<std::uint16_t> view = PlayFrame(bench, scene, frame, draw);
     sums.push_back(qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, 320}));
     if (seen) seen(frame, view);
