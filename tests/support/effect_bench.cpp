@@ -437,4 +437,35 @@ std::uint64_t Fnv1a64(const std::uint16_t* pixels, int pitch, const RECT& area) 
                                        << std::filesystem::absolute(file).string();
 }
 
+std::vector<std::string> NeighbourPasses(EffectBench& bench, std::int32_t type,
+                                         const SceneEffectParams& params,
+                                         const std::function<void(SceneEffect&)>& armed) {
+  bench.AddPassRecorder("before");
+  SceneEffect* effect = bench.AddEffect(type, params);
+  if (effect == nullptr) return {};
+  bench.AddPassRecorder("after");
+  bench.StartEffects();
+  if (armed) armed(*effect);
+  bench.PrepareEffects();
+  bench.RunFrames(1);
+  bench.SendMessage(999);
+  std::vector<std::string> log = bench.passLog();
+  for (std::string& line : log) {
+    if (line.find("DrawActors") != std::string::npos) line = line.substr(0, line.rfind(' '));
+  }
+  return log;
+}
+
+std::vector<std::string> ExpectedNeighbourPasses(bool drawsActors) {
+  std::vector<std::string> log;
+  for (const char* slot : {"Start", "Prepare", "DrawBeforeMap", "DrawAfterMap", "DrawActors",
+                           "DrawAfterActors", "DrawLast", "Message 999"}) {
+    log.push_back(std::string("before ") + slot);
+    if (!(drawsActors && std::string(slot) == "DrawActors")) {
+      log.push_back(std::string("after ") + slot);
+    }
+  }
+  return log;
+}
+
 }  // namespace qrvtest

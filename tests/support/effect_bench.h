@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -189,5 +190,15 @@ std::uint64_t Fnv1a64(const std::uint16_t* pixels, int pitch, const RECT& area);
 ::testing::AssertionResult ChecksumMatches(const std::string& name, std::uint64_t expected,
                                            const std::uint16_t* pixels, int pitch, const RECT& area,
                                            bool rgb565);
+
+// What two pass recorders, one just before and one just after an effect of `type` in the list,
+// see through Start, Prepare, one frame and message 999 (DrawActors without its arguments).
+// `armed`, when given, runs on the effect between Start and Prepare (a script's message, say).
+std::vector<std::string> NeighbourPasses(EffectBench& bench, std::int32_t type,
+                                         const SceneEffectParams& params = {},
+                                         const std::function<void(SceneEffect&)>& armed = {});
+// What they see when the effect leaves every pass to the list as the base does; an effect that
+// draws the actors ends that pass, so the second recorder does not see it.
+std::vector<std::string> ExpectedNeighbourPasses(bool drawsActors = false);
 
 }  // namespace qrvtest

@@ -85,6 +85,18 @@ TEST(LightMapFrame, FullDarknessBlackensTheViewOnBothPaths) {
 
 // A leader's light far wider than the view lights every grid point: no node, and the frame is
 // the map's own.
+// The light map overrides its own slots only: effects before and after it see every pass, and
+// in its pass after the map both hear its message 8.
+TEST(LightMapFrame, ItsNeighboursSeeEveryPassInOrder) {
+  EffectBench bench(Options(1, false));
+  std::vector<std::string> log = qrvtest::NeighbourPasses(bench, 6, DarkParams(100));
+  const std::vector<std::string> asked = {"before DrawAfterMap", "before Message 8",
+                                          "after Message 8", "after DrawAfterMap"};
+  EXPECT_NE(std::search(log.begin(), log.end(), asked.begin(), asked.end()), log.end());
+  std::erase_if(log, [](const std::string& line) { return line.ends_with("Message 8"); });
+  EXPECT_EQ(log, qrvtest::ExpectedNeighbourPasses());
+}
+
 TEST(LightMapFrame, ALightOverTheWholeViewLeavesTheMapAsDrawn) {
   const std::vector<std::uint16_t> plain = PlainView(1, false, true);
   EffectBench bench(Options(1, false));

@@ -344,6 +344,13 @@ TEST_F(MetaballBenchTest, OtherMapKindsGetNoNodes) {
   }
 }
 
+// The effect draws the actors itself, so the actor pass ends at it; every other pass reaches
+// the effect after it.
+TEST_F(MetaballBenchTest, ItsNeighboursSeeEveryPassButTheActors) {
+  EffectBench bench(Options());
+  EXPECT_EQ(qrvtest::NeighbourPasses(bench, 10), qrvtest::ExpectedNeighbourPasses(true));
+}
+
 TEST_F(MetaballBenchTest, PassiveModeDrawsNothingOfItsOwn) {
   EffectBench bench(Options());
   MetaballEffect* fx = Add(bench, 1);

@@ -273,6 +273,12 @@ TEST(SkyLight, TheWeatherFadesWithTheDarkening) {
   EXPECT_NE(faded, grey);
 }
 
+// The sky light overrides its own slots only: effects before and after it see every pass.
+TEST(SkyLight, ItsNeighboursSeeEveryPassInOrder) {
+  EffectBench bench(SkyOptions());
+  EXPECT_EQ(qrvtest::NeighbourPasses(bench, 26), qrvtest::ExpectedNeighbourPasses());
+}
+
 TEST(SkyLight, MessagesMoveTheStepOnAndReportIt) {
   EffectBench bench(SkyOptions());
   SkyLightEffect* fx = Add(bench);

@@ -137,6 +137,17 @@ TEST(TileAnimationEffect, AnInertEffectConsumesTheArmingMessageAndDoesNothing) {
   EXPECT_FALSE(IsAnimationNode(bench->NodesAt(0, 0)));
 }
 
+// Armed and prepared, the animation leaves every pass to the effects around it.
+TEST(TileAnimationEffect, ItsNeighboursSeeEveryPassInOrder) {
+  auto bench = MakeBench(1, qrvtools::BuildTileAnimation(Frames()));
+  const auto arm = [](SceneEffect& effect) {
+    EffectMessageData data{};
+    EXPECT_FALSE(effect.Message(TileAnimationEffect::kArmMessage, data));
+  };
+  EXPECT_EQ(qrvtest::NeighbourPasses(*bench, 15, Params(0, 1), arm),
+            qrvtest::ExpectedNeighbourPasses());
+}
+
 TEST(TileAnimationEffect, NotArmedAtPrepareItWaitsForTheNextPrepare) {
   auto bench = MakeBench(1, qrvtools::BuildTileAnimation(Frames()));
   auto* effect = static_cast<TileAnimationEffect*>(bench->AddEffect(15, Params(0, 1)));
