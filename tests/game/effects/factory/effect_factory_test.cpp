@@ -5,9 +5,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/effects/geometry/jointed_arm.h"
+#include "game/effects/geometry/mesh_ripple.h"
+#include "game/effects/geometry/wave_texture.h"
+#include "game/effects/lighting/light_map.h"
+#include "game/effects/staged/metaball.h"
+#include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/cloud_layer.h"
+#include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/weather.h"
 
 namespace {
 
@@ -26,6 +36,32 @@ TEST_F(EffectFactoryTest, TypesOutsideTheTableMakeNothingAndTakeNoArena) {
     EXPECT_EQ(CreateSceneEffect(type, SceneEffectParams{}), nullptr) << type;
   }
   EXPECT_EQ(ArenaBottom(), bottom);
+}
+
+// Each built type makes an object of its class in the arena.
+TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
+  const struct {
+    std::int32_t type;
+    bool (*is)(SceneEffect*);
+  } cases[] = {
+      {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
+      {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
+      {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
+      {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
+      {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
+      {18, [](SceneEffect* e) { return dynamic_cast<JointedArmEffect*>(e) != nullptr; }},
+      {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
+      {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
+      {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
+  };
+  ASSERT_EQ(std::size(cases), kBuiltTypes.size());
+  for (const auto& c : cases) {
+    void* const bottom = ArenaBottom();
+    SceneEffect* const effect = CreateSceneEffect(c.type, SceneEffectParams{});
+    ASSERT_NE(effect, nullptr) << c.type;
+    EXPECT_TRUE(c.is(effect)) << c.type;
+    EXPECT_NE(ArenaBottom(), bottom) << c.type;
+  }
 }
 
 TEST_F(EffectFactoryTest, TypesOfLaterEffectsMakeNothingYet) {
