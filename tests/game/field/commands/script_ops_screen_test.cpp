@@ -148,6 +148,17 @@ TEST_F(ScreenOpsTest, EffectMessagesFromWorkLeaveWorkAlone) {
   EXPECT_EQ(Engine().result, 50);
 }
 
+// The real factory's sky light (type 26): 276 moves its step on, and 277 answers the step in
+// the result register.
+TEST_F(ScreenOpsTest, TheSkyLightAnswersItsStepInTheResultRegister) {
+  SetSceneEffectFactoryForTests(nullptr);
+  ASSERT_FALSE(
+      RunCode("AddEffect 26\n SendEffectMessage 276, 0, 0, 0, 0\n"
+              " SendEffectMessage 276, 0, 0, 0, 0\n SendEffectMessage 276, 0, 0, 0, 0\n"
+              " SendEffectMessage 277, 41, 0, 0, 0"));
+  EXPECT_EQ(Engine().result, 3);
+}
+
 TEST_F(ScreenOpsTest, WithoutEffectsTheResultIsTheLiteralWordZero) {
   ASSERT_FALSE(RunCode("SendEffectMessage 277, 41, 0, 0, 0"));
   EXPECT_EQ(Logged({"effect"}), Calls{});
