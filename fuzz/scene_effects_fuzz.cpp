@@ -1,9 +1,7 @@
-// scene_effects: the scene effects on a sandbox field. A game object in field mode over a data
-// folder written once (the sample entries with the effects' files from the effect writers) draws
-// on the in-process RGB565 routines with the CPU 3-D device; its back buffer and the 528x336
-// view are canary targets whose borders must stay untouched, every primitive list reaching the
-// device must hold finite coordinates, and each frame may make only a bounded number of screen
-// calls. The input, read front to back (bytes it lacks read as 0):
+// scene_effects: the scene effects on a sandbox field (fuzz/effect_sandbox.h: a game object on
+// the in-process screen with the 3-D device, canary-guarded back buffer and view, finite device
+// lists, a bounded number of screen calls a frame). The input, read front to back (bytes it lacks
+// read as 0):
 //   u8 set-up: bits 0-1 the scene kind (0 layered chip map, 1 and 3 sorted tile map, 2 sprite
 //     overlay), bit 2 the device path (EnableDirect3D), bit 3 the view at (512, 240) (else at
 //     the map's corner);
