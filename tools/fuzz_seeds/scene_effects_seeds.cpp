@@ -165,6 +165,12 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg261)
                                .Message(kMsg259)
                                .Frames(2));
+  // Stepped by message 260 to the rings (6) and the glow block (7), then faded by 259.
+  Input glow(1, false, true);
+  glow.Effects({{kMetaball, {}}}).Actors({kLeader});
+  for (int i = 0; i < 6; ++i) glow.Message(kMsg260);
+  glow.Frames(2, 2560).Message(kMsg260).Frames(3, 10'240).Message(kMsg259).Frames(2, 16'000);
+  write("metaball-rings-glow", glow);
   // A tile animation armed, then a pause of 2^31 units.
   write("tiles-jump", Input(3, true)
                           .Effects({{kTileAnimation, {0, 60}}})
