@@ -14,7 +14,7 @@
 //     payload, as scripts send them;
 //   1 clock jump: u32 added to the time and both frame counters;
 //   2 frames: u8 count (1..4) and u16 step, each frame built and drawn through the map;
-//   3 actor field: u8 actor, u8 field, i32 value;
+//   3 actor field: u8 actor, u8 field, i32 value (a position field takes its low 16 bits);
 //   4 the device path switched;
 //   5 an effect added mid-scene (as script command 125 does, without Start or Prepare);
 //   other: ignored.
@@ -77,7 +77,10 @@ void AddEffect(Game& game, Reader& in) {
   game.AddEffect(type, params);
 }
 
-void SetActorField(Actor& actor, std::uint32_t field, std::int32_t value) {
+// Positions stay in the 16-bit range the scene data and the commands give them (the map's
+// screen arithmetic assumes it); the status and the light fields take any value.
+void SetActorField(Actor& actor, std::uint32_t field, std::int32_t raw) {
+  const std::int32_t value = field % 10 < 6 ? static_cast<std::int16_t>(raw) : raw;
   switch (field % 10) {
     case 0:
       actor.X = value;
