@@ -53,7 +53,7 @@ constexpr std::size_t kMessageIdCount = sizeof kMessageIds / sizeof kMessageIds[
 constexpr int kMaxEffects = 4;
 constexpr int kMaxInputActors = 6;
 constexpr int kMaxOperations = 32;
-constexpr int kMaxFrames = 12;
+constexpr int kMaxFrames = 6;
 constexpr int kMaxFramesAnOperation = 4;
 // Reads the input front to back; out of bytes, every read is 0.
 struct Reader {

@@ -154,22 +154,22 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   write("metaball-phases", Input(1, false, true)
                                .Effects({{kMetaball, {}}, {kLightMap, kLightParams}})
                                .Actors({kLeader})
-                               .Frames(2)
+                               .Frames(1)
                                .Jump(107'776)
-                               .Frames(2, 4096)
+                               .Frames(1, 4096)
                                .Message(kMsg258)
                                .Jump(30'720)
-                               .Frames(2, 2560)
+                               .Frames(1, 2560)
                                .Message(kMsg260)
                                .Frames(2, 30'720)
                                .Message(kMsg261)
                                .Message(kMsg259)
-                               .Frames(2));
+                               .Frames(1));
   // Stepped by message 260 to the rings (6) and the glow block (7), then faded by 259.
   Input glow(1, false, true);
   glow.Effects({{kMetaball, {}}}).Actors({kLeader});
   for (int i = 0; i < 6; ++i) glow.Message(kMsg260);
-  glow.Frames(2, 2560).Message(kMsg260).Frames(3, 10'240).Message(kMsg259).Frames(2, 16'000);
+  glow.Frames(1, 2560).Message(kMsg260).Frames(3, 10'240).Message(kMsg259).Frames(2, 16'000);
   write("metaball-rings-glow", glow);
   // A tile animation armed, then a pause of 2^31 units.
   write("tiles-jump", Input(3, true)
