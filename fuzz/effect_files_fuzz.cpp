@@ -7,10 +7,12 @@
 // cycle), the clock of the last step always within a period of the clock.
 //
 // The sky light's beam grid goes through its grid reader and glow-cell walk, its glow chip
-// records through the walk over a grid naming every record. The other kinds (the metaball glow
-// rows, the weather mask with its palette picture) are read by their effects; each effect adds
-// its pass over its entry in the case of its kind below, which for now takes the input and does
-// nothing with it.
+// records through the walk over a grid naming every record. The weather's mask and palette
+// picture are read from blocks of exactly their size, the palette swept and a weather node
+// composed over the mask. Metaball glow rows: the entry is written into EFFECT.dat of a sandbox
+// game (see fuzz/effect_sandbox.h) and read by a metaball effect as the scene starts: the rows
+// hold what the entry has and zeros after it, never more than their capacity; then the glow
+// block rises, holds and fades over frames of the sorted tile map, whose canaries stay untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,11 +20,17 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/effect_sandbox.h"
 #include "fuzz/require.h"
 #include "game/core/base/data_error.h"
+#include "game/core/base/file_id.h"
+#include "game/core/data/settings.h"
 #include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/mask_image.h"
+#include "game/core/world/game.h"
+#include "game/effects/base/effect_message.h"
 #include "game/effects/base/tile_animation_file.h"
+#include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/weather.h"
 #include "game/field/maps/map_file.h"
@@ -161,6 +169,39 @@ void PlayWeather(std::span<const std::uint8_t> body) {
   (void)keep;
 }
 
+void PlayMetaballGlow(std::span<const std::uint8_t> body) {
+  static effect_sandbox::Sandbox sandbox;
+  sandbox.ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
+                             std::vector<std::uint8_t>(body.begin(), body.end()));
+  Settings.EnableDirect3D = false;
+  // The view over the scene, so that the glow block's tiles are drawn.
+  sandbox.NewScene(1, POINT{512, 240});
+  Game& game = *sandbox.game;
+  game.AddEffect(10, SceneEffectParams{});
+  Require(game.effectCount == 1);
+  auto* effect = static_cast<MetaballEffect*>(game.effects[0]);
+  effect_sandbox::StartScene(game);
+
+  constexpr std::size_t kRowBytes =
+      std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
+  for (std::size_t i = 0; i < kRowBytes; ++i) {
+    Require(effect->GlowRows()[i] == (i < body.size() ? body[i] : 0));
+  }
+
+  const auto send = [&game](std::int32_t id) {
+    EffectMessageData message{};
+    game.SendEffectMessage(id, message);
+  };
+  // Phase 7: the glow rises over 30,720 units and holds in phase 8; 259 fades it in phase 9.
+  for (int i = 0; i < 7; ++i) send(260);
+  Require(effect->Phase() == 7);
+  for (int i = 0; i < 5; ++i) effect_sandbox::Frame(game, 7'680);
+  Require(effect->Glow() == 256);
+  send(259);
+  for (int i = 0; i < 2; ++i) effect_sandbox::Frame(game, 10'240);
+  effect_sandbox::EndInput();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -169,13 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case qrvtools::EffectFileKind::kTileAnimation:
       PlayTileAnimation(input.body);
       break;
+    case qrvtools::EffectFileKind::kMetaballGlow:
+      PlayMetaballGlow(input.body);
+      break;
     case qrvtools::EffectFileKind::kSkyBeamGrid:
       WalkSkyBeamGrid(input.body);
       break;
     case qrvtools::EffectFileKind::kSkyGlowChips:
       WalkSkyGlowChips(input.body);
-      break;
-    case qrvtools::EffectFileKind::kMetaballGlow:
       break;
     case qrvtools::EffectFileKind::kWeatherMask:
       PlayWeather(input.body);

@@ -84,6 +84,14 @@ void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
   Write(
       folder, "metaball-glow-rows",
       qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow, qrvtools::BuildGlowRows(rows)));
+  // Glow rows shorter and longer than the 1,024 bytes the effect holds.
+  Bytes ramp(2000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (const std::size_t size : {std::size_t{17}, std::size_t{100}, std::size_t{2000}}) {
+    Write(folder, "metaball-glow-" + std::to_string(size) + "-bytes",
+          qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow,
+                                         Bytes(ramp.begin(), ramp.begin() + size)));
+  }
   const Bytes plane(16 * 16, 7);
   const std::vector<qrvtools::WeatherPaletteEntry> palette(qrvtools::kWeatherPaletteEntries,
                                                            {0x4210, 128, 0});

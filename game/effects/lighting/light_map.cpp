@@ -1,6 +1,7 @@
 #include "game/effects/lighting/light_map.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
@@ -33,15 +34,22 @@ std::uint32_t Alpha(std::int32_t value) {
 
 std::int32_t FloorTo16(std::int32_t v) { return v & ~15; }
 
+// The intensity factors are given negated; the lowest int has no negation and stands for the
+// highest.
+std::int32_t NegatedFactor(std::int32_t v) {
+  return v == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                       : -v;
+}
+
 }  // namespace
 
 LightMap::LightMap(const SceneEffectParams& params)
     : colour_(((params.value[0] & 0xFFu) << 16) | ((params.value[1] & 0xFFu) << 8) |
               (params.value[2] & 0xFFu)),
       ambient_(params.value[3]),
-      leaderIntensityFactor_(-params.value[4]),
+      leaderIntensityFactor_(NegatedFactor(params.value[4])),
       leaderRadiusFactor_(params.value[5]),
-      actorIntensityFactor_(-params.value[6]),
+      actorIntensityFactor_(NegatedFactor(params.value[6])),
       actorRadiusFactor_(params.value[7]) {}
 
 void LightMap::Prepare() {

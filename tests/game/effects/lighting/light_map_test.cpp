@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -221,6 +222,21 @@ TEST_F(LightMapTest, ActorsThatAddNoLight) {
   LightMap& light = AddLightMap();
   light.Update(0, 0);
   EXPECT_LT(light.Grid().At(33, 10), 200);
+}
+
+// A factor parameter of the lowest int has no negation: it counts as the highest factor.
+TEST_F(LightMapTest, TheLowestIntensityParameterCountsAsTheHighestFactor) {
+  constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+  AddLeader();
+  AddLitActor(400, 200, 64, 100);
+  LightMap& lowest = AddLightMap(Params(200, kLowest, 256, kLowest));
+  lowest.Update(0, 0);
+  LightMap& highest = AddLightMap(Params(200, kLowest + 1, 256, kLowest + 1));
+  highest.Update(0, 0);
+  for (int i = 0; i < kLightPoints; ++i) {
+    ASSERT_EQ(lowest.Grid().Values()[i], highest.Grid().Values()[i]) << i;
+  }
+  EXPECT_NE(lowest.Grid().At(15, 10), 200);
 }
 
 TEST_F(LightMapTest, ALightLeftOfTheViewLightsColumnZero) {

@@ -1,0 +1,317 @@
+#pragma once
+
+// The scene effects' fuzz sandbox: a game object in field mode over a data folder written once
+// (the sample entries with the effects' files from the effect writers) that draws on the
+// in-process RGB565 routines with the CPU 3-D device. Its back buffer and the 528x336 view are
+// canary targets whose borders must stay untouched, every primitive list reaching the device
+// must hold finite coordinates, and a frame may make only a bounded number of screen calls.
+// One sandbox a process: it installs the screen table.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "drivers/contracts/screen_records.h"
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "fuzz/canary_target.h"
+#include "fuzz/checked_surfaces.h"
+#include "fuzz/require.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/file_id.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/data/settings.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/program/run_pass.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
+#include "game/core/world/actor_links.h"
+#include "game/core/world/game.h"
+#include "game/effects/base/effect_message.h"
+#include "game/effects/base/scene_effect.h"
+#include "game/field/maps/layered_chip_map.h"
+#include "game/field/maps/map_file.h"
+#include "game/field/maps/sorted_tile_map.h"
+#include "game/field/maps/sprite_overlay_map.h"
+#include "host/clock.h"
+#include "host/random.h"
+#include "tests/support/temp_folder.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/data_tables/table_writers.h"
+#include "tools/effect_writers/effect_grids.h"
+#include "tools/effect_writers/tile_animation_writer.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_layered_map.h"
+#include "tools/sample_data/sample_maps.h"
+#include "tools/window_resources/window_resources.h"
+
+namespace effect_sandbox {
+
+// Screen calls a frame may make: a tile list node for each of the 33 x 21 tiles several times
+// over, the effects' locks and lists; an endless loop in a pass goes far past it.
+inline constexpr std::uint32_t kEffectArchive = 6;
+inline constexpr int kMaxScreenCallsAFrame = 200'000;
+inline constexpr std::int32_t kViewWidth = 528;
+inline constexpr std::int32_t kViewHeight = 336;
+
+inline std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+// The back buffer and the view as canary targets; textures and other surfaces are the screen's.
+inline CanaryTarget* backCanary = nullptr;
+inline CanaryTarget* viewCanary = nullptr;
+inline SurfaceHandle* viewHandle = nullptr;
+inline bool (*realLock)(SurfaceHandle*, LockInfo*) = nullptr;
+inline bool (*realUnlock)(LockInfo*) = nullptr;
+inline ScreenResult (*realDrawPrimitives)(ScreenRecord*, const PrimitiveList*) = nullptr;
+inline bool (*realDrawPrimitivesEmu)(ScreenRecord*, const PrimitiveList*) = nullptr;
+inline void (*realDrawMetaballs)(MetaballParams) = nullptr;
+inline int screenCalls = 0;
+
+inline void CountCall() { Require(++screenCalls <= kMaxScreenCallsAFrame); }
+
+inline LockInfo LockOf(SurfaceHandle* handle) {
+  CountCall();
+  Require(handle != nullptr);
+  if (handle == ScreenHandles.back) {
+    LockInfo info = *backCanary->Info();
+    info.handle = handle;
+    return info;
+  }
+  if (handle == viewHandle) {
+    LockInfo info = *viewCanary->Info();
+    info.handle = handle;
+    info.width = kViewWidth;
+    info.height = kViewHeight;
+    return info;
+  }
+  // Another surface of the screen (a texture): its own pixels, not held locked.
+  LockInfo info{};
+  Require(realLock(handle, &info));
+  realUnlock(&info);
+  return info;
+}
+
+inline void RequireFinite(const PrimitiveList* list) {
+  Require(list != nullptr);
+  if (list->vertices == nullptr) return;
+  for (std::int32_t i = 0; i < list->vertexCount; ++i) {
+    const D3DTLVERTEX& v = list->vertices[i];
+    Require(std::isfinite(v.sx) && std::isfinite(v.sy) && std::isfinite(v.sz) &&
+            std::isfinite(v.rhw) && std::isfinite(v.tu) && std::isfinite(v.tv));
+  }
+}
+
+inline void InstallScreen() {
+  screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  ScreenHandles = ScreenHandleSet{};
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, true);
+  Require(ScreenHandles.screen != nullptr);
+  ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+  ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+  viewHandle = ScreenTable.CreateScreen(ScreenHandles.screen, kViewWidth, kViewHeight, false);
+  ScreenHandles.view = viewHandle;
+  for (int i = 0; i < 4; ++i) {
+    ScreenHandles.textures[i] = ScreenTable.GetTexture(ScreenHandles.screen, i);
+  }
+  Require(ScreenHandles.back != nullptr && viewHandle != nullptr);
+  backCanary = new CanaryTarget;
+  viewCanary = new CanaryTarget;
+  realLock = ScreenTable.Lock;
+  realUnlock = ScreenTable.Unlock;
+  InstallCheckedSurfaces(&LockOf);
+  // The field mode's own view and layer are the sandbox's view.
+  ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t, std::uint32_t,
+                                bool) -> SurfaceHandle* { return viewHandle; };
+  ScreenTable.FreeScreen = [](SurfaceHandle*) {};
+  ScreenTable.SetCurPos = [](ScreenRecord*, const POINT*) { return true; };
+  ScreenTable.GetCurPos = [](ScreenRecord*, POINT* out) {
+    *out = POINT{0, 0};
+    return out;
+  };
+  realDrawPrimitives = ScreenTable.DrawPrimitives;
+  ScreenTable.DrawPrimitives = [](ScreenRecord* record, const PrimitiveList* list) {
+    CountCall();
+    RequireFinite(list);
+    return realDrawPrimitives(record, list);
+  };
+  realDrawPrimitivesEmu = ScreenTable.DrawPrimitivesEmu;
+  ScreenTable.DrawPrimitivesEmu = [](ScreenRecord* record, const PrimitiveList* list) {
+    CountCall();
+    RequireFinite(list);
+    return realDrawPrimitivesEmu(record, list);
+  };
+  realDrawMetaballs = ScreenTable.DrawMetaballs;
+  ScreenTable.DrawMetaballs = [](MetaballParams params) {
+    CountCall();
+    realDrawMetaballs(params);
+  };
+}
+
+// A small looping animation for every tile-animation file id: a bar moving over a strip.
+inline std::vector<std::uint8_t> TileAnimationFile() {
+  std::vector<qrvtools::TileAnimationPicture> frames(3);
+  for (int f = 0; f < 3; ++f) {
+    frames[f].Fill(0, 304, 512, 16, 0x001F);
+    frames[f].Fill(32 + 16 * f, 96, 32, 16, 0x7C00);
+  }
+  return qrvtools::BuildTileAnimation(frames);
+}
+
+inline std::vector<std::uint8_t> GlowRows() {
+  std::vector<qrvtools::GlowRow> rows(16);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < qrvtools::kGlowRowBytes; ++i) {
+      rows[r][i] = static_cast<std::uint8_t>(r * 16 + i * 3);
+    }
+  }
+  return qrvtools::BuildGlowRows(rows);
+}
+
+// An image resource: the size, RGB555 pixels, alphas 0..32.
+inline std::vector<std::uint8_t> Image(std::int32_t width, std::int32_t height,
+                                       std::uint8_t alpha) {
+  std::vector<std::uint8_t> out;
+  for (const std::int32_t v : {width, height}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  for (std::int32_t i = 0; i < width * height; ++i) {
+    out.push_back(static_cast<std::uint8_t>(i * 5));
+    out.push_back(static_cast<std::uint8_t>(i >> 3 & 0x7F));
+  }
+  for (std::int32_t i = 0; i < width * height; ++i) out.push_back(alpha);
+  return out;
+}
+
+struct Sandbox {
+  Sandbox() {
+    std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+    const std::vector<std::uint8_t> animation = TileAnimationFile();
+    for (const FileId id : {0x6021, 0x6025, 0x6033, 0x6034, 0x6035}) {
+      entries[id] = qrvtools::ArchiveEntry::Packed(animation);
+    }
+    // The metaballs' sounds, silent.
+    for (FileId id = qrvtools::kLastSystemSound + 1; id <= 0x706F; ++id) {
+      if (entries.count(id) == 0)
+        entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+    }
+    entries[0x6045] = qrvtools::ArchiveEntry::Packed(Image(16, 16, 32));
+    entries[0x6046] = qrvtools::ArchiveEntry::Packed(GlowRows());
+    entries[0x6047] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 16));
+    for (const auto& [id, entry] : entries) {
+      if (ArchiveOf(id) == kEffectArchive) effectEntries[IndexOf(id)] = entry;
+    }
+    qrvtools::WriteDataFolder(folder.Path(), entries);
+    DataFolder = folder.Path();
+    InstallScreen();
+    ArenaInit();
+    Require(LoadArchiveTables());
+    ViewRect = RECT{16, 16, 16 + 512, 16 + 320};
+    sortedChips = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
+    sortedComposites = qrvtools::BuildCompositeFile(qrvtools::SampleComposites());
+    sortedMap = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
+    layeredChips = qrvtools::BuildMapChipFile(qrvtools::SampleLayeredChips());
+    layeredComposites = qrvtools::BuildCompositeFile(std::vector<qrvtools::CompositeFields>(1));
+    layeredMap = qrvtools::BuildMapFile(qrvtools::SampleLayeredMapSpec());
+    game = new Game();
+    game->SetMode(kModeField);
+  }
+
+  // EFFECT.dat written again with entry `index` holding `bytes` (packed), and read again.
+  void ReplaceEffectEntry(std::uint32_t index, const std::vector<std::uint8_t>& bytes) {
+    std::map<std::uint32_t, qrvtools::ArchiveEntry> archive = effectEntries;
+    archive[index] = qrvtools::ArchiveEntry::Packed(bytes);
+    std::vector<qrvtools::ArchiveEntry> list(archive.rbegin()->first + 1);
+    for (const auto& [at, entry] : archive) list[at] = entry;
+    const char* name = kArchiveFileNames[kEffectArchive] + 1;
+    qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, list);
+    Require(LoadArchiveTables());
+  }
+
+  // A fresh scene of `kind` with its map, as the scene loader leaves it.
+  void NewScene(std::uint32_t kind, POINT scroll) {
+    game->ResetScene();
+    game->state->Time = 0;
+    game->frameCounterA = 0;
+    game->frameCounterB = 0;
+    game->sceneKind = kind;
+    Map* map = nullptr;
+    if (kind == 0) {
+      auto* layered = ArenaNew<LayeredChipMap>();
+      layered->Init();
+      layered->AttachFiles(layeredChips, layeredComposites, layeredMap);
+      map = layered;
+    } else {
+      SortedTileMap* tiles = nullptr;
+      if (kind == 2) {
+        tiles = ArenaNew<SpriteOverlayMap>();
+      } else {
+        const POINT offset = kind == 1 ? POINT{-ViewRect.left, -ViewRect.top} : POINT{0, 0};
+        tiles = ArenaNew<SortedTileMap>(offset.x, offset.y);
+      }
+      tiles->Init();
+      AttachMapChips(tiles->table, sortedChips.data(), sortedChips.size());
+      AttachComposites(tiles->table, sortedComposites.data(), sortedComposites.size());
+      ExpandMapFile(*tiles, sortedMap.data(), sortedMap.size(), tiles->table, 0x3001);
+      map = tiles;
+    }
+    map->SetScrollBounds(0, 0, 2048, 1600);
+    map->viewSurface = viewHandle;
+    map->backSurface = ScreenHandles.back;
+    map->SetScroll(scroll.x, scroll.y);
+    game->scene = map;
+    game->SceneAfterLoad();
+  }
+
+  host::FakeClock clock{5000};
+  host::ScopedClock clockScope{&clock};
+  qrvtest::TempFolder folder;
+  std::vector<std::uint8_t> sortedChips;
+  std::vector<std::uint8_t> sortedComposites;
+  std::vector<std::uint8_t> sortedMap;
+  std::vector<std::uint8_t> layeredChips;
+  std::vector<std::uint8_t> layeredComposites;
+  std::vector<std::uint8_t> layeredMap;
+  Game* game = nullptr;
+  // EFFECT.dat's entries by index.
+  std::map<std::uint32_t, qrvtools::ArchiveEntry> effectEntries;
+};
+
+// One frame: the clock and both frame counters advance by `step`, the draw list is built and
+// the scene drawn through the map; then the canaries are checked.
+inline void Frame(Game& game, std::uint32_t step) {
+  game.state->Time += step;
+  game.frameCounterA += step;
+  game.frameCounterB += step;
+  screenCalls = 0;
+  game.BuildDrawList();
+  game.DrawScene(0, 0);
+  ScreenTable.EndScene(ScreenHandles.screen);
+  backCanary->RequireUnchangedOutside(RECT{0, 0, 640, 480});
+  viewCanary->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
+}
+
+// Start and Prepare on every effect, as a scene load runs them.
+inline void StartScene(Game& game) {
+  game.StartEffects();
+  game.PrepareEffects();
+  game.BuildDrawList();
+  game.scene->redrawAll = 1;
+  game.scene->ResetCaches();
+}
+
+// The canaries' pixels put back for the next input.
+inline void EndInput() {
+  backCanary->RestoreInside(RECT{0, 0, 640, 480});
+  viewCanary->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+}
+
+}  // namespace effect_sandbox

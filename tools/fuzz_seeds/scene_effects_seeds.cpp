@@ -1,0 +1,239 @@
+// Seeds of the scene_effects fuzz target (the input's layout is described in
+// fuzz/scene_effects_fuzz.cpp): each effect type on each map kind and both drawing paths, then
+// scenes that walk the effects through their messages, clock jumps and actor changes.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tools/fuzz_seeds/seed_writers.h"
+
+namespace {
+
+// The indices of the target's effect type table.
+enum TypeIndex : std::uint8_t { kLightMap = 0, kMetaball = 1, kTileAnimation = 2 };
+// The indices of the target's table of message ids.
+enum MessageIndex : std::uint8_t {
+  kMsg0 = 0,
+  kMsg3 = 1,
+  kMsg8 = 3,
+  kMsg9 = 4,
+  kMsg10 = 5,
+  kMsg258 = 9,
+  kMsg259 = 10,
+  kMsg260 = 11,
+  kMsg261 = 12,
+  kMsg268 = 13,
+  kMsg269 = 14,
+};
+constexpr std::uint8_t kRawId = 0xFF;
+
+class Input {
+ public:
+  // Scene kind 0..3, the device path and the view over the metaballs' scene.
+  Input(std::uint8_t kind, bool device, bool scrolled = false) {
+    Byte(static_cast<std::uint8_t>(kind | (device ? 4 : 0) | (scrolled ? 8 : 0)));
+  }
+
+  struct Effect {
+    TypeIndex type;
+    std::vector<std::int32_t> params;
+  };
+  struct ActorSpec {
+    std::int16_t x, y, z;
+    std::uint16_t status;
+    std::int32_t radius, intensity;
+  };
+
+  Input& Effects(std::initializer_list<Effect> effects) {
+    Byte(static_cast<std::uint8_t>(effects.size() - 1));
+    for (const Effect& e : effects) EffectBytes(e);
+    return *this;
+  }
+  Input& Actors(std::initializer_list<ActorSpec> actors) {
+    Byte(static_cast<std::uint8_t>(actors.size()));
+    for (const ActorSpec& a : actors) {
+      U16(static_cast<std::uint16_t>(a.x));
+      U16(static_cast<std::uint16_t>(a.y));
+      U16(static_cast<std::uint16_t>(a.z));
+      U16(a.status);
+      I32(a.radius);
+      I32(a.intensity);
+    }
+    return *this;
+  }
+  Input& Message(std::uint8_t index, std::int32_t w0 = 0, std::int32_t w1 = 0, std::int32_t w2 = 0,
+                 std::int32_t w3 = 0) {
+    Byte(0);
+    Byte(index);
+    for (const std::int32_t w : {w0, w1, w2, w3}) I32(w);
+    return *this;
+  }
+  Input& RawMessage(std::int32_t id, std::int32_t w0, std::int32_t w1) {
+    Byte(0);
+    Byte(kRawId);
+    I32(id);
+    for (const std::int32_t w : {w0, w1, 0, 0}) I32(w);
+    return *this;
+  }
+  Input& Jump(std::uint32_t units) {
+    Byte(1);
+    I32(static_cast<std::int32_t>(units));
+    return *this;
+  }
+  Input& Frames(int count, std::uint16_t step = 256) {
+    Byte(2);
+    Byte(static_cast<std::uint8_t>(count - 1));
+    U16(step);
+    return *this;
+  }
+  Input& ActorField(std::uint8_t actor, std::uint8_t field, std::int32_t value) {
+    Byte(3);
+    Byte(actor);
+    Byte(field);
+    I32(value);
+    return *this;
+  }
+  Input& SwitchPath() {
+    Byte(4);
+    return *this;
+  }
+  Input& AddLater(const Effect& effect) {
+    Byte(5);
+    EffectBytes(effect);
+    return *this;
+  }
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  void EffectBytes(const Effect& e) {
+    Byte(e.type);
+    Byte(static_cast<std::uint8_t>(e.params.size()));
+    for (const std::int32_t p : e.params) I32(p);
+  }
+  void Byte(std::uint8_t b) { bytes_.push_back(static_cast<char>(b)); }
+  void U16(std::uint16_t v) {
+    Byte(static_cast<std::uint8_t>(v));
+    Byte(static_cast<std::uint8_t>(v >> 8));
+  }
+  void I32(std::int32_t v) {
+    U16(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)));
+    U16(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16));
+  }
+  std::string bytes_;
+};
+
+// A light map as a dark scene sets it: colour, ambient, the leader's and the actors' factors.
+const std::vector<std::int32_t> kLightParams = {255, 200, 160, 64, 256, 256, 256, 256};
+const Input::ActorSpec kLeader{200, 160, 0, 0, 256, -256};
+const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
+
+void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
+  const auto write = [&folder](const std::string& name, const Input& input) {
+    qrvtools::WriteSeed(folder, name, input.Bytes());
+  };
+  const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
+  const char* const types[] = {"light", "metaball", "tiles"};
+  for (std::uint8_t kind = 0; kind < 4; ++kind) {
+    for (const bool device : {false, true}) {
+      for (std::uint8_t type = 0; type < 3; ++type) {
+        Input input(kind, device, type == kMetaball);
+        std::vector<std::int32_t> params;
+        if (type == kLightMap) params = kLightParams;
+        if (type == kTileAnimation) params = {0, 30};
+        input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
+        if (type == kTileAnimation) input.Message(kMsg269);
+        input.Frames(4);
+        write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
+      }
+    }
+  }
+
+  // The metaballs through their phases: auto steps, the core, the burst, rings and glow.
+  write("metaball-phases", Input(1, false, true)
+                               .Effects({{kMetaball, {}}, {kLightMap, kLightParams}})
+                               .Actors({kLeader})
+                               .Frames(1)
+                               .Jump(107'776)
+                               .Frames(1, 4096)
+                               .Message(kMsg258)
+                               .Jump(30'720)
+                               .Frames(1, 2560)
+                               .Message(kMsg260)
+                               .Frames(2, 30'720)
+                               .Message(kMsg261)
+                               .Message(kMsg259)
+                               .Frames(1));
+  // Stepped by message 260 to the rings (6) and the glow block (7), then faded by 259.
+  Input glow(1, false, true);
+  glow.Effects({{kMetaball, {}}}).Actors({kLeader});
+  for (int i = 0; i < 6; ++i) glow.Message(kMsg260);
+  glow.Frames(1, 2560).Message(kMsg260).Frames(3, 10'240).Message(kMsg259).Frames(2, 16'000);
+  write("metaball-rings-glow", glow);
+  // A tile animation armed, then a pause of 2^31 units.
+  write("tiles-jump", Input(3, true)
+                          .Effects({{kTileAnimation, {0, 60}}})
+                          .Actors({})
+                          .Message(kMsg269)
+                          .Frames(1)
+                          .Jump(1u << 31)
+                          .Frames(2)
+                          .SwitchPath()
+                          .Frames(1));
+  // Bad parameters: an unknown file, a rate of 0 and past the limit.
+  write("tiles-bad-params", Input(1, false)
+                                .Effects({{kTileAnimation, {7, 0}},
+                                          {kTileAnimation, {-1, 15'361}},
+                                          {kTileAnimation, {4, 15'360}}})
+                                .Actors({})
+                                .Message(kMsg269)
+                                .Frames(2));
+  // Script-like messages with address-like words and actor numbers out of range.
+  write("messages-addresses",
+        Input(1, true, true)
+            .Effects({{kLightMap, kLightParams}, {kMetaball, {}}, {kTileAnimation, {1, 15}}})
+            .Actors({kLeader, kLamp})
+            .Message(kMsg8, 0x7FFF'0000, 0x1000)
+            .Message(kMsg9, -1, 200, 0x4000'0000)
+            .Message(kMsg10, 0x7FFF'FFF0)
+            .Message(kMsg268, -5)
+            .Message(kMsg268, 128)
+            .Message(kMsg3)
+            .Message(kMsg0)
+            .RawMessage(-2'147'483'647 - 1, -1, -1)
+            .Frames(2));
+  // The leader's light past the fixed-point range, actors far outside the map, lights moved.
+  write("light-extremes", Input(3, false)
+                              .Effects({{kLightMap, {255, 255, 255, 255, 256, 1000, 256, 256}}})
+                              .Actors({{200, 160, 0, 0, 1000, -256}, kLamp, kLamp})
+                              .Frames(1)
+                              .ActorField(0, 7, 2'147'483'647)
+                              .ActorField(0, 8, -2'147'483'647 - 1)
+                              .ActorField(1, 3, -2'147'483'647 - 1)
+                              .ActorField(2, 4, 2'147'483'647)
+                              .Frames(1)
+                              .SwitchPath()
+                              .Frames(1));
+  // Effects added mid-scene never get Start or Prepare.
+  write("added-mid-scene", Input(1, true)
+                               .Effects({{kLightMap, kLightParams}})
+                               .Actors({kLeader})
+                               .Frames(1)
+                               .AddLater({kMetaball, {}})
+                               .AddLater({kTileAnimation, {0, 30}})
+                               .Message(kMsg269)
+                               .Message(kMsg260)
+                               .Frames(2));
+  // A passive metaball effect and the light map on a layered map.
+  write("metaball-passive-layered", Input(0, true)
+                                        .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
+                                        .Actors({kLeader})
+                                        .Frames(2)
+                                        .SwitchPath()
+                                        .Frames(2));
+}
+
+}  // namespace
+
+QRV_SEED_WRITER("scene_effects", WriteSceneEffectsSeeds);
