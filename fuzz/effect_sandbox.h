@@ -46,7 +46,9 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/effect_writers/tile_animation_writer.h"
 #include "tools/map_writers/map_writer.h"
+#include "tools/resource_writers/chip_writer.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/window_resources/window_resources.h"
@@ -190,10 +192,43 @@ inline std::vector<std::uint8_t> Image(std::int32_t width, std::int32_t height,
   return out;
 }
 
+// The files of the wave texture (textures and still pictures of indexes 0..3), the mesh
+// ripple's texture, the jointed arms' picture, chips and patterns, and the sky light's glow
+// records, beam grid, palette and spark chips: small pictures and grids of the right forms.
+inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  for (FileId id = 0x6005; id <= 0x600C; ++id) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(Image(256, 256, id % 2 == 0 ? 32 : 20));
+  }
+  entries[0x6023] = qrvtools::ArchiveEntry::Packed(Image(64, 64, 24));
+  entries[0x601E] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 32));
+  std::vector<qrvtools::ChipFields> chips(8);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x1111 * (k + 1)));
+    for (auto& row : chips[k].alphas) row.fill(255);
+  }
+  entries[0x6042] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  entries[0x6044] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips({chips.data(), 1}));
+  std::vector<qrvtools::PatternCells> patterns(16);
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    patterns[k].fill(qrvtools::kNoChip);
+    patterns[k][0] = static_cast<std::uint16_t>(k % chips.size());
+  }
+  entries[0x6043] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  entries[0x603F] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(qrvtools::SampleMapChips()));
+  std::vector<std::uint16_t> grid(qrvtools::kSkyBeamEntries);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint16_t>(i * 7 % 41);
+  entries[0x6040] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildWordGrid(grid));
+  entries[0x6041] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 32));
+}
+
 struct Sandbox {
   Sandbox() {
     std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
     qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+    // The weather's mask and palette and the cloud layer's backdrop, as the sample has them.
+    qrvtools::AddSampleEffectEntries(entries);
+    AddOtherEffectFiles(entries);
     const std::vector<std::uint8_t> animation = TileAnimationFile();
     for (const FileId id : {0x6021, 0x6025, 0x6033, 0x6034, 0x6035}) {
       entries[id] = qrvtools::ArchiveEntry::Packed(animation);

@@ -40,8 +40,14 @@ using effect_sandbox::Frame;
 // The effect types the input chooses from; a new type is one more entry.
 constexpr std::int32_t kEffectTypes[] = {
     6,   // light map
+    8,   // wave texture
     10,  // metaballs
     15,  // tile animation
+    17,  // mesh ripple
+    18,  // jointed arms
+    20,  // cloud layer
+    23,  // weather
+    26,  // sky light
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -3,6 +3,7 @@
 // scenes that walk the effects through their messages, clock jumps and actor changes.
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,18 @@
 namespace {
 
 // The indices of the target's effect type table.
-enum TypeIndex : std::uint8_t { kLightMap = 0, kMetaball = 1, kTileAnimation = 2 };
+enum TypeIndex : std::uint8_t {
+  kLightMap = 0,
+  kWaveTexture = 1,
+  kMetaball = 2,
+  kTileAnimation = 3,
+  kMeshRipple = 4,
+  kJointedArms = 5,
+  kCloudLayer = 6,
+  kWeather = 7,
+  kSkyLight = 8,
+  kTypeCount = 9,
+};
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
   kMsg0 = 0,
@@ -19,12 +31,16 @@ enum MessageIndex : std::uint8_t {
   kMsg8 = 3,
   kMsg9 = 4,
   kMsg10 = 5,
+  kMsg257 = 8,
   kMsg258 = 9,
   kMsg259 = 10,
   kMsg260 = 11,
   kMsg261 = 12,
   kMsg268 = 13,
   kMsg269 = 14,
+  kMsg272 = 15,
+  kMsg273 = 16,
+  kMsg276 = 17,
 };
 constexpr std::uint8_t kRawId = 0xFF;
 
@@ -134,16 +150,23 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "metaball", "tiles"};
+  const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
+                               "arms",  "cloud", "weather",  "sky"};
+  static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
-      for (std::uint8_t type = 0; type < 3; ++type) {
+      for (std::uint8_t type = 0; type < kTypeCount; ++type) {
         Input input(kind, device, type == kMetaball);
         std::vector<std::int32_t> params;
         if (type == kLightMap) params = kLightParams;
         if (type == kTileAnimation) params = {0, 30};
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
+        // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
+        if (type == kWaveTexture) input.Message(kMsg257, 1);
+        if (type == kMeshRipple) input.Message(kMsg268, 0, 1);
+        if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
+        if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
