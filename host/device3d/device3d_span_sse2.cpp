@@ -189,22 +189,9 @@ void Fill(std::uint16_t* pixel, std::int64_t count, std::uint16_t word) {
   for (; k < count; ++k) pixel[k] = word;
 }
 
-}  // namespace
-
-void PrepareSpans(SpanRow& row) {
-  row.narrowColour = true;
-  for (int i = 0; i < 4; ++i) {
-    row.narrowColour = row.narrowColour && row.step[i] > -kNarrowStep && row.step[i] < kNarrowStep;
-  }
-  for (int i = 0; i < 4; ++i) {
-    for (int k = 0; k < kLanes; ++k) {
-      row.laneSteps[i][k] = row.narrowColour ? static_cast<std::int32_t>(row.step[i] * k) : 0;
-    }
-  }
-}
-
-void ShadeSpanSse2(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
-                   std::int64_t count) {
+// Any row: the general loop, for the planes too steep to step in 32 bits.
+void ShadeSpanAny(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
+                  std::int64_t count, std::int64_t /*room*/) {
   const DeviceStates& states = setup.states;
   const bool rgb565 = setup.target.layout == DeviceLayout::kRgb565;
   const bool blend = states.alphaBlendEnable != 0;
@@ -282,6 +269,182 @@ void ShadeSpanSse2(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
   }
 }
 
+// Lanes below n set.
+[[gnu::always_inline]] inline __m128i LanesBelow(std::int64_t n) {
+  return _mm_cmpgt_epi16(Set(static_cast<int>(n)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// One Gouraud channel stepped in 32-bit lanes: each lane's whole part and its fraction of 2^20,
+// so a chunk's channel is the whole part and the next chunk adds eight steps with a carry. The
+// whole part starts held to +-kWholeLimit; a row moves it by less than 2^17, so the clamp to
+// 0..255 gives the same answer.
+struct ChannelLanes {
+  __m128i whole[2];
+  __m128i fraction[2];
+  __m128i step8;
+
+  [[gnu::always_inline]] inline void Start(std::int64_t value, std::int64_t step,
+                                           const std::int32_t (&laneSteps)[kLanes]) {
+    const __m128i base =
+        _mm_set1_epi32(static_cast<int>(std::clamp(value >> 20, -kWholeLimit, kWholeLimit)));
+    const __m128i f = _mm_set1_epi32(static_cast<int>(value & 0xFFFFF));
+    const auto* lane = reinterpret_cast<const __m128i*>(laneSteps);
+    for (int h = 0; h < 2; ++h) {
+      const __m128i sum = _mm_add_epi32(f, _mm_load_si128(lane + h));
+      whole[h] = _mm_add_epi32(base, _mm_srai_epi32(sum, 20));
+      fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
+    }
+    step8 = _mm_set1_epi32(static_cast<int>(step * kLanes));
+  }
+
+  // This chunk's values held to 0..255, then the next chunk's.
+  [[gnu::always_inline]] inline __m128i Take() {
+    const __m128i out = _mm_min_epi16(
+        _mm_max_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_setzero_si128()), Set(255));
+    for (int h = 0; h < 2; ++h) {
+      const __m128i sum = _mm_add_epi32(fraction[h], step8);
+      whole[h] = _mm_add_epi32(whole[h], _mm_srai_epi32(sum, 20));
+      fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
+    }
+    return out;
+  }
+};
+
+enum BlendKind { kNoBlend, kAlphaBlend, kAnyBlend };
+
+// The rows the common states draw: Gouraud colour stepped in lanes (narrow steps only), the
+// blend chosen once per triangle with source-alpha / inverse-source-alpha unrolled, and a short
+// chunk read and written whole when the view port has room, keeping the pixels past the run.
+template <bool kGouraud, bool kTextured, BlendKind kBlend>
+void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
+                   std::int64_t count, std::int64_t room) {
+  const DeviceStates& states = setup.states;
+  const bool rgb565 = setup.target.layout == DeviceLayout::kRgb565;
+  const bool argb4444 = setup.texture.argb4444;
+  const bool bilinear = states.textureMag == 2;
+  const bool modulateAlpha = states.textureMapBlend == 4;
+  const std::uint16_t* texels = setup.texture.texels;
+  ChannelLanes channel[4];
+  if constexpr (kGouraud) {
+    for (int i = 0; i < 4; ++i) channel[i].Start(row.value[i], row.step[i], row.laneSteps[i]);
+  }
+  std::int64_t tu = row.value[4];
+  std::int64_t tv = row.value[5];
+  const Rgba flat{Set(row.flat[0]), Set(row.flat[1]), Set(row.flat[2]), Set(row.flat[3])};
+
+  for (std::int64_t left = count; left > 0; left -= kLanes, room -= kLanes, pixel += kLanes) {
+    Rgba c = flat;
+    if constexpr (kGouraud) {
+      c = {channel[0].Take(), channel[1].Take(), channel[2].Take(), channel[3].Take()};
+    }
+    if constexpr (kTextured) {
+      const int lanes = static_cast<int>(std::min<std::int64_t>(kLanes, left));
+      alignas(16) std::uint16_t words[4][kLanes] = {};
+      alignas(16) std::uint16_t fu[kLanes] = {};
+      alignas(16) std::uint16_t fv[kLanes] = {};
+      Rgba t;
+      if (!bilinear) {
+        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
+          const auto x = static_cast<int>((tu >> 28) & 255);
+          const auto y = static_cast<int>((tv >> 28) & 255);
+          words[0][k] = texels[y * kTextureSize + x];
+        }
+        t = ExpandTexels(argb4444, _mm_load_si128(reinterpret_cast<const __m128i*>(words[0])));
+      } else {
+        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
+          const std::int64_t su = (tu >> 20) - 128;
+          const std::int64_t sv = (tv >> 20) - 128;
+          const auto x0 = static_cast<int>((su >> 8) & 255);
+          const auto y0 = static_cast<int>((sv >> 8) & 255);
+          const int x1 = (x0 + 1) & 255;
+          const int y1 = (y0 + 1) & 255;
+          words[0][k] = texels[y0 * kTextureSize + x0];
+          words[1][k] = texels[y0 * kTextureSize + x1];
+          words[2][k] = texels[y1 * kTextureSize + x0];
+          words[3][k] = texels[y1 * kTextureSize + x1];
+          fu[k] = static_cast<std::uint16_t>(su & 255);
+          fv[k] = static_cast<std::uint16_t>(sv & 255);
+        }
+        t = Bilinear(argb4444, words, _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
+      }
+      c = {Mul(t.r, c.r), Mul(t.g, c.g), Mul(t.b, c.b), modulateAlpha ? Mul(t.a, c.a) : t.a};
+    }
+    // A short chunk with no room for eight words goes through a copy.
+    alignas(16) std::uint16_t tail[kLanes] = {};
+    __m128i* out = reinterpret_cast<__m128i*>(pixel);
+    const bool whole = left >= kLanes;
+    const bool copied = !whole && room < kLanes;
+    if (copied) {
+      std::memcpy(tail, pixel, static_cast<std::size_t>(left) * sizeof(std::uint16_t));
+      out = reinterpret_cast<__m128i*>(tail);
+    }
+    const __m128i before = (kBlend != kNoBlend || !whole) ? _mm_loadu_si128(out) : __m128i{};
+    if constexpr (kBlend == kAlphaBlend) {
+      const Rgba d = ExpandTarget(rgb565, before);
+      const __m128i inverse = _mm_sub_epi16(Set(255), c.a);
+      const auto mix = [&](__m128i s, __m128i dc) {
+        return _mm_min_epi16(_mm_add_epi16(Mul(s, c.a), Mul(dc, inverse)), Set(255));
+      };
+      c = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), c.a};
+    } else if constexpr (kBlend == kAnyBlend) {
+      const Rgba d = ExpandTarget(rgb565, before);
+      const auto mix = [&](__m128i s, __m128i dc) {
+        const __m128i sum = _mm_add_epi16(Mul(s, Factor(states.sourceBlend, s, c.a, dc)),
+                                          Mul(dc, Factor(states.destBlend, s, c.a, dc)));
+        return _mm_min_epi16(sum, Set(255));
+      };
+      c = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), c.a};
+    }
+    __m128i words = Pack(rgb565, c);
+    if (!whole) {
+      const __m128i keep = LanesBelow(left);
+      words = _mm_or_si128(_mm_and_si128(keep, words), _mm_andnot_si128(keep, before));
+    }
+    _mm_storeu_si128(out, words);
+    if (copied) {
+      std::memcpy(pixel, tail, static_cast<std::size_t>(left) * sizeof(std::uint16_t));
+    }
+  }
+}
+
+template <bool kGouraud, bool kTextured>
+SpanLoop PickBlend(const DeviceStates& states) {
+  if (states.alphaBlendEnable == 0) return &ShadeSpanFast<kGouraud, kTextured, kNoBlend>;
+  if (states.sourceBlend == 5 && states.destBlend == 6) {
+    return &ShadeSpanFast<kGouraud, kTextured, kAlphaBlend>;
+  }
+  return &ShadeSpanFast<kGouraud, kTextured, kAnyBlend>;
+}
+
+void FillSpan(const RasterSetup& setup, const SpanRow& row, std::uint16_t* pixel,
+              std::int64_t count, std::int64_t /*room*/) {
+  Fill(pixel, count, PackOne(setup.target.layout == DeviceLayout::kRgb565, row.flat));
+}
+
+}  // namespace
+
+void PrepareSpans(const RasterSetup& setup, SpanRow& row) {
+  row.narrowColour = true;
+  for (int i = 0; i < 4; ++i) {
+    row.narrowColour = row.narrowColour && row.step[i] > -kNarrowStep && row.step[i] < kNarrowStep;
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < kLanes; ++k) {
+      row.laneSteps[i][k] = row.narrowColour ? static_cast<std::int32_t>(row.step[i] * k) : 0;
+    }
+  }
+  const DeviceStates& states = setup.states;
+  if (!row.gouraud && !row.textured && states.alphaBlendEnable == 0) {
+    row.loop = &FillSpan;
+  } else if (row.gouraud && !row.narrowColour) {
+    row.loop = &ShadeSpanAny;
+  } else if (row.gouraud) {
+    row.loop = row.textured ? PickBlend<true, true>(states) : PickBlend<true, false>(states);
+  } else {
+    row.loop = row.textured ? PickBlend<false, true>(states) : PickBlend<false, false>(states);
+  }
+}
 }  // namespace host::device3d_detail
 
 #endif  // __SSE2__
