@@ -78,19 +78,36 @@ struct Rgba {
   return _mm_packs_epi32(low, high);
 }
 
-[[gnu::always_inline]] inline Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes],
-                                            __m128i fu, __m128i fv) {
-  const auto load = [&](int i) {
-    return ExpandTexels(argb4444, _mm_loadu_si128(reinterpret_cast<const __m128i*>(words[i])));
-  };
-  const Rgba c00 = load(0);
-  const Rgba c10 = load(1);
-  const Rgba c01 = load(2);
-  const Rgba c11 = load(3);
+[[gnu::always_inline]] inline Rgba Bilinear(bool argb4444, __m128i w00, __m128i w10, __m128i w01,
+                                            __m128i w11, __m128i fu, __m128i fv) {
+  const Rgba c00 = ExpandTexels(argb4444, w00);
+  const Rgba c10 = ExpandTexels(argb4444, w10);
+  const Rgba c01 = ExpandTexels(argb4444, w01);
+  const Rgba c11 = ExpandTexels(argb4444, w11);
   const auto channel = [&](__m128i Rgba::*c) {
     return Mix(Lerp(c00.*c, c10.*c, fu), Lerp(c01.*c, c11.*c, fu), fv);
   };
   return {channel(&Rgba::r), channel(&Rgba::g), channel(&Rgba::b), channel(&Rgba::a)};
+}
+
+[[gnu::always_inline]] inline Rgba Bilinear(bool argb4444, const std::uint16_t (&words)[4][kLanes],
+                                            __m128i fu, __m128i fv) {
+  const auto load = [&](int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words[i]));
+  };
+  return Bilinear(argb4444, load(0), load(1), load(2), load(3), fu, fv);
+}
+
+// The texels at eight 16-bit indices.
+[[gnu::always_inline]] inline __m128i Fetch(const std::uint16_t* texels, __m128i index) {
+  __m128i out = _mm_cvtsi32_si128(texels[_mm_extract_epi16(index, 0)]);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 1)], 1);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 2)], 2);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 3)], 3);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 4)], 4);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 5)], 5);
+  out = _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 6)], 6);
+  return _mm_insert_epi16(out, texels[_mm_extract_epi16(index, 7)], 7);
 }
 
 [[gnu::always_inline]] inline __m128i Factor(std::uint32_t factor, __m128i src, __m128i srcAlpha,
@@ -310,6 +327,47 @@ struct ChannelLanes {
   }
 };
 
+// A texture position stepped in lanes: texels wrap at 256, so only bits 20..35 of the plane's
+// value matter (the texel and its 8 fraction bits). Each lane keeps those bits and the 20 below;
+// eight steps add their own bits and the carry out of the fraction. The 64-bit sums wrap as
+// unsigned: lanes past the run may leave the plane's range, and their texels are not kept.
+struct PositionLanes {
+  __m128i whole;        // 16-bit lanes
+  __m128i fraction[2];  // 32-bit lanes, below 2^20
+  __m128i stepWhole;
+  __m128i stepFraction;
+
+  [[gnu::always_inline]] inline void Start(std::int64_t value, std::int64_t step) {
+    const auto start = static_cast<std::uint64_t>(value);
+    const auto each = static_cast<std::uint64_t>(step);
+    alignas(16) std::uint16_t w[kLanes];
+    alignas(16) std::uint32_t f[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint64_t v = start + each * static_cast<std::uint64_t>(k);
+      w[k] = static_cast<std::uint16_t>(v >> 20);
+      f[k] = static_cast<std::uint32_t>(v & 0xFFFFF);
+    }
+    whole = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    fraction[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
+    fraction[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(f + 4));
+    const std::uint64_t eight = each * kLanes;
+    stepWhole = Set(static_cast<std::uint16_t>(eight >> 20));
+    stepFraction = _mm_set1_epi32(static_cast<int>(eight & 0xFFFFF));
+  }
+
+  [[gnu::always_inline]] inline __m128i Take() {
+    const __m128i out = whole;
+    __m128i carry[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i sum = _mm_add_epi32(fraction[h], stepFraction);
+      carry[h] = _mm_srli_epi32(sum, 20);
+      fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
+    }
+    whole = _mm_add_epi16(whole, _mm_add_epi16(stepWhole, _mm_packs_epi32(carry[0], carry[1])));
+    return out;
+  }
+};
+
 enum BlendKind { kNoBlend, kAlphaBlend, kAnyBlend };
 
 // The rows the common states draw: Gouraud colour stepped in lanes (narrow steps only), the
@@ -328,8 +386,12 @@ void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
   if constexpr (kGouraud) {
     for (int i = 0; i < 4; ++i) channel[i].Start(row.value[i], row.step[i], row.laneSteps[i]);
   }
-  std::int64_t tu = row.value[4];
-  std::int64_t tv = row.value[5];
+  PositionLanes u;
+  PositionLanes v;
+  if constexpr (kTextured) {
+    u.Start(row.value[4], row.step[4]);
+    v.Start(row.value[5], row.step[5]);
+  }
   const Rgba flat{Set(row.flat[0]), Set(row.flat[1]), Set(row.flat[2]), Set(row.flat[3])};
 
   for (std::int64_t left = count; left > 0; left -= kLanes, room -= kLanes, pixel += kLanes) {
@@ -338,35 +400,24 @@ void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
       c = {channel[0].Take(), channel[1].Take(), channel[2].Take(), channel[3].Take()};
     }
     if constexpr (kTextured) {
-      const int lanes = static_cast<int>(std::min<std::int64_t>(kLanes, left));
-      alignas(16) std::uint16_t words[4][kLanes] = {};
-      alignas(16) std::uint16_t fu[kLanes] = {};
-      alignas(16) std::uint16_t fv[kLanes] = {};
+      const __m128i pu = u.Take();
+      const __m128i pv = v.Take();
+      const __m128i rowMask = Set(0xFF00);
       Rgba t;
       if (!bilinear) {
-        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
-          const auto x = static_cast<int>((tu >> 28) & 255);
-          const auto y = static_cast<int>((tv >> 28) & 255);
-          words[0][k] = texels[y * kTextureSize + x];
-        }
-        t = ExpandTexels(argb4444, _mm_load_si128(reinterpret_cast<const __m128i*>(words[0])));
+        const __m128i index = _mm_or_si128(_mm_and_si128(pv, rowMask), _mm_srli_epi16(pu, 8));
+        t = ExpandTexels(argb4444, Fetch(texels, index));
       } else {
-        for (int k = 0; k < lanes; ++k, tu += row.step[4], tv += row.step[5]) {
-          const std::int64_t su = (tu >> 20) - 128;
-          const std::int64_t sv = (tv >> 20) - 128;
-          const auto x0 = static_cast<int>((su >> 8) & 255);
-          const auto y0 = static_cast<int>((sv >> 8) & 255);
-          const int x1 = (x0 + 1) & 255;
-          const int y1 = (y0 + 1) & 255;
-          words[0][k] = texels[y0 * kTextureSize + x0];
-          words[1][k] = texels[y0 * kTextureSize + x1];
-          words[2][k] = texels[y1 * kTextureSize + x0];
-          words[3][k] = texels[y1 * kTextureSize + x1];
-          fu[k] = static_cast<std::uint16_t>(su & 255);
-          fv[k] = static_cast<std::uint16_t>(sv & 255);
-        }
-        t = Bilinear(argb4444, words, _mm_load_si128(reinterpret_cast<const __m128i*>(fu)),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(fv)));
+        const __m128i su = _mm_sub_epi16(pu, Set(128));
+        const __m128i sv = _mm_sub_epi16(pv, Set(128));
+        const __m128i x0 = _mm_srli_epi16(su, 8);
+        const __m128i x1 = _mm_and_si128(_mm_add_epi16(x0, Set(1)), Set(255));
+        const __m128i y0 = _mm_and_si128(sv, rowMask);
+        const __m128i y1 = _mm_and_si128(_mm_add_epi16(sv, Set(256)), rowMask);
+        t = Bilinear(argb4444, Fetch(texels, _mm_or_si128(y0, x0)),
+                     Fetch(texels, _mm_or_si128(y0, x1)), Fetch(texels, _mm_or_si128(y1, x0)),
+                     Fetch(texels, _mm_or_si128(y1, x1)), _mm_and_si128(su, Set(255)),
+                     _mm_and_si128(sv, Set(255)));
       }
       c = {Mul(t.r, c.r), Mul(t.g, c.g), Mul(t.b, c.b), modulateAlpha ? Mul(t.a, c.a) : t.a};
     }
