@@ -314,16 +314,18 @@ struct ChannelLanes {
     step8 = _mm_set1_epi32(static_cast<int>(step * kLanes));
   }
 
-  // This chunk's values held to 0..255, then the next chunk's.
-  [[gnu::always_inline]] inline __m128i Take() {
-    const __m128i out = _mm_min_epi16(
-        _mm_max_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_setzero_si128()), Set(255));
+  // This chunk's values held to 0..255.
+  [[gnu::always_inline]] inline __m128i Now() const {
+    return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(whole[0], whole[1]), _mm_setzero_si128()),
+                         Set(255));
+  }
+
+  [[gnu::always_inline]] inline void Next() {
     for (int h = 0; h < 2; ++h) {
       const __m128i sum = _mm_add_epi32(fraction[h], step8);
       whole[h] = _mm_add_epi32(whole[h], _mm_srai_epi32(sum, 20));
       fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
     }
-    return out;
   }
 };
 
@@ -355,8 +357,9 @@ struct PositionLanes {
     stepFraction = _mm_set1_epi32(static_cast<int>(eight & 0xFFFFF));
   }
 
-  [[gnu::always_inline]] inline __m128i Take() {
-    const __m128i out = whole;
+  [[gnu::always_inline]] inline __m128i Now() const { return whole; }
+
+  [[gnu::always_inline]] inline void Next() {
     __m128i carry[2];
     for (int h = 0; h < 2; ++h) {
       const __m128i sum = _mm_add_epi32(fraction[h], stepFraction);
@@ -364,7 +367,6 @@ struct PositionLanes {
       fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
     }
     whole = _mm_add_epi16(whole, _mm_add_epi16(stepWhole, _mm_packs_epi32(carry[0], carry[1])));
-    return out;
   }
 };
 
@@ -397,11 +399,11 @@ void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
   for (std::int64_t left = count; left > 0; left -= kLanes, room -= kLanes, pixel += kLanes) {
     Rgba c = flat;
     if constexpr (kGouraud) {
-      c = {channel[0].Take(), channel[1].Take(), channel[2].Take(), channel[3].Take()};
+      c = {channel[0].Now(), channel[1].Now(), channel[2].Now(), channel[3].Now()};
     }
     if constexpr (kTextured) {
-      const __m128i pu = u.Take();
-      const __m128i pv = v.Take();
+      const __m128i pu = u.Now();
+      const __m128i pv = v.Now();
       const __m128i rowMask = Set(0xFF00);
       Rgba t;
       if (!bilinear) {
@@ -420,6 +422,16 @@ void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
                      _mm_and_si128(sv, Set(255)));
       }
       c = {Mul(t.r, c.r), Mul(t.g, c.g), Mul(t.b, c.b), modulateAlpha ? Mul(t.a, c.a) : t.a};
+    }
+    // The last chunk of a row (the common case for small triangles) needs no next one.
+    if (left > kLanes) {
+      if constexpr (kGouraud) {
+        for (ChannelLanes& lanes : channel) lanes.Next();
+      }
+      if constexpr (kTextured) {
+        u.Next();
+        v.Next();
+      }
     }
     // A short chunk with no room for eight words goes through a copy.
     alignas(16) std::uint16_t tail[kLanes] = {};
