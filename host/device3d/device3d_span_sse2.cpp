@@ -339,20 +339,23 @@ struct PositionLanes {
   __m128i stepWhole;
   __m128i stepFraction;
 
-  [[gnu::always_inline]] inline void Start(std::int64_t value, std::int64_t step) {
+  [[gnu::always_inline]] inline void Start(std::int64_t value, std::int64_t step,
+                                           const std::uint16_t (&laneWhole)[kLanes],
+                                           const std::int32_t (&laneFraction)[kLanes]) {
     const auto start = static_cast<std::uint64_t>(value);
-    const auto each = static_cast<std::uint64_t>(step);
-    alignas(16) std::uint16_t w[kLanes];
-    alignas(16) std::uint32_t f[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-      const std::uint64_t v = start + each * static_cast<std::uint64_t>(k);
-      w[k] = static_cast<std::uint16_t>(v >> 20);
-      f[k] = static_cast<std::uint32_t>(v & 0xFFFFF);
+    const __m128i f = _mm_set1_epi32(static_cast<int>(start & 0xFFFFF));
+    const auto* lane = reinterpret_cast<const __m128i*>(laneFraction);
+    __m128i carry[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i sum = _mm_add_epi32(f, _mm_load_si128(lane + h));
+      carry[h] = _mm_srli_epi32(sum, 20);
+      fraction[h] = _mm_and_si128(sum, _mm_set1_epi32(0xFFFFF));
     }
-    whole = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
-    fraction[0] = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
-    fraction[1] = _mm_load_si128(reinterpret_cast<const __m128i*>(f + 4));
-    const std::uint64_t eight = each * kLanes;
+    whole =
+        _mm_add_epi16(_mm_add_epi16(Set(static_cast<std::uint16_t>(start >> 20)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(laneWhole))),
+                      _mm_packs_epi32(carry[0], carry[1]));
+    const std::uint64_t eight = static_cast<std::uint64_t>(step) * kLanes;
     stepWhole = Set(static_cast<std::uint16_t>(eight >> 20));
     stepFraction = _mm_set1_epi32(static_cast<int>(eight & 0xFFFFF));
   }
@@ -391,8 +394,8 @@ void ShadeSpanFast(const RasterSetup& setup, const SpanRow& row, std::uint16_t* 
   PositionLanes u;
   PositionLanes v;
   if constexpr (kTextured) {
-    u.Start(row.value[4], row.step[4]);
-    v.Start(row.value[5], row.step[5]);
+    u.Start(row.value[4], row.step[4], row.lanePositionWhole[0], row.lanePositionFraction[0]);
+    v.Start(row.value[5], row.step[5], row.lanePositionWhole[1], row.lanePositionFraction[1]);
   }
   const Rgba flat{Set(row.flat[0]), Set(row.flat[1]), Set(row.flat[2]), Set(row.flat[3])};
 
@@ -495,6 +498,14 @@ void PrepareSpans(const RasterSetup& setup, SpanRow& row) {
   for (int i = 0; i < 4; ++i) {
     for (int k = 0; k < kLanes; ++k) {
       row.laneSteps[i][k] = row.narrowColour ? static_cast<std::int32_t>(row.step[i] * k) : 0;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint64_t offset =
+          static_cast<std::uint64_t>(row.step[4 + i]) * static_cast<std::uint64_t>(k);
+      row.lanePositionWhole[i][k] = static_cast<std::uint16_t>(offset >> 20);
+      row.lanePositionFraction[i][k] = static_cast<std::int32_t>(offset & 0xFFFFF);
     }
   }
   const DeviceStates& states = setup.states;

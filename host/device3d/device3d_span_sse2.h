@@ -30,6 +30,9 @@ struct SpanRow {
   bool narrowColour;
   SpanLoop loop;
   alignas(16) std::int32_t laneSteps[4][8];
+  // The texture positions' k x step (u, v) split at bit 20: the bits above (low 16) and below.
+  alignas(16) std::uint16_t lanePositionWhole[2][8];
+  alignas(16) std::int32_t lanePositionFraction[2][8];
 };
 
 #if defined(__SSE2__)
