@@ -286,6 +286,9 @@ void ShadeSpanAny(const RasterSetup& setup, const SpanRow& row, std::uint16_t* p
   }
 }
 
+// The widest view port whose rows step Gouraud colour in lanes.
+constexpr std::int64_t kLaneRowLimit = std::int64_t{1} << 16;
+
 // Lanes below n set.
 [[gnu::always_inline]] inline __m128i LanesBelow(std::int64_t n) {
   return _mm_cmpgt_epi16(Set(static_cast<int>(n)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -293,8 +296,8 @@ void ShadeSpanAny(const RasterSetup& setup, const SpanRow& row, std::uint16_t* p
 
 // One Gouraud channel stepped in 32-bit lanes: each lane's whole part and its fraction of 2^20,
 // so a chunk's channel is the whole part and the next chunk adds eight steps with a carry. The
-// whole part starts held to +-kWholeLimit; a row moves it by less than 2^17, so the clamp to
-// 0..255 gives the same answer.
+// whole part starts held to +-kWholeLimit; a row of at most kLaneRowLimit pixels moves it by
+// less than 2^22, so the clamp to 0..255 gives the same answer.
 struct ChannelLanes {
   __m128i whole[2];
   __m128i fraction[2];
@@ -511,7 +514,8 @@ void PrepareSpans(const RasterSetup& setup, SpanRow& row) {
   const DeviceStates& states = setup.states;
   if (!row.gouraud && !row.textured && states.alphaBlendEnable == 0) {
     row.loop = &FillSpan;
-  } else if (row.gouraud && !row.narrowColour) {
+  } else if (row.gouraud &&
+             (!row.narrowColour || setup.clip.right - setup.clip.left > kLaneRowLimit)) {
     row.loop = &ShadeSpanAny;
   } else if (row.gouraud) {
     row.loop = row.textured ? PickBlend<true, true>(states) : PickBlend<true, false>(states);
