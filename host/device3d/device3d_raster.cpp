@@ -340,9 +340,7 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
       span.flat[1] = rows.flat.g;
       span.flat[2] = rows.flat.b;
       span.flat[3] = rows.flat.a;
-      if (rows.gouraud) {
-        PrepareSpans(span);
-      }
+      PrepareSpans(setup, span);
     }
   }
 #endif
@@ -373,7 +371,7 @@ void WalkRows(const RasterSetup& setup, TriangleRows& rows) {
         for (int i = firstPlane; i < endPlane; ++i) {
           span.value[i] = base[i] + gradientX[i] * fromX + gradientY[i] * fromY;
         }
-        ShadeSpanSse2(setup, span, pixel, last - first + 1);
+        span.loop(setup, span, pixel, last - first + 1, setup.clip.right - (rows.left + first));
         continue;
       }
     }
