@@ -1,5 +1,8 @@
 #include "tools/effect_writers/effect_fuzz_input.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace qrvtools {
 
 namespace {
@@ -18,8 +21,11 @@ std::uint32_t Field(std::span<const std::uint8_t> bytes, std::size_t at, int wid
 
 std::vector<std::uint8_t> BuildEffectFuzzInput(EffectFileKind kind,
                                                std::span<const std::uint8_t> body) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(kind)};
-  out.insert(out.end(), body.begin(), body.end());
+  // Sized once: GCC 12 at -O3 warns of a bounds fault that is not there when a one-byte vector
+  // grows by insert.
+  std::vector<std::uint8_t> out(body.size() + 1);
+  out[0] = static_cast<std::uint8_t>(kind);
+  std::copy(body.begin(), body.end(), out.begin() + 1);
   return out;
 }
 
@@ -31,14 +37,16 @@ EffectFuzzInput SplitEffectFuzzInput(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> BuildTileAnimationFuzzInput(
     std::uint16_t rate, const std::array<std::uint32_t, kTileAnimationClockSteps>& advances,
     std::span<const std::uint8_t> file) {
-  std::vector<std::uint8_t> body{static_cast<std::uint8_t>(rate),
-                                 static_cast<std::uint8_t>(rate >> 8)};
+  std::vector<std::uint8_t> body(kTileAnimationFields + file.size());
+  body[0] = static_cast<std::uint8_t>(rate);
+  body[1] = static_cast<std::uint8_t>(rate >> 8);
+  std::size_t at = 2;
   for (std::uint32_t advance : advances) {
     for (int shift = 0; shift < 32; shift += 8) {
-      body.push_back(static_cast<std::uint8_t>(advance >> shift));
+      body[at++] = static_cast<std::uint8_t>(advance >> shift);
     }
   }
-  body.insert(body.end(), file.begin(), file.end());
+  std::copy(file.begin(), file.end(), body.begin() + static_cast<std::ptrdiff_t>(at));
   return BuildEffectFuzzInput(EffectFileKind::kTileAnimation, body);
 }
 
