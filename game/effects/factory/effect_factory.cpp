@@ -6,7 +6,9 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/chip_strip_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -32,7 +34,7 @@ SceneEffect* Make(const SceneEffectParams& params) {
 // nothing; a placeholder in the list would change what broadcasts return.
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
-    nullptr,  // 0 ChipStripEffect
+    &Make<ChipStripEffect>,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
     nullptr,  // 2 SpriteListEffect
     nullptr,  // 3 ActorChipAnimEffect
@@ -48,7 +50,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
-    nullptr,  // 16 MarkerLinesEffect
+    &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect

@@ -12,7 +12,9 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/chip_strip_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -22,7 +24,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {0, 6, 8, 10, 15, 16, 17, 18, 20, 23, 26};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -44,10 +46,12 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
     std::int32_t type;
     bool (*is)(SceneEffect*);
   } cases[] = {
+      {0, [](SceneEffect* e) { return dynamic_cast<ChipStripEffect*>(e) != nullptr; }},
       {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
+      {16, [](SceneEffect* e) { return dynamic_cast<MarkerLinesEffect*>(e) != nullptr; }},
       {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
       {18, [](SceneEffect* e) { return dynamic_cast<JointedArmEffect*>(e) != nullptr; }},
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
