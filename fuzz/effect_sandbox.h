@@ -193,13 +193,15 @@ inline std::vector<std::uint8_t> Image(std::int32_t width, std::int32_t height,
 }
 
 // The files of the wave texture (textures and still pictures of indexes 0..3), the mesh
-// ripple's texture, the jointed arms' picture, chips and patterns, and the sky light's glow
-// records, beam grid, palette and spark chips: small pictures and grids of the right forms.
+// ripple's texture, the fountain's texture, the jointed arms' picture, chips and patterns, and the
+// sky light's glow records, beam grid, palette and spark chips: small pictures and grids of the
+// right forms.
 inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
   for (FileId id = 0x6005; id <= 0x600C; ++id) {
     entries[id] = qrvtools::ArchiveEntry::Packed(Image(256, 256, id % 2 == 0 ? 32 : 20));
   }
   entries[0x6023] = qrvtools::ArchiveEntry::Packed(Image(64, 64, 24));
+  entries[0x6022] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 28));
   entries[0x601E] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 32));
   std::vector<qrvtools::ChipFields> chips(8);
   for (std::size_t k = 0; k < chips.size(); ++k) {

@@ -48,6 +48,8 @@ constexpr std::int32_t kEffectTypes[] = {
     20,  // cloud layer
     23,  // weather
     26,  // sky light
+    16,  // marker lines
+    0,   // chip strip
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -22,7 +22,9 @@ enum TypeIndex : std::uint8_t {
   kCloudLayer = 6,
   kWeather = 7,
   kSkyLight = 8,
-  kTypeCount = 9,
+  kMarkerLines = 9,
+  kChipStrip = 10,
+  kTypeCount = 11,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -150,8 +152,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+  const char* const types[] = {"light", "wave",    "metaball", "tiles",    "ripple", "arms",
+                               "cloud", "weather", "sky",      "fountain", "strip"};
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
