@@ -48,6 +48,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -1535,6 +1536,57 @@ BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicr
 // Before the beams: group 2's glow cells and the sparks alone.
 BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
 
+// The spark fountain over the busy sorted frame with 24 walking sprites, the view centred on
+// its marker: 512 lines into the back buffer (software) or the textured envelope (device).
+void AddMarkerLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  qrvtools::ImageResource picture;
+  picture.width = 256;
+  picture.height = 256;
+  for (int i = 0; i < 256 * 256; ++i) {
+    picture.pixels.push_back(static_cast<std::uint16_t>((i * 37) & 0x7FFF));
+    picture.alpha.push_back(static_cast<std::uint8_t>(8 + i % 25));
+  }
+  entries[static_cast<FileId>(MarkerLinesEffect::kPicture)] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildImage(picture));
+}
+
+void BM_MarkerLinesFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* fx = ArenaNew<MarkerLinesEffect>(SceneEffectParams{});
+  fx->Prepare();
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const POINT scroll{map.scrollX, map.scrollY};
+  game->scene = &map;
+  map.SetScroll(MarkerLinesEffect::kMarkers[0].x - 256, MarkerLinesEffect::kMarkers[0].y - 160);
+  map.ResetCaches();
+  Settings.EnableDirect3D = device;
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    gSorted->Frame(24, step);
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  map.SetScroll(scroll.x, scroll.y);
+  map.ResetCaches();
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_MarkerLinesFrame, soft, false)
+    ->Name("BM_EffectFrame/marker_lines_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
+    ->Name("BM_EffectFrame/marker_lines_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -1585,6 +1637,7 @@ int main(int argc, char** argv) {
   AddMetaballEntries(entries);
   AddArmEntries(entries);
   AddGeometryEntries(entries);
+  AddMarkerLinesEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -1639,6 +1692,8 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_EffectFrame/marker_lines_soft", "16 marker lines, software", kGoal},
+        {"BM_EffectFrame/marker_lines_3d", "16 marker lines, device", kGoal},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
