@@ -185,6 +185,28 @@ TEST(MarkerLines, PrepareDrawsEachSparksAngleThenPhase) {
   EXPECT_FLOAT_EQ(fx->Spark(0).angle, 0.0f);
 }
 
+// A screen without the 3-D path keeps no layer pictures: Prepare reads no picture (the archive
+// has none here) and the sparks still draw without one.
+TEST(MarkerLines, WithoutThe3DPathNoPictureIsReadAndTheSparksStillDraw) {
+  EffectBenchOptions options = Options(false);
+  options.effectEntries.clear();
+  EffectBench bench(options);
+  const auto saved = ScreenTable.GetEnable3D;
+  ScreenTable.GetEnable3D = [](ScreenRecord*) { return false; };
+  MarkerLinesEffect* fx = Add(bench);
+  ASSERT_NE(fx, nullptr);
+  bench.StartAndPrepare();
+  EXPECT_TRUE(fx->Ready());
+  EXPECT_EQ(bench.game().layerPictures[MarkerLinesEffect::kPictureLayer], -1);
+  {
+    LineSpy spy;
+    bench.RunFrames(1);
+    ASSERT_EQ(spy.lines.size(), 1u);
+    EXPECT_NE(spy.lines[0].after, spy.lines[0].before);
+  }
+  ScreenTable.GetEnable3D = saved;
+}
+
 // Markers by view centre: the group's nearest by the sum of the axis distances, the first on a
 // tie; a group without markers takes entry 0.
 TEST(MarkerLines, TheNearestMarkerOfTheGroupWinsTheFirstOnATie) {
