@@ -6,6 +6,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -63,7 +64,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
-    nullptr,  // 31 LeaderOverlayEffect
+    &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on
 };

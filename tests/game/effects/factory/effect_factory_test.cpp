@@ -12,6 +12,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -53,6 +54,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
+      {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
