@@ -22,7 +22,8 @@ enum TypeIndex : std::uint8_t {
   kCloudLayer = 6,
   kWeather = 7,
   kSkyLight = 8,
-  kTypeCount = 9,
+  kLeaderOverlay = 9,
+  kTypeCount = 10,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -151,7 +152,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
   const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+                               "arms",  "cloud", "weather",  "sky",   "leader"};
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -248,6 +249,14 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // The leader on the layered map's marked row (3), moved within a cell, off the row, placed
+  // relative to the view, hidden, and down to a depth near the wall's.
+  Input leader(0, false);
+  leader.Effects({{kLeaderOverlay, {}}}).Actors({{5, 3, 2, 0, 0, 0}}).Frames(1);
+  leader.ActorField(0, 3, 87).Frames(1).ActorField(0, 4, 64).Frames(1);
+  leader.ActorField(0, 4, 48).ActorField(0, 6, 0x40).Frames(1).ActorField(0, 6, 0x80).Frames(1);
+  leader.ActorField(0, 6, 0).ActorField(0, 5, 17).ActorField(0, 4, 63).Frames(1);
+  write("leader-marked-walk", leader);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
