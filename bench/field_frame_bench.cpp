@@ -47,6 +47,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -1600,6 +1601,62 @@ BENCHMARK(BM_FrameGoal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicros
 
 }  // namespace
 
+// Effect 31 on the layered sample map at its top-left corner, with the game's 24 actors drawn
+// by the game and the leader behind the wall on a marked cell: the effect's check before the
+// map, the map's frame, the other actors, then the leader's shadow and body through two cover
+// masks each, drawn plainly and see-through.
+void BM_LeaderOverlayFrame(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr) return;
+  constexpr int kShown = 24;
+  if (game->actorCount < kShown) return;
+  LayeredChipMap& map = gLayered->Map();
+  ::Map* const shown = game->scene;
+  const std::uint32_t sceneKind = game->sceneKind;
+  const std::int32_t count = game->actorCount;
+  std::vector<Actor> kept(kShown);
+  map.SetScroll(0, 0);
+  map.ResetCaches();
+  game->scene = &map;
+  game->sceneKind = 0;
+  game->actorCount = kShown;
+  for (int i = 0; i < kShown; ++i) {
+    Actor& a = *game->actors[i];
+    kept[i] = a;
+    a.DispPosX = 24 + (i % 6) * 80;
+    a.DispPosY = 72 + (i / 6) * 72;
+    a.DispPosZ = 32;
+  }
+  Actor& leader = *game->actors[0];
+  leader.DispPosX = 7 * 16 + 8;
+  leader.DispPosY = 3 * 16;
+  const std::uint8_t mark = map.Cell(7, 3).cellFlags;
+  map.Cell(7, 3).cellFlags |= leader_overlay::kMarkedCell;
+  game->BuildDrawList();
+  LeaderOverlayEffect effect{SceneEffectParams{}};
+  for (auto _ : state) {
+    game->state->Time += 256;
+    effect.DrawBeforeMap();
+    gLayered->Frame();
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawActorsMatching(&back, ActorStatus::kNormalValue, ActorStatus::kNormalMask);
+      ScreenTable.Unlock(&back);
+    }
+    effect.DrawLast();
+  }
+  state.counters["covering"] = effect.Covering() ? 1 : 0;
+  map.Cell(7, 3).cellFlags = mark;
+  for (int i = 0; i < kShown; ++i) *game->actors[i] = kept[i];
+  game->actorCount = count;
+  game->BuildDrawList();
+  game->sceneKind = sceneKind;
+  game->scene = shown;
+}
+BENCHMARK(BM_LeaderOverlayFrame)
+    ->Name("BM_EffectFrame/leader_overlay")
+    ->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   host::FakeClock clock(1000);
@@ -1694,6 +1751,7 @@ int main(int argc, char** argv) {
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
         {"BM_EffectFrame/marker_lines_soft", "16 marker lines, software", kGoal},
         {"BM_EffectFrame/marker_lines_3d", "16 marker lines, device", kGoal},
+        {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -61,6 +61,8 @@ inline constexpr std::uint32_t kEffectArchive = 6;
 inline constexpr int kMaxScreenCallsAFrame = 200'000;
 inline constexpr std::int32_t kViewWidth = 528;
 inline constexpr std::int32_t kViewHeight = 336;
+// The row of the layered map whose cells carry attribute bit 0x20.
+inline constexpr int kMarkedLayeredRow = 3;
 
 inline std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
   return 0;
@@ -257,7 +259,10 @@ struct Sandbox {
     sortedMap = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
     layeredChips = qrvtools::BuildMapChipFile(qrvtools::SampleLayeredChips());
     layeredComposites = qrvtools::BuildCompositeFile(std::vector<qrvtools::CompositeFields>(1));
-    layeredMap = qrvtools::BuildMapFile(qrvtools::SampleLayeredMapSpec());
+    qrvtools::MapFileSpec layeredSpec = qrvtools::SampleLayeredMapSpec();
+    // The wall's foot marked 0x20, for the effects bound to marked cells.
+    for (int x = 0; x < 16; ++x) layeredSpec.Cell(x, kMarkedLayeredRow).flags |= 0x20;
+    layeredMap = qrvtools::BuildMapFile(layeredSpec);
     game = new Game();
     game->SetMode(kModeField);
   }

@@ -50,6 +50,7 @@ constexpr std::int32_t kEffectTypes[] = {
     26,  // sky light
     16,  // marker lines
     0,   // chip strip
+    31,  // leader overlay
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -13,18 +13,20 @@ namespace {
 
 // The indices of the target's effect type table.
 enum TypeIndex : std::uint8_t {
-  kLightMap = 0,
-  kWaveTexture = 1,
-  kMetaball = 2,
-  kTileAnimation = 3,
-  kMeshRipple = 4,
-  kJointedArms = 5,
-  kCloudLayer = 6,
-  kWeather = 7,
-  kSkyLight = 8,
-  kMarkerLines = 9,
-  kChipStrip = 10,
-  kTypeCount = 11,
+  // Numbered in order, one line each, so a new type is one line at the end, before the count.
+  kLightMap,
+  kWaveTexture,
+  kMetaball,
+  kTileAnimation,
+  kMeshRipple,
+  kJointedArms,
+  kCloudLayer,
+  kWeather,
+  kSkyLight,
+  kMarkerLines,
+  kChipStrip,
+  kLeaderOverlay,
+  kTypeCount,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -152,8 +154,10 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "wave",    "metaball", "tiles",    "ripple", "arms",
-                               "cloud", "weather", "sky",      "fountain", "strip"};
+  const char* const types[] = {
+      "light", "wave",    "metaball", "tiles",    "ripple", "arms",
+      "cloud", "weather", "sky",      "fountain", "strip",  "leader",
+  };
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -250,6 +254,14 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // The leader on the layered map's marked row (3), moved within a cell, off the row, placed
+  // relative to the view, hidden, and down to a depth near the wall's.
+  Input leader(0, false);
+  leader.Effects({{kLeaderOverlay, {}}}).Actors({{5, 3, 2, 0, 0, 0}}).Frames(1);
+  leader.ActorField(0, 3, 87).Frames(1).ActorField(0, 4, 64).Frames(1);
+  leader.ActorField(0, 4, 48).ActorField(0, 6, 0x40).Frames(1).ActorField(0, 6, 0x80).Frames(1);
+  leader.ActorField(0, 6, 0).ActorField(0, 5, 17).ActorField(0, 4, 63).Frames(1);
+  write("leader-marked-walk", leader);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})

@@ -7,6 +7,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -65,7 +66,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
-    nullptr,  // 31 LeaderOverlayEffect
+    &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on
 };

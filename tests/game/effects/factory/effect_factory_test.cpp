@@ -13,6 +13,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0, 6, 8, 10, 15, 16, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {0, 6, 8, 10, 15, 16, 17, 18, 20, 23, 26, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -57,6 +58,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
+      {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
