@@ -48,8 +48,10 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/ground/leader_overlay_effect.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -710,6 +712,104 @@ void BM_LightWeatherCloudFrame(benchmark::State& state) {
   for (auto _ : state) gTogether->Frame(++step, LightCase::kSoftware);
 }
 BENCHMARK(BM_LightWeatherCloudFrame)->Unit(benchmark::kMicrosecond);
+
+// The lit effects under the light map over the busy sorted frame (software path): the six
+// wandering glow sprites drawn and moved, or 64 chip lights in view, each adding its lights
+// when the light map asks. The effect sits in the game's effect list for the frame, so the
+// light map's request reaches it as in a scene.
+enum class LitCase { kWanderers, kChipLights };
+
+void AddLitEffectEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(1);
+  for (auto& row : chips[0].pixels) row.fill(0x7BDE);
+  for (auto& row : chips[0].alphas) row.fill(160);
+  std::vector<qrvtools::PatternCells> patterns(1);
+  patterns[0].fill(qrvtools::kNoChip);
+  patterns[0][12] = 0;
+  entries[WanderingLightEffect::kChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  entries[WanderingLightEffect::kPatternFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+}
+
+class LitEffectBench : public LightMapBench {
+ public:
+  explicit LitEffectBench(LitCase which) : which_(which) {
+    BuildSineTable();
+    Game* game = Game::Instance();
+    if (game == nullptr || game->state == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    game->scene = &Map();
+    game->sceneKind = 1;
+    if (which_ == LitCase::kWanderers) {
+      wanderers_.Prepare();
+    } else {
+      // An 8 x 8 grid of lantern cells over the view, all showing the chip of the first one.
+      const std::int32_t column = Map().scrollX / 16 + 2;
+      const std::int32_t row = Map().scrollY / 16 + 1;
+      const std::uint16_t chip = Map().Cell(column, row).lower;
+      for (int i = 0; i < 64; ++i) Map().Cell(column + 4 * (i % 8), row + 2 * (i / 8)).lower = chip;
+      SceneEffectParams params{};
+      params.value[1] = chip;
+      params.value[2] = 100;
+      params.value[3] = 40;
+      params.value[4] = 60;
+      params.value[5] = 16;
+      chipLights_ = ArenaNew<ChipLightEffect>(params);
+      chipLights_->Start();
+    }
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+ protected:
+  void BeforeFrame(Game& game) override {
+    count_ = game.effectCount;
+    time_ = game.state->Time;
+    clock_ += 256;
+    game.state->Time = clock_;
+    game.effects[0] = Effect();
+    game.effectCount = 1;
+  }
+  void AfterFrame(Game& game) override {
+    game.effectCount = count_;
+    game.effects[0] = saved_;
+    game.state->Time = time_;
+  }
+  void AfterSprites() override {
+    if (which_ == LitCase::kWanderers) wanderers_.DrawAfterMap();
+    LightMapBench::AfterSprites();
+  }
+
+ private:
+  SceneEffect* Effect() {
+    Game* game = Game::Instance();
+    saved_ = game != nullptr ? game->effects[0] : nullptr;
+    return which_ == LitCase::kWanderers ? static_cast<SceneEffect*>(&wanderers_) : chipLights_;
+  }
+
+  LitCase which_;
+  WanderingLightEffect wanderers_{SceneEffectParams{}};
+  ChipLightEffect* chipLights_ = nullptr;
+  SceneEffect* saved_ = nullptr;
+  std::int32_t count_ = 0;
+  std::uint32_t clock_ = 0;
+  std::uint32_t time_ = 0;
+};
+
+LitEffectBench* gLitEffects[2] = {};
+
+void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
+  int step = 0;
+  for (auto _ : state) gLitEffects[static_cast<int>(which)]->Frame(++step, LightCase::kSoftware);
+}
+BENCHMARK_CAPTURE(BM_LitEffectFrame, wandering_lights, LitCase::kWanderers)
+    ->Name("BM_EffectFrame/wandering_lights")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LitEffectFrame, chip_lights, LitCase::kChipLights)
+    ->Name("BM_EffectFrame/chip_lights")
+    ->Unit(benchmark::kMicrosecond);
 // The metaball scene on the sorted tile map with 24 walking sprites: 48 balls drawn by the
 // screen routine into the back buffer, the six rings and the glowing cells in the tile lists,
 // and (phase 8) the glow block over 4 x 16 cells; the view scrolled over the scene.
@@ -1695,6 +1795,7 @@ int main(int argc, char** argv) {
   AddArmEntries(entries);
   AddGeometryEntries(entries);
   AddMarkerLinesEntries(entries);
+  AddLitEffectEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -1719,6 +1820,10 @@ int main(int argc, char** argv) {
     gCloudLayer = &cloudLayer;
     TogetherBench together;
     gTogether = &together;
+    LitEffectBench wanderers(LitCase::kWanderers);
+    gLitEffects[0] = &wanderers;
+    LitEffectBench chipLights(LitCase::kChipLights);
+    gLitEffects[1] = &chipLights;
     TileAnimationBench tileAnimation;
     gTileAnimation = &tileAnimation;
     ArmBench arms;
@@ -1752,6 +1857,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/marker_lines_soft", "16 marker lines, software", kGoal},
         {"BM_EffectFrame/marker_lines_3d", "16 marker lines, device", kGoal},
         {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
+        {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
+        {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);

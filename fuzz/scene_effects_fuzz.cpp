@@ -51,6 +51,9 @@ constexpr std::int32_t kEffectTypes[] = {
     16,  // marker lines
     0,   // chip strip
     31,  // leader overlay
+    21,  // wandering lights
+    7,   // chip lights
+    9,   // light presets
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 
