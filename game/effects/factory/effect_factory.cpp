@@ -6,6 +6,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/ground_contact_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -45,7 +46,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
-    nullptr,  // 13 GroundContactEffect
+    &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     nullptr,  // 16 MarkerLinesEffect

@@ -12,6 +12,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/ground_contact_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 13, 15, 17, 18, 20, 23, 26};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -47,6 +48,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
+      {13, [](SceneEffect* e) { return dynamic_cast<GroundContactEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
       {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
       {18, [](SceneEffect* e) { return dynamic_cast<JointedArmEffect*>(e) != nullptr; }},
