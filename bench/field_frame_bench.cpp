@@ -47,6 +47,7 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/ground_contact_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -65,6 +66,7 @@
 #include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/effect_writers/ground_chips.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -1535,6 +1537,158 @@ BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicr
 // Before the beams: group 2's glow cells and the sparks alone.
 BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
 
+// Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
+// game's actors placed over the view: 16 tracked actors wading (their rings cut at the water
+// line through masks from the map's upper layer), 64 live prints handed to the game's overlay
+// drawing (16 tracked actors stepping over marked cells every frame), and 24 actors in zones,
+// half of them mid-step. The actors and the map cells are put back afterwards.
+class GroundContactRun {
+ public:
+  GroundContactRun(Map& map, std::uint32_t sceneKind, std::int32_t actors)
+      : game_(*Game::Instance()), map_(map) {
+    scene_ = game_.scene;
+    kind_ = game_.sceneKind;
+    count_ = game_.actorCount;
+    time_ = game_.state->Time;
+    game_.scene = &map;
+    game_.sceneKind = sceneKind;
+    for (std::int32_t i = 0; i < actors; ++i) kept_.push_back(*game_.actors[i]);
+    std::copy(std::begin(map.cells), std::end(map.cells), cells_.begin());
+    mark_ = ArenaAlloc(0);
+  }
+  ~GroundContactRun() {
+    ArenaRelease(mark_);
+    for (std::size_t i = 0; i < kept_.size(); ++i) *game_.actors[i] = kept_[i];
+    std::copy(cells_.begin(), cells_.end(), std::begin(map_.cells));
+    game_.actorCount = count_;
+    game_.state->Time = time_;
+    game_.sceneKind = kind_;
+    game_.scene = scene_;
+  }
+  GroundContactRun(const GroundContactRun&) = delete;
+  GroundContactRun& operator=(const GroundContactRun&) = delete;
+
+  Game& game() { return game_; }
+  // Actor i's drawn position over the view scrolled to the map's position.
+  Actor& Place(std::int32_t i, std::int32_t z) {
+    Actor& a = *game_.actors[i];
+    a.DispPosX = map_.scrollX + 64 + (i % 6) * 72;
+    a.DispPosY = map_.scrollY + 64 + (i / 6) * 64;
+    a.DispPosZ = z;
+    a.Status = ActorStatus::kShadow;
+    return a;
+  }
+  void MarkViewCells(std::uint8_t bits) {
+    const std::int32_t left = map_.scrollX / 16;
+    const std::int32_t top = map_.scrollY / 16;
+    for (std::int32_t y = top; y < top + 22; ++y) {
+      for (std::int32_t x = left; x < left + 34; ++x) {
+        map_.Cell(x % kMapColumns, y % kMapRows).cellFlags |= bits;
+      }
+    }
+  }
+
+ private:
+  Game& game_;
+  Map& map_;
+  ::Map* scene_ = nullptr;
+  std::uint32_t kind_ = 0;
+  std::int32_t count_ = 0;
+  std::uint32_t time_ = 0;
+  std::vector<Actor> kept_;
+  std::vector<MapCell> cells_ = std::vector<MapCell>(kMapCellCount);
+  void* mark_ = nullptr;
+};
+
+enum class GroundCase { kWading, kPrints, kTint };
+
+void BM_GroundContactFrame(benchmark::State& state, GroundCase which) {
+  Game* const instance = Game::Instance();
+  if (instance == nullptr || instance->state == nullptr || instance->actors == nullptr ||
+      instance->actorCount < 24) {
+    return;
+  }
+  const bool layered = which != GroundCase::kTint;
+  Map& map = layered ? static_cast<Map&>(gLayered->Map()) : gSorted->Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  GroundContactRun run(map, layered ? 0 : 1, 24);
+  Game& game = run.game();
+  SceneEffectParams params{};
+  params.value[0] = static_cast<std::int32_t>(which);
+  if (which == GroundCase::kWading) params.value[1] = 1;
+  if (which == GroundCase::kPrints) params.value[2] = qrvtools::kGroundPrintBase;
+  if (which == GroundCase::kTint) {
+    const std::int32_t tint[] = {2, 5, 0, 255, 64, 0, 200, 1, 3, 6};
+    std::copy(std::begin(tint), std::end(tint), params.value);
+    game.actorCount = 24;
+  }
+  auto* fx = ArenaNew<GroundContactEffect>(params);
+  fx->Start();
+  fx->Prepare();
+  for (std::int32_t i = 0; i < 24; ++i) {
+    Actor& a = run.Place(i, which == GroundCase::kWading ? 20 : 16);
+    a.Vec = i % 8;
+    if (which == GroundCase::kTint) {
+      // Half of them step into the zone, the rest stand in it.
+      a.X = a.DispPosX / 16;
+      a.Y = a.DispPosY / 16;
+      a.Z = a.Ground = 1;
+      a.OldX = a.X - (i % 2);
+      a.OldY = a.Y;
+      a.OldZ = a.OldGround = 1;
+      a.BaseTime = static_cast<std::int32_t>(game.state->Time);
+      a.Interval = i % 2 != 0 ? 1 << 30 : 0;
+    }
+    EffectMessageData track{};
+    track.word[0] = i;
+    track.word[1] = i % 2;
+    fx->Message(GroundContactEffect::kTrackMessage, track);
+  }
+  run.MarkViewCells(which == GroundCase::kWading ? 0x10 : 0x20);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game.state->Time += 256;
+    switch (which) {
+      case GroundCase::kWading:
+        gLayered->Frame();
+        fx->DrawAfterMap();
+        break;
+      case GroundCase::kPrints: {
+        for (std::int32_t i = 0; i < GroundContactEffect::kMaxTracked; ++i) {
+          game.actors[i]->DispPosX += step % 2 != 0 ? 1 : -1;
+        }
+        gLayered->Frame();
+        fx->DrawBeforeMap();
+        LockInfo back{};
+        if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+          game.DrawOverlay(&back, fx->Overlay(), fx->PrintCount());
+          ScreenTable.Unlock(&back);
+        }
+        break;
+      }
+      case GroundCase::kTint:
+        fx->DrawBeforeMap();
+        gSorted->Frame(24, step);
+        break;
+    }
+  }
+  state.counters["tracked"] = fx->TrackedCount();
+  state.counters["prints"] = fx->PrintCount();
+  game.RemoveOverlay(fx->Overlay());
+  map.ResetCaches();
+}
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_wading, GroundCase::kWading)
+    ->Name("BM_EffectFrame/ground_wading")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_prints, GroundCase::kPrints)
+    ->Name("BM_EffectFrame/ground_prints")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_tint, GroundCase::kTint)
+    ->Name("BM_EffectFrame/ground_tint")
+    ->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -1585,6 +1739,9 @@ int main(int argc, char** argv) {
   AddMetaballEntries(entries);
   AddArmEntries(entries);
   AddGeometryEntries(entries);
+  // The ground contact effect's ring and print chips and its ring patterns.
+  entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
+  entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -1639,6 +1796,9 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_EffectFrame/ground_wading", "13 ground contact, 16 wading (layered)", kGoal},
+        {"BM_EffectFrame/ground_prints", "13 ground contact, 64 prints (layered)", kGoal},
+        {"BM_EffectFrame/ground_tint", "13 ground contact, 24 actors in zones", kGoal},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
