@@ -336,6 +336,16 @@ TEST(GroundContactEffect, ChannelMessagesDoNotCompound) {
     };
     EXPECT_TRUE(bench->SendMessage(2, 16, 16, 16));
     EXPECT_TRUE(halved()) << rgb565;
+    // A translucent row is premultiplied after the factors: alpha 128 scales to 16 of 32.
+    std::uint16_t top = chips.chips[1].rows[0].pixels[0];
+    ScreenTable.RestorePixel(ScreenHandles.screen, &top, 1);
+    const std::uint16_t source = qrvtools::GroundRingColour(1);
+    std::uint16_t expected = 0;
+    for (const int shift : {10, 5, 0}) {
+      expected = static_cast<std::uint16_t>(expected | ((((source >> shift) & 31) >> 1) * 16 >> 5)
+                                                           << shift);
+    }
+    EXPECT_EQ(top, expected) << rgb565;
     EXPECT_TRUE(bench->SendMessage(2, 16, 16, 16));
     EXPECT_TRUE(halved()) << "a second message darkened the chips again";
     EXPECT_TRUE(bench->SendMessage(2, 32, 32, 32));
