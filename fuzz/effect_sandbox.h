@@ -44,6 +44,7 @@
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/effect_writers/effect_grids.h"
+#include "tools/effect_writers/ground_chips.h"
 #include "tools/effect_writers/tile_animation_writer.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -227,6 +228,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint16_t>(i * 7 % 41);
   entries[0x6040] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildWordGrid(grid));
   entries[0x6041] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 32));
+  // The ground contact effect's ring and print chips and its ring patterns.
+  entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
+  entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
 }
 
 struct Sandbox {

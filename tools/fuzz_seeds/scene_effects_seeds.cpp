@@ -29,6 +29,7 @@ enum TypeIndex : std::uint8_t {
   kWanderingLights,
   kChipLights,
   kLightPresets,
+  kGroundContact,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -126,6 +127,13 @@ class Input {
     EffectBytes(effect);
     return *this;
   }
+  Input& MarkCell(std::uint8_t x, std::uint8_t y, std::uint8_t bits) {
+    Byte(6);
+    Byte(x);
+    Byte(y);
+    Byte(bits);
+    return *this;
+  }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -174,6 +182,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "wanderers",
       "chiplights",
       "presets",
+      "ground",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -316,6 +325,45 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .RawMessage(266, 1000, 0)
                                .RawMessage(266, 3, 0)
                                .Frames(1));
+
+  // Ground contact in its three modes: the ring of wading actors tracked by message 267 and
+  // re-tinted by message 2, prints of a walking leader on marked cells, and zone tints, with
+  // actor numbers out of range and a wading actor moved through the water line.
+  const auto marked = [](Input& input, std::uint8_t bits) -> Input& {
+    for (std::uint8_t x = 10; x < 16; ++x) {
+      for (std::uint8_t y = 8; y < 12; ++y) input.MarkCell(x, y, bits);
+    }
+    return input;
+  };
+  Input wading(0, false);
+  wading.Effects({{kGroundContact, {0, 0}}}).Actors({{200, 160, 0, 0, 0, 0}, kLamp});
+  marked(wading, 0x30)
+      .RawMessage(267, 1, 1)
+      .RawMessage(267, -1, 5)
+      .RawMessage(267, 1000, 0)
+      .Frames(1)
+      .ActorField(0, 5, -20)
+      .RawMessage(2, 16, 8)
+      .Frames(1)
+      .ActorField(1, 4, 20'000)
+      .RawMessage(2, 32, 32)
+      .Frames(2, 15'360);
+  write("ground-wading", wading);
+  for (const std::uint8_t kind : {0, 2}) {
+    Input prints(kind, false);
+    prints.Effects({{kGroundContact, {1, 0, 16}}}).Actors({kLeader});
+    marked(prints, 0x20).Frames(1);
+    for (int step = 1; step <= 3; ++step) {
+      prints.ActorField(0, 3, 200 + 5 * step).Frames(1, 4096);
+    }
+    prints.RawMessage(267, 0, 0).Jump(15'359).Frames(1, 1);
+    write(std::string("ground-prints-") + kinds[kind], prints);
+  }
+  Input zones(1, false);
+  zones.Effects({{kGroundContact, {2, 5, 0, 255, 64, 0, 200, 1, 3, 6}}})
+      .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
+  marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
+  write("ground-zones", zones);
 }
 
 }  // namespace

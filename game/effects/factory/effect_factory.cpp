@@ -7,6 +7,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/ground_contact_effect.h"
 #include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
@@ -51,7 +52,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
-    nullptr,  // 13 GroundContactEffect
+    &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect

@@ -89,15 +89,14 @@ void LeaderOverlayEffect::DrawLeader(LockInfo* dst, MapCoverSource& cover, const
     // The strip covers the shadow's one chip row, the pattern's bottom one; the rows above it
     // hold nothing of a shadow and stay clear.
     for (int i = 0; i < 2; ++i) {
-      masks_[i].Fill(0);
-      cover.DrawCoverStrip(masks_[i].Row(kPatternCoverRows - kChipCoverRows), cellX, mapY,
-                           depths[i], 1);
+      masks_[i].Clear();
+      cover.DrawCoverStrip(masks_[i].StripRows(), cellX, mapY, depths[i], 1);
     }
     DrawThrough(dst, leader, screen, shift, kShadowPattern, 0);
   }
   if (InBodyWindow(screen)) {
     for (int i = 0; i < 2; ++i) {
-      masks_[i].Fill(0);
+      masks_[i].Clear();
       cover.DrawCover(masks_[i].rows, cellX, mapY, depths[i]);
     }
     const auto chipBase =

@@ -13,6 +13,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/ground_contact_effect.h"
 #include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
@@ -28,8 +29,8 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  6,  7,  8,  9,  10, 15, 16,
-                                               17, 18, 20, 21, 23, 26, 31};
+const std::vector<std::int32_t> kBuiltTypes = {0,  6,  7,  8,  9,  10, 13, 15,
+                                               16, 17, 18, 20, 21, 23, 26, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -57,6 +58,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
       {9, [](SceneEffect* e) { return dynamic_cast<MapLightPresetEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
+      {13, [](SceneEffect* e) { return dynamic_cast<GroundContactEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
       {16, [](SceneEffect* e) { return dynamic_cast<MarkerLinesEffect*>(e) != nullptr; }},
       {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
