@@ -7,6 +7,8 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -34,8 +36,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
     nullptr,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
-    nullptr,  // 2 SpriteListEffect
-    nullptr,  // 3 ActorChipAnimEffect
+    &Make<SpriteListEffect>,  // 2 SpriteListEffect
+    &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap

@@ -13,6 +13,8 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -22,7 +24,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {2, 3, 6, 8, 10, 15, 17, 18, 20, 23, 26};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -44,6 +46,8 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
     std::int32_t type;
     bool (*is)(SceneEffect*);
   } cases[] = {
+      {2, [](SceneEffect* e) { return dynamic_cast<SpriteListEffect*>(e) != nullptr; }},
+      {3, [](SceneEffect* e) { return dynamic_cast<ActorChipAnimEffect*>(e) != nullptr; }},
       {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
