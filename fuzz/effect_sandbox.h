@@ -220,6 +220,13 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint16_t>(i * 7 % 41);
   entries[0x6040] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildWordGrid(grid));
   entries[0x6041] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 32));
+  // The sprite list's sheet, and the animated actors' two chip sets with their patterns.
+  for (const FileId id : {0x6004, 0x6000, 0x600F}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : {0x6001, 0x6010}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
 }
 
 struct Sandbox {

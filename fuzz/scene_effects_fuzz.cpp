@@ -48,6 +48,8 @@ constexpr std::int32_t kEffectTypes[] = {
     20,  // cloud layer
     23,  // weather
     26,  // sky light
+    2,   // sprite list
+    3,   // actor chip animation
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -22,7 +22,9 @@ enum TypeIndex : std::uint8_t {
   kCloudLayer = 6,
   kWeather = 7,
   kSkyLight = 8,
-  kTypeCount = 9,
+  kSpriteList = 9,
+  kActorAnim = 10,
+  kTypeCount = 11,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -144,14 +146,18 @@ class Input {
 const std::vector<std::int32_t> kLightParams = {255, 200, 160, 64, 256, 256, 256, 256};
 const Input::ActorSpec kLeader{200, 160, 0, 0, 256, -256};
 const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
+// Steam from the sample map's roof cells (second chip field 2), and a flame at cell (12, 9) of
+// four frames, two frames a step, the last held three steps.
+const std::vector<std::int32_t> kSteamParams = {0, 8, 60, 20, 3, 2, 256, 4, 25, 25, 2};
+const std::vector<std::int32_t> kActorAnimParams = {12, 9, 0, 0, 0, 0, 0, 4, 2, 3};
 
 void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   const auto write = [&folder](const std::string& name, const Input& input) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+  const char* const types[] = {"light", "wave",    "metaball", "tiles", "ripple", "arms",
+                               "cloud", "weather", "sky",      "steam", "actor"};
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -160,6 +166,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         std::vector<std::int32_t> params;
         if (type == kLightMap) params = kLightParams;
         if (type == kTileAnimation) params = {0, 30};
+        if (type == kSpriteList) params = kSteamParams;
+        if (type == kActorAnim) params = kActorAnimParams;
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -248,6 +256,28 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // Sprite lists and animated actors from sixteen zeros (as a script's AddEffect gives them),
+  // with negative periods and spreads, a chip set that does not exist, two actors sharing a
+  // set, and a script's message 0 without the query.
+  write("steam-actor-odd-params",
+        Input(2, false)
+            .Effects({{kSpriteList, {}},
+                      {kSpriteList, {0, -8, -60, -300, -3, 7, 99, -1, 250, 400, 1}},
+                      {kActorAnim, {}},
+                      {kActorAnim, {12, 9, 0, 7, 0, 0, -5, -4, -2, -9}}})
+            .Actors({kLeader})
+            .Frames(2)
+            .Message(kMsg0, 0x6000, 0x6001)
+            .Jump(0xFFFF'FF00)
+            .Frames(2, 60'000));
+  write("actor-shared-set", Input(0, false)
+                                .Effects({{kActorAnim, kActorAnimParams},
+                                          {kActorAnim, kActorAnimParams},
+                                          {kActorAnim, {2, 2, 0, 1, 0, 5, 1, 3, 1, 1}}})
+                                .Actors({kLeader})
+                                .Frames(3)
+                                .AddLater({kActorAnim, kActorAnimParams})
+                                .Frames(2));
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
