@@ -14,6 +14,7 @@
 #include "game/effects/base/effect_message.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "tests/support/effect_bench.h"
+#include "tests/support/pixel_model.h"
 #include "tools/resource_writers/chip_writer.h"
 
 namespace actoranimtest {
@@ -21,12 +22,15 @@ namespace {
 
 using qrvtest::EffectBench;
 
+// Chip k's RGB555 colour.
+std::uint16_t AnimColour(int k) { return static_cast<std::uint16_t>(0x1084 * (k + 1)); }
+
 // A small sheet of four opaque chips and four patterns, one chip each: the flame's and the
 // machine's sets have the same shape.
 std::vector<std::uint8_t> AnimChips() {
   std::vector<qrvtools::ChipFields> chips(4);
   for (int k = 0; k < 4; ++k) {
-    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x1084 * (k + 1)));
+    for (auto& row : chips[k].pixels) row.fill(AnimColour(k));
     for (auto& row : chips[k].alphas) row.fill(255);
     chips[k].flags.fill(0x8000);
   }
@@ -42,9 +46,10 @@ std::vector<std::uint8_t> AnimPatterns() {
   return qrvtools::BuildPatterns(patterns);
 }
 
-std::unique_ptr<EffectBench> MakeAnimBench(std::int32_t kind = 1) {
+std::unique_ptr<EffectBench> MakeAnimBench(std::int32_t kind = 1, bool rgb565 = true) {
   qrvtest::EffectBenchOptions options;
   options.sceneKind = kind;
+  options.rgb565 = rgb565;
   for (int set = 0; set < 2; ++set) {
     options.effectEntries[ActorChipAnimEffect::kChipFiles[set] & 0xFFF] = AnimChips();
     options.effectEntries[ActorChipAnimEffect::kPatternFiles[set] & 0xFFF] = AnimPatterns();
@@ -283,16 +288,27 @@ TEST(ActorChipAnimEffect, AnActorThatNoLongerExistsIsSkipped) {
   EXPECT_EQ(game.state->Actor[index].DispPtnNo, -5);
 }
 
-// The chips are prepared for the screen when the scene kind is 0 and left as read otherwise.
+// The chips are prepared for the screen (in its layout) when the scene kind is 0 and left as
+// read otherwise.
 TEST(ActorChipAnimEffect, ChipsArePreparedOnlyInSceneKindZero) {
-  for (const std::int32_t kind : {0, 1, 2, 3}) {
-    SCOPED_TRACE(kind);
-    auto bench = MakeAnimBench(kind);
+  struct Case {
+    std::int32_t kind;
+    bool rgb565;
+  } const cases[] = {{0, true}, {0, false}, {1, true}, {2, true}, {2, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << (c.rgb565 ? " 565" : " 555"));
+    auto bench = MakeAnimBench(c.kind, c.rgb565);
     ActorChipAnimEffect* effect = AddAnim(*bench, AnimParams());
     ASSERT_NE(effect, nullptr);
     bench->StartAndPrepare();
     ASSERT_NE(effect->Chips(), nullptr);
-    EXPECT_EQ(effect->Chips()->convertedChips.IsConverted(0), kind == 0);
+    EXPECT_EQ(effect->Chips()->convertedChips.IsConverted(0), c.kind == 0);
+    const std::uint16_t expected =
+        c.kind == 0 ? pixel_model::FromRgb555(
+                          c.rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                          AnimColour(1))
+                    : AnimColour(1);
+    EXPECT_EQ(effect->Chips()->chips[1].rows[3].pixels[5], expected);
     bench->RunFrames(2);
   }
 }
