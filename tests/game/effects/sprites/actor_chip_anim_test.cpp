@@ -205,6 +205,32 @@ TEST(ActorChipAnimEffect, FramesStepWithTheClockAndTheLastIsHeld) {
   }
 }
 
+// On the layered map the game draws the added actor from the effect's chips: pattern 1 at clock
+// 1 frame is chip 1 at the pattern's anchor, in both screen layouts.
+TEST(ActorChipAnimEffect, TheGameDrawsTheActorFromTheEffectsChips) {
+  for (const bool rgb565 : {true, false}) {
+    SCOPED_TRACE(rgb565 ? "565" : "555");
+    auto bench = MakeAnimBench(0, rgb565);
+    SceneEffectParams params = AnimParams();
+    // Open cell (20, 15) at level 2, clear of the ground's cover; patterns from 0.
+    params.value[0] = 20;
+    params.value[1] = 15;
+    params.value[2] = 2;
+    params.value[5] = 0;
+    ActorChipAnimEffect* effect = AddAnim(*bench, params);
+    ASSERT_NE(effect, nullptr);
+    bench->StartAndPrepare();
+    bench->RunFrames(1);
+    EXPECT_EQ(bench->game().actors[effect->ActorIndex()]->DispPtnNo, 1);
+    // Map (320, 240) at scroll (0, 0) is screen (336, 256).
+    const std::vector<std::uint16_t> pixels = bench->BackPixels(RECT{336, 256, 352, 272});
+    const std::uint16_t expected = pixel_model::FromRgb555(
+        rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, AnimColour(1));
+    ASSERT_EQ(pixels.size(), 256u);
+    for (const std::uint16_t pixel : pixels) ASSERT_EQ(pixel, expected);
+  }
+}
+
 // A script's AddEffect gives zeros; maps may hold anything. No division by zero: a step of
 // under one frame counts as one, a loop of under one step as one, no frames shows the first.
 TEST(ActorChipAnimEffect, ZeroAndNegativeParametersShowAFramePattern) {
