@@ -51,7 +51,9 @@
 #include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -1842,6 +1844,129 @@ BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_tint, GroundCase::kTint)
     ->Name("BM_EffectFrame/ground_tint")
     ->Unit(benchmark::kMicrosecond);
 
+// Effects 2 and 3: the steam sheet (eight translucent chips), and both chip sets of the animated
+// actor (the same chips, four patterns of 4 x 4 chips).
+void AddSpriteEffectEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(8);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        chips[k].pixels[y][x] = static_cast<std::uint16_t>(0x4210 + k * 0x0421 + x);
+        chips[k].alphas[y][x] = static_cast<std::uint8_t>(x == 0 || y == 0 ? 64 : 192);
+      }
+    }
+    chips[k].flags.fill(0x8000);
+  }
+  std::vector<qrvtools::PatternCells> patterns(4);
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    for (std::size_t c = 0; c < 16; ++c) patterns[p][c] = static_cast<std::uint16_t>((p + c) % 8);
+  }
+  for (const FileId id : {SpriteListEffect::kChipFile, ActorChipAnimEffect::kChipFiles[0],
+                          ActorChipAnimEffect::kChipFiles[1]}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : ActorChipAnimEffect::kPatternFiles) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
+}
+
+// Effect 2 over the busy sprite-overlay frame (24 sprites): 64 emitters in the view rising,
+// swaying and fading, their overlay entries updated by the effect and drawn by the game.
+void BM_EffectFrameSpriteList(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SpriteOverlayMap& map = gSpriteOverlay->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  game->scene = &map;
+  map.SetScroll(16 * 16, 8 * 16);
+  // An 8 x 8 grid of marked cells inside the view; the third chip field is left as it was.
+  constexpr std::uint16_t kMark = 0x0777;
+  std::vector<std::uint16_t> kept;
+  const auto cellOf = [&map](int i) -> MapCell& {
+    return map.Cell(20 + 3 * (i % 8), 10 + 2 * (i / 8));
+  };
+  for (int i = 0; i < 64; ++i) {
+    kept.push_back(cellOf(i).extra);
+    cellOf(i).extra = kMark;
+  }
+  SceneEffectParams params{};
+  const std::int32_t values[] = {0, 8, 60, 30, 3, 2, 256, 4, 25, 25, kMark};
+  std::copy(std::begin(values), std::end(values), params.value);
+  auto* steam = ArenaNew<SpriteListEffect>(params);
+  steam->Prepare();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    steam->DrawBeforeMap();
+    gSpriteOverlay->Frame(24, step);
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawOverlay(&back, steam->Overlays(), steam->EmitterCount());
+      ScreenTable.Unlock(&back);
+    }
+  }
+  state.counters["emitters"] = steam->EmitterCount();
+  game->RemoveOverlay(steam->Overlays());
+  for (int i = 0; i < 64; ++i) cellOf(i).extra = kept[i];
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_EffectFrameSpriteList)
+    ->Name("BM_EffectFrame/sprite_list")
+    ->Unit(benchmark::kMicrosecond);
+
+// Effect 3 over the busy sorted frame (24 sprites): the flame's pattern stepped by the clock,
+// and its actor drawn by the game's actor drawing over the composed frame.
+void BM_EffectFrameActorAnim(benchmark::State& state) {
+  Game* game = Game::Instance();
+  constexpr int kShown = 24;
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr ||
+      game->actorCount <= kShown) {
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  game->scene = &map;
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  // The effect's actor takes the table's entry after the 24 shown; all comes back afterwards.
+  const std::int32_t count = game->actorCount;
+  const std::int32_t saved = game->state->ActorCount;
+  const Actor kept = game->state->Actor[kShown];
+  game->actorCount = kShown;
+  SceneEffectParams params{};
+  const std::int32_t values[] = {16 + 12, 8 + 10, 0, 0, 0, 0, 0, 4, 2, 3};
+  std::copy(std::begin(values), std::end(values), params.value);
+  auto* flame = ArenaNew<ActorChipAnimEffect>(params);
+  flame->Prepare();
+  Actor& actor = *game->actors[flame->ActorIndex()];
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    flame->DrawBeforeMap();
+    gSorted->Frame(24, step);
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawActor(&back, actor);
+      ScreenTable.Unlock(&back);
+    }
+  }
+  state.counters["pattern"] = actor.DispPtnNo;
+  game->state->Actor[kShown] = kept;
+  game->actorCount = count;
+  game->state->ActorCount = saved;
+  game->scene = shown;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_EffectFrameActorAnim)
+    ->Name("BM_EffectFrame/actor_anim")
+    ->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -1948,6 +2073,7 @@ int main(int argc, char** argv) {
   AddMetaballEntries(entries);
   AddArmEntries(entries);
   AddGeometryEntries(entries);
+  AddSpriteEffectEntries(entries);
   // The ground contact effect's ring and print chips and its ring patterns.
   entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
@@ -2011,6 +2137,8 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_EffectFrame/sprite_list", "2 sprite list, 64 emitters", kGoal},
+        {"BM_EffectFrame/actor_anim", "3 animated actor", kGoal},
         {"BM_EffectFrame/ground_wading", "13 ground contact, 16 wading (layered)", kGoal},
         {"BM_EffectFrame/ground_prints", "13 ground contact, 64 prints (layered)", kGoal},
         {"BM_EffectFrame/ground_tint", "13 ground contact, 24 actors in zones", kGoal},

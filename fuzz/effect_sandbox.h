@@ -231,6 +231,13 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   // The ground contact effect's ring and print chips and its ring patterns.
   entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
+  // The sprite list's sheet, and the animated actors' two chip sets with their patterns.
+  for (const FileId id : {0x6004, 0x6000, 0x600F}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : {0x6001, 0x6010}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
 }
 
 struct Sandbox {
