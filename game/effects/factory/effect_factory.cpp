@@ -7,6 +7,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -59,7 +60,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
-    nullptr,  // 27 SpriteChainEffect
+    &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect

@@ -13,6 +13,7 @@
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26, 27};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -53,6 +54,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
+      {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
