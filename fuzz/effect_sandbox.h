@@ -43,6 +43,7 @@
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/effect_writers/tile_animation_writer.h"
 #include "tools/map_writers/map_writer.h"
@@ -220,6 +221,10 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint16_t>(i * 7 % 41);
   entries[0x6040] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildWordGrid(grid));
   entries[0x6041] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 32));
+  // The chains' link sheet, splash chips and splash patterns.
+  entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
+  entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
+  entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
 }
 
 struct Sandbox {

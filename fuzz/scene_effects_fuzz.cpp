@@ -48,6 +48,7 @@ constexpr std::int32_t kEffectTypes[] = {
     20,  // cloud layer
     23,  // weather
     26,  // sky light
+    27,  // sprite chains
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -22,7 +22,8 @@ enum TypeIndex : std::uint8_t {
   kCloudLayer = 6,
   kWeather = 7,
   kSkyLight = 8,
-  kTypeCount = 9,
+  kSpriteChains = 9,
+  kTypeCount = 10,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -151,7 +152,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
   const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+                               "arms",  "cloud", "weather",  "sky",   "chains"};
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -248,6 +249,17 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // The chains released, dropped and laid out again, with chains and states out of range.
+  Input chains(1, false);
+  chains.Effects({{kSpriteChains, {}}}).Actors({kLeader});
+  for (int c = 0; c < 4; ++c) chains.RawMessage(275, c, 2);
+  chains.Frames(2).RawMessage(275, 1, 3).RawMessage(275, 2, 3).Frames(2, 600);
+  chains.RawMessage(275, -1, 2)
+      .RawMessage(275, 4, 1)
+      .RawMessage(275, 1000, 3)
+      .RawMessage(275, 0, 7);
+  chains.RawMessage(275, 0, 1).Jump(0x8000'0000u).Frames(1).RawMessage(275, 0, 2).Frames(1, 0);
+  write("chains-states", chains);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
