@@ -73,6 +73,12 @@ bool SameNodes(const std::vector<Node>& a, const std::vector<Node>& b) {
   return true;
 }
 
+bool SameChain(const SpriteChainEffect::Chain& a, const SpriteChainEffect::Chain& b) {
+  return a.firstNode == b.firstNode && a.nodes == b.nodes && a.x == b.x && a.y == b.y &&
+         a.linkBase == b.linkBase && a.stiffness == b.stiffness && a.damping == b.damping &&
+         a.floor == b.floor && a.falls == b.falls;
+}
+
 // The link and splash sprites (op 5) in the view's tile (row, column), as (chip, dx, dy, depth).
 struct SpriteAt {
   int chip;
@@ -198,7 +204,7 @@ TEST(SpriteChain, TheSameStateAgainChangesNothing) {
     const SpriteChainEffect::Chain chain = fx.ChainAt(3);
     EXPECT_TRUE(b.bench.SendMessage(275, 3, state));
     EXPECT_TRUE(SameNodes(AllNodes(fx), before)) << state;
-    EXPECT_EQ(std::memcmp(&fx.ChainAt(3), &chain, sizeof chain), 0) << state;
+    EXPECT_TRUE(SameChain(fx.ChainAt(3), chain)) << state;
   }
 }
 
@@ -215,9 +221,7 @@ TEST(SpriteChain, ChainsOutsideTheTableChangeNothing) {
     EXPECT_TRUE(SameNodes(AllNodes(*b.effect), before)) << chain;
     for (int c = 0; c < 4; ++c) {
       EXPECT_EQ(b.effect->StateOf(c), 0) << chain;
-      EXPECT_EQ(std::memcmp(&b.effect->ChainAt(c), &SpriteChainEffect::kTemplates[c],
-                            sizeof(SpriteChainEffect::Chain)),
-                0);
+      EXPECT_TRUE(SameChain(b.effect->ChainAt(c), SpriteChainEffect::kTemplates[c])) << chain;
     }
   }
 }
