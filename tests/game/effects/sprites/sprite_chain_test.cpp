@@ -235,17 +235,19 @@ TEST(SpriteChain, SubStepsFollowTheClock) {
   for (const auto& c : cases) {
     EXPECT_EQ(SpriteChainEffect::SubSteps(c.elapsed), c.steps) << c.elapsed;
   }
-  // On the bench: a frame of 128 units runs two sub-steps, the same as two direct calls.
+  // On the bench: a frame of 128 units runs two sub-steps, the same as two direct calls from
+  // the same start.
   ChainBench b;
   ASSERT_NE(b.effect, nullptr);
-  ChainBench twin;
-  ASSERT_NE(twin.effect, nullptr);
   b.bench.SendMessage(275, 0, 2);
-  twin.bench.SendMessage(275, 0, 2);
   b.bench.RunFrames(1, 128);
-  twin.effect->SubStep(0);
-  twin.effect->SubStep(0);
-  EXPECT_TRUE(SameNodes(AllNodes(*b.effect), AllNodes(*twin.effect)));
+  const std::vector<Node> framed = AllNodes(*b.effect);
+  EXPECT_NE(framed[5].y, 80.0f);
+  b.bench.SendMessage(275, 0, 1);
+  b.bench.SendMessage(275, 0, 2);
+  b.effect->SubStep(0);
+  b.effect->SubStep(0);
+  EXPECT_TRUE(SameNodes(AllNodes(*b.effect), framed));
 }
 
 TEST(SpriteChain, ReleasedChainsSettleAndTheirFirstNodeNeverMoves) {
