@@ -53,6 +53,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -72,6 +73,7 @@
 #include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/ground_chips.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -1968,6 +1970,73 @@ BENCHMARK(BM_EffectFrameActorAnim)
     ->Unit(benchmark::kMicrosecond);
 
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
+// Effect 27 over the busy sorted frame: the four chains laid out and released again every two
+// seconds, so they are always falling, and the splash pool kept full (so no new splash is born
+// and no sound is asked for).
+void AddChainEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  entries[SpriteChainEffect::kLinkChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
+  entries[SpriteChainEffect::kSplashChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
+  entries[SpriteChainEffect::kSplashPatternFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+}
+
+void BM_SpriteChainFrame(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) {
+    state.SkipWithError("no game object");
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  const std::uint32_t time = game->state->Time;
+  const std::int32_t scrollX = map.scrollX;
+  const std::int32_t scrollY = map.scrollY;
+  game->scene = &map;
+  game->sceneKind = 1;
+  map.SetScroll(1'328, 0);
+  map.ResetCaches();
+  auto* fx = ArenaNew<SpriteChainEffect>(SceneEffectParams{});
+  fx->Start();
+  EffectMessageData data;
+  const auto send = [&](std::int32_t chain, std::int32_t chainState) {
+    data.word[0] = chain;
+    data.word[1] = chainState;
+    fx->Message(SpriteChainEffect::kStateMessage, data);
+  };
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 120 == 0) {
+      for (int c = 0; c < SpriteChainEffect::kChains; ++c) {
+        send(c, 1);
+        send(c, 2);
+      }
+    }
+    game->state->Time += 256;
+    const std::uint32_t now = game->state->Time;
+    NodePool16& splashes = fx->Splashes();
+    for (int i = 0; splashes.LiveCount() < NodePool16::Capacity(); ++i) {
+      NodeRecord16* splash = splashes.Take();
+      splash->word[0] = static_cast<std::int32_t>(now - 256 * (i % 30));
+      splash->word[1] = 1'344 + 8 + 24 * i;
+      splash->word[2] = 8 + 5 * i;
+    }
+    ++step;
+    gSorted->Frame(24, step, [&] { fx->DrawAfterMap(); });
+  }
+  state.counters["splashes"] = fx->Splashes().LiveCount();
+  game->state->Time = time;
+  game->sceneKind = kind;
+  game->scene = shown;
+  map.SetScroll(scrollX, scrollY);
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_SpriteChainFrame)->Name("BM_EffectFrame/chains")->Unit(benchmark::kMicrosecond);
+
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
 }
@@ -2073,6 +2142,7 @@ int main(int argc, char** argv) {
   AddMetaballEntries(entries);
   AddArmEntries(entries);
   AddGeometryEntries(entries);
+  AddChainEntries(entries);
   AddSpriteEffectEntries(entries);
   // The ground contact effect's ring and print chips and its ring patterns.
   entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
@@ -2137,6 +2207,7 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_EffectFrame/chains", "27 sprite chains, falling, 16 splashes", kGoal},
         {"BM_EffectFrame/sprite_list", "2 sprite list, 64 emitters", kGoal},
         {"BM_EffectFrame/actor_anim", "3 animated actor", kGoal},
         {"BM_EffectFrame/ground_wading", "13 ground contact, 16 wading (layered)", kGoal},

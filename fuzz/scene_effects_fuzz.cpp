@@ -59,6 +59,7 @@ constexpr std::int32_t kEffectTypes[] = {
     13,  // ground contact
     2,   // sprite list
     3,   // actor chip animation
+    27,  // sprite chains
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -32,6 +32,7 @@ enum TypeIndex : std::uint8_t {
   kGroundContact,
   kSpriteList,
   kActorAnim,
+  kSpriteChains,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -191,6 +192,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "ground",
       "steam",
       "actor",
+      "chains",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -324,6 +326,17 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                 .Frames(3)
                                 .AddLater({kActorAnim, kActorAnimParams})
                                 .Frames(2));
+  // The chains released, dropped and laid out again, with chains and states out of range.
+  Input chains(1, false);
+  chains.Effects({{kSpriteChains, {}}}).Actors({kLeader});
+  for (int c = 0; c < 4; ++c) chains.RawMessage(275, c, 2);
+  chains.Frames(2).RawMessage(275, 1, 3).RawMessage(275, 2, 3).Frames(2, 600);
+  chains.RawMessage(275, -1, 2)
+      .RawMessage(275, 4, 1)
+      .RawMessage(275, 1000, 3)
+      .RawMessage(275, 0, 7);
+  chains.RawMessage(275, 0, 1).Jump(0x8000'0000u).Frames(1).RawMessage(275, 0, 2).Frames(1, 0);
+  write("chains-states", chains);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})

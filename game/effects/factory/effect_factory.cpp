@@ -14,6 +14,7 @@
 #include "game/effects/lighting/map_light_preset_effect.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -68,7 +69,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
-    nullptr,  // 27 SpriteChainEffect
+    &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect

@@ -20,6 +20,7 @@
 #include "game/effects/lighting/map_light_preset_effect.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
@@ -31,8 +32,8 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13,
-                                               15, 16, 17, 18, 20, 21, 23, 26, 31};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
+                                               16, 17, 18, 20, 21, 23, 26, 27, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -72,6 +73,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
+      {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
