@@ -1,9 +1,12 @@
-// Recorded runs of the field effects bound to marked cells and the leader: the sample's maps with
-// their effects played for 120 frames on the fake clock with a seeded generator while the leader
-// walks a fixed way, each frame through the game's own frame step, and the view summed every
-// frame. The sums of each run are kept in tests/golden/effects/<scene>-<565|555>.sums, one frame
-// a line; QRV_UPDATE_GOLDEN=1 rewrites them. QRV_DUMP_FRAMES=<folder> writes every 30th frame of
-// each run there as an image, to look at.
+// Recorded runs of the field effects bound to marked cells, map chips and the leader: the sample's
+// two maps with their effects played for 120 frames on the fake clock with a seeded generator
+// while the leader walks a fixed way (and, on the sorted map, a script works the chains), each
+// frame through the game's own frame step, and the view summed every frame. The layered town
+// shows the leader overlay, the wading ring and the door's chip lights under the light map; the
+// sorted sample map the hanging chains, the wandering glows, steam from marked cells and the
+// spark fountain on the software path. The sums of each run are kept in
+// tests/golden/effects/<scene>-<565|555>.sums, one frame a line; QRV_UPDATE_GOLDEN=1 rewrites them.
+// QRV_DUMP_FRAMES=<folder> writes every 30th frame of each run there as an image, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -22,6 +27,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/base/file_id.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/state/actor.h"
@@ -36,9 +42,14 @@
 #include "tests/support/effect_bench.h"
 #include "tests/support/golden_image.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/effect_writers/chain_sheets.h"
+#include "tools/effect_writers/ground_chips.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
+#include "tools/resource_writers/chip_writer.h"
+#include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_effects.h"
+#include "tools/sample_data/sample_maps.h"
 
 namespace effectscenes2 {
 namespace {
@@ -110,6 +121,76 @@ void StepLeaderTo(Actor& actor, POINT cell, std::uint32_t now) {
   actor.Interval = kRunStepFrames * 256;
 }
 
+// What a run puts on the bench: its map, its effects and the way the leader walks.
+struct RunSetUp {
+  EffectBenchOptions options;
+  // Run after the bench is made and the leader added, before Start and Prepare.
+  std::function<void(EffectBench&)> populate;
+  LeaderWay way;
+  // The scroll range of the scene's entry, in cells.
+  RECT scrollCells{0, 0, 0, 0};
+  // Run before each frame, after Start and Prepare: what the scene's scripts send.
+  std::function<void(EffectBench&, int frame)> scripts;
+};
+
+// RGB555 from 5-bit channels.
+constexpr std::uint16_t Rgb5(int red, int green, int blue) {
+  return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+}
+
+// A disc of `radius` pixels about the chip's centre in `colour`; the corners are hidden.
+qrvtools::ChipFields DiscChip(double radius, std::uint16_t colour) {
+  qrvtools::ChipFields chip;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      const double dx = column - 7.5;
+      const double dy = row - 7.5;
+      if (dx * dx + dy * dy < radius * radius) {
+        chip.pixels[row][column] = colour;
+        chip.alphas[row][column] = 255;
+      } else {
+        chip.masks[row] |= static_cast<std::uint16_t>(0x8000 >> column);
+      }
+    }
+  }
+  return chip;
+}
+
+// The sprite effects' files of EFFECT.dat for the sorted map's run, from the test-data writers:
+// the chain links (a brown rope from chip 16, an iron chain from 192) and their splash, eight
+// steam puffs that widen and pale, the glow of the wanderers as pattern 0's first chip, and the
+// fountain's texture (read into picture layer 2 whenever the screen has a device, though only
+// the device path draws it): pale blue stripes.
+qrvtest::EntryBytes SortedRunEntries() {
+  qrvtest::EntryBytes entries;
+  entries[0x3C] = qrvtools::BuildChainLinkSheet(Rgb5(17, 11, 5), Rgb5(19, 19, 21));
+  entries[0x3D] = qrvtools::BuildSplashChips(Rgb5(25, 29, 31));
+  entries[0x3E] = qrvtools::BuildSplashPatterns();
+  std::vector<qrvtools::ChipFields> puffs;
+  for (int k = 0; k < 8; ++k) {
+    puffs.push_back(DiscChip(3.0 + 0.6 * k, Rgb5(24 + k, 24 + k, 25 + k / 2)));
+  }
+  entries[0x04] = qrvtools::BuildChips(puffs);
+  const qrvtools::ChipFields glow = DiscChip(6.5, Rgb5(31, 29, 18));
+  entries[0x36] = qrvtools::BuildChips(std::span<const qrvtools::ChipFields>(&glow, 1));
+  qrvtools::PatternCells pattern;
+  pattern.fill(qrvtools::kNoChip);
+  pattern[12] = 0;
+  entries[0x37] = qrvtools::BuildPatterns(std::span<const qrvtools::PatternCells>(&pattern, 1));
+  qrvtools::ImageResource texture;
+  texture.width = 256;
+  texture.height = 256;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const bool stripe = (x / 8 + y / 32) % 2 == 0;
+      texture.pixels.push_back(stripe ? Rgb5(24, 28, 31) : Rgb5(12, 16, 28));
+      texture.alpha.push_back(stripe ? 24 : 8);
+    }
+  }
+  entries[0x22] = qrvtools::BuildImage(texture);
+  return entries;
+}
+
 // The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
 SceneEffectParams DarkLightParams(std::int32_t ambient) {
   SceneEffectParams params{};
@@ -121,15 +202,12 @@ SceneEffectParams DarkLightParams(std::int32_t ambient) {
   return params;
 }
 
-// What a run puts on the bench: its map, its effects and the way the leader walks.
-struct RunSetUp {
-  EffectBenchOptions options;
-  // Run after the bench is made and the leader added, before Start and Prepare.
-  std::function<void(EffectBench&)> populate;
-  LeaderWay way;
-  // The scroll range of the scene's entry, in cells.
-  RECT scrollCells{0, 0, 0, 0};
-};
+SceneEffectParams Params(std::initializer_list<std::int32_t> values) {
+  SceneEffectParams params{};
+  int i = 0;
+  for (const std::int32_t value : values) params.value[i++] = value;
+  return params;
+}
 
 // The layered map's files, which it reads while it lives, and the leader's figures (one per
 // pattern the walk shows), which it is drawn from.
@@ -139,11 +217,15 @@ struct LayeredFiles {
 };
 
 // The town (the layered map) under a light map on the device path, the row in front of the
-// house's wall marked 0x20: the leader walks up the path and along the house's front, where the
-// leader overlay draws it through the roof, with its light about it.
+// house's wall marked 0x20 and a ford of four water cells across the path: the leader walks up
+// the path, wading through the ford (the water line a cell above its feet), and along the
+// house's front, where the leader overlay draws it through the roof, with its light about it
+// and the door's two cells pulsing as lamps.
 RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
   RunSetUp run;
   run.options.effectEntries = SampleEffectArchive();
+  run.options.effectEntries[qrvtools::kGroundChipIndex] = qrvtools::BuildGroundChips();
+  run.options.effectEntries[qrvtools::kGroundPatternIndex] = qrvtools::BuildGroundPatterns();
   run.options.sceneKind = 0;
   run.options.enable3D = true;
   run.scrollCells = RECT{0, 0, 40, 30};
@@ -154,6 +236,14 @@ RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
   run.populate = [files](EffectBench& bench) {
     qrvtools::MapText town = SampleMapText("town");
     for (int x = 14; x <= 25; ++x) town.spec.Cell(x, 11).flags |= 0x20;
+    // A shallow ford across the path: water cells that let the wading ring show (0x10).
+    for (int y = 13; y <= 16; ++y) {
+      for (int x = 19; x <= 20; ++x) {
+        qrvtools::MapFileCellFields& cell = town.spec.Cell(x, y);
+        cell.lower = 3;
+        cell.flags |= 0x10;
+      }
+    }
     files->chips = qrvtools::BuildMapChipFile(town.chips);
     files->composites = qrvtools::BuildCompositeFile(town.composites);
     files->map = qrvtools::BuildMapFile(town.spec);
@@ -168,7 +258,65 @@ RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
     files->figures.set.ConvertPixels(0, static_cast<std::int32_t>(files->figures.chips.size()));
     game.actors[0]->actorChips = &files->figures.set;
     ASSERT_NE(bench.AddEffect(31), nullptr);
+    // Mode 0 with the water line at 48, a cell above the leader's height of 32.
+    ASSERT_NE(bench.AddEffect(13, Params({0, 2})), nullptr);
+    // The door (lower chip 7): lights of radius 40 that brighten by 40..100 over 32 frames.
+    ASSERT_NE(bench.AddEffect(7, Params({0, 7, 100, 40, 60, 32})), nullptr);
     ASSERT_NE(bench.AddEffect(6, DarkLightParams(200)), nullptr);
+  };
+  return run;
+}
+
+// The sample's sorted tile map (as the sprite-overlay scene, which also draws the game's overlay
+// sprites) about the chains' anchors (map x 1344..1712, hanging from y 0), on the software path.
+// A pool of water lies along the top under the chains, and five cells below it show the water
+// chip in their third field, steam rising from them. The leader walks down and right, so the
+// view follows it from the chains' tops down to the fountain of group 0 at (1720, 400). The
+// script releases the two hanging chains, then lets the two lying ones go and drops one of them
+// to the lower floor.
+RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites> figures) {
+  RunSetUp run;
+  run.options.effectEntries = SortedRunEntries();
+  run.options.soundEntries = {{0x2B, {0}}};
+  run.options.sceneKind = 2;
+  run.options.enable3D = false;
+  qrvtools::MapFileSpec spec = qrvtools::SampleMapSpec();
+  qrvtools::MapFileCellFields water;
+  water.lower = 5;
+  spec.FillRect(81, 0, 37, 7, water);
+  for (const POINT vent :
+       {POINT{88, 13}, POINT{92, 15}, POINT{97, 12}, POINT{102, 14}, POINT{107, 13}}) {
+    spec.Cell(vent.x, vent.y).extra = 5;
+  }
+  run.options.mapSpec = spec;
+  run.scrollCells = RECT{81, 0, 86, 8};
+  std::vector<POINT> way;
+  AddLine(way, {98, 10}, {98, 18});
+  AddLine(way, {98, 18}, {102, 18});
+  run.way.cells = way;
+  run.populate = [figures](EffectBench& bench) {
+    figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
+    bench.game().actors[0]->actorChips = &figures->set;
+    // The program builds the table at start; the wanderers' curves and the steam's sway turn
+    // by it.
+    BuildSineTable();
+    ASSERT_NE(bench.AddEffect(27), nullptr);
+    ASSERT_NE(bench.AddEffect(21), nullptr);
+    // Puffs 0..7 over a life of 48 frames (spread 25 %), 3 cells high rising 2, a sway of 6
+    // pixels turning once in 32 frames, a quarter fading in and out, from the water chip.
+    ASSERT_NE(bench.AddEffect(2, Params({0, 8, 48, 25, 3, 2, 6, 32, 25, 25, 5})), nullptr);
+    ASSERT_NE(bench.AddEffect(16, Params({0})), nullptr);
+  };
+  run.scripts = [](EffectBench& bench, int frame) {
+    if (frame == 4) {
+      bench.SendMessage(275, 0, 2);
+      bench.SendMessage(275, 3, 2);
+    } else if (frame == 24) {
+      bench.SendMessage(275, 1, 2);
+      bench.SendMessage(275, 2, 2);
+    } else if (frame == 48) {
+      bench.SendMessage(275, 2, 3);
+    }
   };
   return run;
 }
@@ -180,8 +328,13 @@ struct RunRow {
 
 const std::vector<RunRow>& RunRows() {
   static const std::vector<RunRow> rows = {
-      {"town-leader-light",
+      {"town-leader-wading-lamps",
        [] { return TownLeaderBehindTheHouse(std::make_shared<LayeredFiles>()); }},
+      {"field-chains-glows-steam-sparks",
+       [] {
+         return SortedChainsGlowsSteamAndSparks(
+             std::make_shared<maptest::FigureSprites>(std::vector<std::uint16_t>(16, 0x001F)));
+       }},
   };
   return rows;
 }
@@ -227,6 +380,7 @@ std::vector<std::uint64_t> PlayRun(const RunRow& row, bool rgb565, int frames,
   FrameClock = host::NowMs();
   bool draw = true;
   for (int frame = 0; frame < frames; ++frame) {
+    if (run.scripts) run.scripts(bench, frame);
     Game& game = bench.game();
     if (frame % kRunStepFrames == 0) {
       StepLeaderTo(*game.actors[0], run.way.Cell(frame / kRunStepFrames + 1), game.state->Time);
