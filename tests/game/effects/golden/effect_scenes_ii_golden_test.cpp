@@ -289,10 +289,10 @@ RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites>
     spec.Cell(vent.x, vent.y).extra = 5;
   }
   run.options.mapSpec = spec;
-  run.scrollCells = RECT{81, 0, 86, 8};
+  run.scrollCells = RECT{81, 0, 86, 10};
   std::vector<POINT> way;
-  AddLine(way, {98, 10}, {98, 18});
-  AddLine(way, {98, 18}, {102, 18});
+  AddLine(way, {98, 10}, {98, 20});
+  AddLine(way, {98, 20}, {102, 20});
   run.way.cells = way;
   run.populate = [figures](EffectBench& bench) {
     figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
