@@ -22,6 +22,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/base/file_id.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/game_thread.h"
@@ -297,6 +298,8 @@ std::vector<std::uint64_t> Play(const SceneRow& row, bool rgb565, bool device, i
   scene.options.enable3D = device;
   scene.options.seed = 7;
   std::vector<std::uint64_t> sums;
+  // The program builds the table at start; the clouds and the weather turn by it.
+  BuildSineTable();
   EffectBench bench(scene.options);
   AddWalkers(bench, scene.walk, scene.follower);
   scene.populate(bench);

@@ -297,9 +297,6 @@ RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites>
   run.populate = [figures](EffectBench& bench) {
     figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
     bench.game().actors[0]->actorChips = &figures->set;
-    // The program builds the table at start; the wanderers' curves and the steam's sway turn
-    // by it.
-    BuildSineTable();
     ASSERT_NE(bench.AddEffect(27), nullptr);
     ASSERT_NE(bench.AddEffect(21), nullptr);
     // Puffs 0..7 over a life of 48 frames (spread 25 %), 3 cells high rising 2, a sway of 6
@@ -359,6 +356,9 @@ std::vector<std::uint64_t> PlayRun(const RunRow& row, bool rgb565, int frames,
   run.options.rgb565 = rgb565;
   run.options.seed = 7;
   std::vector<std::uint64_t> sums;
+  // The program builds the table at start; the wanderers' curves and the steam's sway turn
+  // by it.
+  BuildSineTable();
   EffectBench bench(run.options);
   const POINT start = run.way.Cell(0);
   bench.AddActor(static_cast<std::uint16_t>(start.x), static_cast<std::uint16_t>(start.y), 2);
