@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -139,10 +140,6 @@ ChipFields PaintChip(PixelFn&& pixel) {
   return chip;
 }
 
-ChipFields EmptyChip() {
-  return PaintChip([](int, int) { return Paint{}; });
-}
-
 std::uint8_t Alpha(double a) {
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255));
 }
@@ -267,67 +264,6 @@ std::vector<std::uint8_t> GlowChips() {
   return BuildChips(std::span<const ChipFields>(&glow, 1));
 }
 
-double SegmentDistance(double px, double py, double x0, double y0, double x1, double y1) {
-  const double dx = x1 - x0;
-  const double dy = y1 - y0;
-  const double length2 = dx * dx + dy * dy;
-  const double t =
-      length2 == 0.0 ? 0.0 : std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0);
-  return std::hypot(px - x0 - t * dx, py - y0 - t * dy);
-}
-
-// A link from the chip's top left whose far end lies 16 - code rows lower, its length kept
-// near 15 pixels: code 0 hangs straight down, code 16 lies flat.
-ChipFields LinkChip(int code, bool iron) {
-  const double rows = std::min(16 - code, 15);
-  const double across = std::round(std::sqrt(std::max(0.0, 225.0 - rows * rows)));
-  const double x0 = rows == 15 ? 7.5 : 0.5;
-  const double x1 = rows == 15 ? 7.5 : 0.5 + across;
-  return PaintChip([&](int x, int y) {
-    const double d = SegmentDistance(x + 0.5, y + 0.5, x0, 0.5, x1, 0.5 + rows);
-    if (iron) {
-      if (d < 0.6) return Paint{Rgb(6, 6, 7), 255};
-      if (d < 1.7) return Paint{Rgb(19, 19, 21), 255};
-      return Paint{};
-    }
-    return d < 1.1 ? Paint{Rgb(17, 11, 5), 255} : Paint{};
-  });
-}
-
-std::vector<std::uint8_t> LinkChips() {
-  std::vector<ChipFields> chips(kSampleLinkChips, EmptyChip());
-  for (int code = 0; code < kSampleLinkSlants; ++code) {
-    chips[static_cast<std::size_t>(kSampleRopeLinkBase + code)] = LinkChip(code, false);
-    chips[static_cast<std::size_t>(kSampleIronLinkBase + code)] = LinkChip(code, true);
-  }
-  return BuildChips(chips);
-}
-
-// A splash: a widening crown of water with drops thrown up, fading over five frames.
-std::vector<std::uint8_t> SplashChips() {
-  std::vector<ChipFields> chips;
-  for (int frame = 0; frame < kSampleSplashFrames; ++frame) {
-    const double radius = 2.0 + 1.4 * frame;
-    const double fade = 1.0 - frame / 6.0;
-    chips.push_back(PaintChip([&](int x, int y) {
-      const double dx = (x + 0.5 - 8.0) / radius;
-      const double dy = (y + 0.5 - 12.0) / (radius / 2.0);
-      if (std::abs(std::sqrt(dx * dx + dy * dy) - 1.0) < 0.35) {
-        return Paint{Rgb(25, 29, 31), Alpha(0.9 * fade)};
-      }
-      for (const int side : {-1, 1}) {
-        const double dropX = 8.0 + side * (1.0 + frame);
-        const double dropY = 10.0 - 2.0 * frame + 0.5 * frame * frame;
-        if (std::hypot(x + 0.5 - dropX, y + 0.5 - dropY) < 1.0) {
-          return Paint{Rgb(28, 31, 31), Alpha(fade)};
-        }
-      }
-      return Paint{};
-    }));
-  }
-  return BuildChips(chips);
-}
-
 // Streaks of falling water that repeat every 256 rows, so the scrolling texture loops; the
 // alpha plane makes the gaps between streaks see-through.
 std::vector<std::uint8_t> FountainTexture() {
@@ -382,13 +318,11 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSampleGlowChipFile] = ArchiveEntry::Packed(GlowChips());
   entries[kSampleGlowPatternFile] =
       ArchiveEntry::Packed(BuildPatterns(std::span<const PatternCells>(&glowPattern, 1)));
-  entries[kSampleLinkChipFile] = ArchiveEntry::Packed(LinkChips());
-  std::vector<PatternCells> splashPatterns;
-  for (int frame = 0; frame < kSampleSplashFrames; ++frame) {
-    splashPatterns.push_back(SingleChipPattern(frame));
-  }
-  entries[kSampleSplashChipFile] = ArchiveEntry::Packed(SplashChips());
-  entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildPatterns(splashPatterns));
+  // A brown rope and an iron chain; the splash is pale water.
+  entries[kSampleLinkChipFile] =
+      ArchiveEntry::Packed(BuildChainLinkSheet(Rgb(17, 11, 5), Rgb(19, 19, 21)));
+  entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
+  entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
 }
 
 }  // namespace qrvtools

@@ -38,13 +38,8 @@ inline constexpr int kSampleWaterPatterns = 16;
 // The eight footprints, one per walking direction, follow the ring chips.
 inline constexpr int kSampleWaterPrintChipBase = 64;
 inline constexpr int kSampleWaterChips = kSampleWaterPrintChipBase + 8;
-// Link chips: base + code shows a link whose ends are 16 - code rows apart (code 0..16); a rope
-// from chip 16, an iron chain from chip 192.
-inline constexpr int kSampleRopeLinkBase = 16;
-inline constexpr int kSampleIronLinkBase = 192;
-inline constexpr int kSampleLinkSlants = 17;
-inline constexpr int kSampleLinkChips = kSampleIronLinkBase + kSampleLinkSlants;
-inline constexpr int kSampleSplashFrames = 5;
+// The link sheet and the splash are the chain writers' (a rope from chip 16, an iron chain
+// from chip 192, five splash frames).
 inline constexpr int kSampleFountainTextureSide = 256;
 
 // Three frames whose ripples move outward by a third of their spacing, so the loop is smooth.
