@@ -214,6 +214,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
     patterns[k][0] = static_cast<std::uint16_t>(k % chips.size());
   }
   entries[0x6043] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  // The wandering lights' glow sprite.
+  entries[0x6036] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  entries[0x6037] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
   entries[0x603F] =
       qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(qrvtools::SampleMapChips()));
   std::vector<std::uint16_t> grid(qrvtools::kSkyBeamEntries);

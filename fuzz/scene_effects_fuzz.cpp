@@ -48,6 +48,9 @@ constexpr std::int32_t kEffectTypes[] = {
     20,  // cloud layer
     23,  // weather
     26,  // sky light
+    21,  // wandering lights
+    7,   // chip lights
+    9,   // light presets
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

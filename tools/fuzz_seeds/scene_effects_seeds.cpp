@@ -22,7 +22,10 @@ enum TypeIndex : std::uint8_t {
   kCloudLayer = 6,
   kWeather = 7,
   kSkyLight = 8,
-  kTypeCount = 9,
+  kWanderingLights = 9,
+  kChipLights = 10,
+  kLightPresets = 11,
+  kTypeCount = 12,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -150,8 +153,9 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+  const char* const types[] = {"light",  "wave",      "metaball",   "tiles",
+                               "ripple", "arms",      "cloud",      "weather",
+                               "sky",    "wanderers", "chiplights", "presets"};
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -160,6 +164,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         std::vector<std::int32_t> params;
         if (type == kLightMap) params = kLightParams;
         if (type == kTileAnimation) params = {0, 30};
+        if (type == kChipLights) params = {0, 1, 40, 48, 32, 8};
+        if (type == kLightPresets) params = {3, 2, 5, 7, 1, 0, 0, 0, 0, 15, 20, 8};
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -167,6 +173,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kMeshRipple) input.Message(kMsg268, 0, 1);
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
+        if (type == kLightPresets) input.RawMessage(266, 2, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -255,6 +262,32 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                         .Frames(2)
                                         .SwitchPath()
                                         .Frames(2));
+  // The lit effects under a light map: wanderers on a quarter-speed clock (drifting in from
+  // the edges), chip lights with a zero period, presets chosen out of range and in range.
+  write("wanderers-lit-slow", Input(1, false)
+                                  .Effects({{kLightMap, kLightParams}, {kWanderingLights, {}}})
+                                  .Actors({kLeader})
+                                  .Frames(4, 64)
+                                  .Jump(30'720)
+                                  .Frames(2, 64)
+                                  .Message(kMsg8, 0x7FFF'0000, 16));
+  write("chiplights-lit-extremes",
+        Input(0, true)
+            .Effects({{kLightMap, kLightParams},
+                      {kChipLights, {1, 0, -2'147'483'647 - 1, 2'147'483'647, 2'147'483'647, 0}},
+                      {kChipLights, {0, 1, 40, 48, 32, -3}}})
+            .Actors({kLeader})
+            .Frames(2)
+            .SwitchPath()
+            .Frames(2));
+  write("presets-indexes", Input(3, false)
+                               .Effects({{kLightPresets, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}})
+                               .Actors({})
+                               .RawMessage(266, -1, 0)
+                               .RawMessage(266, 4, 0)
+                               .RawMessage(266, 1000, 0)
+                               .RawMessage(266, 3, 0)
+                               .Frames(1));
 }
 
 }  // namespace

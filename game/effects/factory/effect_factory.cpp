@@ -6,7 +6,10 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -39,9 +42,9 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
-    nullptr,  // 7 ChipLightEffect
+    &Make<ChipLightEffect>,  // 7 ChipLightEffect
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
-    nullptr,  // 9 MapLightPresetEffect
+    &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
@@ -53,7 +56,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
-    nullptr,  // 21 WanderingLightEffect
+    &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)

@@ -12,7 +12,10 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -22,7 +25,7 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {6, 7, 8, 9, 10, 15, 17, 18, 20, 21, 23, 26};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -45,12 +48,15 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
     bool (*is)(SceneEffect*);
   } cases[] = {
       {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
+      {7, [](SceneEffect* e) { return dynamic_cast<ChipLightEffect*>(e) != nullptr; }},
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
+      {9, [](SceneEffect* e) { return dynamic_cast<MapLightPresetEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
       {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
       {18, [](SceneEffect* e) { return dynamic_cast<JointedArmEffect*>(e) != nullptr; }},
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
+      {21, [](SceneEffect* e) { return dynamic_cast<WanderingLightEffect*>(e) != nullptr; }},
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
   };
