@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/base/sine_table.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
@@ -73,7 +74,10 @@ class EffectScriptScene : public ::testing::Test {
     benchOptions.rgb565 = options.rgb565;
     benchOptions.enable3D = options.enable3D;
     benchOptions.seed = options.seed;
+    bench_.reset();
     bench_ = std::make_unique<qrvtest::EffectBench>(benchOptions);
+    // The program builds the sine table at start-up.
+    BuildSineTable();
     // The real factory makes the effects.
     SetSceneEffectFactoryForTests(nullptr);
 
