@@ -28,18 +28,17 @@
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/support/effect_bench.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/device_writers/sound_resource_writer.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
-#include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_effects.h"
-#include "tools/sample_data/sample_layered_map.h"
-#include "tools/sample_data/sample_maps.h"
 #include "tools/scene_writer/scene_source.h"
 
 namespace effectscripts {
 
 inline constexpr FileId kScriptSceneFile = 0x4050;
 inline constexpr FileId kScriptMapFile = 0x3050;
+inline constexpr FileId kScriptSplashSound = 0x702B;
 
 struct ScriptSceneOptions {
   // 0 layered chip map (the sample's layered chips), 1 sorted tile map (the sample's chips).
@@ -86,6 +85,9 @@ class EffectScriptScene : public ::testing::Test {
     std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
     qrvtools::AddSampleEffectEntries(entries);
     entries[kScriptMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
+    // The chains' splash, a moment of silence.
+    entries[kScriptSplashSound] = qrvtools::ArchiveEntry::Raw(
+        qrvtools::BuildSoundResource(1, std::vector<std::int32_t>(256, 0)));
     for (const FileId companion : {FileId{0x1025}, FileId{0x1026}, FileId{0x2169}}) {
       entries[companion] = qrvtools::ArchiveEntry::Packed({0x00});
     }
