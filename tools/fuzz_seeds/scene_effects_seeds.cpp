@@ -13,19 +13,24 @@ namespace {
 
 // The indices of the target's effect type table.
 enum TypeIndex : std::uint8_t {
-  kLightMap = 0,
-  kWaveTexture = 1,
-  kMetaball = 2,
-  kTileAnimation = 3,
-  kMeshRipple = 4,
-  kJointedArms = 5,
-  kCloudLayer = 6,
-  kWeather = 7,
-  kSkyLight = 8,
-  kWanderingLights = 9,
-  kChipLights = 10,
-  kLightPresets = 11,
-  kTypeCount = 12,
+  // Numbered in order, one line each, so a new type is one line at the end, before the count.
+  kLightMap,
+  kWaveTexture,
+  kMetaball,
+  kTileAnimation,
+  kMeshRipple,
+  kJointedArms,
+  kCloudLayer,
+  kWeather,
+  kSkyLight,
+  kMarkerLines,
+  kChipStrip,
+  kLeaderOverlay,
+  kWanderingLights,
+  kChipLights,
+  kLightPresets,
+  kGroundContact,
+  kTypeCount,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -122,6 +127,13 @@ class Input {
     EffectBytes(effect);
     return *this;
   }
+  Input& MarkCell(std::uint8_t x, std::uint8_t y, std::uint8_t bits) {
+    Byte(6);
+    Byte(x);
+    Byte(y);
+    Byte(bits);
+    return *this;
+  }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -153,9 +165,26 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light",  "wave",      "metaball",   "tiles",
-                               "ripple", "arms",      "cloud",      "weather",
-                               "sky",    "wanderers", "chiplights", "presets"};
+  // clang-format off
+  const char* const types[] = {
+      "light",
+      "wave",
+      "metaball",
+      "tiles",
+      "ripple",
+      "arms",
+      "cloud",
+      "weather",
+      "sky",
+      "fountain",
+      "strip",
+      "leader",
+      "wanderers",
+      "chiplights",
+      "presets",
+      "ground",
+  };
+  // clang-format on
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -255,6 +284,14 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // The leader on the layered map's marked row (3), moved within a cell, off the row, placed
+  // relative to the view, hidden, and down to a depth near the wall's.
+  Input leader(0, false);
+  leader.Effects({{kLeaderOverlay, {}}}).Actors({{5, 3, 2, 0, 0, 0}}).Frames(1);
+  leader.ActorField(0, 3, 87).Frames(1).ActorField(0, 4, 64).Frames(1);
+  leader.ActorField(0, 4, 48).ActorField(0, 6, 0x40).Frames(1).ActorField(0, 6, 0x80).Frames(1);
+  leader.ActorField(0, 6, 0).ActorField(0, 5, 17).ActorField(0, 4, 63).Frames(1);
+  write("leader-marked-walk", leader);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
@@ -288,6 +325,45 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .RawMessage(266, 1000, 0)
                                .RawMessage(266, 3, 0)
                                .Frames(1));
+
+  // Ground contact in its three modes: the ring of wading actors tracked by message 267 and
+  // re-tinted by message 2, prints of a walking leader on marked cells, and zone tints, with
+  // actor numbers out of range and a wading actor moved through the water line.
+  const auto marked = [](Input& input, std::uint8_t bits) -> Input& {
+    for (std::uint8_t x = 10; x < 16; ++x) {
+      for (std::uint8_t y = 8; y < 12; ++y) input.MarkCell(x, y, bits);
+    }
+    return input;
+  };
+  Input wading(0, false);
+  wading.Effects({{kGroundContact, {0, 0}}}).Actors({{200, 160, 0, 0, 0, 0}, kLamp});
+  marked(wading, 0x30)
+      .RawMessage(267, 1, 1)
+      .RawMessage(267, -1, 5)
+      .RawMessage(267, 1000, 0)
+      .Frames(1)
+      .ActorField(0, 5, -20)
+      .RawMessage(2, 16, 8)
+      .Frames(1)
+      .ActorField(1, 4, 20'000)
+      .RawMessage(2, 32, 32)
+      .Frames(2, 15'360);
+  write("ground-wading", wading);
+  for (const std::uint8_t kind : {0, 2}) {
+    Input prints(kind, false);
+    prints.Effects({{kGroundContact, {1, 0, 16}}}).Actors({kLeader});
+    marked(prints, 0x20).Frames(1);
+    for (int step = 1; step <= 3; ++step) {
+      prints.ActorField(0, 3, 200 + 5 * step).Frames(1, 4096);
+    }
+    prints.RawMessage(267, 0, 0).Jump(15'359).Frames(1, 1);
+    write(std::string("ground-prints-") + kinds[kind], prints);
+  }
+  Input zones(1, false);
+  zones.Effects({{kGroundContact, {2, 5, 0, 255, 64, 0, 200, 1, 3, 6}}})
+      .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
+  marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
+  write("ground-zones", zones);
 }
 
 }  // namespace

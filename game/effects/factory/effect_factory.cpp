@@ -6,9 +6,13 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/ground_contact_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -35,7 +39,7 @@ SceneEffect* Make(const SceneEffectParams& params) {
 // nothing; a placeholder in the list would change what broadcasts return.
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
-    nullptr,  // 0 ChipStripEffect
+    &Make<ChipStripEffect>,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
     nullptr,  // 2 SpriteListEffect
     nullptr,  // 3 ActorChipAnimEffect
@@ -48,10 +52,10 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
-    nullptr,  // 13 GroundContactEffect
+    &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
-    nullptr,  // 16 MarkerLinesEffect
+    &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
@@ -66,7 +70,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
-    nullptr,  // 31 LeaderOverlayEffect
+    &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on
 };
