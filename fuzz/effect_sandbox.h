@@ -43,6 +43,7 @@
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/effect_writers/ground_chips.h"
 #include "tools/effect_writers/tile_animation_writer.h"
@@ -231,6 +232,17 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   // The ground contact effect's ring and print chips and its ring patterns.
   entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
+  // The sprite list's sheet, and the animated actors' two chip sets with their patterns.
+  for (const FileId id : {0x6004, 0x6000, 0x600F}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : {0x6001, 0x6010}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
+  // The chains' link sheet, splash chips and splash patterns.
+  entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
+  entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
+  entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
 }
 
 struct Sandbox {

@@ -57,6 +57,9 @@ constexpr std::int32_t kEffectTypes[] = {
     7,   // chip lights
     9,   // light presets
     13,  // ground contact
+    2,   // sprite list
+    3,   // actor chip animation
+    27,  // sprite chains
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

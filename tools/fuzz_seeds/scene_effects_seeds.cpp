@@ -30,6 +30,9 @@ enum TypeIndex : std::uint8_t {
   kChipLights,
   kLightPresets,
   kGroundContact,
+  kSpriteList,
+  kActorAnim,
+  kSpriteChains,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -159,6 +162,10 @@ class Input {
 const std::vector<std::int32_t> kLightParams = {255, 200, 160, 64, 256, 256, 256, 256};
 const Input::ActorSpec kLeader{200, 160, 0, 0, 256, -256};
 const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
+// Steam from the sample map's roof cells (second chip field 2), and a flame at cell (12, 9) of
+// four frames, two frames a step, the last held three steps.
+const std::vector<std::int32_t> kSteamParams = {0, 8, 60, 20, 3, 2, 256, 4, 25, 25, 2};
+const std::vector<std::int32_t> kActorAnimParams = {12, 9, 0, 0, 0, 0, 0, 4, 2, 3};
 
 void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   const auto write = [&folder](const std::string& name, const Input& input) {
@@ -183,6 +190,9 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "chiplights",
       "presets",
       "ground",
+      "steam",
+      "actor",
+      "chains",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -195,6 +205,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kTileAnimation) params = {0, 30};
         if (type == kChipLights) params = {0, 1, 40, 48, 32, 8};
         if (type == kLightPresets) params = {3, 2, 5, 7, 1, 0, 0, 0, 0, 15, 20, 8};
+        if (type == kSpriteList) params = kSteamParams;
+        if (type == kActorAnim) params = kActorAnimParams;
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -292,6 +304,39 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   leader.ActorField(0, 4, 48).ActorField(0, 6, 0x40).Frames(1).ActorField(0, 6, 0x80).Frames(1);
   leader.ActorField(0, 6, 0).ActorField(0, 5, 17).ActorField(0, 4, 63).Frames(1);
   write("leader-marked-walk", leader);
+  // Sprite lists and animated actors from sixteen zeros (as a script's AddEffect gives them),
+  // with negative periods and spreads, a chip set that does not exist, two actors sharing a
+  // set, and a script's message 0 without the query.
+  write("steam-actor-odd-params",
+        Input(2, false)
+            .Effects({{kSpriteList, {}},
+                      {kSpriteList, {0, -8, -60, -300, -3, 7, 99, -1, 250, 400, 1}},
+                      {kActorAnim, {}},
+                      {kActorAnim, {12, 9, 0, 7, 0, 0, -5, -4, -2, -9}}})
+            .Actors({kLeader})
+            .Frames(2)
+            .Message(kMsg0, 0x6000, 0x6001)
+            .Jump(0xFFFF'FF00)
+            .Frames(2, 60'000));
+  write("actor-shared-set", Input(0, false)
+                                .Effects({{kActorAnim, kActorAnimParams},
+                                          {kActorAnim, kActorAnimParams},
+                                          {kActorAnim, {2, 2, 0, 1, 0, 5, 1, 3, 1, 1}}})
+                                .Actors({kLeader})
+                                .Frames(3)
+                                .AddLater({kActorAnim, kActorAnimParams})
+                                .Frames(2));
+  // The chains released, dropped and laid out again, with chains and states out of range.
+  Input chains(1, false);
+  chains.Effects({{kSpriteChains, {}}}).Actors({kLeader});
+  for (int c = 0; c < 4; ++c) chains.RawMessage(275, c, 2);
+  chains.Frames(2).RawMessage(275, 1, 3).RawMessage(275, 2, 3).Frames(2, 600);
+  chains.RawMessage(275, -1, 2)
+      .RawMessage(275, 4, 1)
+      .RawMessage(275, 1000, 3)
+      .RawMessage(275, 0, 7);
+  chains.RawMessage(275, 0, 1).Jump(0x8000'0000u).Frames(1).RawMessage(275, 0, 2).Frames(1, 0);
+  write("chains-states", chains);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})

@@ -12,7 +12,10 @@
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
@@ -41,8 +44,8 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
     &Make<ChipStripEffect>,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
-    nullptr,  // 2 SpriteListEffect
-    nullptr,  // 3 ActorChipAnimEffect
+    &Make<SpriteListEffect>,  // 2 SpriteListEffect
+    &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
@@ -66,7 +69,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
-    nullptr,  // 27 SpriteChainEffect
+    &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
