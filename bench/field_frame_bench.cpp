@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +51,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/support/spline.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
@@ -1535,6 +1537,57 @@ BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicr
 // Before the beams: group 2's glow cells and the sparks alone.
 BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
 
+// A curved flight path of 30 points evaluated 1,000 times across 0..1, beside 1,000 points of a
+// straight line between its ends: what a curved path costs over a straight one.
+constexpr int kSplinePoints = 30;
+constexpr int kSplineEvaluations = 1000;
+
+std::vector<SplinePoint> SplineBenchPath() {
+  std::vector<SplinePoint> path;
+  for (int i = 0; i < kSplinePoints; ++i) {
+    path.push_back({16.0 * i, 120 + 80 * std::sin(i * 0.7) + (i % 3) * 9.5});
+  }
+  return path;
+}
+
+void BM_SplineEval(benchmark::State& state) {
+  void* const mark = ArenaAlloc(0);
+  const std::vector<SplinePoint> path = SplineBenchPath();
+  Spline spline;
+  spline.Init(path.data(), kSplinePoints, nullptr);
+  for (auto _ : state) {
+    SplinePoint sum{0, 0};
+    for (int i = 0; i < kSplineEvaluations; ++i) {
+      SplinePoint p;
+      spline.Eval(p, i / (kSplineEvaluations - 1.0));
+      sum.x += p.x;
+      sum.y += p.y;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_SplineEval)->Unit(benchmark::kMicrosecond);
+
+void BM_LineEval(benchmark::State& state) {
+  const std::vector<SplinePoint> path = SplineBenchPath();
+  const SplinePoint* const ends = path.data();
+  for (auto _ : state) {
+    const SplinePoint a = ends[0];
+    const SplinePoint b = ends[kSplinePoints - 1];
+    SplinePoint sum{0, 0};
+    for (int i = 0; i < kSplineEvaluations; ++i) {
+      const double t = i / (kSplineEvaluations - 1.0);
+      sum.x += a.x + (b.x - a.x) * t;
+      sum.y += a.y + (b.y - a.y) * t;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LineEval)->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
@@ -1639,6 +1692,7 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
