@@ -16,10 +16,15 @@ inline LockOfSurface& CheckedLockOf() {
   return lockOf;
 }
 
+// The harness's own pixel loops are left out of the coverage instrumentation: traced, their
+// per-pixel comparisons took half of every run and told the fuzzer nothing about the game. The
+// address sanitizer still checks every pixel they touch.
+#define QRV_HARNESS_LOOP __attribute__((no_sanitize("coverage")))
+
 // Copies srcRect of src to (x, y) of dst; both must lie inside their surfaces, as the clipped
 // blits promise.
-inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
-                       const RECT* rect, bool keyed) {
+QRV_HARNESS_LOOP inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y,
+                                        SurfaceHandle* src, const RECT* rect, bool keyed) {
   const LockInfo from = CheckedLockOf()(src);
   const LockInfo to = CheckedLockOf()(dst);
   Require(rect->left >= 0 && rect->top >= 0 &&
@@ -41,6 +46,23 @@ inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, Surfa
   return true;
 }
 
+// Fills rect (null: the whole surface) with colour; the rectangle must lie inside it.
+QRV_HARNESS_LOOP inline bool CheckedFill(SurfaceHandle* handle, std::uint32_t colour,
+                                         const RECT* rect) {
+  const LockInfo info = CheckedLockOf()(handle);
+  RECT r = rect != nullptr ? *rect
+                           : RECT{0, 0, static_cast<std::int32_t>(info.width),
+                                  static_cast<std::int32_t>(info.height)};
+  Require(r.left >= 0 && r.top >= 0 && r.right <= static_cast<std::int32_t>(info.width) &&
+          r.bottom <= static_cast<std::int32_t>(info.height));
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    for (std::int32_t x = r.left; x < r.right; ++x) {
+      info.bits[static_cast<std::size_t>(y) * info.pitch + x] = static_cast<std::uint16_t>(colour);
+    }
+  }
+  return true;
+}
+
 inline void InstallCheckedSurfaces(LockOfSurface lockOf) {
   CheckedLockOf() = lockOf;
   ScreenTable.Lock = [](SurfaceHandle* handle, LockInfo* out) {
@@ -48,21 +70,7 @@ inline void InstallCheckedSurfaces(LockOfSurface lockOf) {
     return true;
   };
   ScreenTable.Unlock = [](LockInfo*) { return true; };
-  ScreenTable.FillScreen = [](SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
-    const LockInfo info = CheckedLockOf()(handle);
-    RECT r = rect != nullptr ? *rect
-                             : RECT{0, 0, static_cast<std::int32_t>(info.width),
-                                    static_cast<std::int32_t>(info.height)};
-    Require(r.left >= 0 && r.top >= 0 && r.right <= static_cast<std::int32_t>(info.width) &&
-            r.bottom <= static_cast<std::int32_t>(info.height));
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        info.bits[static_cast<std::size_t>(y) * info.pitch + x] =
-            static_cast<std::uint16_t>(colour);
-      }
-    }
-    return true;
-  };
+  ScreenTable.FillScreen = CheckedFill;
   ScreenTable.Blt = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
                        const RECT* rect) { return CheckedBlt(dst, x, y, src, rect, false); };
   ScreenTable.BltThru = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
