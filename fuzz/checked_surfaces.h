@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz/require.h"
 #include "game/core/devices/plugin_host.h"
@@ -39,8 +40,13 @@ QRV_HARNESS_LOOP inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std:
     const std::uint16_t* s =
         from.bits + static_cast<std::size_t>(rect->top + r) * from.pitch + rect->left;
     std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r) * to.pitch + x;
+    if (!keyed) {
+      // A row at a time: the sanitizer checks both ranges once instead of every pixel.
+      std::memmove(d, s, static_cast<std::size_t>(w) * sizeof(std::uint16_t));
+      continue;
+    }
     for (std::int32_t c = 0; c < w; ++c) {
-      if (!keyed || s[c] != 0) d[c] = s[c];
+      if (s[c] != 0) d[c] = s[c];
     }
   }
   return true;
