@@ -48,7 +48,15 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/ground_contact_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/support/spline.h"
@@ -67,6 +75,8 @@
 #include "tests/support/quiet_map.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/effect_writers/chain_sheets.h"
+#include "tools/effect_writers/ground_chips.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -710,6 +720,104 @@ void BM_LightWeatherCloudFrame(benchmark::State& state) {
   for (auto _ : state) gTogether->Frame(++step, LightCase::kSoftware);
 }
 BENCHMARK(BM_LightWeatherCloudFrame)->Unit(benchmark::kMicrosecond);
+
+// The lit effects under the light map over the busy sorted frame (software path): the six
+// wandering glow sprites drawn and moved, or 64 chip lights in view, each adding its lights
+// when the light map asks. The effect sits in the game's effect list for the frame, so the
+// light map's request reaches it as in a scene.
+enum class LitCase { kWanderers, kChipLights };
+
+void AddLitEffectEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(1);
+  for (auto& row : chips[0].pixels) row.fill(0x7BDE);
+  for (auto& row : chips[0].alphas) row.fill(160);
+  std::vector<qrvtools::PatternCells> patterns(1);
+  patterns[0].fill(qrvtools::kNoChip);
+  patterns[0][12] = 0;
+  entries[WanderingLightEffect::kChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  entries[WanderingLightEffect::kPatternFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+}
+
+class LitEffectBench : public LightMapBench {
+ public:
+  explicit LitEffectBench(LitCase which) : which_(which) {
+    BuildSineTable();
+    Game* game = Game::Instance();
+    if (game == nullptr || game->state == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    game->scene = &Map();
+    game->sceneKind = 1;
+    if (which_ == LitCase::kWanderers) {
+      wanderers_.Prepare();
+    } else {
+      // An 8 x 8 grid of lantern cells over the view, all showing the chip of the first one.
+      const std::int32_t column = Map().scrollX / 16 + 2;
+      const std::int32_t row = Map().scrollY / 16 + 1;
+      const std::uint16_t chip = Map().Cell(column, row).lower;
+      for (int i = 0; i < 64; ++i) Map().Cell(column + 4 * (i % 8), row + 2 * (i / 8)).lower = chip;
+      SceneEffectParams params{};
+      params.value[1] = chip;
+      params.value[2] = 100;
+      params.value[3] = 40;
+      params.value[4] = 60;
+      params.value[5] = 16;
+      chipLights_ = ArenaNew<ChipLightEffect>(params);
+      chipLights_->Start();
+    }
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+ protected:
+  void BeforeFrame(Game& game) override {
+    count_ = game.effectCount;
+    time_ = game.state->Time;
+    clock_ += 256;
+    game.state->Time = clock_;
+    game.effects[0] = Effect();
+    game.effectCount = 1;
+  }
+  void AfterFrame(Game& game) override {
+    game.effectCount = count_;
+    game.effects[0] = saved_;
+    game.state->Time = time_;
+  }
+  void AfterSprites() override {
+    if (which_ == LitCase::kWanderers) wanderers_.DrawAfterMap();
+    LightMapBench::AfterSprites();
+  }
+
+ private:
+  SceneEffect* Effect() {
+    Game* game = Game::Instance();
+    saved_ = game != nullptr ? game->effects[0] : nullptr;
+    return which_ == LitCase::kWanderers ? static_cast<SceneEffect*>(&wanderers_) : chipLights_;
+  }
+
+  LitCase which_;
+  WanderingLightEffect wanderers_{SceneEffectParams{}};
+  ChipLightEffect* chipLights_ = nullptr;
+  SceneEffect* saved_ = nullptr;
+  std::int32_t count_ = 0;
+  std::uint32_t clock_ = 0;
+  std::uint32_t time_ = 0;
+};
+
+LitEffectBench* gLitEffects[2] = {};
+
+void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
+  int step = 0;
+  for (auto _ : state) gLitEffects[static_cast<int>(which)]->Frame(++step, LightCase::kSoftware);
+}
+BENCHMARK_CAPTURE(BM_LitEffectFrame, wandering_lights, LitCase::kWanderers)
+    ->Name("BM_EffectFrame/wandering_lights")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LitEffectFrame, chip_lights, LitCase::kChipLights)
+    ->Name("BM_EffectFrame/chip_lights")
+    ->Unit(benchmark::kMicrosecond);
 // The metaball scene on the sorted tile map with 24 walking sprites: 48 balls drawn by the
 // screen routine into the back buffer, the six rings and the glowing cells in the tile lists,
 // and (phase 8) the glow block over 4 x 16 cells; the view scrolled over the scene.
@@ -1588,7 +1696,400 @@ void BM_LineEval(benchmark::State& state) {
 }
 BENCHMARK(BM_LineEval)->Unit(benchmark::kMicrosecond);
 
+// The spark fountain over the busy sorted frame with 24 walking sprites, the view centred on
+// its marker: 512 lines into the back buffer (software) or the textured envelope (device).
+void AddMarkerLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  qrvtools::ImageResource picture;
+  picture.width = 256;
+  picture.height = 256;
+  for (int i = 0; i < 256 * 256; ++i) {
+    picture.pixels.push_back(static_cast<std::uint16_t>((i * 37) & 0x7FFF));
+    picture.alpha.push_back(static_cast<std::uint8_t>(8 + i % 25));
+  }
+  entries[static_cast<FileId>(MarkerLinesEffect::kPicture)] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildImage(picture));
+}
+
+void BM_MarkerLinesFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  auto* fx = ArenaNew<MarkerLinesEffect>(SceneEffectParams{});
+  fx->Prepare();
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const POINT scroll{map.scrollX, map.scrollY};
+  game->scene = &map;
+  map.SetScroll(MarkerLinesEffect::kMarkers[0].x - 256, MarkerLinesEffect::kMarkers[0].y - 160);
+  map.ResetCaches();
+  Settings.EnableDirect3D = device;
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    gSorted->Frame(24, step);
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  map.SetScroll(scroll.x, scroll.y);
+  map.ResetCaches();
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_MarkerLinesFrame, soft, false)
+    ->Name("BM_EffectFrame/marker_lines_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
+    ->Name("BM_EffectFrame/marker_lines_3d")
+    ->Unit(benchmark::kMicrosecond);
+
+// Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
+// game's actors placed over the view: 16 tracked actors wading (their rings cut at the water
+// line through masks from the map's upper layer), 64 live prints handed to the game's overlay
+// drawing (16 tracked actors stepping over marked cells every frame), and 24 actors in zones,
+// half of them mid-step. The actors and the map cells are put back afterwards.
+class GroundContactRun {
+ public:
+  GroundContactRun(Map& map, std::uint32_t sceneKind, std::int32_t actors)
+      : game_(*Game::Instance()), map_(map) {
+    scene_ = game_.scene;
+    kind_ = game_.sceneKind;
+    count_ = game_.actorCount;
+    time_ = game_.state->Time;
+    game_.scene = &map;
+    game_.sceneKind = sceneKind;
+    for (std::int32_t i = 0; i < actors; ++i) kept_.push_back(*game_.actors[i]);
+    std::copy(std::begin(map.cells), std::end(map.cells), cells_.begin());
+    mark_ = ArenaAlloc(0);
+  }
+  ~GroundContactRun() {
+    ArenaRelease(mark_);
+    for (std::size_t i = 0; i < kept_.size(); ++i) *game_.actors[i] = kept_[i];
+    std::copy(cells_.begin(), cells_.end(), std::begin(map_.cells));
+    game_.actorCount = count_;
+    game_.state->Time = time_;
+    game_.sceneKind = kind_;
+    game_.scene = scene_;
+  }
+  GroundContactRun(const GroundContactRun&) = delete;
+  GroundContactRun& operator=(const GroundContactRun&) = delete;
+
+  Game& game() { return game_; }
+  // Actor i's drawn position over the view scrolled to the map's position.
+  Actor& Place(std::int32_t i, std::int32_t z) {
+    Actor& a = *game_.actors[i];
+    a.DispPosX = map_.scrollX + 64 + (i % 6) * 72;
+    a.DispPosY = map_.scrollY + 64 + (i / 6) * 64;
+    a.DispPosZ = z;
+    a.Status = ActorStatus::kShadow;
+    return a;
+  }
+  void MarkViewCells(std::uint8_t bits) {
+    const std::int32_t left = map_.scrollX / 16;
+    const std::int32_t top = map_.scrollY / 16;
+    for (std::int32_t y = top; y < top + 22; ++y) {
+      for (std::int32_t x = left; x < left + 34; ++x) {
+        map_.Cell(x % kMapColumns, y % kMapRows).cellFlags |= bits;
+      }
+    }
+  }
+
+ private:
+  Game& game_;
+  Map& map_;
+  ::Map* scene_ = nullptr;
+  std::uint32_t kind_ = 0;
+  std::int32_t count_ = 0;
+  std::uint32_t time_ = 0;
+  std::vector<Actor> kept_;
+  std::vector<MapCell> cells_ = std::vector<MapCell>(kMapCellCount);
+  void* mark_ = nullptr;
+};
+
+enum class GroundCase { kWading, kPrints, kTint };
+
+void BM_GroundContactFrame(benchmark::State& state, GroundCase which) {
+  Game* const instance = Game::Instance();
+  if (instance == nullptr || instance->state == nullptr || instance->actors == nullptr ||
+      instance->actorCount < 24) {
+    return;
+  }
+  const bool layered = which != GroundCase::kTint;
+  Map& map = layered ? static_cast<Map&>(gLayered->Map()) : gSorted->Map();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  GroundContactRun run(map, layered ? 0 : 1, 24);
+  Game& game = run.game();
+  SceneEffectParams params{};
+  params.value[0] = static_cast<std::int32_t>(which);
+  if (which == GroundCase::kWading) params.value[1] = 1;
+  if (which == GroundCase::kPrints) params.value[2] = qrvtools::kGroundPrintBase;
+  if (which == GroundCase::kTint) {
+    const std::int32_t tint[] = {2, 5, 0, 255, 64, 0, 200, 1, 3, 6};
+    std::copy(std::begin(tint), std::end(tint), params.value);
+    game.actorCount = 24;
+  }
+  auto* fx = ArenaNew<GroundContactEffect>(params);
+  fx->Start();
+  fx->Prepare();
+  for (std::int32_t i = 0; i < 24; ++i) {
+    Actor& a = run.Place(i, which == GroundCase::kWading ? 20 : 16);
+    a.Vec = i % 8;
+    if (which == GroundCase::kTint) {
+      // Half of them step into the zone, the rest stand in it.
+      a.X = a.DispPosX / 16;
+      a.Y = a.DispPosY / 16;
+      a.Z = a.Ground = 1;
+      a.OldX = a.X - (i % 2);
+      a.OldY = a.Y;
+      a.OldZ = a.OldGround = 1;
+      a.BaseTime = static_cast<std::int32_t>(game.state->Time);
+      a.Interval = i % 2 != 0 ? 1 << 30 : 0;
+    }
+    EffectMessageData track{};
+    track.word[0] = i;
+    track.word[1] = i % 2;
+    fx->Message(GroundContactEffect::kTrackMessage, track);
+  }
+  run.MarkViewCells(which == GroundCase::kWading ? 0x10 : 0x20);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game.state->Time += 256;
+    switch (which) {
+      case GroundCase::kWading:
+        gLayered->Frame();
+        fx->DrawAfterMap();
+        break;
+      case GroundCase::kPrints: {
+        for (std::int32_t i = 0; i < GroundContactEffect::kMaxTracked; ++i) {
+          game.actors[i]->DispPosX += step % 2 != 0 ? 1 : -1;
+        }
+        gLayered->Frame();
+        fx->DrawBeforeMap();
+        LockInfo back{};
+        if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+          game.DrawOverlay(&back, fx->Overlay(), fx->PrintCount());
+          ScreenTable.Unlock(&back);
+        }
+        break;
+      }
+      case GroundCase::kTint:
+        fx->DrawBeforeMap();
+        gSorted->Frame(24, step);
+        break;
+    }
+  }
+  state.counters["tracked"] = fx->TrackedCount();
+  state.counters["prints"] = fx->PrintCount();
+  game.RemoveOverlay(fx->Overlay());
+  map.ResetCaches();
+}
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_wading, GroundCase::kWading)
+    ->Name("BM_EffectFrame/ground_wading")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_prints, GroundCase::kPrints)
+    ->Name("BM_EffectFrame/ground_prints")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GroundContactFrame, ground_tint, GroundCase::kTint)
+    ->Name("BM_EffectFrame/ground_tint")
+    ->Unit(benchmark::kMicrosecond);
+
+// Effects 2 and 3: the steam sheet (eight translucent chips), and both chip sets of the animated
+// actor (the same chips, four patterns of 4 x 4 chips).
+void AddSpriteEffectEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(8);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        chips[k].pixels[y][x] = static_cast<std::uint16_t>(0x4210 + k * 0x0421 + x);
+        chips[k].alphas[y][x] = static_cast<std::uint8_t>(x == 0 || y == 0 ? 64 : 192);
+      }
+    }
+    chips[k].flags.fill(0x8000);
+  }
+  std::vector<qrvtools::PatternCells> patterns(4);
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    for (std::size_t c = 0; c < 16; ++c) patterns[p][c] = static_cast<std::uint16_t>((p + c) % 8);
+  }
+  for (const FileId id : {SpriteListEffect::kChipFile, ActorChipAnimEffect::kChipFiles[0],
+                          ActorChipAnimEffect::kChipFiles[1]}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : ActorChipAnimEffect::kPatternFiles) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
+}
+
+// Effect 2 over the busy sprite-overlay frame (24 sprites): 64 emitters in the view rising,
+// swaying and fading, their overlay entries updated by the effect and drawn by the game.
+void BM_EffectFrameSpriteList(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SpriteOverlayMap& map = gSpriteOverlay->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  game->scene = &map;
+  map.SetScroll(16 * 16, 8 * 16);
+  // An 8 x 8 grid of marked cells inside the view; the third chip field is left as it was.
+  constexpr std::uint16_t kMark = 0x0777;
+  std::vector<std::uint16_t> kept;
+  const auto cellOf = [&map](int i) -> MapCell& {
+    return map.Cell(20 + 3 * (i % 8), 10 + 2 * (i / 8));
+  };
+  for (int i = 0; i < 64; ++i) {
+    kept.push_back(cellOf(i).extra);
+    cellOf(i).extra = kMark;
+  }
+  SceneEffectParams params{};
+  const std::int32_t values[] = {0, 8, 60, 30, 3, 2, 256, 4, 25, 25, kMark};
+  std::copy(std::begin(values), std::end(values), params.value);
+  auto* steam = ArenaNew<SpriteListEffect>(params);
+  steam->Prepare();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    steam->DrawBeforeMap();
+    gSpriteOverlay->Frame(24, step);
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawOverlay(&back, steam->Overlays(), steam->EmitterCount());
+      ScreenTable.Unlock(&back);
+    }
+  }
+  state.counters["emitters"] = steam->EmitterCount();
+  game->RemoveOverlay(steam->Overlays());
+  for (int i = 0; i < 64; ++i) cellOf(i).extra = kept[i];
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_EffectFrameSpriteList)
+    ->Name("BM_EffectFrame/sprite_list")
+    ->Unit(benchmark::kMicrosecond);
+
+// Effect 3 over the busy sorted frame (24 sprites): the flame's pattern stepped by the clock,
+// and its actor drawn by the game's actor drawing over the composed frame.
+void BM_EffectFrameActorAnim(benchmark::State& state) {
+  Game* game = Game::Instance();
+  constexpr int kShown = 24;
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr ||
+      game->actorCount <= kShown) {
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  game->scene = &map;
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  // The effect's actor takes the table's entry after the 24 shown; all comes back afterwards.
+  const std::int32_t count = game->actorCount;
+  const std::int32_t saved = game->state->ActorCount;
+  const Actor kept = game->state->Actor[kShown];
+  game->actorCount = kShown;
+  SceneEffectParams params{};
+  const std::int32_t values[] = {16 + 12, 8 + 10, 0, 0, 0, 0, 0, 4, 2, 3};
+  std::copy(std::begin(values), std::end(values), params.value);
+  auto* flame = ArenaNew<ActorChipAnimEffect>(params);
+  flame->Prepare();
+  Actor& actor = *game->actors[flame->ActorIndex()];
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    flame->DrawBeforeMap();
+    gSorted->Frame(24, step);
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawActor(&back, actor);
+      ScreenTable.Unlock(&back);
+    }
+  }
+  state.counters["pattern"] = actor.DispPtnNo;
+  game->state->Actor[kShown] = kept;
+  game->actorCount = count;
+  game->state->ActorCount = saved;
+  game->scene = shown;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_EffectFrameActorAnim)
+    ->Name("BM_EffectFrame/actor_anim")
+    ->Unit(benchmark::kMicrosecond);
+
 // Reference lines: the frame period at 60 Hz, and the project's goal for a frame's CPU time.
+// Effect 27 over the busy sorted frame: the four chains laid out and released again every two
+// seconds, so they are always falling, and the splash pool kept full (so no new splash is born
+// and no sound is asked for).
+void AddChainEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  entries[SpriteChainEffect::kLinkChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
+  entries[SpriteChainEffect::kSplashChipFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
+  entries[SpriteChainEffect::kSplashPatternFile] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+}
+
+void BM_SpriteChainFrame(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) {
+    state.SkipWithError("no game object");
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  const std::uint32_t time = game->state->Time;
+  const std::int32_t scrollX = map.scrollX;
+  const std::int32_t scrollY = map.scrollY;
+  game->scene = &map;
+  game->sceneKind = 1;
+  map.SetScroll(1'328, 0);
+  map.ResetCaches();
+  auto* fx = ArenaNew<SpriteChainEffect>(SceneEffectParams{});
+  fx->Start();
+  EffectMessageData data;
+  const auto send = [&](std::int32_t chain, std::int32_t chainState) {
+    data.word[0] = chain;
+    data.word[1] = chainState;
+    fx->Message(SpriteChainEffect::kStateMessage, data);
+  };
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 120 == 0) {
+      for (int c = 0; c < SpriteChainEffect::kChains; ++c) {
+        send(c, 1);
+        send(c, 2);
+      }
+    }
+    game->state->Time += 256;
+    const std::uint32_t now = game->state->Time;
+    NodePool16& splashes = fx->Splashes();
+    for (int i = 0; splashes.LiveCount() < NodePool16::Capacity(); ++i) {
+      NodeRecord16* splash = splashes.Take();
+      splash->word[0] = static_cast<std::int32_t>(now - 256 * (i % 30));
+      splash->word[1] = 1'344 + 8 + 24 * i;
+      splash->word[2] = 8 + 5 * i;
+    }
+    ++step;
+    gSorted->Frame(24, step, [&] { fx->DrawAfterMap(); });
+  }
+  state.counters["splashes"] = fx->Splashes().LiveCount();
+  game->state->Time = time;
+  game->sceneKind = kind;
+  game->scene = shown;
+  map.SetScroll(scrollX, scrollY);
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_SpriteChainFrame)->Name("BM_EffectFrame/chains")->Unit(benchmark::kMicrosecond);
+
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
 }
@@ -1600,6 +2101,62 @@ void BM_FrameGoal(benchmark::State& state) {
 BENCHMARK(BM_FrameGoal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Effect 31 on the layered sample map at its top-left corner, with the game's 24 actors drawn
+// by the game and the leader behind the wall on a marked cell: the effect's check before the
+// map, the map's frame, the other actors, then the leader's shadow and body through two cover
+// masks each, drawn plainly and see-through.
+void BM_LeaderOverlayFrame(benchmark::State& state) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr) return;
+  constexpr int kShown = 24;
+  if (game->actorCount < kShown) return;
+  LayeredChipMap& map = gLayered->Map();
+  ::Map* const shown = game->scene;
+  const std::uint32_t sceneKind = game->sceneKind;
+  const std::int32_t count = game->actorCount;
+  std::vector<Actor> kept(kShown);
+  map.SetScroll(0, 0);
+  map.ResetCaches();
+  game->scene = &map;
+  game->sceneKind = 0;
+  game->actorCount = kShown;
+  for (int i = 0; i < kShown; ++i) {
+    Actor& a = *game->actors[i];
+    kept[i] = a;
+    a.DispPosX = 24 + (i % 6) * 80;
+    a.DispPosY = 72 + (i / 6) * 72;
+    a.DispPosZ = 32;
+  }
+  Actor& leader = *game->actors[0];
+  leader.DispPosX = 7 * 16 + 8;
+  leader.DispPosY = 3 * 16;
+  const std::uint8_t mark = map.Cell(7, 3).cellFlags;
+  map.Cell(7, 3).cellFlags |= leader_overlay::kMarkedCell;
+  game->BuildDrawList();
+  LeaderOverlayEffect effect{SceneEffectParams{}};
+  for (auto _ : state) {
+    game->state->Time += 256;
+    effect.DrawBeforeMap();
+    gLayered->Frame();
+    LockInfo back{};
+    if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+      game->DrawActorsMatching(&back, ActorStatus::kNormalValue, ActorStatus::kNormalMask);
+      ScreenTable.Unlock(&back);
+    }
+    effect.DrawLast();
+  }
+  state.counters["covering"] = effect.Covering() ? 1 : 0;
+  map.Cell(7, 3).cellFlags = mark;
+  for (int i = 0; i < kShown; ++i) *game->actors[i] = kept[i];
+  game->actorCount = count;
+  game->BuildDrawList();
+  game->sceneKind = sceneKind;
+  game->scene = shown;
+}
+BENCHMARK(BM_LeaderOverlayFrame)
+    ->Name("BM_EffectFrame/leader_overlay")
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -1638,6 +2195,13 @@ int main(int argc, char** argv) {
   AddMetaballEntries(entries);
   AddArmEntries(entries);
   AddGeometryEntries(entries);
+  AddChainEntries(entries);
+  AddSpriteEffectEntries(entries);
+  // The ground contact effect's ring and print chips and its ring patterns.
+  entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
+  entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
+  AddMarkerLinesEntries(entries);
+  AddLitEffectEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -1662,6 +2226,10 @@ int main(int argc, char** argv) {
     gCloudLayer = &cloudLayer;
     TogetherBench together;
     gTogether = &together;
+    LitEffectBench wanderers(LitCase::kWanderers);
+    gLitEffects[0] = &wanderers;
+    LitEffectBench chipLights(LitCase::kChipLights);
+    gLitEffects[1] = &chipLights;
     TileAnimationBench tileAnimation;
     gTileAnimation = &tileAnimation;
     ArmBench arms;
@@ -1692,6 +2260,17 @@ int main(int argc, char** argv) {
         {"BM_TileAnimationFrame/own_picture", "15 tile animation, own picture (layered)", kGoal},
         {"BM_LayeredFrame/static", "layered frame, no effect", kGoal},
         {"BM_LightWeatherCloudFrame", "6 + 23 + 20 together", kGoal},
+        {"BM_EffectFrame/chains", "27 sprite chains, falling, 16 splashes", kGoal},
+        {"BM_EffectFrame/sprite_list", "2 sprite list, 64 emitters", kGoal},
+        {"BM_EffectFrame/actor_anim", "3 animated actor", kGoal},
+        {"BM_EffectFrame/ground_wading", "13 ground contact, 16 wading (layered)", kGoal},
+        {"BM_EffectFrame/ground_prints", "13 ground contact, 64 prints (layered)", kGoal},
+        {"BM_EffectFrame/ground_tint", "13 ground contact, 24 actors in zones", kGoal},
+        {"BM_EffectFrame/marker_lines_soft", "16 marker lines, software", kGoal},
+        {"BM_EffectFrame/marker_lines_3d", "16 marker lines, device", kGoal},
+        {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
+        {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
+        {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

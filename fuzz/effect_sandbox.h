@@ -43,7 +43,9 @@
 #include "tools/archive/archive_writer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/effect_grids.h"
+#include "tools/effect_writers/ground_chips.h"
 #include "tools/effect_writers/tile_animation_writer.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -61,6 +63,8 @@ inline constexpr std::uint32_t kEffectArchive = 6;
 inline constexpr int kMaxScreenCallsAFrame = 200'000;
 inline constexpr std::int32_t kViewWidth = 528;
 inline constexpr std::int32_t kViewHeight = 336;
+// The row of the layered map whose cells carry attribute bit 0x20.
+inline constexpr int kMarkedLayeredRow = 3;
 
 inline std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
   return 0;
@@ -193,13 +197,15 @@ inline std::vector<std::uint8_t> Image(std::int32_t width, std::int32_t height,
 }
 
 // The files of the wave texture (textures and still pictures of indexes 0..3), the mesh
-// ripple's texture, the jointed arms' picture, chips and patterns, and the sky light's glow
-// records, beam grid, palette and spark chips: small pictures and grids of the right forms.
+// ripple's texture, the fountain's texture, the jointed arms' picture, chips and patterns, and the
+// sky light's glow records, beam grid, palette and spark chips: small pictures and grids of the
+// right forms.
 inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
   for (FileId id = 0x6005; id <= 0x600C; ++id) {
     entries[id] = qrvtools::ArchiveEntry::Packed(Image(256, 256, id % 2 == 0 ? 32 : 20));
   }
   entries[0x6023] = qrvtools::ArchiveEntry::Packed(Image(64, 64, 24));
+  entries[0x6022] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 28));
   entries[0x601E] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 32));
   std::vector<qrvtools::ChipFields> chips(8);
   for (std::size_t k = 0; k < chips.size(); ++k) {
@@ -214,12 +220,29 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
     patterns[k][0] = static_cast<std::uint16_t>(k % chips.size());
   }
   entries[0x6043] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  // The wandering lights' glow sprite.
+  entries[0x6036] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  entries[0x6037] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
   entries[0x603F] =
       qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(qrvtools::SampleMapChips()));
   std::vector<std::uint16_t> grid(qrvtools::kSkyBeamEntries);
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<std::uint16_t>(i * 7 % 41);
   entries[0x6040] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildWordGrid(grid));
   entries[0x6041] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 32));
+  // The ground contact effect's ring and print chips and its ring patterns.
+  entries[0x6011] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundChips());
+  entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
+  // The sprite list's sheet, and the animated actors' two chip sets with their patterns.
+  for (const FileId id : {0x6004, 0x6000, 0x600F}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  }
+  for (const FileId id : {0x6001, 0x6010}) {
+    entries[id] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
+  }
+  // The chains' link sheet, splash chips and splash patterns.
+  entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
+  entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
+  entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
 }
 
 struct Sandbox {
@@ -255,7 +278,10 @@ struct Sandbox {
     sortedMap = qrvtools::BuildMapFile(qrvtools::SampleMapSpec());
     layeredChips = qrvtools::BuildMapChipFile(qrvtools::SampleLayeredChips());
     layeredComposites = qrvtools::BuildCompositeFile(std::vector<qrvtools::CompositeFields>(1));
-    layeredMap = qrvtools::BuildMapFile(qrvtools::SampleLayeredMapSpec());
+    qrvtools::MapFileSpec layeredSpec = qrvtools::SampleLayeredMapSpec();
+    // The wall's foot marked 0x20, for the effects bound to marked cells.
+    for (int x = 0; x < 16; ++x) layeredSpec.Cell(x, kMarkedLayeredRow).flags |= 0x20;
+    layeredMap = qrvtools::BuildMapFile(layeredSpec);
     game = new Game();
     game->SetMode(kModeField);
   }

@@ -17,6 +17,7 @@
 //   3 actor field: u8 actor, u8 field, i32 value (a position field takes its low 16 bits);
 //   4 the device path switched;
 //   5 an effect added mid-scene (as script command 125 does, without Start or Prepare);
+//   6 map cell: u8 x, u8 y (wrapped onto the grid), u8 attribute bits set (marked ground);
 //   other: ignored.
 // The frames of one input are bounded by kMaxFrames, so an input runs well under a second.
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_message.h"
 #include "game/effects/base/scene_effect.h"
+#include "game/field/maps/map.h"
 #include "host/random.h"
 
 namespace {
@@ -48,6 +50,16 @@ constexpr std::int32_t kEffectTypes[] = {
     20,  // cloud layer
     23,  // weather
     26,  // sky light
+    16,  // marker lines
+    0,   // chip strip
+    31,  // leader overlay
+    21,  // wandering lights
+    7,   // chip lights
+    9,   // light presets
+    13,  // ground contact
+    2,   // sprite list
+    3,   // actor chip animation
+    27,  // sprite chains
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 
@@ -194,6 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5:
         AddEffect(game, in);
         break;
+      case 6: {
+        const std::uint32_t x = in.Byte() % kMapColumns;
+        const std::uint32_t y = in.Byte() % kMapRows;
+        const auto bits = static_cast<std::uint8_t>(in.Byte());
+        if (game.scene != nullptr) game.scene->Cell(x, y).cellFlags |= bits;
+        break;
+      }
       default:
         break;
     }

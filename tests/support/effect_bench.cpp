@@ -12,6 +12,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
+#include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -155,6 +156,7 @@ struct EffectBench::Impl {
   std::vector<std::string> passLog;
   // The tile lists the last frame filled: composing swaps the map's two buffers.
   TileListBuffer* drawnLists = nullptr;
+  int packedReads = 0;
 };
 
 void PrintTo(const BenchNode& node, std::ostream* out) {
@@ -194,6 +196,7 @@ EffectBench::EffectBench(EffectBenchOptions options)
   SoundLog::sounds = &impl_->sounds;
   SoundLog::frame = &frame_;
   impl_->previousObserver = Mixer.SetPlayObserver(&SoundLog::Played);
+  SetArchiveHooks({.feed = [impl = impl_.get()] { ++impl->packedReads; }, .wait = {}});
 
   Game& game = impl_->game.emplace();
   game.SetMode(kModeField);
@@ -248,6 +251,7 @@ EffectBench::EffectBench(EffectBenchOptions options)
 
 EffectBench::~EffectBench() {
   Mixer.SetPlayObserver(impl_->previousObserver);
+  SetArchiveHooks({});
   SoundLog::sounds = nullptr;
   SoundLog::frame = nullptr;
   // The game and its map go before the screen they draw on, and the layer the field mode made
@@ -404,6 +408,8 @@ std::uint64_t EffectBench::BackChecksum(const RECT& area) {
 std::vector<std::string>& EffectBench::deviceLog() { return impl_->device.log; }
 
 std::vector<EffectBench::PlayedSound>& EffectBench::sounds() { return impl_->sounds; }
+
+int EffectBench::packedReads() const { return impl_->packedReads; }
 
 std::uint64_t Fnv1a64(const std::uint16_t* pixels, int pitch, const RECT& area) {
   std::uint64_t hash = 0xCBF29CE484222325ull;

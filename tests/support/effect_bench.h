@@ -173,6 +173,8 @@ class EffectBench {
     bool operator==(const PlayedSound&) const = default;
   };
   std::vector<PlayedSound>& sounds();
+  // Packed archive reads (chip sets, pictures, ...) since the bench was made.
+  int packedReads() const;
 
  private:
   struct Impl;

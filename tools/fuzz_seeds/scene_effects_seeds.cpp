@@ -13,16 +13,27 @@ namespace {
 
 // The indices of the target's effect type table.
 enum TypeIndex : std::uint8_t {
-  kLightMap = 0,
-  kWaveTexture = 1,
-  kMetaball = 2,
-  kTileAnimation = 3,
-  kMeshRipple = 4,
-  kJointedArms = 5,
-  kCloudLayer = 6,
-  kWeather = 7,
-  kSkyLight = 8,
-  kTypeCount = 9,
+  // Numbered in order, one line each, so a new type is one line at the end, before the count.
+  kLightMap,
+  kWaveTexture,
+  kMetaball,
+  kTileAnimation,
+  kMeshRipple,
+  kJointedArms,
+  kCloudLayer,
+  kWeather,
+  kSkyLight,
+  kMarkerLines,
+  kChipStrip,
+  kLeaderOverlay,
+  kWanderingLights,
+  kChipLights,
+  kLightPresets,
+  kGroundContact,
+  kSpriteList,
+  kActorAnim,
+  kSpriteChains,
+  kTypeCount,
 };
 // The indices of the target's table of message ids.
 enum MessageIndex : std::uint8_t {
@@ -119,6 +130,13 @@ class Input {
     EffectBytes(effect);
     return *this;
   }
+  Input& MarkCell(std::uint8_t x, std::uint8_t y, std::uint8_t bits) {
+    Byte(6);
+    Byte(x);
+    Byte(y);
+    Byte(bits);
+    return *this;
+  }
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -144,14 +162,39 @@ class Input {
 const std::vector<std::int32_t> kLightParams = {255, 200, 160, 64, 256, 256, 256, 256};
 const Input::ActorSpec kLeader{200, 160, 0, 0, 256, -256};
 const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
+// Steam from the sample map's roof cells (second chip field 2), and a flame at cell (12, 9) of
+// four frames, two frames a step, the last held three steps.
+const std::vector<std::int32_t> kSteamParams = {0, 8, 60, 20, 3, 2, 256, 4, 25, 25, 2};
+const std::vector<std::int32_t> kActorAnimParams = {12, 9, 0, 0, 0, 0, 0, 4, 2, 3};
 
 void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   const auto write = [&folder](const std::string& name, const Input& input) {
     qrvtools::WriteSeed(folder, name, input.Bytes());
   };
   const char* const kinds[] = {"layered", "sorted", "overlay", "sorted3"};
-  const char* const types[] = {"light", "wave",  "metaball", "tiles", "ripple",
-                               "arms",  "cloud", "weather",  "sky"};
+  // clang-format off
+  const char* const types[] = {
+      "light",
+      "wave",
+      "metaball",
+      "tiles",
+      "ripple",
+      "arms",
+      "cloud",
+      "weather",
+      "sky",
+      "fountain",
+      "strip",
+      "leader",
+      "wanderers",
+      "chiplights",
+      "presets",
+      "ground",
+      "steam",
+      "actor",
+      "chains",
+  };
+  // clang-format on
   static_assert(std::size(types) == kTypeCount);
   for (std::uint8_t kind = 0; kind < 4; ++kind) {
     for (const bool device : {false, true}) {
@@ -160,6 +203,10 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         std::vector<std::int32_t> params;
         if (type == kLightMap) params = kLightParams;
         if (type == kTileAnimation) params = {0, 30};
+        if (type == kChipLights) params = {0, 1, 40, 48, 32, 8};
+        if (type == kLightPresets) params = {3, 2, 5, 7, 1, 0, 0, 0, 0, 15, 20, 8};
+        if (type == kSpriteList) params = kSteamParams;
+        if (type == kActorAnim) params = kActorAnimParams;
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -167,6 +214,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kMeshRipple) input.Message(kMsg268, 0, 1);
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
+        if (type == kLightPresets) input.RawMessage(266, 2, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -248,6 +296,47 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                .Message(kMsg269)
                                .Message(kMsg260)
                                .Frames(2));
+  // The leader on the layered map's marked row (3), moved within a cell, off the row, placed
+  // relative to the view, hidden, and down to a depth near the wall's.
+  Input leader(0, false);
+  leader.Effects({{kLeaderOverlay, {}}}).Actors({{5, 3, 2, 0, 0, 0}}).Frames(1);
+  leader.ActorField(0, 3, 87).Frames(1).ActorField(0, 4, 64).Frames(1);
+  leader.ActorField(0, 4, 48).ActorField(0, 6, 0x40).Frames(1).ActorField(0, 6, 0x80).Frames(1);
+  leader.ActorField(0, 6, 0).ActorField(0, 5, 17).ActorField(0, 4, 63).Frames(1);
+  write("leader-marked-walk", leader);
+  // Sprite lists and animated actors from sixteen zeros (as a script's AddEffect gives them),
+  // with negative periods and spreads, a chip set that does not exist, two actors sharing a
+  // set, and a script's message 0 without the query.
+  write("steam-actor-odd-params",
+        Input(2, false)
+            .Effects({{kSpriteList, {}},
+                      {kSpriteList, {0, -8, -60, -300, -3, 7, 99, -1, 250, 400, 1}},
+                      {kActorAnim, {}},
+                      {kActorAnim, {12, 9, 0, 7, 0, 0, -5, -4, -2, -9}}})
+            .Actors({kLeader})
+            .Frames(2)
+            .Message(kMsg0, 0x6000, 0x6001)
+            .Jump(0xFFFF'FF00)
+            .Frames(2, 60'000));
+  write("actor-shared-set", Input(0, false)
+                                .Effects({{kActorAnim, kActorAnimParams},
+                                          {kActorAnim, kActorAnimParams},
+                                          {kActorAnim, {2, 2, 0, 1, 0, 5, 1, 3, 1, 1}}})
+                                .Actors({kLeader})
+                                .Frames(3)
+                                .AddLater({kActorAnim, kActorAnimParams})
+                                .Frames(2));
+  // The chains released, dropped and laid out again, with chains and states out of range.
+  Input chains(1, false);
+  chains.Effects({{kSpriteChains, {}}}).Actors({kLeader});
+  for (int c = 0; c < 4; ++c) chains.RawMessage(275, c, 2);
+  chains.Frames(2).RawMessage(275, 1, 3).RawMessage(275, 2, 3).Frames(2, 600);
+  chains.RawMessage(275, -1, 2)
+      .RawMessage(275, 4, 1)
+      .RawMessage(275, 1000, 3)
+      .RawMessage(275, 0, 7);
+  chains.RawMessage(275, 0, 1).Jump(0x8000'0000u).Frames(1).RawMessage(275, 0, 2).Frames(1, 0);
+  write("chains-states", chains);
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})
@@ -255,6 +344,71 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                         .Frames(2)
                                         .SwitchPath()
                                         .Frames(2));
+  // The lit effects under a light map: wanderers on a quarter-speed clock (drifting in from
+  // the edges), chip lights with a zero period, presets chosen out of range and in range.
+  write("wanderers-lit-slow", Input(1, false)
+                                  .Effects({{kLightMap, kLightParams}, {kWanderingLights, {}}})
+                                  .Actors({kLeader})
+                                  .Frames(4, 64)
+                                  .Jump(30'720)
+                                  .Frames(2, 64)
+                                  .Message(kMsg8, 0x7FFF'0000, 16));
+  write("chiplights-lit-extremes",
+        Input(0, true)
+            .Effects({{kLightMap, kLightParams},
+                      {kChipLights, {1, 0, -2'147'483'647 - 1, 2'147'483'647, 2'147'483'647, 0}},
+                      {kChipLights, {0, 1, 40, 48, 32, -3}}})
+            .Actors({kLeader})
+            .Frames(2)
+            .SwitchPath()
+            .Frames(2));
+  write("presets-indexes", Input(3, false)
+                               .Effects({{kLightPresets, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}})
+                               .Actors({})
+                               .RawMessage(266, -1, 0)
+                               .RawMessage(266, 4, 0)
+                               .RawMessage(266, 1000, 0)
+                               .RawMessage(266, 3, 0)
+                               .Frames(1));
+
+  // Ground contact in its three modes: the ring of wading actors tracked by message 267 and
+  // re-tinted by message 2, prints of a walking leader on marked cells, and zone tints, with
+  // actor numbers out of range and a wading actor moved through the water line.
+  const auto marked = [](Input& input, std::uint8_t bits) -> Input& {
+    for (std::uint8_t x = 10; x < 16; ++x) {
+      for (std::uint8_t y = 8; y < 12; ++y) input.MarkCell(x, y, bits);
+    }
+    return input;
+  };
+  Input wading(0, false);
+  wading.Effects({{kGroundContact, {0, 0}}}).Actors({{200, 160, 0, 0, 0, 0}, kLamp});
+  marked(wading, 0x30)
+      .RawMessage(267, 1, 1)
+      .RawMessage(267, -1, 5)
+      .RawMessage(267, 1000, 0)
+      .Frames(1)
+      .ActorField(0, 5, -20)
+      .RawMessage(2, 16, 8)
+      .Frames(1)
+      .ActorField(1, 4, 20'000)
+      .RawMessage(2, 32, 32)
+      .Frames(2, 15'360);
+  write("ground-wading", wading);
+  for (const std::uint8_t kind : {0, 2}) {
+    Input prints(kind, false);
+    prints.Effects({{kGroundContact, {1, 0, 16}}}).Actors({kLeader});
+    marked(prints, 0x20).Frames(1);
+    for (int step = 1; step <= 3; ++step) {
+      prints.ActorField(0, 3, 200 + 5 * step).Frames(1, 4096);
+    }
+    prints.RawMessage(267, 0, 0).Jump(15'359).Frames(1, 1);
+    write(std::string("ground-prints-") + kinds[kind], prints);
+  }
+  Input zones(1, false);
+  zones.Effects({{kGroundContact, {2, 5, 0, 255, 64, 0, 200, 1, 3, 6}}})
+      .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
+  marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
+  write("ground-zones", zones);
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ class FixedPool {
       return *this;
     }
     bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    // Puts the iterator on `index` as it is, live or not (a caller resuming a walk); anything
+    // outside the pool is the end. Advancing goes on to the next live record after it.
+    void MoveTo(std::int32_t index) {
+      index_ = index >= 0 && index < Capacity() ? index : Capacity();
+    }
+    // The record's index; Capacity () at the end.
+    std::int32_t Index() const { return index_; }
 
    private:
     void Skip() {

@@ -6,7 +6,17 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/ground_contact_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -32,38 +42,38 @@ SceneEffect* Make(const SceneEffectParams& params) {
 // nothing; a placeholder in the list would change what broadcasts return.
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
-    nullptr,  // 0 ChipStripEffect
+    &Make<ChipStripEffect>,  // 0 ChipStripEffect
     nullptr,  // 1 ChipWarpEffect (flag 0)
-    nullptr,  // 2 SpriteListEffect
-    nullptr,  // 3 ActorChipAnimEffect
+    &Make<SpriteListEffect>,  // 2 SpriteListEffect
+    &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
-    nullptr,  // 7 ChipLightEffect
+    &Make<ChipLightEffect>,  // 7 ChipLightEffect
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
-    nullptr,  // 9 MapLightPresetEffect
+    &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
-    nullptr,  // 13 GroundContactEffect
+    &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
-    nullptr,  // 16 MarkerLinesEffect
+    &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
     nullptr,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
-    nullptr,  // 21 WanderingLightEffect
+    &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
-    nullptr,  // 27 SpriteChainEffect
+    &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
-    nullptr,  // 31 LeaderOverlayEffect
+    &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on
 };

@@ -144,7 +144,7 @@ TEST_F(EffectListTest, TypesOutOfRangeAndNullEffectsAddNothing) {
 }
 
 TEST(EffectFactoryTest, TheGameMakesNoEffectUntilTheClassesExist) {
-  for (std::int32_t type : {0, 16, 32})
+  for (std::int32_t type : {1, 19, 32})
     EXPECT_EQ(CreateSceneEffect(type, SceneEffectParams{}), nullptr);
 }
 

@@ -12,7 +12,17 @@
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
+#include "game/effects/ground/chip_strip_effect.h"
+#include "game/effects/ground/ground_contact_effect.h"
+#include "game/effects/ground/leader_overlay_effect.h"
+#include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/lighting/map_light_preset_effect.h"
+#include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/marker_lines_effect.h"
+#include "game/effects/sprites/sprite_chain_effect.h"
+#include "game/effects/sprites/sprite_list_effect.h"
+#include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
@@ -22,7 +32,8 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {6, 8, 10, 15, 17, 18, 20, 23, 26};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
+                                               16, 17, 18, 20, 21, 23, 26, 27, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -44,15 +55,25 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
     std::int32_t type;
     bool (*is)(SceneEffect*);
   } cases[] = {
+      {0, [](SceneEffect* e) { return dynamic_cast<ChipStripEffect*>(e) != nullptr; }},
+      {2, [](SceneEffect* e) { return dynamic_cast<SpriteListEffect*>(e) != nullptr; }},
+      {3, [](SceneEffect* e) { return dynamic_cast<ActorChipAnimEffect*>(e) != nullptr; }},
       {6, [](SceneEffect* e) { return dynamic_cast<LightMap*>(e) != nullptr; }},
+      {7, [](SceneEffect* e) { return dynamic_cast<ChipLightEffect*>(e) != nullptr; }},
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
+      {9, [](SceneEffect* e) { return dynamic_cast<MapLightPresetEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
+      {13, [](SceneEffect* e) { return dynamic_cast<GroundContactEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
+      {16, [](SceneEffect* e) { return dynamic_cast<MarkerLinesEffect*>(e) != nullptr; }},
       {17, [](SceneEffect* e) { return dynamic_cast<MeshRippleEffect*>(e) != nullptr; }},
       {18, [](SceneEffect* e) { return dynamic_cast<JointedArmEffect*>(e) != nullptr; }},
       {20, [](SceneEffect* e) { return dynamic_cast<CloudLayerEffect*>(e) != nullptr; }},
+      {21, [](SceneEffect* e) { return dynamic_cast<WanderingLightEffect*>(e) != nullptr; }},
       {23, [](SceneEffect* e) { return dynamic_cast<WeatherEffect*>(e) != nullptr; }},
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
+      {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
+      {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
