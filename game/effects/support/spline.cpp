@@ -54,10 +54,11 @@ void* Spline::Init(const SplinePoint* points, std::int32_t n, void* block) {
   count = 0;
   degenerate = true;
   t = mx = my = x = y = nullptr;
-  if (n <= 0 || points == nullptr) return block;
+  if (n <= 0) return block;
   void* end = block == nullptr
                   ? nullptr
                   : static_cast<std::byte*>(block) + static_cast<std::size_t>(n) * kBytesPerPoint;
+  if (points == nullptr) return end;
 
   const SplinePoint* firstUsable = nullptr;
   bool allUsable = true;
