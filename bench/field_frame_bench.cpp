@@ -806,11 +806,16 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t time_ = 0;
 };
 
-LitEffectBench* gLitEffects[2] = {};
-
+// Made for its own run and given back to the arena afterwards: the fixtures that live through
+// the whole program already fill most of the game's fixed arena.
 void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
-  int step = 0;
-  for (auto _ : state) gLitEffects[static_cast<int>(which)]->Frame(++step, LightCase::kSoftware);
+  void* const mark = ArenaAlloc(0);
+  {
+    LitEffectBench bench(which);
+    int step = 0;
+    for (auto _ : state) bench.Frame(++step, LightCase::kSoftware);
+  }
+  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_LitEffectFrame, wandering_lights, LitCase::kWanderers)
     ->Name("BM_EffectFrame/wandering_lights")
@@ -2226,10 +2231,6 @@ int main(int argc, char** argv) {
     gCloudLayer = &cloudLayer;
     TogetherBench together;
     gTogether = &together;
-    LitEffectBench wanderers(LitCase::kWanderers);
-    gLitEffects[0] = &wanderers;
-    LitEffectBench chipLights(LitCase::kChipLights);
-    gLitEffects[1] = &chipLights;
     TileAnimationBench tileAnimation;
     gTileAnimation = &tileAnimation;
     ArmBench arms;
