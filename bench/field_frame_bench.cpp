@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,7 @@
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/support/spline.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
@@ -804,11 +806,16 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t time_ = 0;
 };
 
-LitEffectBench* gLitEffects[2] = {};
-
+// Made for its own run and given back to the arena afterwards: the fixtures that live through
+// the whole program already fill most of the game's fixed arena.
 void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
-  int step = 0;
-  for (auto _ : state) gLitEffects[static_cast<int>(which)]->Frame(++step, LightCase::kSoftware);
+  void* const mark = ArenaAlloc(0);
+  {
+    LitEffectBench bench(which);
+    int step = 0;
+    for (auto _ : state) bench.Frame(++step, LightCase::kSoftware);
+  }
+  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_LitEffectFrame, wandering_lights, LitCase::kWanderers)
     ->Name("BM_EffectFrame/wandering_lights")
@@ -1643,6 +1650,57 @@ BENCHMARK_CAPTURE(BM_SkyLightFrame, device, true, 60'000)->Unit(benchmark::kMicr
 // Before the beams: group 2's glow cells and the sparks alone.
 BENCHMARK_CAPTURE(BM_SkyLightFrame, before_beams, false, 40'000)->Unit(benchmark::kMicrosecond);
 
+// A curved flight path of 30 points evaluated 1,000 times across 0..1, beside 1,000 points of a
+// straight line between its ends: what a curved path costs over a straight one.
+constexpr int kSplinePoints = 30;
+constexpr int kSplineEvaluations = 1000;
+
+std::vector<SplinePoint> SplineBenchPath() {
+  std::vector<SplinePoint> path;
+  for (int i = 0; i < kSplinePoints; ++i) {
+    path.push_back({16.0 * i, 120 + 80 * std::sin(i * 0.7) + (i % 3) * 9.5});
+  }
+  return path;
+}
+
+void BM_SplineEval(benchmark::State& state) {
+  void* const mark = ArenaAlloc(0);
+  const std::vector<SplinePoint> path = SplineBenchPath();
+  Spline spline;
+  spline.Init(path.data(), kSplinePoints, nullptr);
+  for (auto _ : state) {
+    SplinePoint sum{0, 0};
+    for (int i = 0; i < kSplineEvaluations; ++i) {
+      SplinePoint p;
+      spline.Eval(p, i / (kSplineEvaluations - 1.0));
+      sum.x += p.x;
+      sum.y += p.y;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK(BM_SplineEval)->Unit(benchmark::kMicrosecond);
+
+void BM_LineEval(benchmark::State& state) {
+  const std::vector<SplinePoint> path = SplineBenchPath();
+  const SplinePoint* const ends = path.data();
+  for (auto _ : state) {
+    const SplinePoint a = ends[0];
+    const SplinePoint b = ends[kSplinePoints - 1];
+    SplinePoint sum{0, 0};
+    for (int i = 0; i < kSplineEvaluations; ++i) {
+      const double t = i / (kSplineEvaluations - 1.0);
+      sum.x += a.x + (b.x - a.x) * t;
+      sum.y += a.y + (b.y - a.y) * t;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LineEval)->Unit(benchmark::kMicrosecond);
+
 // The spark fountain over the busy sorted frame with 24 walking sprites, the view centred on
 // its marker: 512 lines into the back buffer (software) or the textured envelope (device).
 void AddMarkerLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
@@ -2173,10 +2231,6 @@ int main(int argc, char** argv) {
     gCloudLayer = &cloudLayer;
     TogetherBench together;
     gTogether = &together;
-    LitEffectBench wanderers(LitCase::kWanderers);
-    gLitEffects[0] = &wanderers;
-    LitEffectBench chipLights(LitCase::kChipLights);
-    gLitEffects[1] = &chipLights;
     TileAnimationBench tileAnimation;
     gTileAnimation = &tileAnimation;
     ArmBench arms;
@@ -2218,6 +2272,7 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
+        {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);

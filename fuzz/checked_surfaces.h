@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz/require.h"
 #include "game/core/devices/plugin_host.h"
@@ -16,10 +17,15 @@ inline LockOfSurface& CheckedLockOf() {
   return lockOf;
 }
 
+// The harness's own pixel loops are left out of the coverage instrumentation: traced, their
+// per-pixel comparisons took half of every run and told the fuzzer nothing about the game. The
+// address sanitizer still checks every pixel they touch.
+#define QRV_HARNESS_LOOP __attribute__((no_sanitize("coverage")))
+
 // Copies srcRect of src to (x, y) of dst; both must lie inside their surfaces, as the clipped
 // blits promise.
-inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
-                       const RECT* rect, bool keyed) {
+QRV_HARNESS_LOOP inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y,
+                                        SurfaceHandle* src, const RECT* rect, bool keyed) {
   const LockInfo from = CheckedLockOf()(src);
   const LockInfo to = CheckedLockOf()(dst);
   Require(rect->left >= 0 && rect->top >= 0 &&
@@ -34,8 +40,30 @@ inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std::int32_t y, Surfa
     const std::uint16_t* s =
         from.bits + static_cast<std::size_t>(rect->top + r) * from.pitch + rect->left;
     std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r) * to.pitch + x;
+    if (!keyed) {
+      // A row at a time: the sanitizer checks both ranges once instead of every pixel.
+      std::memmove(d, s, static_cast<std::size_t>(w) * sizeof(std::uint16_t));
+      continue;
+    }
     for (std::int32_t c = 0; c < w; ++c) {
-      if (!keyed || s[c] != 0) d[c] = s[c];
+      if (s[c] != 0) d[c] = s[c];
+    }
+  }
+  return true;
+}
+
+// Fills rect (null: the whole surface) with colour; the rectangle must lie inside it.
+QRV_HARNESS_LOOP inline bool CheckedFill(SurfaceHandle* handle, std::uint32_t colour,
+                                         const RECT* rect) {
+  const LockInfo info = CheckedLockOf()(handle);
+  RECT r = rect != nullptr ? *rect
+                           : RECT{0, 0, static_cast<std::int32_t>(info.width),
+                                  static_cast<std::int32_t>(info.height)};
+  Require(r.left >= 0 && r.top >= 0 && r.right <= static_cast<std::int32_t>(info.width) &&
+          r.bottom <= static_cast<std::int32_t>(info.height));
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    for (std::int32_t x = r.left; x < r.right; ++x) {
+      info.bits[static_cast<std::size_t>(y) * info.pitch + x] = static_cast<std::uint16_t>(colour);
     }
   }
   return true;
@@ -48,21 +76,7 @@ inline void InstallCheckedSurfaces(LockOfSurface lockOf) {
     return true;
   };
   ScreenTable.Unlock = [](LockInfo*) { return true; };
-  ScreenTable.FillScreen = [](SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
-    const LockInfo info = CheckedLockOf()(handle);
-    RECT r = rect != nullptr ? *rect
-                             : RECT{0, 0, static_cast<std::int32_t>(info.width),
-                                    static_cast<std::int32_t>(info.height)};
-    Require(r.left >= 0 && r.top >= 0 && r.right <= static_cast<std::int32_t>(info.width) &&
-            r.bottom <= static_cast<std::int32_t>(info.height));
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      for (std::int32_t x = r.left; x < r.right; ++x) {
-        info.bits[static_cast<std::size_t>(y) * info.pitch + x] =
-            static_cast<std::uint16_t>(colour);
-      }
-    }
-    return true;
-  };
+  ScreenTable.FillScreen = CheckedFill;
   ScreenTable.Blt = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,
                        const RECT* rect) { return CheckedBlt(dst, x, y, src, rect, false); };
   ScreenTable.BltThru = [](SurfaceHandle* dst, std::int32_t x, std::int32_t y, SurfaceHandle* src,

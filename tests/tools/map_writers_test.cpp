@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -115,6 +117,53 @@ TEST(MapText, ErrorsNameTheLine) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
+}
+
+// One entry for each of the sprite, ground and light effects a map places: its kind is the
+// effect type + 1, and its parameters reach the file as written, negative ones included.
+TEST(MapText, EffectLinesOfTheSpriteGroundAndLightEffects) {
+  struct Line {
+    std::int32_t kind;
+    std::array<std::int32_t, 16> params;
+  };
+  const Line lines[] = {
+      {28, {}},                                                      // sprite chains
+      {14, {0, 5, 0, 64, 96, 160, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // ground contact, wading
+      {14, {1, 0, 64}},                                              // ground contact, prints
+      {14, {2, 0, 0, 255, 128, 0, 200, 3, 4, -5}},                   // ground contact, tint
+      {22, {}},                                                      // wandering lights
+      {17, {1}},                                                     // marker lines
+      {3, {0, 8, 60, 50, 3, 2, 4, 10, 0, 0, 9}},                     // sprite list
+      {4, {40, 36, 2, 0, 0, 0, 1, 4, 2, 3}},                         // animated actor
+      {1, {-1}},                                                     // chip strip
+      {32, {}},                                                      // leader overlay
+      {8, {1, 7, 40, 64, 24, 90}},                                   // chip lights
+      {10, {-48, 2, 8, 0, 1, 0, 32, -1, -2, 255, 15, 15}},           // light presets
+  };
+  std::string text = "rect 0 0 128 100 1\n";
+  for (const Line& line : lines) {
+    text += "effect " + std::to_string(line.kind);
+    for (std::int32_t p : line.params) text += " " + std::to_string(p);
+    text += "\n";
+  }
+  const qrvtools::MapText map = qrvtools::ParseMapText(text, ".");
+  constexpr std::size_t kCount = std::size(lines);
+  ASSERT_EQ(map.spec.effectCount, static_cast<std::int32_t>(kCount));
+  const std::vector<std::uint8_t> file = qrvtools::BuildMapFile(map.spec);
+  const auto word = [&file](std::size_t at) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(file[at]) |
+                                     static_cast<std::uint32_t>(file[at + 1]) << 8 |
+                                     static_cast<std::uint32_t>(file[at + 2]) << 16 |
+                                     static_cast<std::uint32_t>(file[at + 3]) << 24);
+  };
+  EXPECT_EQ(word(0x1F404), static_cast<std::int32_t>(kCount));
+  for (std::size_t e = 0; e < kCount; ++e) {
+    const std::size_t at = 0x1F408 + 68 * e;
+    EXPECT_EQ(word(at), lines[e].kind) << e;
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(word(at + 4 + 4 * k), lines[e].params[k]) << e;
+  }
+  // The entry after the last stays empty: no effect.
+  EXPECT_EQ(word(0x1F408 + 68 * kCount), 0);
 }
 
 qrvtools::MapFuzzSpec SmallFuzzSpec() {

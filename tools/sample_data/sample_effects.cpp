@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tools/effect_writers/chain_sheets.h"
 #include "tools/effect_writers/effect_grids.h"
+#include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 
 namespace qrvtools {
@@ -112,6 +114,177 @@ std::vector<std::uint8_t> CloudBackdrop() {
   return BuildImage(image);
 }
 
+// The sprite chips below are painted by functions of the pixel; alpha 0 hides a pixel.
+struct Paint {
+  std::uint16_t colour = 0;
+  std::uint8_t alpha = 0;
+};
+
+template <class PixelFn>
+ChipFields PaintChip(PixelFn&& pixel) {
+  ChipFields chip;
+  for (int row = 0; row < 16; ++row) {
+    bool translucent = false;
+    for (int column = 0; column < 16; ++column) {
+      const Paint p = pixel(column, row);
+      chip.pixels[row][column] = p.alpha == 0 ? 0 : p.colour;
+      chip.alphas[row][column] = p.alpha;
+      if (p.alpha == 0) {
+        chip.masks[row] |= static_cast<std::uint16_t>(0x8000 >> column);
+      } else if (p.alpha < 255) {
+        translucent = true;
+      }
+    }
+    chip.flags[row] = translucent ? 0x8000 : 0;
+  }
+  return chip;
+}
+
+std::uint8_t Alpha(double a) {
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255));
+}
+
+// A pattern that shows one chip: the sprite effects draw a pattern's first entry as a single
+// chip, and the first entry is the bottom-left cell.
+PatternCells SingleChipPattern(int chip) {
+  PatternCells cells;
+  cells.fill(kNoChip);
+  cells[12] = static_cast<std::uint16_t>(chip);
+  return cells;
+}
+
+// A flame rising from the middle of a 64 x 64 frame's bottom, flickering over four frames.
+Paint FlamePixel(int x, int y, int frame) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double height = 30.0 + 3.0 * (frame % 2) + 2.0 * (frame / 2);
+  const double up = 61.0 - y;
+  if (up < 0.0 || up > height) return {};
+  const double sway = 2.0 * std::sin(up / 6.0 + frame * kPi / 2.0) * up / height;
+  const double halfWidth = 11.0 * std::sqrt(1.0 - up / height) * std::min(1.0, (up + 4.0) / 10.0);
+  const double off = std::abs(x + 0.5 - 32.0 - sway);
+  if (off > halfWidth) return {};
+  const double core = 1.0 - off / (halfWidth + 0.01);
+  if (core > 0.6 && up < height * 0.6) return {Rgb(31, 30, 20), 255};
+  if (core > 0.3) return {Rgb(31, 21, 4), 255};
+  return {Rgb(28, 8, 2), 200};
+}
+
+std::vector<std::uint8_t> FlameChips(std::vector<PatternCells>& patterns) {
+  std::vector<ChipFields> chips;
+  for (int frame = 0; frame < kSampleFlameFrames; ++frame) {
+    PatternCells cells;
+    cells.fill(kNoChip);
+    for (int cell = 0; cell < 16; ++cell) {
+      const int left = cell % 4 * 16;
+      const int top = cell / 4 * 16;
+      const ChipFields chip =
+          PaintChip([&](int x, int y) { return FlamePixel(left + x, top + y, frame); });
+      bool shown = false;
+      for (std::uint16_t mask : chip.masks) shown = shown || mask != 0xFFFF;
+      if (!shown) continue;
+      cells[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>(chips.size());
+      chips.push_back(chip);
+    }
+    patterns.push_back(cells);
+  }
+  return BuildChips(chips);
+}
+
+// Eight puffs, each rounder, paler and thinner than the one before.
+std::vector<std::uint8_t> SteamChips() {
+  std::vector<ChipFields> chips;
+  for (int k = 0; k < kSampleSteamChips; ++k) {
+    const double radius = 3.0 + 0.6 * k;
+    chips.push_back(PaintChip([&](int x, int y) {
+      const double d = std::hypot(x - 7.5, y - 7.5) / radius;
+      if (d >= 1.0) return Paint{};
+      return Paint{Rgb(26 + k / 2, 27 + k / 2, 28 + k / 3),
+                   Alpha((0.85 - 0.08 * k) * (1.0 - d * d))};
+    }));
+  }
+  return BuildChips(chips);
+}
+
+// Water rings in the bottom chip row of each frame: set 0 one widening ring, set 1 a double
+// ring of muddier water; then a pair of prints per walking direction.
+std::vector<std::uint8_t> WaterChips(std::vector<PatternCells>& patterns) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<ChipFields> chips;
+  for (int pattern = 0; pattern < kSampleWaterPatterns; ++pattern) {
+    const int set = pattern / 8;
+    const int frame = pattern % 8;
+    const double a = 8.0 + 3.0 * frame;
+    const double b = std::min(7.0, a / 4.0);
+    PatternCells cells;
+    cells.fill(kNoChip);
+    for (int column = 0; column < 4; ++column) {
+      cells[static_cast<std::size_t>(12 + column)] = static_cast<std::uint16_t>(chips.size());
+      chips.push_back(PaintChip([&](int x, int y) {
+        const double dx = (column * 16 + x + 0.5 - 32.0) / a;
+        const double dy = (y + 0.5 - 8.0) / b;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double fade = 1.0 - frame / 9.0;
+        if (std::abs(d - 1.0) * a < 1.2) {
+          return set == 0 ? Paint{Rgb(24, 28, 31), Alpha(0.9 * fade)}
+                          : Paint{Rgb(18, 20, 16), Alpha(0.9 * fade)};
+        }
+        if (set == 1 && std::abs(d - 0.6) * a < 0.9)
+          return Paint{Rgb(14, 16, 12), Alpha(0.7 * fade)};
+        return Paint{};
+      }));
+    }
+    patterns.push_back(cells);
+  }
+  for (int direction = 0; direction < 8; ++direction) {
+    const double angle = direction * kPi / 4.0;
+    const double ax = std::cos(angle);
+    const double ay = std::sin(angle);
+    chips.push_back(PaintChip([&](int x, int y) {
+      for (const double side : {-1.0, 1.0}) {
+        // Two soles side by side across the walking line, the right one a step ahead.
+        const double cx = 7.5 - ay * 3.0 * side + ax * side;
+        const double cy = 7.5 + ax * 3.0 * side + ay * side;
+        const double u = (x - cx) * ax + (y - cy) * ay;
+        const double v = -(x - cx) * ay + (y - cy) * ax;
+        if ((u * u) / 9.0 + (v * v) / 2.25 <= 1.0) return Paint{Rgb(9, 7, 4), Alpha(0.6)};
+      }
+      return Paint{};
+    }));
+  }
+  return BuildChips(chips);
+}
+
+// A soft round glow, brightest in its middle.
+std::vector<std::uint8_t> GlowChips() {
+  const ChipFields glow = PaintChip([](int x, int y) {
+    const double d = std::hypot(x - 7.5, y - 7.5) / 8.0;
+    if (d >= 1.0) return Paint{};
+    return Paint{Rgb(31, 30, 22), Alpha((1.0 - d) * (1.0 - d))};
+  });
+  return BuildChips(std::span<const ChipFields>(&glow, 1));
+}
+
+// Streaks of falling water that repeat every 256 rows, so the scrolling texture loops; the
+// alpha plane makes the gaps between streaks see-through.
+std::vector<std::uint8_t> FountainTexture() {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr int kSide = kSampleFountainTextureSide;
+  ImageResource image;
+  image.width = kSide;
+  image.height = kSide;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const double across = 0.5 + 0.5 * std::sin(2.0 * kPi * 12.0 * x / kSide);
+      const double along = 0.5 + 0.5 * std::sin(2.0 * kPi * (4.0 * y / kSide + 3.0 * x / kSide));
+      const double bright = across * (0.4 + 0.6 * along);
+      const int level = static_cast<int>(bright * 10.0);
+      image.pixels.push_back(Rgb(18 + level, 22 + level, 31));
+      image.alpha.push_back(static_cast<std::uint8_t>(std::lround(6.0 + 26.0 * bright)));
+    }
+  }
+  return BuildImage(image);
+}
+
 }  // namespace
 
 std::vector<TileAnimationPicture> SamplePondFrames() {
@@ -132,6 +305,24 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSampleCloudBackdropFile] = ArchiveEntry::Packed(CloudBackdrop());
   entries[kSampleWeatherMaskFile] = ArchiveEntry::Packed(WeatherMask());
   entries[kSampleWeatherPaletteFile] = ArchiveEntry::Packed(WeatherPalettePicture());
+
+  std::vector<PatternCells> flamePatterns;
+  entries[kSampleFlameChipFile] = ArchiveEntry::Packed(FlameChips(flamePatterns));
+  entries[kSampleFlamePatternFile] = ArchiveEntry::Packed(BuildPatterns(flamePatterns));
+  entries[kSampleSteamChipFile] = ArchiveEntry::Packed(SteamChips());
+  std::vector<PatternCells> waterPatterns;
+  entries[kSampleWaterChipFile] = ArchiveEntry::Packed(WaterChips(waterPatterns));
+  entries[kSampleWaterPatternFile] = ArchiveEntry::Packed(BuildPatterns(waterPatterns));
+  entries[kSampleFountainTextureFile] = ArchiveEntry::Packed(FountainTexture());
+  const PatternCells glowPattern = SingleChipPattern(0);
+  entries[kSampleGlowChipFile] = ArchiveEntry::Packed(GlowChips());
+  entries[kSampleGlowPatternFile] =
+      ArchiveEntry::Packed(BuildPatterns(std::span<const PatternCells>(&glowPattern, 1)));
+  // A brown rope and an iron chain; the splash is pale water.
+  entries[kSampleLinkChipFile] =
+      ArchiveEntry::Packed(BuildChainLinkSheet(Rgb(17, 11, 5), Rgb(19, 19, 21)));
+  entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
+  entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
 }
 
 }  // namespace qrvtools
