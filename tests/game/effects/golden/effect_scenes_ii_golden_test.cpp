@@ -43,7 +43,6 @@
 #include "tests/support/golden_image.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/effect_writers/chain_sheets.h"
-#include "tools/effect_writers/ground_chips.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -156,11 +155,12 @@ qrvtools::ChipFields DiscChip(double radius, std::uint16_t colour) {
   return chip;
 }
 
-// The sprite effects' files of EFFECT.dat for the sorted map's run, from the test-data writers:
-// the chain links (a brown rope from chip 16, an iron chain from 192) and their splash, eight
-// steam puffs that widen and pale, the glow of the wanderers as pattern 0's first chip, and the
-// fountain's texture (read into picture layer 2 whenever the screen has a device, though only
-// the device path draws it): pale blue stripes.
+// The sprite effects' files of EFFECT.dat for the sorted map's run, from the test-data writers,
+// every sprite opaque so that each stands out in the sums and the dumped frames: the chain links (a
+// brown rope from chip 16, an iron chain from 192) and their splash, eight steam puffs that widen
+// and pale, the glow of the wanderers as pattern 0's first chip, and the fountain's texture (read
+// into picture layer 2 whenever the screen has a device, though only the device path draws it):
+// pale blue stripes.
 qrvtest::EntryBytes SortedRunEntries() {
   qrvtest::EntryBytes entries;
   entries[0x3C] = qrvtools::BuildChainLinkSheet(Rgb5(17, 11, 5), Rgb5(19, 19, 21));
@@ -217,15 +217,13 @@ struct LayeredFiles {
 };
 
 // The town (the layered map) under a light map on the device path, the row in front of the
-// house's wall marked 0x20 and a ford of four water cells across the path: the leader walks up
+// house's wall marked 0x20 and a ford of water cells across the path: the leader walks up
 // the path, wading through the ford (the water line a cell above its feet), and along the
 // house's front, where the leader overlay draws it through the roof, with its light about it
 // and the door's two cells pulsing as lamps.
 RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
   RunSetUp run;
   run.options.effectEntries = SampleEffectArchive();
-  run.options.effectEntries[qrvtools::kGroundChipIndex] = qrvtools::BuildGroundChips();
-  run.options.effectEntries[qrvtools::kGroundPatternIndex] = qrvtools::BuildGroundPatterns();
   run.options.sceneKind = 0;
   run.options.enable3D = true;
   run.scrollCells = RECT{0, 0, 40, 30};
@@ -236,9 +234,10 @@ RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
   run.populate = [files](EffectBench& bench) {
     qrvtools::MapText town = SampleMapText("town");
     for (int x = 14; x <= 25; ++x) town.spec.Cell(x, 11).flags |= 0x20;
-    // A shallow ford across the path: water cells that let the wading ring show (0x10).
+    // A shallow ford across the path and the grass beside it: water cells that let the wading
+    // ring show (0x10).
     for (int y = 13; y <= 16; ++y) {
-      for (int x = 19; x <= 20; ++x) {
+      for (int x = 17; x <= 22; ++x) {
         qrvtools::MapFileCellFields& cell = town.spec.Cell(x, y);
         cell.lower = 3;
         cell.flags |= 0x10;
