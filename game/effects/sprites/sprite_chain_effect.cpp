@@ -41,8 +41,11 @@ void SpriteChainEffect::Start() {
     LayOut(c);
   }
   splashes_.Clear();
-  linkChips_.LoadAuto(kLinkChipFile, -1, true);
-  splashChips_.LoadAuto(kSplashChipFile, kSplashPatternFile, true);
+  // Links and splashes are only ever put into the sorted map's tile lists, which compose in the
+  // file's RGB555 with 8-bit alpha on every scene kind (also on kind 2, where the game's own
+  // sprites are prepared for the screen), so they stay as loaded.
+  linkChips_.Load(kLinkChipFile, -1, false);
+  splashChips_.Load(kSplashChipFile, kSplashPatternFile, false);
   lastTime_ = Clock(*game);
   ready_.Set();
 }

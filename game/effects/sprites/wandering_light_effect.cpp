@@ -38,7 +38,8 @@ void WanderingLightEffect::Prepare() {
   if (game == nullptr) return;
   const SortedTileMap* map = SortedTiles(*game);
   if (map == nullptr) return;
-  chips_.LoadAuto(kChipFile, kPatternFile, true);
+  // Put only into the sorted map's tile lists, which compose the file's RGB555 on every kind.
+  chips_.Load(kChipFile, kPatternFile, false);
   const std::uint32_t now = Clock(*game);
   for (Wanderer& w : wanderers_) PlaceInside(w, map->scrollX, map->scrollY, now);
   ready_.Set();
