@@ -457,6 +457,28 @@ TEST(SpriteChain, EachChainPlaysItsSoundOnceUntilItsStateChanges) {
   EXPECT_EQ(b.bench.sounds(), (std::vector<Played>{{0x702B, 1}, {0x702B, 2}, {0x702B, 3}}));
 }
 
+// Links and splashes go only into the tile lists, which compose the file's RGB555 with 8-bit
+// alpha on every sorted kind: on kind 2, where the game's own sprites are prepared for the
+// screen, they are the same bytes as on kind 1.
+TEST(SpriteChain, LinksAndSplashesStayAsTheFileHasThemOnEverySortedKind) {
+  const auto chipBytes = [](std::int32_t kind) {
+    ChainBench chains(kind);
+    std::vector<std::uint8_t> bytes;
+    if (chains.effect == nullptr) return bytes;
+    const auto add = [&bytes](const SpriteChip& chip) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&chip);
+      bytes.insert(bytes.end(), p, p + sizeof chip);
+    };
+    for (const int chip : {16, 24, 192, 208}) add(chains.effect->LinkChips().chips[chip]);
+    for (int chip = 0; chip < 5; ++chip) add(chains.effect->SplashChips().chips[chip]);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> kindOne = chipBytes(1);
+  ASSERT_FALSE(kindOne.empty());
+  EXPECT_EQ(chipBytes(2), kindOne);
+  EXPECT_EQ(chipBytes(3), kindOne);
+}
+
 TEST(SpriteChain, ALayeredMapNeitherSimulatesNorDraws) {
   ChainBench b(0);
   ASSERT_NE(b.effect, nullptr);

@@ -283,6 +283,22 @@ TEST_F(WanderingLightsMoving, EachIsASpriteAtItsPoint) {
   EXPECT_EQ(found, 1);
 }
 
+// The glow goes only into the tile lists, which compose the file's RGB555 with 8-bit alpha on
+// every sorted kind; on kind 2 the game's own sprites are prepared for the screen, the glow not.
+TEST(WanderingLights, TheGlowChipsStayAsTheFileHasThemOnEverySortedKind) {
+  for (const std::int32_t kind : {1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    EffectBench bench(WanderOptions(kind));
+    WanderingLightEffect* fx = AddWanderers(bench);
+    ASSERT_NE(fx, nullptr);
+    bench.StartAndPrepare();
+    ASSERT_TRUE(fx->Ready());
+    const SpriteChip& chip = fx->Chips().chips[kGlowChip];
+    EXPECT_EQ(chip.rows[7].pixels[7], 0x7FFF);
+    EXPECT_EQ(chip.alpha[7][7], 255);
+  }
+}
+
 TEST(WanderingLights, NothingOnALayeredMapOrBeforePrepare) {
   EffectBench layered(WanderOptions(0));
   WanderingLightEffect* fx = AddWanderers(layered);
