@@ -9,128 +9,29 @@
 // QRV_DUMP_FRAMES=<folder> writes every 30th frame of each run there as an image, to look at.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <span>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "game/core/base/arena.h"
-#include "game/core/base/file_id.h"
-#include "game/core/base/sine_table.h"
-#include "game/core/devices/screen_handles.h"
-#include "game/core/program/game_thread.h"
-#include "game/core/state/actor.h"
-#include "game/core/state/game_state.h"
-#include "game/core/world/frame_step.h"
-#include "game/core/world/game.h"
-#include "game/field/maps/layered_chip_map.h"
-#include "game/field/maps/map.h"
-#include "host/clock.h"
-#include "tests/game/core/world/world_fixture.h"
+#include "tests/game/effects/golden/recorded_scene.h"
 #include "tests/game/field/maps/figure_sprites.h"
 #include "tests/support/effect_bench.h"
-#include "tests/support/golden_image.h"
-#include "tools/archive/archive_writer.h"
 #include "tools/effect_writers/chain_sheets.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
-#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_maps.h"
 
-namespace effectscenes2 {
+namespace recordedscene::effectscenes2 {
 namespace {
 
-using qrvtest::EffectBench;
-using qrvtest::EffectBenchOptions;
-
 constexpr int kRunFrames = 120;
-constexpr int kRunDumpEvery = 30;
-constexpr int kRunViewWidth = 512;
-constexpr RECT kRunView{16, 16, 16 + kRunViewWidth, 16 + 320};
-// The leader takes one cell every kRunStepFrames frames.
-constexpr int kRunStepFrames = 8;
-
-qrvtools::MapText SampleMapText(const std::string& name) {
-  const std::filesystem::path path =
-      std::filesystem::path(QRV_SAMPLE_DIR) / "maps" / (name + ".txt");
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return qrvtools::ParseMapText(text.str(), path.parent_path());
-}
-
-// The sample's EFFECT.dat entries, as the bench's archive 6 takes them.
-qrvtest::EntryBytes SampleEffectArchive() {
-  std::map<FileId, qrvtools::ArchiveEntry> sample;
-  qrvtools::AddSampleEffectEntries(sample);
-  qrvtest::EntryBytes entries;
-  for (const auto& [id, entry] : sample) {
-    EXPECT_EQ(ArchiveOf(id), 6u) << id;
-    entries[IndexOf(id)] = entry.data;
-  }
-  return entries;
-}
-
-// The leader's cells in order, walked there and back.
-struct LeaderWay {
-  std::vector<POINT> cells;
-  POINT Cell(int step) const {
-    const int n = static_cast<int>(cells.size());
-    const int period = 2 * (n - 1);
-    int i = step % period;
-    if (i >= n) i = period - i;
-    return cells[static_cast<std::size_t>(i)];
-  }
-};
-
-// A straight line of cells from `from` to `to` (one axis at a time), appended to `way`.
-void AddLine(std::vector<POINT>& way, POINT from, POINT to) {
-  POINT p = from;
-  if (way.empty() || way.back().x != p.x || way.back().y != p.y) way.push_back(p);
-  while (p.x != to.x) {
-    p.x += p.x < to.x ? 1 : -1;
-    way.push_back(p);
-  }
-  while (p.y != to.y) {
-    p.y += p.y < to.y ? 1 : -1;
-    way.push_back(p);
-  }
-}
-
-void StepLeaderTo(Actor& actor, POINT cell, std::uint32_t now) {
-  actor.OldX = actor.X;
-  actor.OldY = actor.Y;
-  actor.OldZ = actor.Z;
-  actor.X = static_cast<std::uint16_t>(cell.x);
-  actor.Y = static_cast<std::uint16_t>(cell.y);
-  actor.BaseTime = static_cast<std::int32_t>(now);
-  actor.Interval = kRunStepFrames * 256;
-}
-
-// What a run puts on the bench: its map, its effects and the way the leader walks.
-struct RunSetUp {
-  EffectBenchOptions options;
-  // Run after the bench is made and the leader added, before Start and Prepare.
-  std::function<void(EffectBench&)> populate;
-  LeaderWay way;
-  // The scroll range of the scene's entry, in cells.
-  RECT scrollCells{0, 0, 0, 0};
-  // Run before each frame, after Start and Prepare: what the scene's scripts send.
-  std::function<void(EffectBench&, int frame)> scripts;
-};
 
 // RGB555 from 5-bit channels.
 constexpr std::uint16_t Rgb5(int red, int green, int blue) {
@@ -191,17 +92,6 @@ qrvtest::EntryBytes SortedRunEntries() {
   return entries;
 }
 
-// The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
-SceneEffectParams DarkLightParams(std::int32_t ambient) {
-  SceneEffectParams params{};
-  params.value[0] = 0x04;
-  params.value[1] = 0x06;
-  params.value[2] = 0x18;
-  params.value[3] = ambient;
-  for (int i = 4; i < 8; ++i) params.value[i] = 256;
-  return params;
-}
-
 SceneEffectParams Params(std::initializer_list<std::int32_t> values) {
   SceneEffectParams params{};
   int i = 0;
@@ -212,7 +102,7 @@ SceneEffectParams Params(std::initializer_list<std::int32_t> values) {
 // The layered map's files, which it reads while it lives, and the leader's figures (one per
 // pattern the walk shows), which it is drawn from.
 struct LayeredFiles {
-  std::vector<std::uint8_t> chips, composites, map;
+  LayeredMapFiles map;
   maptest::FigureSprites figures{std::vector<std::uint16_t>(16, 0x7C00)};
 };
 
@@ -221,18 +111,19 @@ struct LayeredFiles {
 // the path, wading through the ford (the water line a cell above its feet), and along the
 // house's front, where the leader overlay draws it through the roof, with its light about it
 // and the door's two cells pulsing as lamps.
-RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
-  RunSetUp run;
-  run.options.effectEntries = SampleEffectArchive();
+SceneSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
+  SceneSetUp run;
+  run.options.effectEntries = SampleEffectEntries();
   run.options.sceneKind = 0;
   run.options.enable3D = true;
   run.scrollCells = RECT{0, 0, 40, 30};
+  run.redrawAfterPrepare = true;
   std::vector<POINT> way;
-  AddLine(way, {20, 17}, {20, 11});
-  AddLine(way, {20, 11}, {15, 11});
-  run.way.cells = way;
+  Line(way, {20, 17}, {20, 11});
+  Line(way, {20, 11}, {15, 11});
+  run.walk.cells = way;
   run.populate = [files](EffectBench& bench) {
-    qrvtools::MapText town = SampleMapText("town");
+    qrvtools::MapText town = SampleMap("town");
     for (int x = 14; x <= 25; ++x) town.spec.Cell(x, 11).flags |= 0x20;
     // A shallow ford across the path and the grass beside it: water cells that let the wading
     // ring show (0x10).
@@ -243,25 +134,15 @@ RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
         cell.flags |= 0x10;
       }
     }
-    files->chips = qrvtools::BuildMapChipFile(town.chips);
-    files->composites = qrvtools::BuildCompositeFile(town.composites);
-    files->map = qrvtools::BuildMapFile(town.spec);
-    auto* layered = ArenaNew<LayeredChipMap>();
-    layered->Init();
-    layered->AttachFiles(files->chips, files->composites, files->map);
-    layered->viewSurface = ScreenHandles.view;
-    layered->backSurface = ScreenHandles.back;
-    Game& game = bench.game();
-    game.scene = layered;
-    game.SceneAfterLoad();
+    LoadLayeredMap(bench, files->map, town);
     files->figures.set.ConvertPixels(0, static_cast<std::int32_t>(files->figures.chips.size()));
-    game.actors[0]->actorChips = &files->figures.set;
+    bench.game().actors[0]->actorChips = &files->figures.set;
     ASSERT_NE(bench.AddEffect(31), nullptr);
     // Mode 0 with the water line at 48, a cell above the leader's height of 32.
     ASSERT_NE(bench.AddEffect(13, Params({0, 2})), nullptr);
     // The door (lower chip 7): lights of radius 40 that brighten by 40..100 over 32 frames.
     ASSERT_NE(bench.AddEffect(7, Params({0, 7, 100, 40, 60, 32})), nullptr);
-    ASSERT_NE(bench.AddEffect(6, DarkLightParams(200)), nullptr);
+    ASSERT_NE(bench.AddEffect(6, LightParams(200)), nullptr);
   };
   return run;
 }
@@ -273,8 +154,8 @@ RunSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
 // view follows it from the chains' tops down to the fountain of group 0 at (1720, 400). The
 // script releases the two hanging chains, then lets the two lying ones go and drops one of them
 // to the lower floor.
-RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites> figures) {
-  RunSetUp run;
+SceneSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites> figures) {
+  SceneSetUp run;
   run.options.effectEntries = SortedRunEntries();
   run.options.soundEntries = {{0x2B, {0}}};
   run.options.sceneKind = 2;
@@ -289,10 +170,11 @@ RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites>
   }
   run.options.mapSpec = spec;
   run.scrollCells = RECT{81, 0, 86, 10};
+  run.redrawAfterPrepare = true;
   std::vector<POINT> way;
-  AddLine(way, {98, 10}, {98, 20});
-  AddLine(way, {98, 20}, {102, 20});
-  run.way.cells = way;
+  Line(way, {98, 10}, {98, 20});
+  Line(way, {98, 20}, {102, 20});
+  run.walk.cells = way;
   run.populate = [figures](EffectBench& bench) {
     figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
     bench.game().actors[0]->actorChips = &figures->set;
@@ -317,13 +199,8 @@ RunSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprites>
   return run;
 }
 
-struct RunRow {
-  const char* name;
-  std::function<RunSetUp()> make;
-};
-
-const std::vector<RunRow>& RunRows() {
-  static const std::vector<RunRow> rows = {
+const std::vector<SceneRow>& RunRows() {
+  static const std::vector<SceneRow> rows = {
       {"town-leader-wading-lamps",
        [] { return TownLeaderBehindTheHouse(std::make_shared<LayeredFiles>()); }},
       {"field-chains-glows-steam-sparks",
@@ -339,145 +216,37 @@ std::string RunFileName(const char* scene, bool rgb565) {
   return std::string(scene) + (rgb565 ? "-565" : "-555");
 }
 
-void WriteViewImage(const std::filesystem::path& path, const std::vector<std::uint16_t>& view,
-                    bool rgb565) {
-  const qrvtest::Image16 image{view.data(), kRunViewWidth, 320, kRunViewWidth, rgb565};
-  std::ofstream(path, std::ios::binary) << qrvtest::ToPpm(image);
-}
-
-using ViewSeen = std::function<void(int, const std::vector<std::uint16_t>&)>;
-
-// The game's own frame step after the walk's next step is set, `frames` times; the sums of
-// every frame's view.
-std::vector<std::uint64_t> PlayRun(const RunRow& row, bool rgb565, int frames,
-                                   const ViewSeen& seen = nullptr) {
-  RunSetUp run = row.make();
+// The row's set-up on the screen the run asks for; the row chooses the device path itself.
+SceneSetUp RunOnScreen(const SceneRow& row, bool rgb565) {
+  SceneSetUp run = row.make();
   run.options.rgb565 = rgb565;
-  run.options.seed = 7;
-  std::vector<std::uint64_t> sums;
-  // The program builds the table at start; the wanderers' curves and the steam's sway turn
-  // by it.
-  BuildSineTable();
-  EffectBench bench(run.options);
-  const POINT start = run.way.Cell(0);
-  bench.AddActor(static_cast<std::uint16_t>(start.x), static_cast<std::uint16_t>(start.y), 2);
-  Actor& leader = *bench.game().actors[0];
-  leader.SpotRadius = 48;
-  leader.SpotIntensity = 150;
-  run.populate(bench);
-  if (::testing::Test::HasFatalFailure()) return sums;
-  const RECT& bounds = run.scrollCells;
-  Map& map = *bench.game().scene;
-  map.SetScrollBounds(bounds.left * 16, bounds.top * 16, (bounds.right + 32) * 16,
-                      (bounds.bottom + 16) * 16);
-  map.ScrollToActorCell(leader);
-  bench.StartAndPrepare();
-  // The bench readied its own map for the first frame; the scene's map is drawn whole as well.
-  map.redrawAll = 1;
-  map.ResetCaches();
-  const worldtest::HeldLock held;
-  FrameClock = host::NowMs();
-  bool draw = true;
-  for (int frame = 0; frame < frames; ++frame) {
-    if (run.scripts) run.scripts(bench, frame);
-    Game& game = bench.game();
-    if (frame % kRunStepFrames == 0) {
-      StepLeaderTo(*game.actors[0], run.way.Cell(frame / kRunStepFrames + 1), game.state->Time);
-    }
-    FrameStep(draw);
-    const std::vector<std::uint16_t> view = bench.BackPixels(kRunView);
-    sums.push_back(qrvtest::Fnv1a64(view.data(), kRunViewWidth, RECT{0, 0, kRunViewWidth, 320}));
-    if (seen) seen(frame, view);
-  }
-  return sums;
-}
-
-std::string SumText(std::uint64_t sum) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
-  return text;
-}
-
-std::vector<std::string> ReadSumLines(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-bool UpdatingGolden() {
-  const char* update = std::getenv("QRV_UPDATE_GOLDEN");
-  return update != nullptr && std::string(update) == "1";
+  return run;
 }
 
 class EffectScenesIIGolden : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(EffectScenesIIGolden, FrameSumsMatchTheRecordedRun) {
-  const int index = std::get<0>(GetParam());
-  const bool rgb565 = std::get<1>(GetParam());
-  const RunRow& row = RunRows()[static_cast<std::size_t>(index)];
-  const std::string name = RunFileName(row.name, rgb565);
-  const std::filesystem::path golden =
-      std::filesystem::path(QRV_GOLDEN_DIR) / "effects" / (name + ".sums");
-  const std::vector<std::string> expected =
-      UpdatingGolden() ? std::vector<std::string>{} : ReadSumLines(golden);
-  const char* dumpFolder = std::getenv("QRV_DUMP_FRAMES");
-  const bool dump = dumpFolder != nullptr && *dumpFolder != '\0';
-  bool firstMismatch = true;
-  const ViewSeen seen = [&](int frame, const std::vector<std::uint16_t>& view) {
-    const std::string file = name + "-" + std::to_string(frame) + ".ppm";
-    if (dump && frame % kRunDumpEvery == 0) {
-      WriteViewImage(std::filesystem::path(dumpFolder) / file, view, rgb565);
-    }
-    const auto i = static_cast<std::size_t>(frame);
-    if (firstMismatch && i < expected.size() &&
-        expected[i] !=
-            SumText(qrvtest::Fnv1a64(view.data(), kRunViewWidth, RECT{0, 0, kRunViewWidth, 320}))) {
-      firstMismatch = false;
-      WriteViewImage(file, view, rgb565);
-    }
-  };
-  const std::vector<std::uint64_t> sums = PlayRun(row, rgb565, kRunFrames, seen);
-  ASSERT_EQ(sums.size(), static_cast<std::size_t>(kRunFrames));
-  std::vector<std::string> actual;
-  for (const std::uint64_t sum : sums) actual.push_back(SumText(sum));
-  if (UpdatingGolden()) {
-    std::filesystem::create_directories(golden.parent_path());
-    std::ofstream out(golden);
-    for (const std::string& line : actual) out << line << "\n";
-    return;
-  }
-  ASSERT_EQ(expected.size(), actual.size())
-      << golden << " holds " << expected.size() << " sums (QRV_UPDATE_GOLDEN=1 writes it)";
-  for (std::size_t frame = 0; frame < actual.size(); ++frame) {
-    ASSERT_EQ(actual[frame], expected[frame])
-        << name << ": frame " << frame << " differs from the recorded run (written as " << name
-        << "-" << frame << ".ppm)";
-  }
+  const auto [index, rgb565] = GetParam();
+  const SceneRow& row = RunRows()[static_cast<std::size_t>(index)];
+  CheckRecordedRun(RunFileName(row.name, rgb565), RunOnScreen(row, rgb565), kRunFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, EffectScenesIIGolden,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(RunRows().size())),
                                             ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                           std::string name = RunFileName(
+                           return TestName(RunFileName(
                                RunRows()[static_cast<std::size_t>(std::get<0>(info.param))].name,
-                               std::get<1>(info.param));
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
+                               std::get<1>(info.param)));
                          });
 
 // The same run twice in one process gives the same frames.
 TEST(EffectScenesIIDeterminism, ARunRepeatedGivesTheSameSums) {
-  for (const RunRow& row : RunRows()) {
+  for (const SceneRow& row : RunRows()) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(PlayRun(row, true, 40), PlayRun(row, true, 40));
+    EXPECT_EQ(Play(RunOnScreen(row, true), 40), Play(RunOnScreen(row, true), 40));
   }
 }
 
 }  // namespace
-}  // namespace effectscenes2
+}  // namespace recordedscene::effectscenes2
