@@ -33,9 +33,22 @@ class MatchFinder {
 
   explicit MatchFinder(std::span<const std::uint8_t> data)
       : data_(data),
-        head_(std::size_t{1} << kHashBits, -1),
-        prev_(kWindow + 1, -1),
-        lastPair_(std::size_t{1} << 16, -1) {}
+        tables_(Tables()),
+        head_(tables_.head),
+        prev_(tables_.prev),
+        lastPair_(tables_.lastPair) {}
+
+  // Puts back every entry this run set, so the next run starts from empty tables without
+  // filling 800 KB again: small entries are packed in great numbers.
+  ~MatchFinder() {
+    for (std::size_t pos = 0; pos < inserted_; ++pos) {
+      lastPair_[PairKey(pos)] = -1;
+      if (pos + 3 <= data_.size()) head_[Hash(pos)] = -1;
+      prev_[pos % (kWindow + 1)] = -1;
+    }
+  }
+  MatchFinder(const MatchFinder&) = delete;
+  MatchFinder& operator=(const MatchFinder&) = delete;
 
   // The nearest earlier place of the two bytes at `pos` within the window: a match of 2.
   std::size_t FindPair(std::size_t pos) {
@@ -74,6 +87,17 @@ class MatchFinder {
   static constexpr int kHashBits = 15;
   static constexpr int kMaxDepth = 48;
 
+  // Every entry -1 (no place) between runs. One set per thread: Pack runs one finder at a time.
+  struct EmptyTables {
+    std::vector<std::ptrdiff_t> head = std::vector<std::ptrdiff_t>(std::size_t{1} << kHashBits, -1);
+    std::vector<std::ptrdiff_t> prev = std::vector<std::ptrdiff_t>(kWindow + 1, -1);
+    std::vector<std::ptrdiff_t> lastPair = std::vector<std::ptrdiff_t>(std::size_t{1} << 16, -1);
+  };
+  static EmptyTables& Tables() {
+    thread_local EmptyTables tables;
+    return tables;
+  }
+
   std::size_t Hash(std::size_t pos) const {
     const std::uint32_t v = static_cast<std::uint32_t>(data_[pos]) << 16 |
                             static_cast<std::uint32_t>(data_[pos + 1]) << 8 | data_[pos + 2];
@@ -95,9 +119,10 @@ class MatchFinder {
   }
 
   std::span<const std::uint8_t> data_;
-  std::vector<std::ptrdiff_t> head_;
-  std::vector<std::ptrdiff_t> prev_;
-  std::vector<std::ptrdiff_t> lastPair_;
+  EmptyTables& tables_;
+  std::vector<std::ptrdiff_t>& head_;
+  std::vector<std::ptrdiff_t>& prev_;
+  std::vector<std::ptrdiff_t>& lastPair_;
   std::size_t inserted_ = 0;
 };
 
