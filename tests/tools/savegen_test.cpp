@@ -213,7 +213,7 @@ TEST(SaveSeedsTest, WritesTheSeedsOfBothTargets) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
       names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{"cut", "empty-text", "full", "small"}));
+    EXPECT_EQ(names, (std::set<std::string>{"actors", "cut", "empty-text", "small"}));
   }
 }
 
