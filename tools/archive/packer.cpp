@@ -32,16 +32,24 @@ class MatchFinder {
   };
 
   explicit MatchFinder(std::span<const std::uint8_t> data)
-      : data_(data),
-        head_(std::size_t{1} << kHashBits, -1),
-        prev_(kWindow + 1, -1),
-        lastPair_(std::size_t{1} << 16, -1) {}
+      : data_(data), tables_(ThreadTables()), prev_(kWindow + 1, -1) {
+    // Filling the two large tables for every entry costs more than packing a small one: they
+    // are kept per thread, and a place is stored as base + position, so that every place an
+    // earlier entry left lies below this entry's base and reads as none.
+    if (tables_.head.empty()) {
+      tables_.head.assign(std::size_t{1} << kHashBits, 0);
+      tables_.lastPair.assign(std::size_t{1} << 16, 0);
+    }
+    tables_.base += tables_.used;
+    tables_.used = data.size() + 1;
+    base_ = tables_.base + 1;
+  }
 
   // The nearest earlier place of the two bytes at `pos` within the window: a match of 2.
   std::size_t FindPair(std::size_t pos) {
     if (pos + 2 > data_.size()) return 0;
     InsertUpTo(pos);
-    const std::ptrdiff_t last = lastPair_[PairKey(pos)];
+    const std::ptrdiff_t last = Place(tables_.lastPair[PairKey(pos)]);
     if (last < 0 || pos - static_cast<std::size_t>(last) > kWindow) return 0;
     return pos - static_cast<std::size_t>(last);
   }
@@ -52,7 +60,7 @@ class MatchFinder {
     Match best;
     if (pos + 3 > data_.size() || maxLength < 3) return best;
     InsertUpTo(pos);
-    std::ptrdiff_t candidate = head_[Hash(pos)];
+    std::ptrdiff_t candidate = Place(tables_.head[Hash(pos)]);
     for (int depth = 0; candidate >= 0 && depth < kMaxDepth; ++depth) {
       const auto from = static_cast<std::size_t>(candidate);
       if (pos - from > kWindow) break;
@@ -74,6 +82,23 @@ class MatchFinder {
   static constexpr int kHashBits = 15;
   static constexpr int kMaxDepth = 48;
 
+  struct Tables {
+    std::vector<std::size_t> head;
+    std::vector<std::size_t> lastPair;
+    std::size_t base = 0;
+    std::size_t used = 0;
+  };
+
+  static Tables& ThreadTables() {
+    thread_local Tables tables;
+    return tables;
+  }
+
+  // A stored place of this entry as its position, any other as -1.
+  std::ptrdiff_t Place(std::size_t stored) const {
+    return stored < base_ ? -1 : static_cast<std::ptrdiff_t>(stored - base_);
+  }
+
   std::size_t Hash(std::size_t pos) const {
     const std::uint32_t v = static_cast<std::uint32_t>(data_[pos]) << 16 |
                             static_cast<std::uint32_t>(data_[pos + 1]) << 8 | data_[pos + 2];
@@ -86,18 +111,18 @@ class MatchFinder {
 
   void InsertUpTo(std::size_t pos) {
     for (; inserted_ < pos && inserted_ + 2 <= data_.size(); ++inserted_) {
-      lastPair_[PairKey(inserted_)] = static_cast<std::ptrdiff_t>(inserted_);
+      tables_.lastPair[PairKey(inserted_)] = base_ + inserted_;
       if (inserted_ + 3 > data_.size()) continue;
       const std::size_t hash = Hash(inserted_);
-      prev_[inserted_ % (kWindow + 1)] = head_[hash];
-      head_[hash] = static_cast<std::ptrdiff_t>(inserted_);
+      prev_[inserted_ % (kWindow + 1)] = Place(tables_.head[hash]);
+      tables_.head[hash] = base_ + inserted_;
     }
   }
 
   std::span<const std::uint8_t> data_;
-  std::vector<std::ptrdiff_t> head_;
+  Tables& tables_;
+  std::size_t base_ = 0;
   std::vector<std::ptrdiff_t> prev_;
-  std::vector<std::ptrdiff_t> lastPair_;
   std::size_t inserted_ = 0;
 };
 
