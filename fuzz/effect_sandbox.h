@@ -1,7 +1,7 @@
 #pragma once
 
-// The scene effects' fuzz sandbox: a game object in field mode over a data folder written once
-// (the sample entries with the effects' files from the effect writers) that draws on the
+// The scene effects' fuzz sandbox: a game object in field mode over data archives built once
+// in memory (the sample entries with the effects' files from the effect writers) that draws on the
 // in-process RGB565 routines with the CPU 3-D device. Its back buffer and the 528x336 view are
 // canary targets whose borders must stay untouched, every primitive list reaching the device
 // must hold finite coordinates, and a frame may make only a bounded number of screen calls.
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "drivers/contracts/screen_records.h"
@@ -38,9 +38,11 @@
 #include "game/field/maps/sorted_tile_map.h"
 #include "game/field/maps/sprite_overlay_map.h"
 #include "host/clock.h"
+#include "host/paths.h"
 #include "host/random.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/archive/packer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/effect_writers/chain_sheets.h"
@@ -264,11 +266,22 @@ struct Sandbox {
     entries[0x6045] = qrvtools::ArchiveEntry::Packed(Image(16, 16, 32));
     entries[0x6046] = qrvtools::ArchiveEntry::Packed(GlowRows());
     entries[0x6047] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 16));
+    // The archives are read from memory: an input that changes one entry then costs a copy of
+    // one archive, not a data folder written to disk and packed again.
+    std::vector<qrvtools::ArchiveEntry> lists[kArchiveCount];
     for (const auto& [id, entry] : entries) {
-      if (ArchiveOf(id) == kEffectArchive) effectEntries[IndexOf(id)] = entry;
+      Require(ArchiveOf(id) < kArchiveCount);
+      std::vector<qrvtools::ArchiveEntry>& list = lists[ArchiveOf(id)];
+      if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1);
+      list[IndexOf(id)] = entry;
     }
-    qrvtools::WriteDataFolder(folder.Path(), entries);
     DataFolder = folder.Path();
+    for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
+      archiveBytes[archive] = qrvtools::BuildArchive(lists[archive]);
+      archivePaths[archive] = host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
+      archiveFiles.Put(archivePaths[archive], archiveBytes[archive]);
+    }
+    SetArchiveFileSource(&archiveFiles);
     InstallScreen();
     ArenaInit();
     Require(LoadArchiveTables());
@@ -286,14 +299,34 @@ struct Sandbox {
     game->SetMode(kModeField);
   }
 
-  // EFFECT.dat written again with entry `index` holding `bytes` (packed), and read again.
+  // EFFECT.dat with entry `index` holding `bytes` (packed), and the tables read again. The
+  // archive as built stays as it was; the entry is spliced into a copy, and the offsets after it
+  // move by the change in size.
   void ReplaceEffectEntry(std::uint32_t index, const std::vector<std::uint8_t>& bytes) {
-    std::map<std::uint32_t, qrvtools::ArchiveEntry> archive = effectEntries;
-    archive[index] = qrvtools::ArchiveEntry::Packed(bytes);
-    std::vector<qrvtools::ArchiveEntry> list(archive.rbegin()->first + 1);
-    for (const auto& [at, entry] : archive) list[at] = entry;
-    const char* name = kArchiveFileNames[kEffectArchive] + 1;
-    qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, list);
+    const std::vector<std::uint8_t> chain = qrvtools::Pack(bytes, qrvtools::PackOptions{});
+    const std::vector<std::uint8_t>& base = archiveBytes[kEffectArchive];
+    const auto offsetAt = [&base](std::uint32_t i) {
+      const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
+      return std::uint32_t{base[at]} | std::uint32_t{base[at + 1]} << 8 |
+             std::uint32_t{base[at + 2]} << 16 | std::uint32_t{base[at + 3]} << 24;
+    };
+    const std::uint32_t count = std::uint32_t{base[kArchiveCountOffset]} |
+                                std::uint32_t{base[kArchiveCountOffset + 1]} << 8;
+    Require(index < count);
+    const std::uint32_t begin = offsetAt(index);
+    const std::uint32_t end = offsetAt(index + 1);
+    std::vector<std::uint8_t>& out = effectArchive;
+    out.assign(base.begin(), base.begin() + begin);
+    out.insert(out.end(), chain.begin(), chain.end());
+    out.insert(out.end(), base.begin() + end, base.end());
+    for (std::uint32_t i = index + 1; i <= count; ++i) {
+      const auto moved = static_cast<std::uint32_t>(begin + chain.size() + (offsetAt(i) - end));
+      for (int b = 0; b < 4; ++b) {
+        out[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
+            static_cast<std::uint8_t>(moved >> 8 * b);
+      }
+    }
+    archiveFiles.Put(archivePaths[kEffectArchive], out);
     Require(LoadArchiveTables());
   }
 
@@ -342,8 +375,12 @@ struct Sandbox {
   std::vector<std::uint8_t> layeredComposites;
   std::vector<std::uint8_t> layeredMap;
   Game* game = nullptr;
-  // EFFECT.dat's entries by index.
-  std::map<std::uint32_t, qrvtools::ArchiveEntry> effectEntries;
+  // The archive files as built, their paths as the game names them, and the copy of EFFECT.dat
+  // an entry was last spliced into (kept, so that its room is reused).
+  std::vector<std::uint8_t> archiveBytes[kArchiveCount];
+  std::string archivePaths[kArchiveCount];
+  std::vector<std::uint8_t> effectArchive;
+  MemoryArchiveSource archiveFiles;
 };
 
 // One frame: the clock and both frame counters advance by `step`, the draw list is built and
