@@ -207,12 +207,17 @@ void LayeredChipMap::BuildDriverChips(std::span<const std::uint8_t> chipFile,
       }
     }
   }
+  // The records the file lacks are all zero and stay so below (flags 0: type 0, nothing to
+  // classify): a short chip file leaves most of the table to skip.
+  const auto filled = [records](std::size_t i) { return i < records || i >= kMapChipRecords; };
   for (std::size_t i = 0; i < count; ++i) {
+    if (!filled(i)) continue;
     for (std::uint16_t& p : driverChips[i].pixels) p &= 0x7FFF;
   }
   ClassifyChips(0x06, 2, 4, 1);
   ClassifyChips(0x60, 5, 5, 6);
   for (std::size_t i = 0; i < count; ++i) {
+    if (!filled(i)) continue;
     DriverMapChip& chip = driverChips[i];
     const std::uint32_t f = chip.flags;
     const bool back = (f & 0x2) != 0;
