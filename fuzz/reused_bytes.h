@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <sanitizer/asan_interface.h>
 
 // A buffer a harness fills anew for every input, keeping its storage: a whole file grown and
 // freed per input costs fresh pages each time. While a guard lives, the bytes between the

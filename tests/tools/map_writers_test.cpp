@@ -307,8 +307,8 @@ TEST(MapFuzzInput, CutInputsExpandAsTheirParseIntoReusedFiles) {
   const std::vector<std::uint8_t> whole = qrvtools::BuildMapFuzzInput(cutSpec);
   for (std::size_t length = whole.size() + 1; length-- > 0;) {
     const std::span<const std::uint8_t> cut = std::span(whole).first(length);
-    const qrvtools::MapFuzzFiles padded = qrvtools::ExpandMapFuzzInput(
-        qrvtools::BuildMapFuzzInput(qrvtools::ParseMapFuzzInput(cut)));
+    const qrvtools::MapFuzzFiles padded =
+        qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(qrvtools::ParseMapFuzzInput(cut)));
     qrvtools::ExpandMapFuzzInput(cut, reused);
     ASSERT_EQ(reused.map, padded.map) << length;
     ASSERT_EQ(reused.chips, padded.chips) << length;

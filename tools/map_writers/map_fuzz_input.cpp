@@ -256,8 +256,8 @@ QRV_UNTRACED void ExpandMapFuzzInput(std::span<const std::uint8_t> data, MapFuzz
   constexpr std::size_t kRowBytes = kMapWriterColumns * kMapFileCellBytes;
   std::uint8_t* const cellsAt = map.data() + 4;
   // The patch's rows are written once and copied down the map.
-  const std::size_t patchRows = std::min<std::size_t>(std::max<std::size_t>(rows, 1),
-                                                      kMapWriterRows);
+  const std::size_t patchRows =
+      std::min<std::size_t>(std::max<std::size_t>(rows, 1), kMapWriterRows);
   for (std::size_t y = 0; y < patchRows; ++y) {
     for (std::size_t x = 0; x < kMapWriterColumns; ++x) {
       std::uint8_t* at = cellsAt + y * kRowBytes + x * kMapFileCellBytes;

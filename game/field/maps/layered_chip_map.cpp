@@ -152,10 +152,9 @@ void LayeredChipMap::BuildDriverChips(std::span<const std::uint8_t> chipFile,
     out.flags = in.flags;
     out.coverChip = (in.flags & 0x80) != 0 ? static_cast<std::uint16_t>(i) : kNoCoverChip;
     std::memcpy(out.pixels, in.pixels, sizeof(out.pixels));
-    for (int p = 0; p < 256; ++p) {
-      out.levels[p] = LayerLevel(in.flags, 0, p / 16);
-      out.alpha[p] = static_cast<std::uint8_t>(in.alpha[p] * 32 / 255);
-    }
+    // The level is the same across a block row.
+    for (int r = 0; r < 16; ++r) std::memset(out.levels + 16 * r, LayerLevel(in.flags, 0, r), 16);
+    for (int p = 0; p < 256; ++p) out.alpha[p] = static_cast<std::uint8_t>(in.alpha[p] * 32 / 255);
   }
   for (std::size_t i = records; i < kMapChipRecords; ++i) driverChips[i].coverChip = kNoCoverChip;
   // Composites: the layers from the bottom merged into one chip.
