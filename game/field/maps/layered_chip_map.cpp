@@ -388,19 +388,27 @@ void LayeredChipMap::Tint(std::uint32_t rgb) {
   const int low = rgb & 31;
   const int middle = (rgb >> 8) & 31;
   const int high = (rgb >> 16) & 31;
-  ChangePixels([=](std::uint16_t p) {
-    const int m = std::max({Red(p), Green(p), Blue(p)});
-    return Pack555(high * m / 31, middle * m / 31, low * m / 31);
-  });
+  // A pixel's tint depends only on its brightest field: one table of 32 serves every chip.
+  std::uint16_t tinted[32] = {};
+  for (int m = 0; m < 32; ++m) tinted[m] = Pack555(high * m / 31, middle * m / 31, low * m / 31);
+  ChangePixels([&](std::uint16_t p) { return tinted[std::max({Red(p), Green(p), Blue(p)})]; });
 }
 
 void LayeredChipMap::ScaleColours(std::int32_t red, std::int32_t green, std::int32_t blue) {
   const auto scale = [](std::int64_t factor, int c) {
     return static_cast<int>(std::clamp<std::int64_t>(factor * c / 32, 0, 31));
   };
-  ChangePixels([=](std::uint16_t p) {
-    return Pack555(scale(red, Red(p)), scale(green, Green(p)), scale(blue, Blue(p)));
-  });
+  // Each field scales on its own: three tables of 32 serve every chip.
+  int reds[32] = {};
+  int greens[32] = {};
+  int blues[32] = {};
+  for (int c = 0; c < 32; ++c) {
+    reds[c] = scale(red, c);
+    greens[c] = scale(green, c);
+    blues[c] = scale(blue, c);
+  }
+  ChangePixels(
+      [&](std::uint16_t p) { return Pack555(reds[Red(p)], greens[Green(p)], blues[Blue(p)]); });
 }
 
 void LayeredChipMap::ResetLayers() {
