@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
 #include "fuzz/fuzz_operands.h"
 #include "fuzz/require.h"
+#include "fuzz/reused_bytes.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
@@ -26,6 +26,8 @@ namespace {
 
 CanaryTarget* target = nullptr;
 void* arenaStart = nullptr;
+// The files of the current input; their storage is kept from input to input.
+qrvtools::MapFuzzFiles* files = nullptr;
 // Overlays of the right and of a wrong size; the map only reads them.
 Bitmap* overlay = nullptr;
 Bitmap* wrong = nullptr;
@@ -53,16 +55,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   overlay->Create(256, 256, true, overlayPixels.data(), overlayAlpha.data());
   wrong = new Bitmap;
   wrong->Create(128, 128, true, overlayPixels.data(), overlayAlpha.data());
+  files = new qrvtools::MapFuzzFiles;
   arenaStart = ArenaAlloc(0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
-  const std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
-  const std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
-  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
+  qrvtools::ExpandMapFuzzInput(std::span(data, size), *files);
+  const std::vector<std::uint8_t>& chips = files->chips;
+  const std::vector<std::uint8_t>& composites = files->composites;
+  const std::vector<std::uint8_t>& mapFile = files->map;
+  const PoisonedTail chipsEnd(chips);
+  const PoisonedTail compositesEnd(composites);
+  const PoisonedTail mapEnd(mapFile);
   auto* map = ArenaNew<LayeredChipMap>();
   map->Init();
   try {
@@ -73,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   map->viewSurface = kView;
   map->SetScrollBounds(0, 0, 2048, 1600);
-  Operands ops(files.operations);
+  Operands ops(files->operations);
   std::vector<std::uint16_t> texture(4096, 0x0421);
   map->SetLayerSource(ops.Byte() % 40, texture.data());
   map->SetLayerSource(ops.Int(), texture.data());

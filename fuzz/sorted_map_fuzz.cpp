@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "fuzz/canary_target.h"
 #include "fuzz/fuzz_operands.h"
 #include "fuzz/require.h"
+#include "fuzz/reused_bytes.h"
 #include "fuzz/rgb565_screen.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
@@ -26,6 +26,8 @@ namespace {
 
 CanaryTarget* target = nullptr;
 void* arenaStart = nullptr;
+// The files of the current input; their storage is kept from input to input.
+qrvtools::MapFuzzFiles* files = nullptr;
 
 void Frame(SortedTileMap& map) {
   map.BuildBaseLayer();
@@ -40,16 +42,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   BindRgb565Screen();
   ViewRect = RECT{16, 16, 528, 336};
   target = new CanaryTarget;
+  files = new qrvtools::MapFuzzFiles;
   arenaStart = ArenaAlloc(0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ArenaRelease(arenaStart);
-  qrvtools::MapFuzzFiles files = qrvtools::ExpandMapFuzzInput(std::span(data, size));
-  std::vector<std::uint8_t> chips = ExactBytes(std::move(files.chips));
-  std::vector<std::uint8_t> composites = ExactBytes(std::move(files.composites));
-  const std::vector<std::uint8_t> mapFile = ExactBytes(std::move(files.map));
+  qrvtools::ExpandMapFuzzInput(std::span(data, size), *files);
+  std::vector<std::uint8_t>& chips = files->chips;
+  std::vector<std::uint8_t>& composites = files->composites;
+  const std::vector<std::uint8_t>& mapFile = files->map;
+  const PoisonedTail chipsEnd(chips);
+  const PoisonedTail compositesEnd(composites);
+  const PoisonedTail mapEnd(mapFile);
   auto* map = ArenaNew<SortedTileMap>(0, 0);
   map->Init();
   AttachMapChips(map->table, chips.data(), chips.size());
@@ -62,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   map->SetScrollBounds(0, 0, 2048, 1600);
   Frame(*map);
-  Operands ops(files.operations);
+  Operands ops(files->operations);
   // Sixteen operations at most: every one redraws much of the view, and a short input runs in a
   // few milliseconds.
   for (int step = 0; step < 16 && !ops.Done(); ++step) {

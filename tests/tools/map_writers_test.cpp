@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -290,6 +291,30 @@ TEST(MapFuzzInput, CutInputsAndOptions) {
   qrvtools::MapFuzzSpec tooMany = SmallFuzzSpec();
   tooMany.compositeRecords = 256;
   EXPECT_THROW(qrvtools::BuildMapFuzzInput(tooMany), std::invalid_argument);
+}
+
+// An input cut anywhere expands as the whole input its parse stands for (missing bytes zero),
+// and expanding into the files of an earlier, larger input leaves nothing of it.
+TEST(MapFuzzInput, CutInputsExpandAsTheirParseIntoReusedFiles) {
+  qrvtools::MapFuzzSpec large = SmallFuzzSpec();
+  large.options = qrvtools::kMapFuzzLongMap;
+  large.chipRecords = 1027;
+  large.compositeRecords = 255;
+  large.effects.resize(40);
+  qrvtools::MapFuzzFiles reused = qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(large));
+  qrvtools::MapFuzzSpec cutSpec = SmallFuzzSpec();
+  cutSpec.options = qrvtools::kMapFuzzShortMap;
+  const std::vector<std::uint8_t> whole = qrvtools::BuildMapFuzzInput(cutSpec);
+  for (std::size_t length = whole.size() + 1; length-- > 0;) {
+    const std::span<const std::uint8_t> cut = std::span(whole).first(length);
+    const qrvtools::MapFuzzFiles padded =
+        qrvtools::ExpandMapFuzzInput(qrvtools::BuildMapFuzzInput(qrvtools::ParseMapFuzzInput(cut)));
+    qrvtools::ExpandMapFuzzInput(cut, reused);
+    ASSERT_EQ(reused.map, padded.map) << length;
+    ASSERT_EQ(reused.chips, padded.chips) << length;
+    ASSERT_EQ(reused.composites, padded.composites) << length;
+    ASSERT_EQ(reused.operations, padded.operations) << length;
+  }
 }
 
 }  // namespace

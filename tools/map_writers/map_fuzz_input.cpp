@@ -1,12 +1,24 @@
 #include "tools/map_writers/map_fuzz_input.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+
+// The fuzz targets expand every input: coverage of these loops would tell the fuzzer nothing
+// about the game and cost much of each run.
+#if defined(__clang__)
+#define QRV_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define QRV_UNTRACED
+#endif
 
 namespace qrvtools {
 
 namespace {
+
+constexpr std::size_t kMapFileCellBytes = 10;
+constexpr std::size_t kMapEffectBytes = 68;
 
 class Writer {
  public:
@@ -44,6 +56,12 @@ class Reader {
   std::span<const std::uint8_t> Rest() const {
     return bytes_.subspan(std::min(at_, bytes_.size()));
   }
+  // The next `count` bytes, or as many of them as the input holds; the reader moves past all.
+  std::span<const std::uint8_t> Take(std::size_t count) {
+    const std::span<const std::uint8_t> rest = Rest();
+    at_ += count;
+    return rest.first(std::min(count, rest.size()));
+  }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -58,6 +76,16 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
 void Put32(std::uint8_t* at, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A chip file record of `chip`, as BuildMapChipFile writes its expanded form.
+QRV_UNTRACED void PutChip(std::uint8_t* at, const MapFuzzChip& chip) {
+  Put32(at, static_cast<std::int32_t>(chip.flags));
+  for (int p = 0; p < 256; ++p) {
+    const int block = (p / 64) * 4 + (p % 16) / 4;
+    Put16(at + 4 + 2 * p, chip.pixels[block]);
+    at[516 + p] = chip.alpha[block];
+  }
 }
 
 }  // namespace
@@ -179,54 +207,84 @@ MapFuzzSpec ParseMapFuzzInput(std::span<const std::uint8_t> data) {
   return spec;
 }
 
-// Written in place rather than through the spec writers: the targets expand every input.
-MapFuzzFiles ExpandMapFuzzInput(std::span<const std::uint8_t> data) {
-  const MapFuzzSpec spec = ParseMapFuzzInput(data);
-  MapFuzzFiles files;
+// Written in place rather than through the spec writers: the targets expand every input, into
+// the same buffers each time (no allocation once they have grown), and the raw cell and effect
+// bytes are already in their file form.
+QRV_UNTRACED void ExpandMapFuzzInput(std::span<const std::uint8_t> data, MapFuzzFiles& files) {
+  Reader r(data);
+  const std::uint8_t options = r.U8();
+  const std::size_t chipRecords = MapFuzzRecords(r.U8());
+  const std::size_t chipCount = r.U8();
+  std::vector<std::uint8_t>& chips = files.chips;
+  // With nothing described the records stay zero.
+  chips.assign(chipRecords * kMapChipBytes, 0);
+  for (std::size_t i = 0; i < chipCount; ++i) {
+    MapFuzzChip chip;
+    chip.flags = static_cast<std::uint32_t>(r.I32());
+    for (int b = 0; b < 16; ++b) {
+      chip.pixels[b] = r.U16();
+      chip.alpha[b] = r.U8();
+    }
+    if (i < chipRecords) PutChip(chips.data() + i * kMapChipBytes, chip);
+  }
+  // The described chips repeat to fill the records.
+  for (std::size_t i = chipCount; chipCount != 0 && i < chipRecords; ++i) {
+    std::memcpy(chips.data() + i * kMapChipBytes, chips.data() + (i % chipCount) * kMapChipBytes,
+                kMapChipBytes);
+  }
+
+  const std::size_t compositeRecords = r.U8();
+  // The described composites repeat to fill the records, their missing bytes zero.
+  const std::size_t compositeBytes = std::size_t{r.U8()} * kCompositeBytes;
+  const std::span<const std::uint8_t> composites = r.Take(compositeBytes);
+  files.composites.assign(compositeRecords * kCompositeBytes, 0);
+  for (std::size_t i = 0; compositeBytes != 0 && i < files.composites.size(); ++i) {
+    const std::size_t from = i % compositeBytes;
+    if (from < composites.size()) files.composites[i] = composites[from];
+  }
+
+  const std::size_t columns = r.U8();
+  const std::size_t rows = r.U8();
+  const std::span<const std::uint8_t> cells = r.Take(columns * rows * kMapFileCellBytes);
+  const std::int32_t effectCount = r.I32();
+  const std::span<const std::uint8_t> effects = r.Take(std::size_t{r.U8()} * kMapEffectBytes);
+  const std::span<const std::uint8_t> operations = r.Rest();
+  files.operations.assign(operations.begin(), operations.end());
+
   std::vector<std::uint8_t>& map = files.map;
   map.assign(kMapFileBytes, 0);
-  for (int y = 0; y < kMapWriterRows; ++y) {
-    for (int x = 0; x < kMapWriterColumns; ++x) {
-      const MapFileCellFields cell =
-          spec.cells.empty() ? MapFileCellFields{}
-                             : spec.cells[(y % spec.rows) * spec.columns + x % spec.columns];
-      std::uint8_t* at = map.data() + 4 + (y * kMapWriterColumns + x) * 10;
-      at[0] = cell.height;
-      at[1] = cell.upperLevel;
-      at[2] = cell.flags;
-      Put16(at + 4, cell.lower);
-      Put16(at + 6, cell.upper);
-      Put16(at + 8, cell.extra);
+  constexpr std::size_t kRowBytes = kMapWriterColumns * kMapFileCellBytes;
+  std::uint8_t* const cellsAt = map.data() + 4;
+  // The patch's rows are written once and copied down the map.
+  const std::size_t patchRows =
+      std::min<std::size_t>(std::max<std::size_t>(rows, 1), kMapWriterRows);
+  for (std::size_t y = 0; y < patchRows; ++y) {
+    for (std::size_t x = 0; x < kMapWriterColumns; ++x) {
+      std::uint8_t* at = cellsAt + y * kRowBytes + x * kMapFileCellBytes;
+      if (columns == 0 || rows == 0) {
+        Put16(at + 6, 0xFFFF);  // a default cell: no upper or extra chip
+        Put16(at + 8, 0xFFFF);
+        continue;
+      }
+      // Bytes past the input read as 0; the fourth byte of a cell is unused and stays 0.
+      const std::size_t from = (y * columns + x % columns) * kMapFileCellBytes;
+      for (std::size_t k = 0; k < kMapFileCellBytes && from + k < cells.size(); ++k) {
+        if (k != 3) at[k] = cells[from + k];
+      }
     }
   }
-  Put32(map.data() + 0x1F404, spec.effectCount);
-  for (std::size_t e = 0; e < spec.effects.size(); ++e) {
-    std::uint8_t* at = map.data() + 0x1F408 + e * 68;
-    Put32(at, spec.effects[e].kind);
-    for (int k = 0; k < 16; ++k) Put32(at + 4 + 4 * k, spec.effects[e].params[k]);
+  for (std::size_t y = patchRows; y < kMapWriterRows; ++y) {
+    std::memcpy(cellsAt + y * kRowBytes, cellsAt + (y % patchRows) * kRowBytes, kRowBytes);
   }
-  if ((spec.options & kMapFuzzShortMap) != 0) map.pop_back();
-  if ((spec.options & kMapFuzzLongMap) != 0) map.resize(map.size() + 64, 0xA5);
+  Put32(map.data() + 0x1F404, effectCount);
+  std::copy(effects.begin(), effects.end(), map.begin() + 0x1F408);
+  if ((options & kMapFuzzShortMap) != 0) map.pop_back();
+  if ((options & kMapFuzzLongMap) != 0) map.resize(map.size() + 64, 0xA5);
+}
 
-  std::vector<std::vector<std::uint8_t>> chips;
-  for (const MapFuzzChip& chip : spec.chips) {
-    const MapChipFields fields = chip.Expand();
-    chips.push_back(BuildMapChipFile(std::span(&fields, 1)));
-  }
-  // With nothing described the records stay zero. Appended rather than zeroed and overwritten:
-  // the file is up to 800 KB, built for every input.
-  files.chips.reserve(spec.chipRecords * kMapChipBytes);
-  if (chips.empty()) files.chips.resize(spec.chipRecords * kMapChipBytes);
-  for (std::size_t i = 0; !chips.empty() && i < spec.chipRecords; ++i) {
-    const std::vector<std::uint8_t>& chip = chips[i % chips.size()];
-    files.chips.insert(files.chips.end(), chip.begin(), chip.end());
-  }
-  const std::vector<std::uint8_t> composites = BuildCompositeFile(spec.composites);
-  files.composites.resize(spec.compositeRecords * kCompositeBytes);
-  for (std::size_t i = 0; !composites.empty() && i < files.composites.size(); ++i) {
-    files.composites[i] = composites[i % composites.size()];
-  }
-  files.operations = spec.operations;
+MapFuzzFiles ExpandMapFuzzInput(std::span<const std::uint8_t> data) {
+  MapFuzzFiles files;
+  ExpandMapFuzzInput(data, files);
   return files;
 }
 

@@ -68,5 +68,7 @@ struct MapFuzzFiles {
   std::vector<std::uint8_t> operations;
 };
 MapFuzzFiles ExpandMapFuzzInput(std::span<const std::uint8_t> data);
+// The same into `files`, whose storage is reused: nothing of an earlier input is left.
+void ExpandMapFuzzInput(std::span<const std::uint8_t> data, MapFuzzFiles& files);
 
 }  // namespace qrvtools

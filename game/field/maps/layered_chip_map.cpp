@@ -152,10 +152,9 @@ void LayeredChipMap::BuildDriverChips(std::span<const std::uint8_t> chipFile,
     out.flags = in.flags;
     out.coverChip = (in.flags & 0x80) != 0 ? static_cast<std::uint16_t>(i) : kNoCoverChip;
     std::memcpy(out.pixels, in.pixels, sizeof(out.pixels));
-    for (int p = 0; p < 256; ++p) {
-      out.levels[p] = LayerLevel(in.flags, 0, p / 16);
-      out.alpha[p] = static_cast<std::uint8_t>(in.alpha[p] * 32 / 255);
-    }
+    // The level is the same across a block row.
+    for (int r = 0; r < 16; ++r) std::memset(out.levels + 16 * r, LayerLevel(in.flags, 0, r), 16);
+    for (int p = 0; p < 256; ++p) out.alpha[p] = static_cast<std::uint8_t>(in.alpha[p] * 32 / 255);
   }
   for (std::size_t i = records; i < kMapChipRecords; ++i) driverChips[i].coverChip = kNoCoverChip;
   // Composites: the layers from the bottom merged into one chip.
@@ -207,12 +206,17 @@ void LayeredChipMap::BuildDriverChips(std::span<const std::uint8_t> chipFile,
       }
     }
   }
+  // The records the file lacks are all zero and stay so below (flags 0: type 0, nothing to
+  // classify): a short chip file leaves most of the table to skip.
+  const auto filled = [records](std::size_t i) { return i < records || i >= kMapChipRecords; };
   for (std::size_t i = 0; i < count; ++i) {
+    if (!filled(i)) continue;
     for (std::uint16_t& p : driverChips[i].pixels) p &= 0x7FFF;
   }
   ClassifyChips(0x06, 2, 4, 1);
   ClassifyChips(0x60, 5, 5, 6);
   for (std::size_t i = 0; i < count; ++i) {
+    if (!filled(i)) continue;
     DriverMapChip& chip = driverChips[i];
     const std::uint32_t f = chip.flags;
     const bool back = (f & 0x2) != 0;
@@ -384,19 +388,27 @@ void LayeredChipMap::Tint(std::uint32_t rgb) {
   const int low = rgb & 31;
   const int middle = (rgb >> 8) & 31;
   const int high = (rgb >> 16) & 31;
-  ChangePixels([=](std::uint16_t p) {
-    const int m = std::max({Red(p), Green(p), Blue(p)});
-    return Pack555(high * m / 31, middle * m / 31, low * m / 31);
-  });
+  // A pixel's tint depends only on its brightest field: one table of 32 serves every chip.
+  std::uint16_t tinted[32] = {};
+  for (int m = 0; m < 32; ++m) tinted[m] = Pack555(high * m / 31, middle * m / 31, low * m / 31);
+  ChangePixels([&](std::uint16_t p) { return tinted[std::max({Red(p), Green(p), Blue(p)})]; });
 }
 
 void LayeredChipMap::ScaleColours(std::int32_t red, std::int32_t green, std::int32_t blue) {
   const auto scale = [](std::int64_t factor, int c) {
     return static_cast<int>(std::clamp<std::int64_t>(factor * c / 32, 0, 31));
   };
-  ChangePixels([=](std::uint16_t p) {
-    return Pack555(scale(red, Red(p)), scale(green, Green(p)), scale(blue, Blue(p)));
-  });
+  // Each field scales on its own: three tables of 32 serve every chip.
+  int reds[32] = {};
+  int greens[32] = {};
+  int blues[32] = {};
+  for (int c = 0; c < 32; ++c) {
+    reds[c] = scale(red, c);
+    greens[c] = scale(green, c);
+    blues[c] = scale(blue, c);
+  }
+  ChangePixels(
+      [&](std::uint16_t p) { return Pack555(reds[Red(p)], greens[Green(p)], blues[Blue(p)]); });
 }
 
 void LayeredChipMap::ResetLayers() {
