@@ -21,11 +21,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/contracts/input_driver.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
 #include "fuzz/require.h"
 #include "game/battle/battle.h"
 #include "game/core/base/arena.h"
@@ -50,6 +52,7 @@
 #include "tests/support/quiet_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/archive/packer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/sample_data/sample_data.h"
@@ -96,10 +99,34 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
   return 0;
 }
 
+decltype(ScreenTable.Flip) screenFlip = nullptr;
+
+// The screen's own present (its frame pacing on the clock, the back page copied to the front)
+// without handing the frame to the window: widening and uploading every frame of a transition
+// to a window nobody sees took a fifth of each input, and the renderer's own buffers made
+// every input look like a leak to the fuzzer, which then ran it twice.
+std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
+                           std::uint32_t rateDiv, bool useFlip) {
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  // What the present does with the pages once the window has taken a new frame.
+  const ScreenSurface* back = screen->back;
+  if (!back->locked && !screen->primary->locked) {
+    std::copy_n(back->pixels, static_cast<std::size_t>(back->pitch) * back->height,
+                screen->primary->pixels);
+    screen->frontIsLastFrame = true;
+    screen->frontChangesShown = screen->primary->changes;
+  }
+  return result;
+}
+
 // A headless in-process RGB565 screen with its front and back surfaces, as the game thread
 // takes them: the input poll and the modal frames use both.
 void OpenSandboxScreen() {
   screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  screenFlip = ScreenTable.Flip;
+  ScreenTable.Flip = &HeadlessFlip;
   ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
   Require(ScreenHandles.screen != nullptr);
   ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
@@ -202,7 +229,10 @@ struct Sandbox {
     std::vector<std::uint8_t> scene = prefix;
     scene.insert(scene.end(), code, code + size);
     std::vector<qrvtools::ArchiveEntry> archive(4);
-    archive[3] = qrvtools::ArchiveEntry::Packed(std::move(scene));
+    // Packed here rather than through the archive writer's pack cache, which keeps every chain
+    // it made (in memory and in the cache folder): each input would leave one more behind and
+    // look like a leak to the fuzzer, which then ran it twice.
+    archive[3] = qrvtools::ArchiveEntry::Raw(qrvtools::Pack(scene, qrvtools::PackOptions{}));
     const char* name = kArchiveFileNames[ArchiveOf(kScene)] + 1;
     qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, archive);
     Require(LoadArchiveTables());
