@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +209,8 @@ struct Sandbox {
     Require(prefix.size() <= kCodeStart);
     prefix.resize(kCodeStart, 0);
     entries[kScene] = qrvtools::ArchiveEntry::Packed(prefix);
+    prefixChain = qrvtools::Pack(prefix, qrvtools::PackOptions{});
+    Require(!prefixChain.empty() && prefixChain.back() == 0);
     qrvtools::WriteDataFolder(folder.Path(), entries);
     DataFolder = folder.Path();
     SaveFolder = folder.Path();
@@ -224,15 +227,37 @@ struct Sandbox {
     game->scriptEngine = &engine;
   }
 
-  // Rewrites the scene archive with `code` behind the prefix.
+  // Rewrites the scene archive with `code` behind the prefix. The prefix's chain is packed once;
+  // the code follows it as literal runs in token blocks of their own, so an input costs no
+  // packing (the packer's match tables, most of a megabyte, were made and cleared for every
+  // input) and no entry in the archive writer's pack cache, which keeps every chain it made:
+  // each input left one more behind and looked like a leak to the fuzzer, which then ran it
+  // twice.
   void WriteScene(const std::uint8_t* code, std::size_t size) {
-    std::vector<std::uint8_t> scene = prefix;
-    scene.insert(scene.end(), code, code + size);
+    std::vector<std::uint8_t> chain = prefixChain;
+    // The prefix's last block now continues.
+    chain.back() = 1;
+    constexpr std::size_t kLongestRun = 8191;
+    do {
+      const std::size_t n = std::min(size, kLongestRun);
+      // Body: the run's token (one byte up to 31, else two), the bytes, the continuation.
+      const std::size_t body = (n <= 31 ? 1 : 2) + n + 1;
+      const std::size_t blockSize = body + 1;
+      chain.push_back(static_cast<std::uint8_t>(blockSize));
+      chain.push_back(static_cast<std::uint8_t>(blockSize >> 8));
+      if (n <= 31) {
+        chain.push_back(static_cast<std::uint8_t>(n));
+      } else {
+        chain.push_back(static_cast<std::uint8_t>(0x20 | n >> 8));
+        chain.push_back(static_cast<std::uint8_t>(n));
+      }
+      chain.insert(chain.end(), code, code + n);
+      code += n;
+      size -= n;
+      chain.push_back(size != 0 ? 1 : 0);
+    } while (size != 0);
     std::vector<qrvtools::ArchiveEntry> archive(4);
-    // Packed here rather than through the archive writer's pack cache, which keeps every chain
-    // it made (in memory and in the cache folder): each input would leave one more behind and
-    // look like a leak to the fuzzer, which then ran it twice.
-    archive[3] = qrvtools::ArchiveEntry::Raw(qrvtools::Pack(scene, qrvtools::PackOptions{}));
+    archive[3] = qrvtools::ArchiveEntry::Raw(std::move(chain));
     const char* name = kArchiveFileNames[ArchiveOf(kScene)] + 1;
     qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, archive);
     Require(LoadArchiveTables());
@@ -242,6 +267,7 @@ struct Sandbox {
   host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;
+  std::vector<std::uint8_t> prefixChain;
   SandboxEngine engine;
   SandboxGame* game = nullptr;
 };
@@ -269,7 +295,8 @@ void CheckChains(const GameState& state) {
   Require(count == kScriptStackNodes);
 }
 
-std::vector<std::uint8_t> ActorsBeyond(const GameState& state) {
+// The actor records beyond the scene's, as bytes; compared in place after every frame.
+std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
   const auto* from = reinterpret_cast<const std::uint8_t*>(&state.Actor[kSceneActors]);
   const auto* to = reinterpret_cast<const std::uint8_t*>(&state.Actor[kMaxActors]);
   return {from, to};
@@ -310,13 +337,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.ResetScene();
     game.sceneData->Load(static_cast<std::int32_t>(kScene), 0);
     engine.SetCodeBase(game.sceneData->SceneFile());
+    // The input reached the scene as it is: its chain was put together here.
+    Require(std::memcmp(game.sceneData->SceneFile() + kCodeStart, data, size) == 0);
     Require(state.ActorCount == kSceneActors);
     std::int32_t offsets[6];
     for (int i = 0; i < 6; ++i) {
       const std::size_t at = static_cast<std::size_t>(data[2 * i] | data[2 * i + 1] << 8) % size;
       offsets[i] = static_cast<std::int32_t>(kCodeStart + at);
     }
-    const std::vector<std::uint8_t> beyond = ActorsBeyond(state);
+    const std::span<const std::uint8_t> now = ActorsBeyond(state);
+    static std::vector<std::uint8_t> beyond;
+    beyond.assign(now.begin(), now.end());
     ScriptThread::Init(&state.EventScript, offsets[1], 0, 0);
     for (int i = 0; i < kSceneActors; ++i) {
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
@@ -332,7 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
       }
       CheckChains(state);
-      Require(ActorsBeyond(state) == beyond);
+      Require(std::ranges::equal(ActorsBeyond(state), beyond));
     }
   } catch (const DataError&) {
     // The game's own error path: the message, then the end of the game.
