@@ -12,12 +12,12 @@
 // The files go into a temporary save folder (the settings into a temporary key; no music library
 // can be found). A game object over the sample archives runs the parts on the in-process RGB565
 // routines, drawing into the layer (512x320 in the camp, the whole screen at the title) and the
-// 640x480 back surface, each a canary target. Each part runs on a thread of its own, so that the
-// game's end (the end list's "end the game", the screen-mode switch) ends only that thread, as
-// it ends the game thread; the screen fades are the game's own, faked. A modal loop takes its
-// frames from the script and, once it runs out, the cancel key. After each part no window may be
-// open, the modal count is back, no temporary arena block is left, the pool's lists are whole and
-// the canaries untouched.
+// 640x480 back surface, each a canary target. The parts run in order on a thread, so that the
+// game's end (the end list's "end the game", the screen-mode switch) ends that thread, as it
+// ends the game thread, and the parts after it go on on a new one; the screen fades are the game's
+// own, faked. A modal loop takes its frames from the script and, once it runs out, the cancel key.
+// After each part no window may be open, the modal count is back, no temporary arena block is left,
+// the pool's lists are whole and the canaries untouched.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,7 @@
 #include "game/menus/save/save_slot_window.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
+#include "host/random.h"
 #include "host/registry.h"
 #include "host/thread.h"
 #include "tests/support/fake_glyph_source.h"
@@ -127,30 +129,6 @@ SlotsGame* game = nullptr;
 WindowManager* manager = nullptr;
 qrvtest::TempFolder* saves = nullptr;
 SettingsRecord startSettings;
-
-// Runs `part` on a thread of its own; true when it ended through ExitGameThread. The game's end
-// leaves its windows as they stood and frees the screen handles, as the program is over then:
-// the windows are closed here and the handles put back.
-bool RunPart(const std::function<void()>& part) {
-  const ScreenHandleSet handles = ScreenHandles;
-  host::Thread thread;
-  Require(thread.Start(
-      [&] {
-        part();
-        return -1;
-      },
-      "save_slots"));
-  const int code = thread.Join();
-  if (code == -1) return false;
-  Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
-  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
-    if (manager->IsAllocated(slot)) manager->Close(slot);
-  }
-  manager->Reap();
-  manager->modalCount = 0;
-  ScreenHandles = handles;
-  return true;
-}
 
 // The camp menu on a page's row (or the page a direct request asks for), the script's frames,
 // then message 18 closes the camp windows.
@@ -224,21 +202,43 @@ void RunTitleOptions() {
   Require(manager->OpenWindowCount() == 0);
 }
 
-// One part: its script, a fresh frame count, and the checks after it.
-void Part(std::string_view keys, const RECT& layerRect, const std::function<void()>& run) {
-  WindowManager::CreateLayer(layerRect);
-  frame.script = menufuzz::KeyScript{keys, menufuzz::OutOfScript::kCancel};
+// One part: where the game stands before it, its layer and key script, and its run.
+struct PartPlan {
+  // The game is at the title from this part on.
+  bool toTitle = false;
+  RECT layerRect{};
+  std::string_view keys;
+  std::function<void()> run;
+};
+
+// What the checks after a part compare with, and the screen handles to put back when the part
+// ends its thread.
+void* partMark = nullptr;
+void* partTop = nullptr;
+ScreenHandleSet partHandles{};
+
+// A part's script, a fresh frame count, and the arena as it stands.
+void BeginPart(const PartPlan& part) {
+  if (part.toTitle) game->mode = kModeTitle;
+  WindowManager::CreateLayer(part.layerRect);
+  frame.script = menufuzz::KeyScript{part.keys, menufuzz::OutOfScript::kCancel};
   frame.frames = 0;
   Input.pressed = Input.released = Input.held = 0;
   Input.mouseMode = false;
-  void* const mark = ArenaAlloc(0);
-  void* const top = ArenaTop();
-  RunPart(run);
+  // The random numbers start as on a thread of the part's own.
+  host::SeedRandom(1);
+  partMark = ArenaAlloc(0);
+  partTop = ArenaTop();
+  partHandles = ScreenHandles;
+}
+
+// The checks after a part.
+void EndPart() {
   menufuzz::RequireWholePool(*manager);
   manager->LeaveBackground();
-  Require(ArenaTop() == top);
-  Require(ArenaBottom() >= mark);
-  ArenaRelease(mark);
+  Require(ArenaTop() == partTop);
+  Require(ArenaBottom() >= partMark);
+  ArenaRelease(partMark);
   back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
   layer->RequireUnchangedOutside(RECT{0, 0, static_cast<std::int32_t>(layerHandle.width),
                                       static_cast<std::int32_t>(layerHandle.height)});
@@ -246,6 +246,40 @@ void Part(std::string_view keys, const RECT& layerRect, const std::function<void
   back->RestoreInside(RECT{0, 0, 640, 480});
   layer->RestoreInside(RECT{0, 0, 640, 480});
   view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+}
+
+// Runs the parts in order on a thread, so that the game's end (ExitGameThread) ends only the
+// part it ends, as it ends the game thread. The game's end leaves its windows as they stood and
+// frees the screen handles, as the program is over then: the windows are closed here, the
+// handles put back, and the parts after it go on on a new thread. One thread for all the parts
+// rather than one a part: under the use-after-return check every new thread pays for fresh
+// fake stacks.
+void RunParts(std::span<const PartPlan> parts) {
+  std::size_t next = 0;
+  while (next < parts.size()) {
+    host::Thread thread;
+    Require(thread.Start(
+        [&] {
+          for (; next < parts.size(); ++next) {
+            BeginPart(parts[next]);
+            parts[next].run();
+            EndPart();
+          }
+          return -1;
+        },
+        "save_slots"));
+    const int code = thread.Join();
+    if (code == -1) return;
+    Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
+    for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+      if (manager->IsAllocated(slot)) manager->Close(slot);
+    }
+    manager->Reap();
+    manager->modalCount = 0;
+    ScreenHandles = partHandles;
+    EndPart();
+    ++next;
+  }
 }
 
 }  // namespace
@@ -322,11 +356,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   game->state->Clear();
   const RECT campLayer{16, 16, 16 + kCampLayerWidth, 16 + kCampLayerHeight};
-  Part(keys[0], campLayer, [startPage] { RunCamp(kCampSaveRow, startPage); });
-  Part(keys[1], campLayer, [] { RunCamp(kCampOptionsRow, -1); });
-  game->mode = kModeTitle;
-  Part(keys[2], kWholeScreen, [] { RunTitleLoad(); });
-  Part(keys[3], kWholeScreen, [] { RunTitleOptions(); });
+  const PartPlan parts[] = {
+      {false, campLayer, keys[0], [startPage] { RunCamp(kCampSaveRow, startPage); }},
+      {false, campLayer, keys[1], [] { RunCamp(kCampOptionsRow, -1); }},
+      {true, kWholeScreen, keys[2], [] { RunTitleLoad(); }},
+      {false, kWholeScreen, keys[3], [] { RunTitleOptions(); }},
+  };
+  RunParts(parts);
 
   game->mode = kModeField;
   CampMenuEntryMask = -1;
