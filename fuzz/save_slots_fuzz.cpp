@@ -19,12 +19,14 @@
 // After each part no window may be open, the modal count is back, no temporary arena block is left,
 // the pool's lists are whole and the canaries untouched.
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -248,27 +250,83 @@ void EndPart() {
   view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
 }
 
-// Runs the parts in order on a thread, so that the game's end (ExitGameThread) ends only the
-// part it ends, as it ends the game thread. The game's end leaves its windows as they stood and
-// frees the screen handles, as the program is over then: the windows are closed here, the
-// handles put back, and the parts after it go on on a new thread. One thread for all the parts
-// rather than one a part: under the use-after-return check every new thread pays for fresh
-// fake stacks.
+// The thread the parts run on, so that the game's end (ExitGameThread) ends only the part it
+// ends, as it ends the game thread. It is kept from part to part and from input to input until
+// a part ends it: under the use-after-return check every new thread pays for fresh fake stacks,
+// which took a third of each input when every part had a thread of its own.
+class PartThread {
+ public:
+  // Runs parts[next], parts[next + 1], ... in order; -1 when all ran, else the exit code of the
+  // thread that parts[next] ended.
+  int Run(std::span<const PartPlan> parts, std::size_t& next) {
+    if (!started_) {
+      Require(thread_.Start([this] { return Loop(); }, "save_slots"));
+      started_ = true;
+    }
+    std::unique_lock lock(mutex_);
+    parts_ = parts;
+    next_ = &next;
+    work_ = true;
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return done_; });
+    if (!ended_) return -1;
+    lock.unlock();
+    const int code = thread_.Join();
+    started_ = ended_ = false;
+    return code;
+  }
+
+ private:
+  // Tells the caller when the thread ends, which it does only through ExitGameThread.
+  struct EndSignal {
+    PartThread& thread;
+    ~EndSignal() {
+      const std::lock_guard lock(thread.mutex_);
+      thread.ended_ = thread.done_ = true;
+      thread.wake_.notify_all();
+    }
+  };
+
+  int Loop() {
+    const EndSignal signal{*this};
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return work_; });
+        work_ = false;
+      }
+      for (std::size_t& next = *next_; next < parts_.size(); ++next) {
+        BeginPart(parts_[next]);
+        parts_[next].run();
+        EndPart();
+      }
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  host::Thread thread_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::span<const PartPlan> parts_;
+  std::size_t* next_ = nullptr;
+  bool work_ = false;
+  bool done_ = false;
+  bool ended_ = false;
+};
+
+// Runs the parts in order. The game's end leaves its windows as they stood and frees the
+// screen handles, as the program is over then: the windows are closed here, the handles put
+// back, and the parts after it go on on a new thread.
 void RunParts(std::span<const PartPlan> parts) {
+  // Never destroyed: its thread waits for work until the process ends.
+  static PartThread* const thread = new PartThread;
   std::size_t next = 0;
   while (next < parts.size()) {
-    host::Thread thread;
-    Require(thread.Start(
-        [&] {
-          for (; next < parts.size(); ++next) {
-            BeginPart(parts[next]);
-            parts[next].run();
-            EndPart();
-          }
-          return -1;
-        },
-        "save_slots"));
-    const int code = thread.Join();
+    const int code = thread->Run(parts, next);
     if (code == -1) return;
     Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
     for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
