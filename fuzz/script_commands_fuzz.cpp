@@ -363,7 +363,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
       }
       CheckChains(state);
-      Require(std::ranges::equal(ActorsBeyond(state), beyond));
+      const std::span<const std::uint8_t> after = ActorsBeyond(state);
+      // One memcmp: a compared loop would trace every byte.
+      Require(after.size() == beyond.size() &&
+              std::memcmp(after.data(), beyond.data(), beyond.size()) == 0);
     }
   } catch (const DataError&) {
     // The game's own error path: the message, then the end of the game.
