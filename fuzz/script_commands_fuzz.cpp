@@ -10,7 +10,8 @@
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not, and past ten seconds of game time the input ends. The last input
+// time do not, and past ten seconds of game time or 48 presented frames the input ends. The
+// frames are presented without the window: the screen's pacing and page copy run. The last input
 // byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
 // runner answering bits 1..2 as the outcome. No shop is installed.
 #include <algorithm>
@@ -100,7 +101,18 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
   return 0;
 }
 
+// Thrown by the clock when an input has used its game time, and by the present when it has
+// shown its frames.
+struct GameTimeOver {};
+
 decltype(ScreenTable.Flip) screenFlip = nullptr;
+
+// Frames one input may present: one slide transition (33 steps and the last frame) or two
+// cross-fades, with room to spare. Past them the next present ends the input, as past its game
+// time. Every step of a transition blurs and blends the whole view, which under the address
+// sanitizer took most of an input when ten seconds of game time held a dozen transitions.
+constexpr int kPresentsPerInput = 48;
+int presentsLeft = kPresentsPerInput;
 
 // The screen's own present (its frame pacing on the clock, the back page copied to the front)
 // without handing the frame to the window: widening and uploading every frame of a transition
@@ -108,6 +120,7 @@ decltype(ScreenTable.Flip) screenFlip = nullptr;
 // every input look like a leak to the fuzzer, which then ran it twice.
 std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
                            std::uint32_t rateDiv, bool useFlip) {
+  if (presentsLeft-- == 0) throw GameTimeOver{};
   const WindowHandle window = std::exchange(screen->hWnd, nullptr);
   const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
   screen->hWnd = window;
@@ -159,9 +172,6 @@ InputDriver AlternateReturn() {
   table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
   return table;
 }
-
-// Thrown by the clock when an input has used its game time.
-struct GameTimeOver {};
 
 // The fake clock, with a bound on the game time one input may take: past it the next sleep or
 // yield ends the input, as the game thread ends from deep inside when the player quits. Commands
@@ -326,6 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   windows.modalCount = 0;
   ReturnToTitle = false;
   sandbox.clock.StartInput();
+  presentsLeft = kPresentsPerInput;
   game.menuRequest = false;
   game.pendingLoadSlot = -1;
   game.pendingMap = -1;
