@@ -12,19 +12,22 @@
 // The files go into a temporary save folder (the settings into a temporary key; no music library
 // can be found). A game object over the sample archives runs the parts on the in-process RGB565
 // routines, drawing into the layer (512x320 in the camp, the whole screen at the title) and the
-// 640x480 back surface, each a canary target. Each part runs on a thread of its own, so that the
-// game's end (the end list's "end the game", the screen-mode switch) ends only that thread, as
-// it ends the game thread; the screen fades are the game's own, faked. A modal loop takes its
-// frames from the script and, once it runs out, the cancel key. After each part no window may be
-// open, the modal count is back, no temporary arena block is left, the pool's lists are whole and
-// the canaries untouched.
+// 640x480 back surface, each a canary target. The parts run in order on a thread, so that the
+// game's end (the end list's "end the game", the screen-mode switch) ends that thread, as it
+// ends the game thread, and the parts after it go on on a new one; the screen fades are the game's
+// own, faked. A modal loop takes its frames from the script and, once it runs out, the cancel key.
+// After each part no window may be open, the modal count is back, no temporary arena block is left,
+// the pool's lists are whole and the canaries untouched.
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +62,7 @@
 #include "game/menus/save/save_slot_window.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
+#include "host/random.h"
 #include "host/registry.h"
 #include "host/thread.h"
 #include "tests/support/fake_glyph_source.h"
@@ -127,30 +131,6 @@ SlotsGame* game = nullptr;
 WindowManager* manager = nullptr;
 qrvtest::TempFolder* saves = nullptr;
 SettingsRecord startSettings;
-
-// Runs `part` on a thread of its own; true when it ended through ExitGameThread. The game's end
-// leaves its windows as they stood and frees the screen handles, as the program is over then:
-// the windows are closed here and the handles put back.
-bool RunPart(const std::function<void()>& part) {
-  const ScreenHandleSet handles = ScreenHandles;
-  host::Thread thread;
-  Require(thread.Start(
-      [&] {
-        part();
-        return -1;
-      },
-      "save_slots"));
-  const int code = thread.Join();
-  if (code == -1) return false;
-  Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
-  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
-    if (manager->IsAllocated(slot)) manager->Close(slot);
-  }
-  manager->Reap();
-  manager->modalCount = 0;
-  ScreenHandles = handles;
-  return true;
-}
 
 // The camp menu on a page's row (or the page a direct request asks for), the script's frames,
 // then message 18 closes the camp windows.
@@ -224,21 +204,43 @@ void RunTitleOptions() {
   Require(manager->OpenWindowCount() == 0);
 }
 
-// One part: its script, a fresh frame count, and the checks after it.
-void Part(std::string_view keys, const RECT& layerRect, const std::function<void()>& run) {
-  WindowManager::CreateLayer(layerRect);
-  frame.script = menufuzz::KeyScript{keys, menufuzz::OutOfScript::kCancel};
+// One part: where the game stands before it, its layer and key script, and its run.
+struct PartPlan {
+  // The game is at the title from this part on.
+  bool toTitle = false;
+  RECT layerRect{};
+  std::string_view keys;
+  std::function<void()> run;
+};
+
+// What the checks after a part compare with, and the screen handles to put back when the part
+// ends its thread.
+void* partMark = nullptr;
+void* partTop = nullptr;
+ScreenHandleSet partHandles{};
+
+// A part's script, a fresh frame count, and the arena as it stands.
+void BeginPart(const PartPlan& part) {
+  if (part.toTitle) game->mode = kModeTitle;
+  WindowManager::CreateLayer(part.layerRect);
+  frame.script = menufuzz::KeyScript{part.keys, menufuzz::OutOfScript::kCancel};
   frame.frames = 0;
   Input.pressed = Input.released = Input.held = 0;
   Input.mouseMode = false;
-  void* const mark = ArenaAlloc(0);
-  void* const top = ArenaTop();
-  RunPart(run);
+  // The random numbers start as on a thread of the part's own.
+  host::SeedRandom(1);
+  partMark = ArenaAlloc(0);
+  partTop = ArenaTop();
+  partHandles = ScreenHandles;
+}
+
+// The checks after a part.
+void EndPart() {
   menufuzz::RequireWholePool(*manager);
   manager->LeaveBackground();
-  Require(ArenaTop() == top);
-  Require(ArenaBottom() >= mark);
-  ArenaRelease(mark);
+  Require(ArenaTop() == partTop);
+  Require(ArenaBottom() >= partMark);
+  ArenaRelease(partMark);
   back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
   layer->RequireUnchangedOutside(RECT{0, 0, static_cast<std::int32_t>(layerHandle.width),
                                       static_cast<std::int32_t>(layerHandle.height)});
@@ -246,6 +248,96 @@ void Part(std::string_view keys, const RECT& layerRect, const std::function<void
   back->RestoreInside(RECT{0, 0, 640, 480});
   layer->RestoreInside(RECT{0, 0, 640, 480});
   view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+}
+
+// The thread the parts run on, so that the game's end (ExitGameThread) ends only the part it
+// ends, as it ends the game thread. It is kept from part to part and from input to input until
+// a part ends it: under the use-after-return check every new thread pays for fresh fake stacks,
+// which took a third of each input when every part had a thread of its own.
+class PartThread {
+ public:
+  // Runs parts[next], parts[next + 1], ... in order; -1 when all ran, else the exit code of the
+  // thread that parts[next] ended.
+  int Run(std::span<const PartPlan> parts, std::size_t& next) {
+    if (!started_) {
+      Require(thread_.Start([this] { return Loop(); }, "save_slots"));
+      started_ = true;
+    }
+    std::unique_lock lock(mutex_);
+    parts_ = parts;
+    next_ = &next;
+    work_ = true;
+    done_ = false;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return done_; });
+    if (!ended_) return -1;
+    lock.unlock();
+    const int code = thread_.Join();
+    started_ = ended_ = false;
+    return code;
+  }
+
+ private:
+  // Tells the caller when the thread ends, which it does only through ExitGameThread.
+  struct EndSignal {
+    PartThread& thread;
+    ~EndSignal() {
+      const std::lock_guard lock(thread.mutex_);
+      thread.ended_ = thread.done_ = true;
+      thread.wake_.notify_all();
+    }
+  };
+
+  int Loop() {
+    const EndSignal signal{*this};
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return work_; });
+        work_ = false;
+      }
+      for (std::size_t& next = *next_; next < parts_.size(); ++next) {
+        BeginPart(parts_[next]);
+        parts_[next].run();
+        EndPart();
+      }
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  host::Thread thread_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::span<const PartPlan> parts_;
+  std::size_t* next_ = nullptr;
+  bool work_ = false;
+  bool done_ = false;
+  bool ended_ = false;
+};
+
+// Runs the parts in order. The game's end leaves its windows as they stood and frees the
+// screen handles, as the program is over then: the windows are closed here, the handles put
+// back, and the parts after it go on on a new thread.
+void RunParts(std::span<const PartPlan> parts) {
+  // Never destroyed: its thread waits for work until the process ends.
+  static PartThread* const thread = new PartThread;
+  std::size_t next = 0;
+  while (next < parts.size()) {
+    const int code = thread->Run(parts, next);
+    if (code == -1) return;
+    Require(code == kEndedGame || code == kSwitchedInGame || code == kSwitchedAtTitle);
+    for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+      if (manager->IsAllocated(slot)) manager->Close(slot);
+    }
+    manager->Reap();
+    manager->modalCount = 0;
+    ScreenHandles = partHandles;
+    EndPart();
+    ++next;
+  }
 }
 
 }  // namespace
@@ -322,11 +414,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   game->state->Clear();
   const RECT campLayer{16, 16, 16 + kCampLayerWidth, 16 + kCampLayerHeight};
-  Part(keys[0], campLayer, [startPage] { RunCamp(kCampSaveRow, startPage); });
-  Part(keys[1], campLayer, [] { RunCamp(kCampOptionsRow, -1); });
-  game->mode = kModeTitle;
-  Part(keys[2], kWholeScreen, [] { RunTitleLoad(); });
-  Part(keys[3], kWholeScreen, [] { RunTitleOptions(); });
+  const PartPlan parts[] = {
+      {false, campLayer, keys[0], [startPage] { RunCamp(kCampSaveRow, startPage); }},
+      {false, campLayer, keys[1], [] { RunCamp(kCampOptionsRow, -1); }},
+      {true, kWholeScreen, keys[2], [] { RunTitleLoad(); }},
+      {false, kWholeScreen, keys[3], [] { RunTitleOptions(); }},
+  };
+  RunParts(parts);
 
   game->mode = kModeField;
   CampMenuEntryMask = -1;

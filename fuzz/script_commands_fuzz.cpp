@@ -10,7 +10,8 @@
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not, and past ten seconds of game time the input ends. The last input
+// time do not, and past ten seconds of game time or 48 presented frames the input ends. The
+// frames are presented without the window: the screen's pacing and page copy run. The last input
 // byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
 // runner answering bits 1..2 as the outcome. No shop is installed.
 #include <algorithm>
@@ -20,12 +21,15 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/contracts/input_driver.h"
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
 #include "fuzz/require.h"
 #include "game/battle/battle.h"
 #include "game/core/base/arena.h"
@@ -50,6 +54,7 @@
 #include "tests/support/quiet_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/archive/packer.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/sample_data/sample_data.h"
@@ -96,10 +101,46 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
   return 0;
 }
 
+// Thrown by the clock when an input has used its game time, and by the present when it has
+// shown its frames.
+struct GameTimeOver {};
+
+decltype(ScreenTable.Flip) screenFlip = nullptr;
+
+// Frames one input may present: one slide transition (33 steps and the last frame) or two
+// cross-fades, with room to spare. Past them the next present ends the input, as past its game
+// time. Every step of a transition blurs and blends the whole view, which under the address
+// sanitizer took most of an input when ten seconds of game time held a dozen transitions.
+constexpr int kPresentsPerInput = 48;
+int presentsLeft = kPresentsPerInput;
+
+// The screen's own present (its frame pacing on the clock, the back page copied to the front)
+// without handing the frame to the window: widening and uploading every frame of a transition
+// to a window nobody sees took a fifth of each input, and the renderer's own buffers made
+// every input look like a leak to the fuzzer, which then ran it twice.
+std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
+                           std::uint32_t rateDiv, bool useFlip) {
+  if (presentsLeft-- == 0) throw GameTimeOver{};
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  // What the present does with the pages once the window has taken a new frame.
+  const ScreenSurface* back = screen->back;
+  if (!back->locked && !screen->primary->locked) {
+    std::copy_n(back->pixels, static_cast<std::size_t>(back->pitch) * back->height,
+                screen->primary->pixels);
+    screen->frontIsLastFrame = true;
+    screen->frontChangesShown = screen->primary->changes;
+  }
+  return result;
+}
+
 // A headless in-process RGB565 screen with its front and back surfaces, as the game thread
 // takes them: the input poll and the modal frames use both.
 void OpenSandboxScreen() {
   screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  screenFlip = ScreenTable.Flip;
+  ScreenTable.Flip = &HeadlessFlip;
   ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
   Require(ScreenHandles.screen != nullptr);
   ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
@@ -131,9 +172,6 @@ InputDriver AlternateReturn() {
   table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
   return table;
 }
-
-// Thrown by the clock when an input has used its game time.
-struct GameTimeOver {};
 
 // The fake clock, with a bound on the game time one input may take: past it the next sleep or
 // yield ends the input, as the game thread ends from deep inside when the player quits. Commands
@@ -181,6 +219,8 @@ struct Sandbox {
     Require(prefix.size() <= kCodeStart);
     prefix.resize(kCodeStart, 0);
     entries[kScene] = qrvtools::ArchiveEntry::Packed(prefix);
+    prefixChain = qrvtools::Pack(prefix, qrvtools::PackOptions{});
+    Require(!prefixChain.empty() && prefixChain.back() == 0);
     qrvtools::WriteDataFolder(folder.Path(), entries);
     DataFolder = folder.Path();
     SaveFolder = folder.Path();
@@ -197,12 +237,37 @@ struct Sandbox {
     game->scriptEngine = &engine;
   }
 
-  // Rewrites the scene archive with `code` behind the prefix.
+  // Rewrites the scene archive with `code` behind the prefix. The prefix's chain is packed once;
+  // the code follows it as literal runs in token blocks of their own, so an input costs no
+  // packing (the packer's match tables, most of a megabyte, were made and cleared for every
+  // input) and no entry in the archive writer's pack cache, which keeps every chain it made:
+  // each input left one more behind and looked like a leak to the fuzzer, which then ran it
+  // twice.
   void WriteScene(const std::uint8_t* code, std::size_t size) {
-    std::vector<std::uint8_t> scene = prefix;
-    scene.insert(scene.end(), code, code + size);
+    std::vector<std::uint8_t> chain = prefixChain;
+    // The prefix's last block now continues.
+    chain.back() = 1;
+    constexpr std::size_t kLongestRun = 8191;
+    do {
+      const std::size_t n = std::min(size, kLongestRun);
+      // Body: the run's token (one byte up to 31, else two), the bytes, the continuation.
+      const std::size_t body = (n <= 31 ? 1 : 2) + n + 1;
+      const std::size_t blockSize = body + 1;
+      chain.push_back(static_cast<std::uint8_t>(blockSize));
+      chain.push_back(static_cast<std::uint8_t>(blockSize >> 8));
+      if (n <= 31) {
+        chain.push_back(static_cast<std::uint8_t>(n));
+      } else {
+        chain.push_back(static_cast<std::uint8_t>(0x20 | n >> 8));
+        chain.push_back(static_cast<std::uint8_t>(n));
+      }
+      chain.insert(chain.end(), code, code + n);
+      code += n;
+      size -= n;
+      chain.push_back(size != 0 ? 1 : 0);
+    } while (size != 0);
     std::vector<qrvtools::ArchiveEntry> archive(4);
-    archive[3] = qrvtools::ArchiveEntry::Packed(std::move(scene));
+    archive[3] = qrvtools::ArchiveEntry::Raw(std::move(chain));
     const char* name = kArchiveFileNames[ArchiveOf(kScene)] + 1;
     qrvtools::WriteArchiveFile(std::filesystem::path(folder.Path()) / name, archive);
     Require(LoadArchiveTables());
@@ -212,6 +277,7 @@ struct Sandbox {
   host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;
+  std::vector<std::uint8_t> prefixChain;
   SandboxEngine engine;
   SandboxGame* game = nullptr;
 };
@@ -239,7 +305,8 @@ void CheckChains(const GameState& state) {
   Require(count == kScriptStackNodes);
 }
 
-std::vector<std::uint8_t> ActorsBeyond(const GameState& state) {
+// The actor records beyond the scene's, as bytes; compared in place after every frame.
+std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
   const auto* from = reinterpret_cast<const std::uint8_t*>(&state.Actor[kSceneActors]);
   const auto* to = reinterpret_cast<const std::uint8_t*>(&state.Actor[kMaxActors]);
   return {from, to};
@@ -269,6 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   windows.modalCount = 0;
   ReturnToTitle = false;
   sandbox.clock.StartInput();
+  presentsLeft = kPresentsPerInput;
   game.menuRequest = false;
   game.pendingLoadSlot = -1;
   game.pendingMap = -1;
@@ -280,13 +348,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.ResetScene();
     game.sceneData->Load(static_cast<std::int32_t>(kScene), 0);
     engine.SetCodeBase(game.sceneData->SceneFile());
+    // The input reached the scene as it is: its chain was put together here.
+    Require(std::memcmp(game.sceneData->SceneFile() + kCodeStart, data, size) == 0);
     Require(state.ActorCount == kSceneActors);
     std::int32_t offsets[6];
     for (int i = 0; i < 6; ++i) {
       const std::size_t at = static_cast<std::size_t>(data[2 * i] | data[2 * i + 1] << 8) % size;
       offsets[i] = static_cast<std::int32_t>(kCodeStart + at);
     }
-    const std::vector<std::uint8_t> beyond = ActorsBeyond(state);
+    const std::span<const std::uint8_t> now = ActorsBeyond(state);
+    static std::vector<std::uint8_t> beyond;
+    beyond.assign(now.begin(), now.end());
     ScriptThread::Init(&state.EventScript, offsets[1], 0, 0);
     for (int i = 0; i < kSceneActors; ++i) {
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
@@ -302,7 +374,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
       }
       CheckChains(state);
-      Require(ActorsBeyond(state) == beyond);
+      const std::span<const std::uint8_t> after = ActorsBeyond(state);
+      // One memcmp: a compared loop would trace every byte.
+      Require(after.size() == beyond.size() &&
+              std::memcmp(after.data(), beyond.data(), beyond.size()) == 0);
     }
   } catch (const DataError&) {
     // The game's own error path: the message, then the end of the game.
