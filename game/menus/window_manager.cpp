@@ -98,6 +98,7 @@ void* WindowManager::Alloc() {
   s.visible = 1;
   s.active = 1;
   s.closing = 0;
+  s.closeRunning = false;
   s.translucent = 0;
   s.noFocus = 0;
   s.zPrev = -1;
@@ -162,8 +163,10 @@ void WindowManager::Close(std::int32_t slot) {
   WindowSlot& s = slots[slot];
   // A window closes once: a second close (its parent closing it after a broadcast already
   // did) would undo twice what its Open did, such as the modal count of the camp windows.
-  if (s.closing != 0) return;
+  if (s.closing != 0 || s.closeRunning) return;
+  s.closeRunning = true;
   WindowAt(slot)->Close();
+  s.closeRunning = false;
   s.closing = 1;
   fullRedraw = true;
   if (focus == slot) FocusNext();

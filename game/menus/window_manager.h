@@ -34,6 +34,9 @@ struct WindowSlot {
   // The arena aligns the manager to 8 bytes, so windows may ask no more.
   alignas(8) std::byte storage[kWindowStorageSize];
   bool allocated = false;
+  // Set while the window's own Close runs, so a window that closes it back from there (two shop
+  // windows cancelling each other) finds it closing instead of entering its Close again.
+  bool closeRunning = false;
   std::uint32_t generation = 0;
 };
 

@@ -224,6 +224,33 @@ TEST_F(ManagerTest, ASecondCloseOfAClosingWindowCallsNothing) {
   EXPECT_FALSE(manager->IsAllocated(a));
 }
 
+// Two windows whose Close closes the other (two shop windows cancelling each other): each Close
+// runs once and both are reaped; before, the pair closed each other until the stack ran out.
+class PartnerWindow final : public LogWindow {
+ public:
+  using LogWindow::LogWindow;
+  void Close() override {
+    WindowManager::Instance()->Close(partner);
+    LogWindow::Close();
+  }
+  std::int32_t partner = -1;
+};
+
+TEST_F(ManagerTest, WindowsThatCloseEachOtherCloseOnceEach) {
+  PartnerWindow* a = NewWindow<PartnerWindow>(-1, "a", &log);
+  OpenWindow(a);
+  PartnerWindow* b = NewWindow<PartnerWindow>(-1, "b", &log);
+  OpenWindow(b);
+  a->partner = b->Slot();
+  b->partner = a->Slot();
+  const std::int32_t slots[2] = {a->Slot(), b->Slot()};
+  log.clear();
+  CloseWindow(a);
+  EXPECT_EQ(Only({"a Close", "b Close"}), (Calls{"b Close", "a Close"}));
+  manager->Tick();
+  for (const std::int32_t slot : slots) EXPECT_FALSE(manager->IsAllocated(slot));
+}
+
 // ---- Modal loops ------------------------------------------------------------------------------
 
 TEST_F(ManagerTest, AModalLoopOnAChildDialogTicksOnlyTheDialogAndItsChildren) {
