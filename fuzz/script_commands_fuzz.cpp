@@ -13,7 +13,7 @@
 // time do not, and past ten seconds of game time or 48 presented frames the input ends. The
 // frames are presented without the window: the screen's pacing and page copy run. The last input
 // byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
-// runner answering bits 1..2 as the outcome. No shop is installed.
+// runner answering bits 1..2 as the outcome. Shop commands open the game's own shop windows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
