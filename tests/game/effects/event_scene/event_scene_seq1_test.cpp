@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/core/world/game.h"
 #include "tests/game/effects/event_scene/event_scene_seq1_fixture.h"
 #include "tests/support/effect_bench.h"
+#include "tools/sample_data/sample_event_scene1.h"
 
 namespace {
 
@@ -419,6 +421,31 @@ TEST(Seq1Paths, BothPathsDrawTheTexturedBatch) {
         EXPECT_EQ(Seq1EmuLog::texture, reinterpret_cast<std::intptr_t>(seq.picture().pixels));
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Seq1Sample, TheSampleEntriesFitTheBatchWholeAtEveryMoment) {
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
+  qrvtools::AddSampleEventScene1Entries(entries);
+  qrvtest::EffectBenchOptions options;
+  for (const auto& [id, entry] : entries) options.effectEntries[IndexOf(id)] = entry.data;
+  qrvtest::EffectBench bench(options);
+  EventSceneSequence1 seq;
+  seq.Start(0);
+  ASSERT_NE(seq.softTexture(), nullptr);
+  EXPECT_LE(seq.meshA().FaceCount(), 60);
+  EXPECT_EQ(seq.meshA().FaceCount(), 32);
+  for (std::uint32_t elapsed = 0; elapsed < EventSceneSequence1::kDuration; elapsed += 2560) {
+    Seq1Batch b;
+    seq.AddGeometry(b.batch, elapsed);
+    // Room left over: nothing was dropped.
+    EXPECT_LT(b.batch.usedVertices, EventSceneSequence1::kVertexCapacity) << elapsed;
+    EXPECT_LT(b.batch.usedTriangles, EventSceneSequence1::kTriangleCapacity) << elapsed;
+    EXPECT_TRUE(Seq1AllFinite(b.batch)) << elapsed;
   }
 }
 
