@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/world/game.h"
 #include "tests/game/effects/event_scene/event_scene_seq1_fixture.h"
 #include "tests/support/effect_bench.h"
@@ -56,9 +58,13 @@ Track3D Seq1Track(const std::vector<std::uint8_t>& bytes) {
 
 TEST(Seq1Run, PlaysForItsDurationThenEndsWithPhaseZero) {
   auto bench = MakeSeq1Bench(Seq1Data{});
+  Game& game = bench->game();
+  // Nothing is loaded before the start routine ran: nothing to draw yet.
+  EventSceneSequence1 unstarted;
+  std::int32_t early = 1;
+  EXPECT_FALSE(unstarted.DrawActors(game.actors, 0, 0, 1000, 0, early));
   EventSceneSequence1 seq;
   seq.Start(1000);
-  Game& game = bench->game();
   std::int32_t phase = 0;
   EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000, 1000, phase)) << "phase 0 draws nothing";
   phase = 1;
@@ -446,6 +452,57 @@ TEST(Seq1Sample, TheSampleEntriesFitTheBatchWholeAtEveryMoment) {
     EXPECT_LT(b.batch.usedVertices, EventSceneSequence1::kVertexCapacity) << elapsed;
     EXPECT_LT(b.batch.usedTriangles, EventSceneSequence1::kTriangleCapacity) << elapsed;
     EXPECT_TRUE(Seq1AllFinite(b.batch)) << elapsed;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The view after the sequence drew over a cleared back buffer, at three moments of the run, on
+// both paths in both layouts; the leader stands at map (160, 128).
+TEST(Seq1Paths, PixelChecksumsAtThreeMoments) {
+  struct Moment {
+    bool rgb565;
+    bool device;
+    std::uint32_t elapsed;
+    std::uint64_t checksum;
+  };
+  const Moment moments[] = {
+      {true, false, 0, 0x86b7386d322e5785ull},      {true, false, 25600, 0x460d315325d69b57ull},
+      {true, false, 76800, 0xc02b97ab8eec2db1ull},  {true, true, 0, 0x262442f8f604b99dull},
+      {true, true, 25600, 0x66c10769f2fd1ab7ull},   {true, true, 76800, 0x5d0dde9dc58a8185ull},
+      {false, false, 0, 0xad13505fa5229305ull},     {false, false, 25600, 0x2c1bf53a54173086ull},
+      {false, false, 76800, 0x7dc0fd43869e2a5bull}, {false, true, 0, 0x8ffedf19e29f6485ull},
+      {false, true, 25600, 0x6b8e4b68cc2cb944ull},  {false, true, 76800, 0x8396a26b266c69e5ull},
+  };
+  for (const Moment& c : moments) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.rgb565 ? "565 " : "555 ") << (c.device ? "3-D " : "soft ") << c.elapsed);
+    Seq1Data data;
+    data.rgb565 = c.rgb565;
+    data.enable3D = c.device;
+    data.meshA = qrvtools::SphereShape(14.0f);
+    data.meshB = data.meshA;
+    data.trackA = qrvtools::LinearTrack(
+        100, {{{-150, -20, 40}, {150, 40, 40}}, {{120, 60, 10}, {-120, -40, 80}}});
+    auto bench = MakeSeq1Bench(data);
+    bench->AddActor(10, 8, 0);
+    EventSceneSequence1 seq;
+    seq.Start(0);
+    Game& game = bench->game();
+    LockInfo lock{};
+    ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+    for (std::uint32_t y = 0; y < lock.height; ++y) {
+      std::fill_n(lock.bits + static_cast<std::size_t>(y) * lock.pitch, lock.width,
+                  static_cast<std::uint16_t>(0));
+    }
+    ScreenTable.Unlock(&lock);
+    std::int32_t phase = 1;
+    EXPECT_TRUE(seq.DrawActors(game.actors, 0, 0, c.elapsed, 0, phase));
+    if (c.device) ScreenTable.EndScene(ScreenHandles.screen);
+    const std::uint64_t sum = bench->BackChecksum(kSeq1View);
+    EXPECT_EQ(sum, c.checksum) << std::hex << "0x" << sum;
   }
 }
 
