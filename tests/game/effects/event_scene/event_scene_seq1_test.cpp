@@ -274,14 +274,24 @@ TEST(Seq1BadData, AShortShapeMeshGivesZeroPairsPastItsIndices) {
   seq.AddGeometry(b.batch, Seq1ElapsedFor(10.0f, 100));
   // Six quads a copy still drawn, each with a tube of 8 samples (7 links).
   EXPECT_EQ(b.batch.usedTriangles, 2 * (12 + 7 * 16));
-  // A longer shape mesh writes only what mesh A has room for.
-  Seq1Data longer;
-  longer.meshA = qrvtools::TetrahedronShape(8.0f);
-  longer.meshB = qrvtools::SphereShape(8.0f);
-  auto bench2 = MakeSeq1Bench(longer);
-  EventSceneSequence1 seq2;
-  seq2.Start(0);
-  EXPECT_TRUE(seq2.loaded());
+}
+
+TEST(Seq1BadData, ALongerShapeMeshFillsOnlyMeshAsPairs) {
+  Seq1Data data;
+  data.meshA = qrvtools::TetrahedronShape(8.0f);  // 12 indices
+  data.meshB = qrvtools::SphereShape(8.0f);       // 112 indices
+  auto bench = MakeSeq1Bench(data);
+  EventSceneSequence1 seq;
+  seq.Start(0);
+  ASSERT_TRUE(seq.loaded());
+  Mesh3D shape;
+  shape.Attach(data.meshB.data(), data.meshB.size());
+  std::vector<MeshUV> expected(static_cast<std::size_t>(shape.IndexCount()));
+  shape.CylinderUV(expected.data(), 1);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_FLOAT_EQ(seq.uv()[i].u, expected[i].u) << i;
+    EXPECT_FLOAT_EQ(seq.uv()[i].v, expected[i].v / 256.0f) << i;
+  }
 }
 
 TEST(Seq1BadData, APictureNotOf256By256GivesNoSoftwareTexture) {
