@@ -67,7 +67,14 @@ std::int32_t LoadTrack(Track3D& track, std::int32_t fileId) {
 void EventSceneSequence1::Start(std::uint32_t now) {
   (void)now;
   // Replaying the sequence must not grow the arena: everything is loaded once and kept.
-  if (!loaded_) Load();
+  if (!loaded_) {
+    Load();
+  } else if (Game* game = Game::Instance()) {
+    // Another sequence may have put its own picture into the texture slot since; the kept
+    // picture is prepared for the software path, so the device's copy is read again into a
+    // block that is freed at once.
+    game->LoadPicture(kTextureSlot, kPictureFile);
+  }
   vOffset_ = 0.0f;
 }
 

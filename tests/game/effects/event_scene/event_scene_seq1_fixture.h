@@ -40,6 +40,8 @@ struct Seq1Data {
   Bytes picture = Seq1Picture();
   bool enable3D = true;
   bool rgb565 = true;
+  // Further EFFECT.dat entries by index.
+  qrvtest::EntryBytes extra = {};
 };
 
 inline std::unique_ptr<qrvtest::EffectBench> MakeSeq1Bench(const Seq1Data& data) {
@@ -52,6 +54,7 @@ inline std::unique_ptr<qrvtest::EffectBench> MakeSeq1Bench(const Seq1Data& data)
   options.effectEntries[0x16] = qrvtools::BuildTrack(data.trackA);
   options.effectEntries[0x1A] = qrvtools::BuildTrack(data.trackB);
   options.effectEntries[0x19] = data.picture;
+  for (const auto& [index, bytes] : data.extra) options.effectEntries[index] = bytes;
   return std::make_unique<qrvtest::EffectBench>(options);
 }
 

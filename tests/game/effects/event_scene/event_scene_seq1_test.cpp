@@ -517,3 +517,50 @@ TEST(Seq1Paths, PixelChecksumsAtThreeMoments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Seq1Restart, ARestartPutsItsPictureBackIntoTheTextureSlot) {
+  Seq1Data data;
+  // Another picture of the effect archive, as the flight sequence shows in the same slot.
+  data.extra[0x1F] = seq1test::Seq1Picture(64);
+  auto bench = MakeSeq1Bench(data);
+  bench->AddActor(10, 8, 0);
+  Game& game = bench->game();
+  EventSceneSequence1 seq;
+  const auto drawn = [&] {
+    std::int32_t phase = 1;
+    EXPECT_TRUE(seq.DrawActors(game.actors, 0, 0, 25600, 0, phase));
+    ScreenTable.EndScene(ScreenHandles.screen);
+    return bench->BackChecksum(kSeq1View);
+  };
+  seq.Start(0);
+  const std::uint64_t first = drawn();
+  const void* bottom = ArenaBottom();
+  game.LoadPicture(1, 0x601F);
+  ASSERT_EQ(game.layerPictures[1], 0x601F);
+  seq.Start(256);
+  EXPECT_EQ(game.layerPictures[1], EventSceneSequence1::kPictureFile);
+  EXPECT_EQ(ArenaBottom(), bottom);
+  EXPECT_EQ(drawn(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A frame without triangles would hand the actors to a flush that draws nothing, so the map
+// keeps drawing them.
+TEST(Seq1Run, ATrackWithoutNodesLeavesTheActorsToTheMap) {
+  Seq1Data data;
+  data.trackA = qrvtools::TrackSpec{};
+  data.trackA.frameCount = 100;
+  auto bench = MakeSeq1Bench(data);
+  EventSceneSequence1 seq;
+  seq.Start(0);
+  std::int32_t phase = 1;
+  EXPECT_FALSE(seq.DrawActors(bench->game().actors, 0, 0, 25600, 0, phase));
+  EXPECT_EQ(phase, 1) << "the run goes on";
+}
+
+}  // namespace
