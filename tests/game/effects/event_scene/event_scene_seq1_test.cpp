@@ -30,13 +30,14 @@ using seq1test::MakeSeq1Bench;
 using seq1test::Seq1Batch;
 using seq1test::Seq1Data;
 
-constexpr std::uint32_t kDuration = EventSceneSequence1::kDuration;
-constexpr std::int32_t kRing = EventSceneSequence1::kRingVertices;
+constexpr std::uint32_t kSeq1Duration = EventSceneSequence1::kDuration;
+constexpr std::int32_t kSeq1Ring = EventSceneSequence1::kRingVertices;
 const RECT kSeq1View{16, 16, 528, 336};
 
 // Elapsed clock units at which track time reaches `t` on a track of `frames` frames.
 std::uint32_t Seq1ElapsedFor(float t, std::int32_t frames) {
-  return static_cast<std::uint32_t>(t * static_cast<float>(kDuration) / static_cast<float>(frames));
+  return static_cast<std::uint32_t>(t * static_cast<float>(kSeq1Duration) /
+                                    static_cast<float>(frames));
 }
 
 bool Seq1AllFinite(const PrimitiveBatch& batch) {
@@ -69,11 +70,11 @@ TEST(Seq1Run, PlaysForItsDurationThenEndsWithPhaseZero) {
   EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000, 1000, phase)) << "phase 0 draws nothing";
   phase = 1;
   EXPECT_TRUE(seq.DrawActors(game.actors, 0, 0, 1000, 1000, phase));
-  EXPECT_TRUE(seq.DrawActors(game.actors, 0, 0, 1000 + kDuration - 1, 1000, phase));
+  EXPECT_TRUE(seq.DrawActors(game.actors, 0, 0, 1000 + kSeq1Duration - 1, 1000, phase));
   EXPECT_EQ(phase, 1);
-  EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000 + kDuration, 1000, phase));
+  EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000 + kSeq1Duration, 1000, phase));
   EXPECT_EQ(phase, 0);
-  EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000 + kDuration + 256, 1000, phase));
+  EXPECT_FALSE(seq.DrawActors(game.actors, 0, 0, 1000 + kSeq1Duration + 256, 1000, phase));
 }
 
 TEST(Seq1Run, AtTheStartTheMeshesAreDrawnWithoutATube) {
@@ -112,13 +113,13 @@ TEST(Seq1Trail, SampleCountsAndTheTubeOfSeventeenSamples) {
   Seq1Batch b;
   seq.AddGeometry(b.batch, Seq1ElapsedFor(50.0f, 100));
   // Per node: 12 mesh vertices and 4 triangles, 17 rings of 9 and 16 links of 16 triangles.
-  EXPECT_EQ(b.batch.usedVertices, 2 * (12 + 17 * kRing));
+  EXPECT_EQ(b.batch.usedVertices, 2 * (12 + 17 * kSeq1Ring));
   EXPECT_EQ(b.batch.usedTriangles, 2 * (4 + 16 * 16));
   // Node 0's first ring: radius 12 round the newest sample, u k/8 then 1, v the offset.
   const BatchVertex* ring = b.vertices.data() + 12;
   const float v0 = seq.vOffset();
   EXPECT_NEAR(v0, -50.0f / 64.0f, 1e-5);
-  for (int k = 0; k < kRing; ++k) {
+  for (int k = 0; k < kSeq1Ring; ++k) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(std::hypot(ring[k].y, ring[k].z), 12.0f, 1e-3);
     EXPECT_NEAR(ring[k].x, 50.0f, 1e-3);
@@ -129,8 +130,8 @@ TEST(Seq1Trail, SampleCountsAndTheTubeOfSeventeenSamples) {
   EXPECT_NEAR(ring[0].y, ring[8].y, 1e-5);
   EXPECT_NEAR(ring[0].z, ring[8].z, 1e-5);
   // The last ring is a point at time 0 with v grown by 0.05 a ring.
-  const BatchVertex* last = b.vertices.data() + 12 + 16 * kRing;
-  for (int k = 0; k < kRing; ++k) {
+  const BatchVertex* last = b.vertices.data() + 12 + 16 * kSeq1Ring;
+  for (int k = 0; k < kSeq1Ring; ++k) {
     EXPECT_NEAR(last[k].x, 26.0f, 1e-3);
     EXPECT_NEAR(last[k].y, 0.0f, 1e-4);
     EXPECT_NEAR(last[k].v, v0 + 16 * 0.05f, 1e-5);
@@ -139,10 +140,10 @@ TEST(Seq1Trail, SampleCountsAndTheTubeOfSeventeenSamples) {
   const BatchTriangle* link = b.triangles.data() + 4;
   EXPECT_EQ(link[0].i0, 12);
   EXPECT_EQ(link[0].i1, 13);
-  EXPECT_EQ(link[0].i2, 12 + kRing);
+  EXPECT_EQ(link[0].i2, 12 + kSeq1Ring);
   EXPECT_EQ(link[1].i0, 13);
-  EXPECT_EQ(link[1].i1, 13 + kRing);
-  EXPECT_EQ(link[1].i2, 12 + kRing);
+  EXPECT_EQ(link[1].i1, 13 + kSeq1Ring);
+  EXPECT_EQ(link[1].i2, 12 + kSeq1Ring);
 }
 
 TEST(Seq1Meshes, VertexMatrixIsTheShapeTimesTheNode) {
@@ -170,7 +171,7 @@ TEST(Seq1Meshes, VertexMatrixIsTheShapeTimesTheNode) {
   const std::vector<std::uint8_t> bytesB = qrvtools::BuildTrack(data.trackB);
   const Track3D trackA = Seq1Track(bytesA);
   const Track3D trackB = Seq1Track(bytesB);
-  const float t = static_cast<float>(elapsed) / static_cast<float>(kDuration) * 100.0f;
+  const float t = static_cast<float>(elapsed) / static_cast<float>(kSeq1Duration) * 100.0f;
   Vector3 position{};
   Vector3 unused{};
   Matrix3 ma{};
@@ -253,7 +254,7 @@ TEST(Seq1Meshes, ABatchOutOfRoomDropsWholeFaces) {
   // With tubes: node 0's 3,600 and 153 leave room for 311 quads of node 1 and none of its tube.
   Seq1Batch later;
   seq.AddGeometry(later.batch, Seq1ElapsedFor(50.0f, 100));
-  EXPECT_EQ(later.batch.usedVertices, 3600 + 17 * kRing + 311 * 4);
+  EXPECT_EQ(later.batch.usedVertices, 3600 + 17 * kSeq1Ring + 311 * 4);
   EXPECT_EQ(later.batch.usedTriangles, 1800 + 16 * 16 + 311 * 2);
   EXPECT_TRUE(Seq1AllFinite(later.batch));
 }
@@ -440,10 +441,6 @@ TEST(Seq1Paths, BothPathsDrawTheTexturedBatch) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Seq1Sample, TheSampleEntriesFitTheBatchWholeAtEveryMoment) {
   std::map<FileId, qrvtools::ArchiveEntry> entries;
   qrvtools::AddSampleEventScene1Entries(entries);
@@ -464,10 +461,6 @@ TEST(Seq1Sample, TheSampleEntriesFitTheBatchWholeAtEveryMoment) {
     EXPECT_TRUE(Seq1AllFinite(b.batch)) << elapsed;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The view after the sequence drew over a cleared back buffer, at three moments of the run, on
 // both paths in both layouts; the leader stands at map (160, 128).
@@ -516,10 +509,6 @@ TEST(Seq1Paths, PixelChecksumsAtThreeMoments) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Seq1Restart, ARestartPutsItsPictureBackIntoTheTextureSlot) {
   Seq1Data data;
   // Another picture of the effect archive, as the flight sequence shows in the same slot.
@@ -544,10 +533,6 @@ TEST(Seq1Restart, ARestartPutsItsPictureBackIntoTheTextureSlot) {
   EXPECT_EQ(ArenaBottom(), bottom);
   EXPECT_EQ(drawn(), first);
 }
-
-}  // namespace
-
-namespace {
 
 // A frame without triangles would hand the actors to a flush that draws nothing, so the map
 // keeps drawing them.
