@@ -33,6 +33,8 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -193,6 +195,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -215,6 +219,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
