@@ -48,6 +48,10 @@ Vector3 Rotated(const Vector3& p, const Vector3& axis, double angle) {
              Scale(axis, Dot(axis, p) * (1.0f - c)));
 }
 
+bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 bool Fits(const PrimitiveBatch& batch, std::int32_t vertices, std::int32_t triangles) {
   return batch.vertexCapacity - batch.usedVertices >= vertices &&
          batch.triangleCapacity - batch.usedTriangles >= triangles;
@@ -206,6 +210,16 @@ void EventSceneSequence1::TexturedFace(Mesh3D& mesh, MeshInstance& instance, std
   const std::int32_t corners = f.cornerCount;
   // A face goes in whole or not at all: a half face would show a hole.
   if (corners < 3 || corners > 64 || !Fits(batch, corners, corners - 2)) return;
+  // Coordinates out of a mesh or track that overflow (or were never numbers) would reach the
+  // rasteriser's integer conversions; such a face is left out.
+  for (std::int32_t c = 0; c < corners; ++c) {
+    const std::int32_t at = f.firstIndex + c;
+    const MeshUV uv = self.uv_[at];
+    if (!Finite(instance.transformed[mesh.indices[at]]) || !std::isfinite(uv.u) ||
+        !std::isfinite(uv.v + self.vOffset_)) {
+      return;
+    }
+  }
   std::int32_t index[64];
   for (std::int32_t c = 0; c < corners; ++c) {
     const std::int32_t at = f.firstIndex + c;
@@ -237,8 +251,12 @@ std::int32_t EventSceneSequence1::TrailSamples(std::int32_t node, float time, Ve
 void EventSceneSequence1::AddTrail(PrimitiveBatch& batch, std::int32_t node, float time,
                                    float v) const {
   Vector3 samples[kTrailSamples];
-  const std::int32_t count = TrailSamples(node, time, samples);
-  if (count < 2) return;
+  std::int32_t count = TrailSamples(node, time, samples);
+  // The tube ends before the first position that is not a number.
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (!Finite(samples[k])) count = k;
+  }
+  if (count < 2 || !std::isfinite(v + kRingStepV * static_cast<float>(count))) return;
   // A standing node or a vertical path gives no direction or perpendicular of its own: the
   // previous ring's is kept, and NaN never reaches the rasteriser.
   Vector3 direction{1, 0, 0};
@@ -257,14 +275,21 @@ void EventSceneSequence1::AddTrail(PrimitiveBatch& batch, std::int32_t node, flo
     const Vector3 side = SafeUnit(CrossProduct(direction, Vector3{0, 0, 1}),
                                   SafeUnit(CrossProduct(Vector3{1, 0, 0}, direction), {0, 1, 0}));
     const Vector3 perpendicular = Scale(side, radius);
-    const std::int32_t first = batch.usedVertices;
+    Vector3 ring[kRingVertices];
     for (std::int32_t s = 0; s < kRingSides; ++s) {
-      const Vector3 offset =
-          Rotated(perpendicular, direction, s * (2.0 * 3.14159265358979323846 / kRingSides));
-      batch.AddTexVertex(Add(samples[k], offset), kWhite,
-                         static_cast<float>(s) / static_cast<float>(kRingSides), ringV);
+      ring[s] = Add(samples[k], Rotated(perpendicular, direction,
+                                        s * (2.0 * 3.14159265358979323846 / kRingSides)));
     }
-    batch.AddTexVertex(Add(samples[k], perpendicular), kWhite, 1.0f, ringV);
+    ring[kRingSides] = Add(samples[k], perpendicular);
+    for (const Vector3& corner : ring) {
+      if (!Finite(corner)) return;
+    }
+    const std::int32_t first = batch.usedVertices;
+    for (std::int32_t s = 0; s < kRingVertices; ++s) {
+      const float u =
+          s < kRingSides ? static_cast<float>(s) / static_cast<float>(kRingSides) : 1.0f;
+      batch.AddTexVertex(ring[s], kWhite, u, ringV);
+    }
     if (previousRing >= 0) {
       for (std::int32_t s = 0; s < kRingSides; ++s) {
         batch.AddTriangle(previousRing + s, previousRing + s + 1, first + s);

@@ -549,3 +549,46 @@ TEST(Seq1Run, ATrackWithoutNodesLeavesTheActorsToTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values out of range in the files (a vertex that is not a number, a key far beyond the float
+// range once scaled) leave out the faces and rings they touch; the rest still draws.
+TEST(Seq1BadData, CoordinatesThatAreNotNumbersLeaveOutTheirFacesAndRings) {
+  qrvtools::MeshSpec cube = qrvtools::ScaledMesh(qrvtools::CubeMesh(), 8.0f);
+  cube.vertices[0].x = std::nanf("");
+  Seq1Data data;
+  data.meshA = qrvtools::BuildMesh(cube);
+  data.meshB = data.meshA;
+  data.trackA = qrvtools::TrackSpec{};
+  data.trackA.frameCount = 100;
+  const std::vector<qrvtools::TrackKeySpec> far = {
+      {0, qrvtools::NodeValues(0, 0, 0), true},
+      {50, qrvtools::NodeValues(0, 0, 0), true},
+      {100, qrvtools::NodeValues(3e38f, 3e38f, 0, 0, 0, 0, 1e30f, 1e30f, 1e30f), true}};
+  data.trackA.AddNode(far);
+  data.trackB = qrvtools::TrackSpec{};
+  data.trackB.frameCount = 100;
+  const std::vector<qrvtools::TrackKeySpec> growing = {
+      {0, qrvtools::NodeValues(0, 0, 0), true},
+      {50, qrvtools::NodeValues(0, 0, 0), true},
+      {100, qrvtools::NodeValues(0, 0, 0, 0, 0, 0, 1e30f, 1e30f, 1e30f), true}};
+  data.trackB.AddNode(growing);
+  auto bench = MakeSeq1Bench(data);
+  EventSceneSequence1 seq;
+  seq.Start(0);
+  // Vertex 0 is a corner of three faces of six.
+  Seq1Batch early;
+  seq.AddGeometry(early.batch, Seq1ElapsedFor(10.0f, 100));
+  EXPECT_EQ(early.batch.usedTriangles, 3 * 2 + 7 * 16);
+  EXPECT_TRUE(Seq1AllFinite(early.batch));
+  for (const float t : {60.0f, 80.0f, 99.9f}) {
+    Seq1Batch late;
+    seq.AddGeometry(late.batch, Seq1ElapsedFor(t, 100));
+    EXPECT_TRUE(Seq1AllFinite(late.batch)) << t;
+    // The two scales overflow every corner of the mesh; the tube is still whole.
+    EXPECT_EQ(late.batch.usedTriangles, 16 * 16) << t;
+  }
+}
+
+}  // namespace
