@@ -430,6 +430,14 @@ TEST(Seq1Paths, BothPathsDrawTheTexturedBatch) {
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws[0].rfind("draw 4 330 ", 0), 0u) << draws[0];
         EXPECT_EQ(bench->game().layerPictures[1], EventSceneSequence1::kPictureFile);
+        std::string states;
+        for (std::size_t i = logStart; i < bench->deviceLog().size(); ++i) {
+          states += bench->deviceLog()[i] + "|";
+        }
+        // Flat, counter-clockwise culling, texture slot 1, blend one / zero without alpha
+        // blending; every triangle of both copies and tubes goes to the device.
+        EXPECT_NE(states.find("9=1|22=3|1=2|27=0|21=2|19=2|20=1|"), std::string::npos) << states;
+        EXPECT_EQ(draws[0], "draw 4 330 1560 -> 0");
       } else {
         EXPECT_TRUE(draws.empty());
         ASSERT_FALSE(emu.empty());
