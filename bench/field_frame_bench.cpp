@@ -45,6 +45,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/event_scene/event_scene_seq1.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -84,6 +85,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_effects.h"
+#include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
@@ -1417,6 +1419,74 @@ void AddArmEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
       qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
 }
 
+// Effect 32's sequence 1 over the busy sorted frame (24 sprites, the game's actors): the
+// sample's three spheres with their full 17-sample tubes half-way through the run (its busiest
+// moment), sorted with the actors and drawn in software or on the device.
+class EventSeq1Bench : public SortedBench {
+ public:
+  EventSeq1Bench() {
+    WithSeq1Scene(false, [this] { sequence_.Start(0); });
+  }
+
+  // Whether the sequence drew the frame.
+  bool Frame(int step, bool device) {
+    bool drawn = false;
+    WithSeq1Scene(device, [&] {
+      map_->BuildBaseLayer();
+      for (int i = 0; i < 24; ++i) {
+        const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+        const int y = 96 + (i / 6) * 64;
+        map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), i % 3 == 0 ? 12 : 0,
+                      0, 0, &Sprites(), i % 4, 0, nullptr, 0, 0);
+      }
+      ComposeAndCopy();
+      std::int32_t phase = 1;
+      const std::uint32_t now =
+          EventSceneSequence1::kDuration / 2 + static_cast<std::uint32_t>(step % 2);
+      drawn = sequence_.DrawActors(Game::Instance()->actors, 0, 0, now, 0, phase);
+      if (device) ScreenTable.EndScene(ScreenHandles.screen);
+    });
+    return drawn;
+  }
+
+ private:
+  template <class Body>
+  void WithSeq1Scene(bool device, Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    const bool enable3D = Settings.EnableDirect3D;
+    game->scene = map_;
+    game->sceneKind = 1;
+    Settings.EnableDirect3D = device;
+    body();
+    Settings.EnableDirect3D = enable3D;
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  EventSceneSequence1 sequence_;
+};
+
+void BM_EventSeq1Frame(benchmark::State& state, bool device) {
+  void* const mark = ArenaAlloc(0);
+  {
+    EventSeq1Bench bench;
+    int step = 0;
+    int drawn = 0;
+    for (auto _ : state) drawn += bench.Frame(++step, device) ? 1 : 0;
+    state.counters["drawn"] = step > 0 ? static_cast<double>(drawn) / step : 0.0;
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, soft, false)
+    ->Name("BM_EffectFrame/event_seq1_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, device, true)
+    ->Name("BM_EffectFrame/event_seq1_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // The world map view's part of a frame: the ring brought up to date and copied to the back
 // buffer in its four pieces; still, scrolled a pixel a frame, and drawn whole.
 enum class WorldCase { kStill, kScrollPixel, kFull };
@@ -2271,6 +2341,7 @@ int main(int argc, char** argv) {
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
   AddMarkerLinesEntries(entries);
   AddLitEffectEntries(entries);
+  qrvtools::AddSampleEventScene1Entries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -2338,6 +2409,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
         {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
         {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
+        {"BM_EffectFrame/event_seq1_soft", "32 event scene 1, software", kGoal},
+        {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
