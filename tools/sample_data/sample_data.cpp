@@ -25,6 +25,7 @@
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
+#include "tools/sample_data/sample_water_surface.h"
 #include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
@@ -185,6 +186,7 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
+  AddSampleWaterSurfaceEntries(entries);
   WriteDataFolder(folder, entries);
 }
 
