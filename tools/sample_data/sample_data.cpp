@@ -25,7 +25,6 @@
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
-#include "tools/sample_data/sample_water_surface.h"
 #include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
@@ -186,7 +185,6 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
-  AddSampleWaterSurfaceEntries(entries);
   WriteDataFolder(folder, entries);
 }
 
