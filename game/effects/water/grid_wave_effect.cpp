@@ -30,8 +30,6 @@ constexpr float kRingDepth = 256.0f;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 // The rings are flattened to look lying on the water.
 constexpr double kRingFlattening = 0.8;
-constexpr std::int32_t kRingVertices = 2 * GridWaveEffect::kRingSteps;
-constexpr std::int32_t kRingIndices = 6 * GridWaveEffect::kRingSteps;
 // After a source has sent out a ring it waits this long (72 frames).
 constexpr std::uint32_t kSourcePeriod = 0x4800;
 // Blending waves into ripples takes this long in stage 5.
@@ -56,6 +54,10 @@ GridWaveEffect::Displacement FromHeight(std::int64_t f) {
   return {static_cast<std::int32_t>((0x8000 - 16 * f) >> 16),
           static_cast<std::int32_t>((24 * f + 0x8000) >> 16)};
 }
+
+// The offsets come from scripts: sums wrap in 32 bits like the rest of the position arithmetic
+// instead of overflowing.
+std::int32_t Sum(std::int64_t a, std::int64_t b) { return actor_math::Cut(a + b); }
 
 std::uint32_t Grey(std::int32_t level) {
   const auto g = static_cast<std::uint32_t>(std::clamp(level, 0, 255));
@@ -196,7 +198,7 @@ GridWaveEffect::Displacement GridWaveEffect::Displace(std::int32_t a, std::int32
   // Without an actor there is no centre: the waves stay.
   if (actor == nullptr) return waves;
   const Displacement ripples =
-      Ripples(a, b, now, actor->DispPosX + offsetX_, actor->DispPosY + offsetY_);
+      Ripples(a, b, now, Sum(actor->DispPosX, offsetX_), Sum(actor->DispPosY, offsetY_));
   const std::int64_t t = now - stageStart_;
   if (stage_ > 5 || t >= kRippleBlendUnits) return ripples;
   return {static_cast<std::int32_t>(waves.dx +
@@ -264,15 +266,15 @@ void GridWaveEffect::TakeBackBob(std::int32_t index, Actor& actor) {
   // An actor the update leaves in place still shows last frame's bob.
   if ((actor.Status & ActorStatus::kNoInterpolation) != 0 && last.dy != 0 &&
       actor.DispPosY == last.y && actor.DispPosZ == last.z) {
-    actor.DispPosY += last.dy;
-    actor.DispPosZ -= last.dy;
+    actor.DispPosY = Sum(actor.DispPosY, last.dy);
+    actor.DispPosZ = Sum(actor.DispPosZ, -std::int64_t{last.dy});
   }
   last = Bobbed{};
 }
 
 void GridWaveEffect::ApplyBob(std::int32_t index, Actor& actor, std::int32_t dy) {
-  actor.DispPosY -= dy;
-  actor.DispPosZ += dy;
+  actor.DispPosY = Sum(actor.DispPosY, -std::int64_t{dy});
+  actor.DispPosZ = Sum(actor.DispPosZ, dy);
   bobbed_[index] = Bobbed{dy, actor.DispPosY, actor.DispPosZ};
 }
 
@@ -288,7 +290,7 @@ void GridWaveEffect::Bob(Game& game, Actor& actor) {
     Actor* other = game.actors[i];
     if (other != nullptr && Follows(*other, i)) TakeBackBob(i, *other);
   }
-  const Displacement d = Displace(actor.DispPosX + offsetX_, offsetY_ + actor.DispPosY);
+  const Displacement d = Displace(Sum(actor.DispPosX, offsetX_), Sum(offsetY_, actor.DispPosY));
   ApplyBob(actor_, actor, d.dy);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* other = game.actors[i];
@@ -334,7 +336,7 @@ void GridWaveEffect::RunStage(Game& game, std::uint32_t now) {
           const std::int32_t sx = game.scene != nullptr ? game.scene->scrollX : 0;
           const std::int32_t sy = game.scene != nullptr ? game.scene->scrollY : 0;
           const POINT at = MapToScreen(actor->DispPosX, actor->DispPosY, sx, sy);
-          AddRing(at.x + offsetX_, at.y + offsetY_, 16, 256, 60, 40, now);
+          AddRing(Sum(at.x, offsetX_), Sum(at.y, offsetY_), 16, 256, 60, 40, now);
         }
         SetStage(7);
       }
@@ -382,51 +384,57 @@ void GridWaveEffect::RunSources(std::uint32_t now) {
   }
 }
 
+void GridWaveEffect::RingList(const Ring& ring, std::uint32_t age, D3DTLVERTEX* vertices,
+                              std::uint16_t* indices) {
+  const std::int64_t duration = std::max<std::uint32_t>(ring.duration, 1);
+  const std::int64_t r =
+      ring.startRadius + (std::int64_t{ring.endRadius} - ring.startRadius) * age / duration;
+  const std::int64_t inner = r * ring.innerScale / 256;
+  std::int64_t level = 255;
+  if (age > ring.fadeStart && ring.duration > ring.fadeStart) {
+    level = (std::int64_t{ring.fadeStart} - age) * 255 / (ring.duration - ring.fadeStart) + 255;
+  }
+  const auto corner = [&ring](std::int64_t radius, std::int32_t k, std::uint32_t colour) {
+    const std::int64_t cx = (radius * CosineAt(16 * k) + 0x8000) >> 16;
+    const std::int64_t cy = (radius * SineAt(16 * k) + 0x8000) >> 16;
+    return D3DTLVERTEX{static_cast<float>(ring.x + cx),
+                       static_cast<float>(ring.y + kRingFlattening * static_cast<double>(cy)),
+                       kRingDepth,
+                       1.0f,
+                       colour,
+                       0,
+                       0,
+                       0};
+  };
+  for (std::int32_t k = 0; k < kRingSteps; ++k) {
+    vertices[k] = corner(r, k, Grey(static_cast<std::int32_t>(level)));
+    vertices[k + kRingSteps] = corner(inner, k, 0);
+    const auto next = static_cast<std::uint16_t>((k + 1) % kRingSteps);
+    const auto here = static_cast<std::uint16_t>(k);
+    const std::uint16_t triangles[6] = {here,
+                                        next,
+                                        static_cast<std::uint16_t>(k + kRingSteps),
+                                        next,
+                                        static_cast<std::uint16_t>(next + kRingSteps),
+                                        static_cast<std::uint16_t>(k + kRingSteps)};
+    std::memcpy(indices + 6 * k, triangles, sizeof triangles);
+  }
+}
+
 void GridWaveEffect::DrawRings(std::uint32_t now) {
   for (std::int32_t i = 0; i < RingPool::Capacity(); ++i) {
     if (!rings_.IsLive(i)) continue;
     const Ring& ring = rings_.At(i);
-    const std::int64_t age = now - ring.birth;
+    const std::uint32_t age = now - ring.birth;
     if (age >= ring.duration) {
       rings_.Free(&ring);
       continue;
-    }
-    const std::int64_t r =
-        ring.startRadius + (std::int64_t{ring.endRadius} - ring.startRadius) * age / ring.duration;
-    const std::int64_t inner = r * ring.innerScale / 256;
-    std::int64_t level = 255;
-    if (age > ring.fadeStart && ring.duration > ring.fadeStart) {
-      level = (std::int64_t{ring.fadeStart} - age) * 255 / (ring.duration - ring.fadeStart) + 255;
     }
     const TempBlock block(kRingVertices * sizeof(D3DTLVERTEX) +
                           kRingIndices * sizeof(std::uint16_t));
     auto* vertices = static_cast<D3DTLVERTEX*>(block.Get());
     auto* indices = reinterpret_cast<std::uint16_t*>(vertices + kRingVertices);
-    const auto corner = [&ring](std::int64_t radius, std::int32_t k, std::uint32_t colour) {
-      const std::int64_t cx = (radius * CosineAt(16 * k) + 0x8000) >> 16;
-      const std::int64_t cy = (radius * SineAt(16 * k) + 0x8000) >> 16;
-      return D3DTLVERTEX{static_cast<float>(ring.x + cx),
-                         static_cast<float>(ring.y + kRingFlattening * static_cast<double>(cy)),
-                         kRingDepth,
-                         1.0f,
-                         colour,
-                         0,
-                         0,
-                         0};
-    };
-    for (std::int32_t k = 0; k < kRingSteps; ++k) {
-      vertices[k] = corner(r, k, Grey(static_cast<std::int32_t>(level)));
-      vertices[k + kRingSteps] = corner(inner, k, 0);
-      const auto next = static_cast<std::uint16_t>((k + 1) % kRingSteps);
-      const auto here = static_cast<std::uint16_t>(k);
-      const std::uint16_t triangles[6] = {here,
-                                          next,
-                                          static_cast<std::uint16_t>(k + kRingSteps),
-                                          next,
-                                          static_cast<std::uint16_t>(next + kRingSteps),
-                                          static_cast<std::uint16_t>(k + kRingSteps)};
-      std::memcpy(indices + 6 * k, triangles, sizeof triangles);
-    }
+    RingList(ring, age, vertices, indices);
     ringList_.vertices = vertices;
     ringList_.indices = indices;
     DrawList(ringList_, -1, nullptr);
@@ -463,7 +471,8 @@ void GridWaveEffect::DrawShafts(const Game& game, std::uint32_t now) {
   batch.textureSoft = nullptr;
   // The batch adds the view's corner, so the actor's column is taken inside the view.
   const std::int32_t scrollX = game.scene != nullptr ? game.scene->scrollX : 0;
-  const std::int32_t x = MapToScreen(actor->DispPosX, 0, scrollX, 0).x - ViewRect.left + offsetX_;
+  const std::int64_t x =
+      std::int64_t{MapToScreen(actor->DispPosX, 0, scrollX, 0).x} - ViewRect.left + offsetX_;
   for (const Shaft& shaft : shafts_) {
     const std::int64_t age = std::min<std::int64_t>(now - shaft.birth, shaft.duration);
     std::int64_t d = shaft.duration > 0 ? age * 511 / shaft.duration : 0;

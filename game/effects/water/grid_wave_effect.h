@@ -30,6 +30,8 @@ class GridWaveEffect final : public SceneEffect {
   static constexpr std::int32_t kGridVertices = kGridSide * kGridSide;
   static constexpr std::int32_t kGridIndices = (kGridSide - 1) * (kGridSide - 1) * 6;
   static constexpr std::int32_t kRingSteps = 16;
+  static constexpr std::int32_t kRingVertices = 2 * kRingSteps;
+  static constexpr std::int32_t kRingIndices = 6 * kRingSteps;
   static constexpr std::int32_t kShafts = 32;
   static constexpr std::int32_t kSourceCount = 16;
   static constexpr std::uint32_t kFrameUnits = 256;
@@ -91,6 +93,12 @@ class GridWaveEffect final : public SceneEffect {
   // What the current stage does to map pixel (a, b) now.
   Displacement Displace(std::int32_t a, std::int32_t b) const;
 
+  // A ring at `age`: 16 outer vertices in grey at its radius, 16 inner ones in black, and the
+  // 32 triangles between them.
+  static void RingList(const Ring& ring, std::uint32_t age, D3DTLVERTEX* vertices,
+                       std::uint16_t* indices);
+  // The list head the rings are drawn with (its arrays are set per ring).
+  const PrimitiveList& ringList() const { return ringList_; }
   // A droplet's screen row at `age` when it started at row y, and its fade level (0 drawn
   // plainly, 32 gone).
   static std::int64_t DropletRow(std::int32_t y, std::uint32_t age);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -208,6 +209,34 @@ TEST(GridWaveEffect, SourcesSendRingsAndDropletsAndStageFourAddsNoSecondSet) {
   EXPECT_EQ(rig.effect->sources().LiveCount(), 0);
 }
 
+TEST(GridWaveEffect, RingsGrowFlattenedAndFadeAfterTheirFadeStart) {
+  BuildSineTable();
+  const GridWaveEffect::Ring ring{100, 200, 4, 16, 204, 0, 30 * 256, 20 * 256};
+  D3DTLVERTEX vertices[GridWaveEffect::kRingVertices];
+  std::uint16_t indices[GridWaveEffect::kRingIndices];
+  // Half-way: radius 10, inner radius 10 x 204 / 256 = 7; y is flattened to 0.8.
+  GridWaveEffect::RingList(ring, 15 * 256, vertices, indices);
+  EXPECT_FLOAT_EQ(vertices[0].sx, 110.0f);
+  EXPECT_FLOAT_EQ(vertices[0].sy, 200.0f);
+  EXPECT_FLOAT_EQ(vertices[4].sx, 100.0f);
+  EXPECT_FLOAT_EQ(vertices[4].sy, 208.0f);
+  EXPECT_FLOAT_EQ(vertices[8].sx, 90.0f);
+  EXPECT_FLOAT_EQ(vertices[16 + 4].sy, 205.6f);
+  EXPECT_FLOAT_EQ(vertices[16].sx, 107.0f);
+  EXPECT_FLOAT_EQ(vertices[0].sz, 256.0f);
+  EXPECT_FLOAT_EQ(vertices[0].rhw, 1.0f);
+  EXPECT_EQ(vertices[3].color, 0xFFFFFFu);
+  EXPECT_EQ(vertices[19].color, 0u);
+  EXPECT_EQ(std::vector<std::uint16_t>(indices, indices + 6),
+            (std::vector<std::uint16_t>{0, 1, 16, 1, 17, 16}));
+  EXPECT_EQ(std::vector<std::uint16_t>(indices + 90, indices + 96),
+            (std::vector<std::uint16_t>{15, 0, 31, 0, 16, 31}));
+  // Five frames into the ten-frame fade: (5,120 - 6,400) x 255 / 2,560 + 255 = 128.
+  GridWaveEffect::RingList(ring, 25 * 256, vertices, indices);
+  EXPECT_EQ(vertices[0].color, 0x808080u);
+  EXPECT_EQ(vertices[16].color, 0u);
+}
+
 TEST(GridWaveEffect, StageFourFromStartAddsDropletsYoungerThanTheirLife) {
   GridWaveRig rig = MakeGridWaveRig();
   rig.bench->SendMessage(262, -1, 0, 0, 4);
@@ -350,6 +379,18 @@ TEST(GridWaveEffect, AStageWithoutAnActorKeepsTheWaves) {
       EXPECT_EQ(GridWaveCount(rig.bench->deviceLog(), kGridWaveShaftDraw), 0);
       EXPECT_EQ(GridWaveActor(*rig.bench, lone).DispPosY, y0);
     }
+  }
+}
+
+// Offsets from a script at the ends of the range: the sums wrap instead of overflowing.
+TEST(GridWaveEffect, ExtremeOffsetsFromAScriptAreHarmless) {
+  for (const std::int32_t stage : {3, 5, 6}) {
+    GridWaveRig rig = MakeGridWaveRig(GridWaveSetUp{.enable3D = stage != 5});
+    const std::int32_t actor = rig.bench->AddActor(10, 8, 0, 0x1000);
+    rig.bench->SendMessage(262, actor, INT32_MAX, INT32_MIN, stage);
+    rig.bench->RunFrames(40);
+    rig.bench->SendMessage(262, actor, INT32_MIN, INT32_MAX, stage + 1);
+    rig.bench->RunFrames(40);
   }
 }
 
