@@ -10,6 +10,7 @@
 #include "game/core/base/sine_table.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/effects/water/grid_wave_effect.h"
@@ -409,6 +410,40 @@ TEST(GridWaveEffect, ShaftsShineNearTheActorWhileTheLevelIsUp) {
     EXPECT_GE(shaft.duration, 15360u);
     EXPECT_LE(shaft.duration, 30720u);
   }
+}
+
+int gridWaveRefusals = 0;
+ScreenResult GridWaveRefusingDraw(ScreenRecord*, const PrimitiveList*) {
+  ++gridWaveRefusals;
+  return 1;
+}
+
+// A device that refuses a frame's lists, or a back buffer that cannot be locked, costs that
+// frame's drawing only.
+TEST(GridWaveEffect, ARefusedDrawOrAFailedLockCostsOneFrame) {
+  GridWaveRig rig = MakeGridWaveRig();
+  EffectBench& bench = *rig.bench;
+  bench.SendMessage(262, -1, 0, 0, 3);
+  const auto real = ScreenTable.DrawPrimitives;
+  ScreenTable.DrawPrimitives = &GridWaveRefusingDraw;
+  bench.RunFrames(1);
+  ScreenTable.DrawPrimitives = real;
+  EXPECT_GE(gridWaveRefusals, 2);  // the grid and the first ring
+  EXPECT_EQ(GridWaveCount(bench.deviceLog(), kGridWaveGridDraw), 0);
+  bench.RunFrames(1);
+  EXPECT_EQ(GridWaveCount(bench.deviceLog(), kGridWaveGridDraw), 1);
+  EXPECT_EQ(GridWaveCount(bench.deviceLog(), kGridWaveRingDraw), 1);
+
+  // The droplet waits while the back buffer cannot be locked: it is neither drawn nor freed.
+  ASSERT_EQ(rig.effect->droplets().LiveCount(), 1);
+  bench.SendMessage(263);
+  bench.SendMessage(263);
+  bench.FailLocksOf(ScreenHandles.back);
+  bench.RunFrames(80);
+  EXPECT_EQ(rig.effect->droplets().LiveCount(), 1);
+  bench.FailLocksOf(nullptr);
+  bench.RunFrames(1);
+  EXPECT_EQ(rig.effect->droplets().LiveCount(), 0);
 }
 
 // The grid covers the whole view of a layered map with its texture on both paths and in both
