@@ -455,8 +455,9 @@ void GridWaveEffect::DrawLast() {
 void GridWaveEffect::DrawShafts(const Game& game, std::uint32_t now) {
   const Actor* actor = FollowedActor();
   if (actor == nullptr) return;
-  BatchVertex vertices[kShaftVertices];
-  BatchTriangle triangles[kShaftTriangles];
+  // AddVertex leaves the texture coordinates as they are: start from zeros.
+  BatchVertex vertices[kShaftVertices] = {};
+  BatchTriangle triangles[kShaftTriangles] = {};
   PrimitiveBatch batch;
   batch.Reset();
   batch.SetVertexBuffer(vertices, kShaftVertices, 0);
