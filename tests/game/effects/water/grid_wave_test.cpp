@@ -446,6 +446,41 @@ TEST(GridWaveEffect, ARefusedDrawOrAFailedLockCostsOneFrame) {
   EXPECT_EQ(rig.effect->droplets().LiveCount(), 0);
 }
 
+struct GridWaveEmuCall {
+  std::intptr_t texture;
+  std::int32_t vertexCount;
+  std::int32_t indexCount;
+  std::int32_t shade;
+  std::int32_t cull;
+  std::int32_t srcBlend;
+  std::int32_t destBlend;
+  bool operator==(const GridWaveEmuCall&) const = default;
+};
+std::vector<GridWaveEmuCall> gridWaveEmuCalls;
+bool GridWaveRecordingEmu(ScreenRecord*, const PrimitiveList* list) {
+  gridWaveEmuCalls.push_back({list->texture, list->vertexCount, list->indexCount, list->shadeMode,
+                              list->cullMode, list->srcBlend, list->destBlend});
+  return true;
+}
+
+// Without the device the grid goes to the software rasteriser with the prepared picture's own
+// pixels as its texture, and the rings untextured; the device sees no list of the effect.
+TEST(GridWaveEffect, TheSoftwarePathHandsThePicturesPixelsToTheRasteriser) {
+  GridWaveRig rig = MakeGridWaveRig(GridWaveSetUp{.enable3D = false});
+  rig.bench->SendMessage(262, -1, 0, 0, 3);
+  gridWaveEmuCalls.clear();
+  const auto real = ScreenTable.DrawPrimitivesEmu;
+  ScreenTable.DrawPrimitivesEmu = &GridWaveRecordingEmu;
+  rig.bench->RunFrames(1);
+  ScreenTable.DrawPrimitivesEmu = real;
+  const auto soft = reinterpret_cast<std::intptr_t>(rig.effect->SoftTexture());
+  ASSERT_NE(soft, 0);
+  EXPECT_EQ(gridWaveEmuCalls,
+            (std::vector<GridWaveEmuCall>{{soft, 324, 1734, 1, 3, 2, 1}, {0, 32, 96, 2, 3, 2, 2}}));
+  EXPECT_EQ(GridWaveCount(rig.bench->deviceLog(), kGridWaveGridDraw), 0);
+  EXPECT_EQ(GridWaveCount(rig.bench->deviceLog(), kGridWaveRingDraw), 0);
+}
+
 // The grid covers the whole view of a layered map with its texture on both paths and in both
 // layouts; a software texture that is not 256 x 256 leaves the software grid out.
 TEST(GridWaveEffect, BothPathsCoverTheViewWithTheTexture) {
