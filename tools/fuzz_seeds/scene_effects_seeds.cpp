@@ -33,6 +33,8 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
   kWaterSurface,
   kTypeCount,
 };
@@ -194,6 +196,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
       "water",
   };
   // clang-format on
@@ -217,6 +221,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
         // Started on the leader, then moved on to the stage with ring sources.
         if (type == kWaterSurface) {
           input.RawMessage(262, 0, 0).RawMessage(263, 0, 0).RawMessage(263, 0, 0);
