@@ -26,6 +26,8 @@ TEST_F(GridWaveScript, TheMapsLineMakesItAndScriptsStartAdvanceAndAskIt) {
   auto* water = Find<GridWaveEffect>();
   ASSERT_NE(water, nullptr);
   EXPECT_TRUE(water->Ready());
+  // The sample's texture is the 256 x 256 the software path needs.
+  EXPECT_NE(water->SoftTexture(), nullptr);
   EXPECT_EQ(water->stage(), 0);
   bench().RunFrames(2);
   EXPECT_EQ(game().mapEffectFlags & 1, 0u);
