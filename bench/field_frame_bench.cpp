@@ -65,6 +65,7 @@
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
@@ -1886,6 +1887,51 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
     ->Name("BM_EffectFrame/marker_lines_3d")
     ->Unit(benchmark::kMicrosecond);
 
+// The water surface over the layered map in stage 4, its grid in place of the map's layer, with
+// all sixteen ring sources sending at once: the clock jumps so that every ring has gone one
+// frame before the next sending, so 28 frames of 29 draw the grid, 16 rings, the droplets and
+// the shafts around actor 0.
+void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const std::uint32_t flags = game->mapEffectFlags;
+  game->scene = &gLayered->Map();
+  Settings.EnableDirect3D = device;
+  auto* fx = ArenaNew<GridWaveEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData start{};
+  start.word[0] = game->actorCount > 0 ? 0 : -1;
+  start.word[3] = 4;
+  fx->Message(GridWaveEffect::kStartMessage, start);
+  // Past the longest delay: every source sends in the first frame.
+  game->state->Time += 76 * 256;
+  constexpr std::uint32_t kCycle = 29;
+  constexpr std::uint32_t kLastStep = 0x4800 - (kCycle - 1) * 256;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    game->state->Time += step % kCycle == kCycle - 1 ? kLastStep : 256;
+    ++step;
+    fx->DrawAfterMap();
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  game->mapEffectFlags = flags;
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
+    ->Name("BM_EffectFrame/water_surface_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
+    ->Name("BM_EffectFrame/water_surface_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
 // game's actors placed over the view: 16 tracked actors wading (their rings cut at the water
 // line through masks from the map's upper layer), 64 live prints handed to the game's overlay
@@ -2411,6 +2457,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
         {"BM_EffectFrame/event_seq1_soft", "32 event scene 1, software", kGoal},
         {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
+        {"BM_EffectFrame/water_surface_soft", "11 water surface, stage 4, software", kGoal},
+        {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

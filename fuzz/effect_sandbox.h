@@ -245,6 +245,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
   entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
   entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+  // The water surface's texture and its droplet chips.
+  entries[0x600D] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 24));
+  entries[0x600E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
 }
 
 struct Sandbox {

@@ -62,6 +62,7 @@ constexpr std::int32_t kEffectTypes[] = {
     27,  // sprite chains
     19,  // storm sky
     30,  // spreading disc
+    11,  // water surface
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -35,6 +35,7 @@ enum TypeIndex : std::uint8_t {
   kSpriteChains,
   kStorm,
   kDisc,
+  kWaterSurface,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -197,6 +198,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "chains",
       "storm",
       "disc",
+      "water",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -220,6 +222,11 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
         if (type == kDisc) input.RawMessage(282, 2, 0);
+        // Started on the leader, then moved on to the stage with ring sources.
+        if (type == kWaterSurface) {
+          input.RawMessage(262, 0, 0).RawMessage(263, 0, 0).RawMessage(263, 0, 0);
+          input.RawMessage(263, 0, 0);
+        }
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }

@@ -23,6 +23,7 @@
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
     &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
-    nullptr,  // 11 GridWaveEffect
+    &Make<GridWaveEffect>,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
