@@ -13,6 +13,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/lighting/map_light_preset_effect.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/gradient_sprite_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
@@ -22,6 +23,7 @@
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/weather/falling_particle_effect.h"
 
 namespace {
 
@@ -64,10 +66,10 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
-    nullptr,  // 22 GradientSpriteEffect
+    &Make<GradientSpriteEffect>,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
-    nullptr,  // 25 FallingParticleEffect
+    &Make<FallingParticleEffect>,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
