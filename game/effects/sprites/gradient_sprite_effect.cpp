@@ -164,7 +164,8 @@ void GradientSpriteEffect::AddArcs(std::int32_t x, std::int32_t y, std::uint32_t
   }
 }
 
-bool GradientSpriteEffect::DrawArc(SortedTileMap& map, const Arc& arc, std::uint32_t age) const {
+bool GradientSpriteEffect::ArcVertices(const Arc& arc, std::uint32_t age,
+                                       TileVertex (&out)[kArcVertices]) const {
   const double t = static_cast<double>(age) / kArcUnit;
   if (t > 2.0) return false;
   const double head = t > 1.5 ? (2.0 - t) * 7680.0 : 3840.0;
@@ -186,28 +187,34 @@ bool GradientSpriteEffect::DrawArc(SortedTileMap& map, const Arc& arc, std::uint
     previous = SafeUnit(d, previous);
     return Sample{4.0 * previous.x, 4.0 * previous.y};
   };
-  const Sample tipPoint = curve(t);
+  const Sample tip = curve(t);
   const Sample tipNormal = normal(t);
-  const TileVertex tip = ArcVertex(tipPoint.x + tipNormal.x, tipPoint.y + tipNormal.y, 0.0);
-  TileVertex side[5];
-  TileVertex middle[5];
-  TileVertex other[5];
+  out[0] = ArcVertex(tip.x + tipNormal.x, tip.y + tipNormal.y, 0.0);
   for (int k = 0; k < 5; ++k) {
     const double s = t - 0.1 * k;
     const Sample b = curve(s);
     const Sample n = normal(s);
     const Sample p{n.y, -n.x};
-    side[k] = ArcVertex(b.x + p.x, b.y + p.y, 0.0);
-    middle[k] = ArcVertex(b.x, b.y, head - k * head / 4.0);
-    other[k] = ArcVertex(b.x - p.x, b.y - p.y, 0.0);
+    out[1 + 3 * k] = ArcVertex(b.x + p.x, b.y + p.y, 0.0);
+    out[2 + 3 * k] = ArcVertex(b.x, b.y, head - k * head / 4.0);
+    out[3 + 3 * k] = ArcVertex(b.x - p.x, b.y - p.y, 0.0);
   }
-  map.FillTriangle(tip, middle[0], side[0], colourTable_, true);
-  map.FillTriangle(tip, other[0], middle[0], colourTable_, true);
+  return true;
+}
+
+bool GradientSpriteEffect::DrawArc(SortedTileMap& map, const Arc& arc, std::uint32_t age) const {
+  TileVertex v[kArcVertices];
+  if (!ArcVertices(arc, age, v)) return false;
+  const auto side = [&v](int k) -> const TileVertex& { return v[1 + 3 * k]; };
+  const auto middle = [&v](int k) -> const TileVertex& { return v[2 + 3 * k]; };
+  const auto other = [&v](int k) -> const TileVertex& { return v[3 + 3 * k]; };
+  map.FillTriangle(v[0], middle(0), side(0), colourTable_, true);
+  map.FillTriangle(v[0], other(0), middle(0), colourTable_, true);
   for (int k = 0; k < 4; ++k) {
-    map.FillTriangle(side[k], middle[k], side[k + 1], colourTable_, true);
-    map.FillTriangle(middle[k], middle[k + 1], side[k + 1], colourTable_, true);
-    map.FillTriangle(middle[k], other[k], middle[k + 1], colourTable_, true);
-    map.FillTriangle(other[k], other[k + 1], middle[k + 1], colourTable_, true);
+    map.FillTriangle(side(k), middle(k), side(k + 1), colourTable_, true);
+    map.FillTriangle(middle(k), middle(k + 1), side(k + 1), colourTable_, true);
+    map.FillTriangle(middle(k), other(k), middle(k + 1), colourTable_, true);
+    map.FillTriangle(other(k), other(k + 1), middle(k + 1), colourTable_, true);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "game/effects/base/scene_effect.h"
 
 class SortedTileMap;
+struct TileVertex;
 
 // Scene effect 22: four glowing wisps drifting on curving paths over a sorted tile map, each
 // leaving a fading trail and lighting the light map's darkness. A wisp that touches the party
@@ -77,8 +78,11 @@ class GradientSpriteEffect final : public SceneEffect {
   void Move(Wisp& w, std::int32_t divisor, std::uint32_t now);
   // Up to eight arcs from the map point (x, y), as many as the pool has room for.
   void AddArcs(std::int32_t x, std::int32_t y, std::uint32_t now);
-  // The 18 triangles of an arc `age` units old into the map; false (draw nothing) once its
-  // time is up.
+  // The 16 vertices of an arc `age` units old: the tip, then for each of its five rows the side,
+  // middle and other side. False (no vertices) once its time is up.
+  static constexpr int kArcVertices = 16;
+  bool ArcVertices(const Arc& arc, std::uint32_t age, TileVertex (&out)[kArcVertices]) const;
+  // The arc's 18 triangles into the map; false (nothing drawn) once its time is up.
   bool DrawArc(SortedTileMap& map, const Arc& arc, std::uint32_t age) const;
 
   // Every wisp light near the view whose top-left map pixel is (originX, originY).
