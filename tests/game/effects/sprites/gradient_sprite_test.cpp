@@ -2,6 +2,7 @@
 // at the leader, and lights of the light map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -227,6 +228,21 @@ TEST_F(WispMoving, SpeedIsRenewedBelowItsFloor) {
     fx_->Move(wrapped, 1, Now());
   }
   EXPECT_EQ(wrapped.heading, (256 - 12) * kWispOne);
+}
+
+// Each frame a wisp is put as pattern 0 at its whole-pixel point: the pattern's bottom-left
+// chip covers the 16 pixels left of it.
+TEST_F(WispMoving, EachWispIsPutAsPatternZeroAtItsPoint) {
+  ASSERT_NE(fx_, nullptr);
+  Park();
+  bench_.RunFrames(1);
+  for (int i = 0; i < GradientSpriteEffect::kWisps; ++i) {
+    const Wisp& w = fx_->WispAt(i);
+    const std::int32_t column = ((w.x >> 16) - 16 - kWispScrollX) >> 4;
+    const std::int32_t row = ((w.y >> 16) - kWispScrollY) >> 4;
+    const std::vector<std::uint16_t> chips = ChipsAt(row, column);
+    EXPECT_NE(std::find(chips.begin(), chips.end(), kWispChipBase), chips.end()) << i;
+  }
 }
 
 // A trail node each 1024 units per wisp; shown as pattern 1 + (age >> 11) and gone at 10,240.
