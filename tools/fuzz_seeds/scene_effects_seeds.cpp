@@ -33,6 +33,8 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
   kFallingParticles,
   kWisps,
   kTypeCount,
@@ -195,6 +197,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
       "flakes",
       "wisps",
   };
@@ -219,6 +223,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
         if (type == kFallingParticles) input.RawMessage(274, 64, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
