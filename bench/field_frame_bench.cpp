@@ -54,6 +54,7 @@
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/gradient_sprite_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
@@ -67,6 +68,7 @@
 #include "game/effects/tiles/weather.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -2275,6 +2277,74 @@ void BM_SpriteChainFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteChainFrame)->Name("BM_EffectFrame/chains")->Unit(benchmark::kMicrosecond);
 
+// Effects 25 and 22 over the busy sorted frame (24 sprites), with the sample's chips. Snow: all
+// 64 flakes falling, their overlay sprites drawn by the game over the composed frame. Wisps:
+// four wisps with their trails, and the arc pool kept full (64 arcs of spread ages, 18
+// triangles each) in the tile lists.
+enum class FlakesWispsCase { kSnow, kWisps };
+
+void BM_FlakesWispsFrame(benchmark::State& state, FlakesWispsCase which) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) {
+    state.SkipWithError("no game object");
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  const std::uint32_t time = game->state->Time;
+  game->scene = &map;
+  game->sceneKind = 1;
+  map.ResetCaches();
+  int step = 0;
+  if (which == FlakesWispsCase::kSnow) {
+    auto* snow = ArenaNew<FallingParticleEffect>(SceneEffectParams{});
+    EffectMessageData count;
+    count.word[0] = FallingParticleEffect::kFlakes;
+    snow->Message(FallingParticleEffect::kCountMessage, count);
+    snow->Prepare();
+    for (auto _ : state) {
+      game->state->Time += 256;
+      snow->DrawBeforeMap();
+      gSorted->Frame(24, ++step);
+      LockInfo back{};
+      if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+        game->DrawOverlay(&back, snow->Sprites(), FallingParticleEffect::kFlakes);
+        ScreenTable.Unlock(&back);
+      }
+    }
+    state.counters["flakes"] = snow->LiveCount();
+    game->RemoveOverlay(snow->Sprites());
+  } else {
+    auto* wisps = ArenaNew<GradientSpriteEffect>(SceneEffectParams{});
+    wisps->Prepare();
+    for (auto _ : state) {
+      game->state->Time += 256;
+      const std::uint32_t now = game->state->Time;
+      for (int i = 0; wisps->Arcs().LiveCount() < GradientSpriteEffect::kArcNodes; ++i) {
+        wisps->AddArcs(map.scrollX + 48 + (i * 97) % 420, map.scrollY + 48 + (i * 61) % 230,
+                       now - 256 * static_cast<std::uint32_t>((step + i) % 110));
+      }
+      ++step;
+      gSorted->Frame(24, step, [&] { wisps->DrawAfterMap(); });
+    }
+    state.counters["arcs"] = wisps->Arcs().LiveCount();
+    state.counters["trails"] = wisps->Trails().LiveCount();
+  }
+  game->state->Time = time;
+  game->sceneKind = kind;
+  game->scene = shown;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_FlakesWispsFrame, snow, FlakesWispsCase::kSnow)
+    ->Name("BM_EffectFrame/snow")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FlakesWispsFrame, wisps, FlakesWispsCase::kWisps)
+    ->Name("BM_EffectFrame/wisps")
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
 }
@@ -2459,6 +2529,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
         {"BM_EffectFrame/water_surface_soft", "11 water surface, stage 4, software", kGoal},
         {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
+        {"BM_EffectFrame/snow", "25 falling particles, 64 flakes", kGoal},
+        {"BM_EffectFrame/wisps", "22 wisps, trails and 64 arcs", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

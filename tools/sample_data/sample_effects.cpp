@@ -9,6 +9,7 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_flakes_wisps.h"
 #include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_water_surface.h"
 
@@ -327,6 +328,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
   AddSampleStormEntries(entries);
   AddSampleWaterSurfaceEntries(entries);
+  AddSampleFlakesWispsEntries(entries);
 }
 
 }  // namespace qrvtools

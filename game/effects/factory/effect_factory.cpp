@@ -13,6 +13,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/lighting/map_light_preset_effect.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/gradient_sprite_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
@@ -25,6 +26,7 @@
 #include "game/effects/tiles/weather.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 
 namespace {
 
@@ -67,10 +69,10 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<ColourTableEffect>,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
-    nullptr,  // 22 GradientSpriteEffect
+    &Make<GradientSpriteEffect>,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
-    nullptr,  // 25 FallingParticleEffect
+    &Make<FallingParticleEffect>,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
