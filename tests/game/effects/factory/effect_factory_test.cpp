@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/effects/event_scene/event_scene_3d.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -33,7 +34,7 @@ namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
 const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
-                                               16, 17, 18, 20, 21, 23, 26, 27, 31};
+                                               16, 17, 18, 20, 21, 23, 26, 27, 31, 32};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -74,6 +75,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
+      {32, [](SceneEffect* e) { return dynamic_cast<EventScene3D*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
