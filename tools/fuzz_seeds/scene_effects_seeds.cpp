@@ -33,6 +33,7 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kEventScene,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -193,6 +194,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "eventscene",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -215,6 +217,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kEventScene) input.RawMessage(13, 0, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -409,6 +412,18 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
   marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
   write("ground-zones", zones);
+
+  // The event scene: the arm with the leader on the view centre and far off, the spark tower
+  // through its three phases, restarted, and sequences out of range, on both paths.
+  for (const bool device : {false, true}) {
+    Input scene(0, device);
+    scene.Effects({{kEventScene, {}}}).Actors({kLeader});
+    scene.RawMessage(13, 3, 0).Frames(2).ActorField(0, 3, 30'000).Frames(2);
+    scene.RawMessage(13, 0, 0).Frames(2, 4096).Jump(30'720).Frames(2, 4096);
+    scene.Jump(38'400).Frames(2, 8192).RawMessage(13, 0, 0).Frames(1);
+    scene.RawMessage(13, 7, 0).Frames(1).RawMessage(13, -1, 0).Frames(1);
+    write(std::string("event-scene-") + (device ? "device" : "soft"), scene);
+  }
 }
 
 }  // namespace
