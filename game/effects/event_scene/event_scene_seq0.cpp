@@ -130,24 +130,26 @@ void EventSceneSequence0::BreakFace(Mesh3D& mesh, MeshInstance& instance, std::i
   const std::uint32_t elapsed = self->elapsed_;
   const double push = static_cast<double>(elapsed >> 7);
   const double angle = static_cast<double>(elapsed / 1536);
-  // The triangles of one polygon share corners; each triangle tumbles on its own, so a corner
-  // an earlier triangle already moved is copied before it moves again.
-  std::array<bool, kVertexCapacity> moved{};
+  // The triangles of one polygon share corners, and each triangle tumbles on its own: a corner
+  // an earlier triangle uses is copied, while still unmoved, before anything moves.
+  std::array<bool, kVertexCapacity> claimed{};
   const std::int32_t added = std::min(batch.usedVertices - firstVertex, kVertexCapacity);
   for (std::int32_t t = first; t < batch.usedTriangles; ++t) {
-    std::int32_t* corner[3] = {&batch.triangleArray[t].i0, &batch.triangleArray[t].i1,
-                               &batch.triangleArray[t].i2};
-    for (std::int32_t* i : corner) {
+    for (std::int32_t* i :
+         {&batch.triangleArray[t].i0, &batch.triangleArray[t].i1, &batch.triangleArray[t].i2}) {
       if (*i < firstVertex || *i - firstVertex >= added) continue;
-      if (moved[static_cast<std::size_t>(*i - firstVertex)]) {
+      if (claimed[static_cast<std::size_t>(*i - firstVertex)]) {
         const std::int32_t copy = batch.DuplicateVertex(*i);
         if (copy >= 0) *i = copy;
       } else {
-        moved[static_cast<std::size_t>(*i - firstVertex)] = true;
+        claimed[static_cast<std::size_t>(*i - firstVertex)] = true;
       }
     }
-    BatchVertex* v[3] = {&batch.vertexArray[*corner[0]], &batch.vertexArray[*corner[1]],
-                         &batch.vertexArray[*corner[2]]};
+  }
+  for (std::int32_t t = first; t < batch.usedTriangles; ++t) {
+    const BatchTriangle& tri = batch.triangleArray[t];
+    BatchVertex* v[3] = {&batch.vertexArray[tri.i0], &batch.vertexArray[tri.i1],
+                         &batch.vertexArray[tri.i2]};
     const Vector3 p0 = PositionOf(*v[0]), p1 = PositionOf(*v[1]), p2 = PositionOf(*v[2]);
     const Vector3 c{(p0.x + p1.x + p2.x) / 3, (p0.y + p1.y + p2.y) / 3, (p0.z + p1.z + p2.z) / 3};
     // A triangle centred on the origin flies along x rather than nowhere in particular.

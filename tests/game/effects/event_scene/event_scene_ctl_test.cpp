@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -500,6 +501,51 @@ TEST(EventSceneSparks, AFaceAroundTheOriginBreaksIntoFiniteVertices) {
   }
 }
 
+// The two triangles of a quad share two corners; each tumbles whole on its own, so every
+// triangle keeps its sides and shares no vertex with the other.
+TEST(EventSceneSparks, EachTriangleOfABrokenQuadTumblesWholeOnItsOwn) {
+  qrvtools::MeshSpec spec;
+  spec.materials.push_back({});
+  spec.vertices = {{10, 0, 0}, {30, 0, 0}, {30, 0, 20}, {10, 0, 20}};
+  const std::int32_t quad[4] = {0, 1, 2, 3};
+  spec.AddFace(quad);
+  CtlRig rig(CtlOptions(true, true, qrvtools::BuildMesh(spec)));
+  rig.bench.SendMessage(13, 0);
+  CtlRecording recording;
+  std::uint32_t start = kClock0 + 0x100 - 9000;
+  std::int32_t phase = 3;
+  rig.effect->Sequence0().DrawActors(rig.bench.game().drawList, 0, 0, kClock0 + 0x100, start,
+                                     phase);
+  // The leader may be drawn between the triangles: the runs share one vertex array.
+  const std::vector<qrvtest::RecordedList> lists = recording.Drawn();
+  ASSERT_FALSE(lists.empty());
+  qrvtest::RecordedList list = lists[0];
+  list.indices.clear();
+  for (const qrvtest::RecordedList& run : lists) {
+    list.indices.insert(list.indices.end(), run.indices.begin(), run.indices.end());
+  }
+  ASSERT_EQ(list.indices.size(), 6u);
+  std::vector<std::uint16_t> used(list.indices.begin(), list.indices.end());
+  std::sort(used.begin(), used.end());
+  EXPECT_EQ(std::unique(used.begin(), used.end()), used.end());
+  for (int t = 0; t < 2; ++t) {
+    std::vector<double> sides;
+    for (int k = 0; k < 3; ++k) {
+      const D3DTLVERTEX& a = list.vertices[list.indices[3 * t + k]];
+      const D3DTLVERTEX& b = list.vertices[list.indices[3 * t + (k + 1) % 3]];
+      // The flat projection: x = sx - ox, z = sz, y = sy - oy + z.
+      const double dx = double{a.sx} - b.sx;
+      const double dz = double{a.sz} - b.sz;
+      const double dy = double{a.sy} - b.sy + dz;
+      sides.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_NEAR(sides[0], 20, 1e-3) << t;
+    EXPECT_NEAR(sides[1], 20, 1e-3) << t;
+    EXPECT_NEAR(sides[2], 20 * std::sqrt(2.0), 1e-3) << t;
+  }
+}
+
 // Frames 60 (sparks), 240 (the tower standing) and 300 (breaking) of a run from the message.
 // Without `play` the same frames with no message: the map and its actors alone.
 std::vector<std::uint64_t> SparkRun(CtlRig& rig, bool play = true,
@@ -534,10 +580,10 @@ TEST(EventSceneSparks, PixelsOfBothPathsAtThreeMoments) {
     bool rgb565;
     std::uint64_t sums[3];
   } cases[] = {
-      {false, true, {0x19A9CA43F05956F4, 0x9BB0F08372BCCAA6, 0xD36A73D936FBF82B}},
-      {true, true, {0x92CB192F8E2E1965, 0x83938E5E1BD9DA71, 0xD625F59A946CCB5E}},
-      {false, false, {0xEA74002665F31210, 0x7A516B44BE9D12AF, 0x9DB71AF987DBD6AF}},
-      {true, false, {0x4AF56C3166C7B0E8, 0xBC3861CD1C700A2E, 0xAC12E926BA1C0930}},
+      {false, true, {0x19A9CA43F05956F4, 0x9BB0F08372BCCAA6, 0x38C8913B2D51EBD8}},
+      {true, true, {0x92CB192F8E2E1965, 0x83938E5E1BD9DA71, 0x8D0427DC3AC584F0}},
+      {false, false, {0xEA74002665F31210, 0x7A516B44BE9D12AF, 0x5C42AE2EE4C11F6B}},
+      {true, false, {0x4AF56C3166C7B0E8, 0xBC3861CD1C700A2E, 0x05CF1EC9349837CE}},
   };
   const RECT view = ViewRect;
   const RECT area{0, 0, view.right - view.left, view.bottom - view.top};
