@@ -63,7 +63,9 @@
 #include "game/effects/support/spline.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/weather/colour_table_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -806,6 +808,68 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t clock_ = 0;
   std::uint32_t time_ = 0;
 };
+
+// Effects 19 and 30 over the busy sorted frame (24 sprites), each made for its own run and given
+// back to the arena afterwards. The storm: the view over the whole cloud band (448 cloud nodes)
+// with 32 bolts alive at spread ages besides the ones it strikes. The disc: held at its full
+// radius (stage 2) over a base texture, with the leading actors put again.
+enum class StormDiscCase { kStorm, kDisc };
+
+void BM_StormDiscFrame(benchmark::State& state, StormDiscCase which) {
+  BuildSineTable();
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  game->scene = &map;
+  game->sceneKind = 1;
+  std::vector<std::uint16_t> base(16 * 256);
+  for (std::size_t i = 0; i < base.size(); ++i)
+    base[i] = static_cast<std::uint16_t>(i * 37 & 0x7FFF);
+  SceneEffect* effect = nullptr;
+  if (which == StormDiscCase::kStorm) {
+    map.SetScroll(32 * 16, 0);
+    auto* storm = ArenaNew<ColourTableEffect>(SceneEffectParams{});
+    storm->Prepare();
+    for (int i = 0; i < 32; ++i) {
+      ColourTableEffect::Bolt* bolt = storm->Bolts().Take();
+      *bolt = ColourTableEffect::Bolt{game->state->Time - 256u * static_cast<std::uint32_t>(i),
+                                      560 + 13 * i, 0, 64, 240};
+    }
+    effect = storm;
+  } else {
+    map.SetLayerSource(0, base.data());
+    auto* disc = ArenaNew<TimedShadeEffect>(SceneEffectParams{});
+    disc->Start();
+    disc->Prepare();
+    EffectMessageData data{};
+    data.word[0] = 2;
+    disc->Message(TimedShadeEffect::kSetMessage, data);
+    effect = disc;
+  }
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    game->frameCounterB += 256;
+    gSorted->Frame(24, step, [&] { effect->DrawAfterActors(); });
+  }
+  map.ResetLayers();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  game->sceneKind = kind;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_StormDiscFrame, storm, StormDiscCase::kStorm)
+    ->Name("BM_EffectFrame/storm")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StormDiscFrame, disc, StormDiscCase::kDisc)
+    ->Name("BM_EffectFrame/disc")
+    ->Unit(benchmark::kMicrosecond);
 
 // Made for its own run and given back to the arena afterwards: the fixtures that live through
 // the whole program already fill most of the game's fixed arena.
@@ -2338,6 +2402,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/event_seq0_3d", "32 event scene 0, break (layered), device", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
+        {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
+        {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

@@ -33,6 +33,8 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
   kEventScene,
   kTypeCount,
 };
@@ -194,6 +196,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
       "eventscene",
   };
   // clang-format on
@@ -217,6 +221,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
         if (type == kEventScene) input.RawMessage(13, 0, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);

@@ -22,7 +22,9 @@
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/weather/colour_table_effect.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
-    nullptr,  // 19 ColourTableEffect
+    &Make<ColourTableEffect>,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
@@ -73,7 +75,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
-    nullptr,  // 30 TimedShadeEffect
+    &Make<TimedShadeEffect>,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     &Make<EventScene3D>,  // 32 EventScene3D
     // clang-format on

@@ -28,13 +28,15 @@
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/weather/colour_table_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
-                                               16, 17, 18, 20, 21, 23, 26, 27, 31, 32};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15, 16,
+                                               17, 18, 20, 21, 23, 26, 27, 31, 19, 30, 32};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -75,6 +77,8 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
+      {19, [](SceneEffect* e) { return dynamic_cast<ColourTableEffect*>(e) != nullptr; }},
+      {30, [](SceneEffect* e) { return dynamic_cast<TimedShadeEffect*>(e) != nullptr; }},
       {32, [](SceneEffect* e) { return dynamic_cast<EventScene3D*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
