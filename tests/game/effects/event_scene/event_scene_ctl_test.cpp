@@ -300,6 +300,8 @@ TEST(EventSceneSparks, PhasesLastTheirTimesAndThenTheMapDrawsTheActors) {
   // The last phase began 90 frames before the end.
   EXPECT_EQ(rig.effect->StartClock(), a - 90 * 256);
   EXPECT_FALSE(rig.Actors());
+  // No effect claims the actors, so the map draws them itself.
+  EXPECT_FALSE(rig.bench.game().DrawEffectActors(0, 0));
 }
 
 TEST(EventSceneSparks, ASparkIsBornEvery1024UnitsWithVelocityNeverZero) {
