@@ -46,6 +46,7 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/effects/event_scene/event_scene_seq1.h"
+#include "game/effects/event_scene/event_scene_3d.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -2413,6 +2414,69 @@ BENCHMARK(BM_LeaderOverlayFrame)
     ->Name("BM_EffectFrame/leader_overlay")
     ->Unit(benchmark::kMicrosecond);
 
+// Effect 32 playing sequence 0 (the sample's spark tower) on the layered sample map, timed over
+// the first 60 frames of its break phase: the tower's faces tumbling and the sparks born in
+// the earlier phases bursting, drawn with the map's actors between them after the map's frame.
+void BM_EventSeq0Frame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || game->actors == nullptr ||
+      game->actorCount < 1) {
+    return;
+  }
+  LayeredChipMap& map = gLayered->Map();
+  ::Map* const shown = game->scene;
+  const std::uint32_t sceneKind = game->sceneKind;
+  const std::uint32_t counterA = game->frameCounterA;
+  const bool enable3D = Settings.EnableDirect3D;
+  const Actor leaderKept = *game->actors[0];
+  map.SetScroll(0, 0);
+  map.ResetCaches();
+  game->scene = &map;
+  game->sceneKind = 0;
+  Settings.EnableDirect3D = device;
+  game->actors[0]->DispPosX = 240;
+  game->actors[0]->DispPosY = 160;
+  game->BuildDrawList();
+  void* const mark = ArenaAlloc(0);
+  auto* scene = ArenaNew<EventScene3D>(SceneEffectParams{});
+  scene->Start();
+  EffectMessageData play{};
+  play.word[0] = 0;
+  scene->Message(EventScene3D::kSequenceMessage, play);
+  // Sparks and build-up, to the start of the break.
+  while (scene->Phase() != 3) {
+    game->frameCounterA += 256;
+    scene->DrawActors(game->drawList, ActorStatus::kNormalValue, ActorStatus::kNormalMask);
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  const std::uint32_t breakStart = scene->StartClock();
+  int step = 0;
+  for (auto _ : state) {
+    const std::uint32_t into = static_cast<std::uint32_t>(step++ % 60) * 256;
+    game->frameCounterA = breakStart + into;
+    gLayered->Frame();
+    std::uint32_t start = breakStart;
+    std::int32_t phase = 3;
+    scene->Sequence0().DrawActors(game->drawList, ActorStatus::kNormalValue,
+                                  ActorStatus::kNormalMask, game->frameCounterA, start, phase);
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  state.counters["sparks"] = scene->Sequence0().Sparks().LiveCount();
+  ArenaRelease(mark);
+  *game->actors[0] = leaderKept;
+  game->BuildDrawList();
+  Settings.EnableDirect3D = enable3D;
+  game->frameCounterA = counterA;
+  game->sceneKind = sceneKind;
+  game->scene = shown;
+}
+BENCHMARK_CAPTURE(BM_EventSeq0Frame, soft, false)
+    ->Name("BM_EffectFrame/event_seq0_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EventSeq0Frame, device, true)
+    ->Name("BM_EffectFrame/event_seq0_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   host::FakeClock clock(1000);
@@ -2521,6 +2585,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/marker_lines_soft", "16 marker lines, software", kGoal},
         {"BM_EffectFrame/marker_lines_3d", "16 marker lines, device", kGoal},
         {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
+        {"BM_EffectFrame/event_seq0_soft", "32 event scene 0, break (layered), software", kGoal},
+        {"BM_EffectFrame/event_seq0_3d", "32 event scene 0, break (layered), device", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
         {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},

@@ -65,6 +65,7 @@ constexpr std::int32_t kEffectTypes[] = {
     11,  // water surface
     25,  // falling particles
     22,  // wandering wisps
+    32,  // event scenes
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

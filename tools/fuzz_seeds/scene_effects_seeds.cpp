@@ -38,6 +38,7 @@ enum TypeIndex : std::uint8_t {
   kWaterSurface,
   kFallingParticles,
   kWisps,
+  kEventScene,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -203,6 +204,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "water",
       "flakes",
       "wisps",
+      "eventscene",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -232,6 +234,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
           input.RawMessage(263, 0, 0);
         }
         if (type == kFallingParticles) input.RawMessage(274, 64, 0);
+        if (type == kEventScene) input.RawMessage(13, 0, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -453,6 +456,17 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                 .Jump(0x8000'0000u)
                                 .Frames(2)
                                 .Message(kMsg8, 0x7FFF'0000, 16));
+  // The event scene: the arm with the leader on the view centre and far off, the spark tower
+  // through its three phases, restarted, and sequences out of range, on both paths.
+  for (const bool device : {false, true}) {
+    Input scene(0, device);
+    scene.Effects({{kEventScene, {}}}).Actors({kLeader});
+    scene.RawMessage(13, 3, 0).Frames(2).ActorField(0, 3, 30'000).Frames(2);
+    scene.RawMessage(13, 0, 0).Frames(2, 4096).Jump(30'720).Frames(2, 4096);
+    scene.Jump(38'400).Frames(2, 8192).RawMessage(13, 0, 0).Frames(1);
+    scene.RawMessage(13, 7, 0).Frames(1).RawMessage(13, -1, 0).Frames(1);
+    write(std::string("event-scene-") + (device ? "device" : "soft"), scene);
+  }
 }
 
 }  // namespace

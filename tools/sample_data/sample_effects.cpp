@@ -10,6 +10,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_flakes_wisps.h"
+#include "tools/sample_data/sample_event_scene0.h"
 #include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_water_surface.h"
 
@@ -329,6 +330,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSampleStormEntries(entries);
   AddSampleWaterSurfaceEntries(entries);
   AddSampleFlakesWispsEntries(entries);
+  AddSampleEventScene0Entries(entries);
 }
 
 }  // namespace qrvtools

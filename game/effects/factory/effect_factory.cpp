@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/effects/event_scene/event_scene_3d.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -79,7 +80,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     nullptr,  // 29 CircleRippleEffect
     &Make<TimedShadeEffect>,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
-    nullptr,  // 32 EventScene3D
+    &Make<EventScene3D>,  // 32 EventScene3D
     // clang-format on
 };
 

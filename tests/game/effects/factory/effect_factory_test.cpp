@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/effects/event_scene/event_scene_3d.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -37,8 +38,8 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 11, 13, 15, 16,
-                                               17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 30, 31};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 11, 13, 15, 16, 17,
+                                               18, 19, 20, 21, 22, 23, 25, 26, 27, 30, 31, 32};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -84,6 +85,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {30, [](SceneEffect* e) { return dynamic_cast<TimedShadeEffect*>(e) != nullptr; }},
       {22, [](SceneEffect* e) { return dynamic_cast<GradientSpriteEffect*>(e) != nullptr; }},
       {25, [](SceneEffect* e) { return dynamic_cast<FallingParticleEffect*>(e) != nullptr; }},
+      {32, [](SceneEffect* e) { return dynamic_cast<EventScene3D*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
