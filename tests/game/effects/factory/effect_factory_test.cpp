@@ -30,12 +30,14 @@
 #include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
 #include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/lightning_effect.h"
+#include "game/effects/weather/scatter_points_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15, 16,
-                                               17, 18, 20, 21, 23, 26, 27, 31, 19, 30};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15, 16, 17,
+                                               18, 20, 21, 23, 26, 27, 31, 19, 30, 5,  14};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -78,6 +80,8 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
       {19, [](SceneEffect* e) { return dynamic_cast<ColourTableEffect*>(e) != nullptr; }},
       {30, [](SceneEffect* e) { return dynamic_cast<TimedShadeEffect*>(e) != nullptr; }},
+      {5, [](SceneEffect* e) { return dynamic_cast<LightningEffect*>(e) != nullptr; }},
+      {14, [](SceneEffect* e) { return dynamic_cast<ScatterPointsEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
