@@ -10,6 +10,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_storm.h"
+#include "tools/sample_data/sample_pillar.h"
 
 namespace qrvtools {
 namespace {
@@ -325,6 +326,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
   entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
   AddSampleStormEntries(entries);
+  AddSamplePillarEntries(entries);
 }
 
 }  // namespace qrvtools
