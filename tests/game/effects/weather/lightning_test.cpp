@@ -61,6 +61,8 @@ std::vector<std::uint8_t> LightningPatterns() {
 }
 
 EffectBenchOptions LightningOptions(bool enable3D = false, bool rgb565 = true) {
+  // The program builds the sine table at start-up.
+  BuildSineTable();
   EffectBenchOptions options;
   options.enable3D = enable3D;
   options.rgb565 = rgb565;
