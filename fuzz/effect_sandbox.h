@@ -245,6 +245,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
   entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
   entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+  // The rain's glint chips: eight, so that its chips 8 and 9 name chips the set lacks. The
+  // pillar's sprite (0x6002, 0x6003) is the sample's.
+  entries[0x600E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
 }
 
 struct Sandbox {

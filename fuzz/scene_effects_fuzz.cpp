@@ -62,6 +62,8 @@ constexpr std::int32_t kEffectTypes[] = {
     27,  // sprite chains
     19,  // storm sky
     30,  // spreading disc
+    5,   // lightning and light pillar
+    14,  // rain and glints
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 
