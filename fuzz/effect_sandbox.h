@@ -21,6 +21,7 @@
 #include "fuzz/require.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/file_id.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/archive_format.h"
 #include "game/core/data/settings.h"
@@ -295,6 +296,8 @@ struct Sandbox {
     SetArchiveFileSource(&archiveFiles);
     InstallScreen();
     ArenaInit();
+    // As the program does at start-up: the effects' angles read the sine table.
+    BuildSineTable();
     Require(LoadArchiveTables());
     ViewRect = RECT{16, 16, 16 + 512, 16 + 320};
     sortedChips = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());
