@@ -568,3 +568,39 @@ TEST(Lightning, LinesGoToDrawLinesOnTheChosenPath) {
 }
 
 }  // namespace lightning_test
+
+namespace lightning_test {
+
+// The frame's pixels on the in-process screen with the CPU device, both layouts and both
+// settings of EnableDirect3D: bolts 20 frames into stage 1 and the pillar 20 frames into
+// stage 3, from the bench's seed.
+TEST(Lightning, FramePixelsOnBothPathsAndLayouts) {
+  const struct {
+    bool rgb565;
+    bool device;
+    std::int32_t mode;
+    std::uint64_t checksum;
+  } cases[] = {
+      {true, false, 0, 0xF98CFAABDF44136Bull},  {true, true, 0, 0xBDFB78D9063F8F0Eull},
+      {false, false, 0, 0x97AB6960B68339CFull}, {false, true, 0, 0x04D20CAAE220C32Dull},
+      {true, false, 1, 0xD12D3845520CFEE5ull},  {true, true, 1, 0x7A87B82E6295D829ull},
+      {false, false, 1, 0x928ACDD73D355C25ull}, {false, true, 1, 0x3FF38582931E74E3ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rgb565 << c.device << c.mode);
+    EffectBench bench(LightningOptions(c.device, c.rgb565));
+    LightningEffect* fx = AddLightning(bench, c.mode, 1, 3);
+    ASSERT_NE(fx, nullptr);
+    bench.StartAndPrepare();
+    bench.SendMessage(256, 1, c.mode == 0 ? 1 : 3);
+    bench.RunFrames(20);
+    const std::vector<std::uint16_t> pixels = bench.BackPixels(kLightningView);
+    const int width = kLightningView.right - kLightningView.left;
+    EXPECT_TRUE(qrvtest::ChecksumMatches(
+        std::string("lightning_") + (c.device ? "device_" : "soft_") + std::to_string(c.mode),
+        c.checksum, pixels.data(), width,
+        RECT{0, 0, width, kLightningView.bottom - kLightningView.top}, c.rgb565));
+  }
+}
+
+}  // namespace lightning_test

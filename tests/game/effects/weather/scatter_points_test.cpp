@@ -392,3 +392,37 @@ TEST(Rain, StreaksGoToDrawLinesOnTheChosenPath) {
 }
 
 }  // namespace scatter_points_test
+
+namespace scatter_points_test {
+
+// The frame's pixels on the in-process screen with the CPU device, both layouts and both
+// settings of EnableDirect3D: streaks and glints 3 frames in, from the bench's seed, with
+// every fourth cell of a band in view flagged.
+TEST(Rain, FramePixelsOnBothPathsAndLayouts) {
+  const struct {
+    bool rgb565;
+    bool device;
+    std::uint64_t checksum;
+  } cases[] = {{true, false, 0xEFB738D0C1C4E89Full},
+               {true, true, 0x3CBA549752BC5D20ull},
+               {false, false, 0x84C14F861307A1C2ull},
+               {false, true, 0x18DE5A16B272B4F0ull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rgb565 << c.device);
+    EffectBench bench(RainOptions(c.device, c.rgb565));
+    ScatterPointsEffect* fx = AddRain(bench);
+    ASSERT_NE(fx, nullptr);
+    ClearFlags(bench.map());
+    for (std::int32_t x = 0; x < 32; x += 4) bench.map().Cell(x, 10).cellFlags = 0x40;
+    bench.StartAndPrepare();
+    ASSERT_EQ(fx->GlintCount(), 8);
+    bench.RunFrames(3);
+    const std::vector<std::uint16_t> pixels = bench.BackPixels(kRainView);
+    const int width = kRainView.right - kRainView.left;
+    EXPECT_TRUE(qrvtest::ChecksumMatches(
+        std::string("rain_") + (c.device ? "device" : "soft"), c.checksum, pixels.data(), width,
+        RECT{0, 0, width, kRainView.bottom - kRainView.top}, c.rgb565));
+  }
+}
+
+}  // namespace scatter_points_test
