@@ -196,11 +196,21 @@ TEST(Lightning, ACountOfZeroAllocatesAndDrawsNothing) {
     ASSERT_NE(fx, nullptr);
     auto* fromScript = dynamic_cast<LightningEffect*>(bench.AddEffect(5, zeros));
     ASSERT_NE(fromScript, nullptr);
+    // A mode of neither kind draws nothing, and neither does a count whose vertices the arena
+    // could not hold.
+    LightningEffect* otherMode = AddLightning(bench, 7, 1, 5);
+    LightningEffect* huge = AddLightning(bench, 0, 1, 2147483647);
+    ASSERT_NE(otherMode, nullptr);
+    ASSERT_NE(huge, nullptr);
     void* const bottom = ArenaBottom();
     bench.StartAndPrepare();
     EXPECT_EQ(ArenaBottom(), bottom);
-    EXPECT_EQ(fx->List().vertices, nullptr);
-    EXPECT_EQ(fx->List().vertexCount, 0);
+    for (const LightningEffect* e : {fx, fromScript, otherMode, huge}) {
+      EXPECT_TRUE(e->Ready());
+      EXPECT_EQ(e->Count(), 0);
+      EXPECT_EQ(e->List().vertices, nullptr);
+      EXPECT_EQ(e->List().vertexCount, 0);
+    }
     LightningLineSpy spy;
     for (const std::int32_t stage : {1, 2, 10}) {
       bench.SendMessage(LightningEffect::kStageMessage, -1, stage);
