@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/support/effect_bench.h"
 #include "tests/support/line_model.h"
 #include "tools/resource_writers/chip_writer.h"
+#include "tools/sample_data/sample_pillar.h"
 
 namespace lightning_test {
 
@@ -611,6 +613,39 @@ TEST(Lightning, FramePixelsOnBothPathsAndLayouts) {
         c.checksum, pixels.data(), width,
         RECT{0, 0, width, kLightningView.bottom - kLightningView.top}, c.rgb565));
   }
+}
+
+}  // namespace lightning_test
+
+namespace lightning_test {
+
+// The sample's pillar sprite: four chips, two patterns whose glow sits at the pillar's foot;
+// the pillar fades it in over stage 1.
+TEST(Lightning, TheSamplePillarSpriteFadesInAtTheFoot) {
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
+  qrvtools::AddSamplePillarEntries(entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EffectBenchOptions options = LightningOptions();
+  options.effectEntries = {{0x02, entries[qrvtools::kSamplePillarChipFile].data},
+                           {0x03, entries[qrvtools::kSamplePillarPatternFile].data}};
+  EffectBench bench(options);
+  LightningEffect* fx = AddLightning(bench, 1, 1, 0);
+  ASSERT_NE(fx, nullptr);
+  bench.StartAndPrepare();
+  ASSERT_NE(fx->Chips(), nullptr);
+  EXPECT_EQ(fx->Chips()->chipCount, 4);
+  EXPECT_EQ(fx->Chips()->patternCapacity, qrvtools::kSamplePillarPatterns);
+  const RECT foot{kScreenX - 16, kScreenY, kScreenX + 16, kScreenY + 16};
+  bench.RunFrames(1);
+  const std::vector<std::uint16_t> ground = bench.BackPixels(foot);
+  bench.SendMessage(256, 1, 1);
+  bench.RunFrames(2);
+  const std::vector<std::uint16_t> faint = bench.BackPixels(foot);
+  bench.RunFrames(30);
+  const std::vector<std::uint16_t> full = bench.BackPixels(foot);
+  EXPECT_EQ(fx->Stage(), 2);
+  EXPECT_NE(faint, full);
+  EXPECT_NE(full, ground);
 }
 
 }  // namespace lightning_test
