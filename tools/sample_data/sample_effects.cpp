@@ -9,8 +9,8 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
-#include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_pillar.h"
+#include "tools/sample_data/sample_storm.h"
 
 namespace qrvtools {
 namespace {
