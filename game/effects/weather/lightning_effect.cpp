@@ -240,8 +240,8 @@ void LightningEffect::DrawPillar(std::int32_t x, std::int32_t y, std::uint32_t e
   if (beams && list_.vertices != nullptr) {
     D3DTLVERTEX* out = list_.vertices;
     for (std::int32_t i = 0; i < count_; ++i) {
-      const auto angle =
-          static_cast<std::int32_t>(elapsed / 128 + static_cast<std::uint32_t>(256 * i / count_));
+      const auto angle = static_cast<std::int32_t>(
+          (std::int64_t{elapsed / 128} + std::int64_t{256} * i / count_) & 255);
       const auto bx = static_cast<std::int32_t>(x + ((circle * SineAt(angle)) >> 16));
       const auto by = static_cast<std::int32_t>(y + ((circle * CosineAt(angle)) >> 16));
       for (std::int32_t j = 0; j < 3; ++j) {

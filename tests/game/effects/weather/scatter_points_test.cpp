@@ -200,16 +200,25 @@ TEST(Rain, StartFillsTheStreaksThenTheGlintsInRowOrder) {
   EXPECT_EQ(fx->Blue(), 32);
 }
 
+// On either kind of map: no flagged cell, no glints; flagged cells glint wherever they are.
 TEST(Rain, AMapWithoutFlaggedCellsHasNoGlints) {
-  EffectBench bench(RainOptions());
-  ScatterPointsEffect* fx = AddRain(bench);
-  ASSERT_NE(fx, nullptr);
-  ClearFlags(bench.map());
-  bench.StartAndPrepare();
-  EXPECT_TRUE(fx->Ready());
-  EXPECT_EQ(fx->GlintCount(), 0);
-  EXPECT_EQ(fx->Glints(), nullptr);
-  bench.RunFrames(3);
+  for (const std::int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    for (const int flagged : {0, 5}) {
+      EffectBenchOptions options = RainOptions();
+      options.sceneKind = kind;
+      EffectBench bench(options);
+      ScatterPointsEffect* fx = AddRain(bench);
+      ASSERT_NE(fx, nullptr);
+      ClearFlags(bench.map());
+      for (int i = 0; i < flagged; ++i) bench.map().Cell(127 - i, 99 - 20 * i).cellFlags = 0x40;
+      bench.StartAndPrepare();
+      EXPECT_TRUE(fx->Ready());
+      EXPECT_EQ(fx->GlintCount(), flagged);
+      EXPECT_EQ(fx->Glints() == nullptr, flagged == 0);
+      bench.RunFrames(3);
+    }
+  }
 }
 
 // A glint shows chips 3..9 (two frames each) for 14 frames in every 120, starting where its
