@@ -9,6 +9,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/graphics/sync_rects.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
@@ -29,6 +30,19 @@ constexpr std::int64_t kGrowTime = 15360;
 // The sprite fades in over stage 1, which ends after this many units.
 constexpr std::uint32_t kFadeInTime = 8191;
 
+// A point farther than this from the screen is off it however the bolts and beams reach.
+constexpr std::int64_t kFarAway = 1 << 20;
+
+// The map point on the screen, worked out wide: a point from any cell parameter stays in range
+// and off the screen when it is far from the view.
+POINT ScreenPoint(std::int32_t x, std::int32_t y, const Map& map) {
+  const auto near = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp(v, -kFarAway, kFarAway));
+  };
+  return POINT{near(std::int64_t{ViewRect.left} + x - map.scrollX),
+               near(std::int64_t{ViewRect.top} + y - map.scrollY)};
+}
+
 std::uint32_t WithAlpha(std::uint32_t colour, std::uint32_t alpha) {
   return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
@@ -44,8 +58,13 @@ LightningEffect::LightningEffect(const SceneEffectParams& params) {
   const std::int32_t* p = params.value;
   mode_ = p[0];
   id_ = p[1];
-  x_ = static_cast<std::int32_t>(std::int64_t{p[2]} * 16 + 8);
-  y_ = static_cast<std::int32_t>(std::int64_t{p[3]} * 16);
+  // A cell beyond any map stays beyond it rather than wrapping back onto the map.
+  const auto pixel = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  };
+  x_ = pixel(std::int64_t{p[2]} * 16 + 8);
+  y_ = pixel(std::int64_t{p[3]} * 16);
   // A negative number of bolts draws none.
   count_ = std::max(p[4], 0);
   const std::uint32_t* colours = mode_ == kPillarMode ? kPillarColours : kBoltColours;
@@ -119,7 +138,7 @@ void LightningEffect::Prepare() {
   if (mode_ == kBoltMode && count_ > 0) {
     const Game* game = Game::Instance();
     if (game != nullptr && game->scene != nullptr) {
-      const POINT at = MapToScreen(x_, y_, game->scene->scrollX, game->scene->scrollY);
+      const POINT at = ScreenPoint(x_, y_, *game->scene);
       BuildBolts(at.x, at.y, 0);
     }
   }
@@ -180,7 +199,7 @@ void LightningEffect::DrawLast() {
   const Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr || game->scene == nullptr) return;
   const std::uint32_t elapsed = game->state->Time - stageStart_;
-  const POINT at = MapToScreen(x_, y_, game->scene->scrollX, game->scene->scrollY);
+  const POINT at = ScreenPoint(x_, y_, *game->scene);
   const bool use3D = Settings.EnableDirect3D;
   if (mode_ == kBoltMode) {
     if (count_ == 0) return;

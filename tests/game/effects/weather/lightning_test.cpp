@@ -184,6 +184,14 @@ TEST(Lightning, TheConstructorTakesThePointAndCountsBelowZeroAsZero) {
   EXPECT_EQ(fx->Count(), 3);
   EXPECT_FALSE(fx->Ready());
   EXPECT_EQ(AddLightning(bench, 0, 7, -5)->Count(), 0);
+  // Cells beyond any map stay beyond it.
+  SceneEffectParams far = LightningParams(0, 7, 2);
+  far.value[2] = 1 << 30;
+  far.value[3] = -(1 << 30);
+  auto* distant = dynamic_cast<LightningEffect*>(bench.AddEffect(5, far));
+  ASSERT_NE(distant, nullptr);
+  EXPECT_EQ(distant->PointX(), 2147483647);
+  EXPECT_EQ(distant->PointY(), -2147483647 - 1);
   EXPECT_EQ(AddLightning(bench, 1, 7, -2147483647 - 1)->Count(), 0);
 }
 
@@ -219,6 +227,28 @@ TEST(Lightning, ACountOfZeroAllocatesAndDrawsNothing) {
       bench.RunFrames(40);
     }
     EXPECT_TRUE(spy.calls.empty());
+  }
+}
+
+// A point far off the map draws its bolts and pillar off the screen: the view is untouched.
+TEST(Lightning, APointFarOffTheMapDrawsOffTheScreen) {
+  for (const std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::uint16_t> plain;
+    {
+      EffectBench quiet(LightningOptions());
+      quiet.RunFrames(20);
+      plain = quiet.BackPixels(kLightningView);
+    }
+    EffectBench bench(LightningOptions());
+    SceneEffectParams params = LightningParams(mode, 1, 3);
+    params.value[2] = 134217727;
+    params.value[3] = -2147483647 - 1;
+    ASSERT_NE(bench.AddEffect(5, params), nullptr);
+    bench.StartAndPrepare();
+    bench.SendMessage(256, 1, mode == 0 ? 1 : 3);
+    bench.RunFrames(20);
+    EXPECT_EQ(bench.BackPixels(kLightningView), plain);
   }
 }
 
