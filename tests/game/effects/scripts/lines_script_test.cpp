@@ -97,5 +97,28 @@ TEST_F(LinesScript, AddEffectWithZerosMakesInertBoltsAndWorkingRain) {
   bench().RunFrames(10);
 }
 
+// On the layered chip map: the pillar and the rain together, started by the map and stepped by
+// a script, on the device path.
+TEST_F(LinesScript, OnTheLayeredMapThePillarAndRainRunTogether) {
+  ScriptSceneOptions options;
+  options.sceneKind = 0;
+  options.enable3D = true;
+  Enter(
+      PlainMap("rect 18 10 4 2 1#0x40\n" + EffectLine(5, {1, 6, 20, 12, 6}) + EffectLine(14, {0})),
+      "init: StartMapEffects\n Return\n"
+      "go: SendEffectMessage 256, 6, 10, 0, 0\n Return\n",
+      {"go"}, options);
+  ASSERT_EQ(effectCount(), 2);
+  auto* pillar = Find<LightningEffect>();
+  auto* rain = Find<ScatterPointsEffect>();
+  ASSERT_NE(pillar, nullptr);
+  ASSERT_NE(rain, nullptr);
+  EXPECT_EQ(rain->GlintCount(), 8);
+  RunScript(0);
+  EXPECT_EQ(pillar->Stage(), 10);
+  bench().RunFrames(60);
+  EXPECT_EQ(pillar->Stage(), 11);
+}
+
 }  // namespace
 }  // namespace effectscripts
