@@ -70,6 +70,8 @@
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/effects/weather/falling_particle_effect.h"
+#include "game/effects/weather/lightning_effect.h"
+#include "game/effects/weather/scatter_points_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -1897,6 +1899,27 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
 void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
   Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
+// Lightning and rain over the busy sorted frame with 24 walking sprites. Eight bolts flickering
+// in, a pillar of eight beams at full size with its sprite, and the 400 rain streaks with 64
+// glinting cells in view, the streaks drawn into the back buffer (soft) or by the device (3d).
+enum class LinesCase { kLightning, kPillar, kRainSoft, kRain3D };
+
+void AddLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(10);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x6318 + k));
+    for (auto& row : chips[k].alphas) row.fill(static_cast<std::uint8_t>(96 + 16 * k));
+  }
+  // The sample's glint chips when it has them.
+  entries.emplace(static_cast<FileId>(ScatterPointsEffect::kChipFile),
+                  qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips)));
+}
+
+void BM_LinesFrame(benchmark::State& state, LinesCase which) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  BuildSineTable();
+  SortedTileMap& map = gSorted->Map();
   void* const mark = ArenaAlloc(0);
   ::Map* const shown = game->scene;
   const bool enable3D = Settings.EnableDirect3D;
@@ -1924,6 +1947,47 @@ void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
   }
   Settings.EnableDirect3D = enable3D;
   game->mapEffectFlags = flags;
+  game->scene = &map;
+  map.ResetCaches();
+  const std::int32_t column = map.scrollX / 16 + 1;
+  const std::int32_t row = map.scrollY / 16 + 1;
+  SceneEffectParams params{};
+  SceneEffect* fx = nullptr;
+  std::vector<std::uint8_t> flags;
+  if (which == LinesCase::kRainSoft || which == LinesCase::kRain3D) {
+    for (int i = 0; i < 64; ++i) {
+      MapCell& cell = map.Cell(column + 4 * (i % 8), row + 2 * (i / 8));
+      flags.push_back(cell.cellFlags);
+      cell.cellFlags |= ScatterPointsEffect::kGlintCell;
+    }
+    fx = ArenaNew<ScatterPointsEffect>(params);
+  } else {
+    params.value[0] = which == LinesCase::kLightning ? 0 : 1;
+    params.value[2] = column + 15;
+    params.value[3] = row + 14;
+    params.value[4] = 8;
+    fx = ArenaNew<LightningEffect>(params);
+  }
+  fx->Start();
+  fx->Prepare();
+  EffectMessageData data{};
+  data.word[0] = -1;
+  data.word[1] = which == LinesCase::kPillar ? 11 : 1;
+  fx->Message(LightningEffect::kStageMessage, data);
+  Settings.EnableDirect3D = which == LinesCase::kRain3D;
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    gSorted->Frame(24, step, [&] { fx->DrawAfterMap(); });
+    fx->DrawLast();
+    if (Settings.EnableDirect3D) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  for (int i = 0; i < static_cast<int>(flags.size()); ++i) {
+    map.Cell(column + 4 * (i % 8), row + 2 * (i / 8)).cellFlags = flags[i];
+  }
+  Settings.EnableDirect3D = enable3D;
+  map.ResetCaches();
   game->state->Time = time;
   game->scene = shown;
   ArenaRelease(mark);
@@ -1933,6 +1997,17 @@ BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
     ->Name("BM_EffectFrame/water_surface_3d")
+BENCHMARK_CAPTURE(BM_LinesFrame, lightning, LinesCase::kLightning)
+    ->Name("BM_EffectFrame/lightning")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LinesFrame, pillar, LinesCase::kPillar)
+    ->Name("BM_EffectFrame/pillar")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LinesFrame, rain_soft, LinesCase::kRainSoft)
+    ->Name("BM_EffectFrame/rain_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LinesFrame, rain_3d, LinesCase::kRain3D)
+    ->Name("BM_EffectFrame/rain_3d")
     ->Unit(benchmark::kMicrosecond);
 
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
@@ -2522,6 +2597,7 @@ int main(int argc, char** argv) {
   AddMarkerLinesEntries(entries);
   AddLitEffectEntries(entries);
   qrvtools::AddSampleEventScene1Entries(entries);
+  AddLinesEntries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -2597,6 +2673,10 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
         {"BM_EffectFrame/snow", "25 falling particles, 64 flakes", kGoal},
         {"BM_EffectFrame/wisps", "22 wisps, trails and 64 arcs", kGoal},
+        {"BM_EffectFrame/lightning", "5 lightning, 8 bolts", kGoal},
+        {"BM_EffectFrame/pillar", "5 light pillar, 8 beams and sprite", kGoal},
+        {"BM_EffectFrame/rain_soft", "14 rain, 64 glints, software", kGoal},
+        {"BM_EffectFrame/rain_3d", "14 rain, 64 glints, device", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

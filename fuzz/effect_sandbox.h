@@ -21,6 +21,7 @@
 #include "fuzz/require.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/file_id.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/archive_format.h"
 #include "game/core/data/settings.h"
@@ -245,7 +246,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
   entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
   entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
-  // The water surface's texture and its droplet chips.
+  // The water surface's texture. The droplet and glint chips of the water surface and the rain:
+  // eight, so that the rain's chips 8 and 9 name chips the set lacks. The pillar's sprite
+  // (0x6002, 0x6003) is the sample's.
   entries[0x600D] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 24));
   entries[0x600E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
 }
@@ -295,6 +298,8 @@ struct Sandbox {
     SetArchiveFileSource(&archiveFiles);
     InstallScreen();
     ArenaInit();
+    // As the program does at start-up: the effects' angles read the sine table.
+    BuildSineTable();
     Require(LoadArchiveTables());
     ViewRect = RECT{16, 16, 16 + 512, 16 + 320};
     sortedChips = qrvtools::BuildMapChipFile(qrvtools::SampleMapChips());

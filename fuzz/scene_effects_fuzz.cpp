@@ -66,6 +66,8 @@ constexpr std::int32_t kEffectTypes[] = {
     25,  // falling particles
     22,  // wandering wisps
     32,  // event scenes
+    5,   // lightning and light pillar
+    14,  // rain and glints
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -39,6 +39,8 @@ enum TypeIndex : std::uint8_t {
   kFallingParticles,
   kWisps,
   kEventScene,
+  kLightning,
+  kRain,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -205,6 +207,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "flakes",
       "wisps",
       "eventscene",
+      "lightning",
+      "rain",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -219,6 +223,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kLightPresets) params = {3, 2, 5, 7, 1, 0, 0, 0, 0, 15, 20, 8};
         if (type == kSpriteList) params = kSteamParams;
         if (type == kActorAnim) params = kActorAnimParams;
+        if (type == kLightning) params = {1, 2, 20, 12, 4};
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -235,6 +240,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         }
         if (type == kFallingParticles) input.RawMessage(274, 64, 0);
         if (type == kEventScene) input.RawMessage(13, 0, 0);
+        if (type == kLightning) input.RawMessage(256, 2, 2);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -280,6 +286,25 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
                                 .Actors({})
                                 .Message(kMsg269)
                                 .Frames(2));
+  // Bolts and a pillar stepped by every address, a pillar with a count too large for the
+  // arena, the rain recoloured past its range and switched off and on.
+  write("lightning-rain-stages", Input(0, true)
+                                     .Effects({{kLightning, {0, 1, 20, 12, 8}},
+                                               {kLightning, {1, 2, 21, 12, 3}},
+                                               {kLightning, {1, 3, 0, 0, 2'147'483'647}},
+                                               {kRain, {0}}})
+                                     .Actors({kLeader})
+                                     .RawMessage(256, -1, 1)
+                                     .Frames(4)
+                                     .RawMessage(256, 2, 10)
+                                     .RawMessage(1, 0x00FF'1F00, 0)
+                                     .RawMessage(2, 40, -3)
+                                     .RawMessage(278, 0, 0)
+                                     .Frames(2)
+                                     .SwitchPath()
+                                     .RawMessage(278, 1, 0)
+                                     .RawMessage(256, -1, -1)
+                                     .Frames(4));
   // Script-like messages with address-like words and actor numbers out of range.
   write("messages-addresses",
         Input(1, true, true)

@@ -11,6 +11,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_flakes_wisps.h"
 #include "tools/sample_data/sample_event_scene0.h"
+#include "tools/sample_data/sample_pillar.h"
 #include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_water_surface.h"
 
@@ -331,6 +332,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSampleWaterSurfaceEntries(entries);
   AddSampleFlakesWispsEntries(entries);
   AddSampleEventScene0Entries(entries);
+  AddSamplePillarEntries(entries);
 }
 
 }  // namespace qrvtools

@@ -28,6 +28,8 @@
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/effects/weather/falling_particle_effect.h"
+#include "game/effects/weather/lightning_effect.h"
+#include "game/effects/weather/scatter_points_effect.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<SpriteListEffect>,  // 2 SpriteListEffect
     &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
     nullptr,  // 4 ChipWarpLinkedEffect
-    nullptr,  // 5 LightningEffect
+    &Make<LightningEffect>,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
     &Make<ChipLightEffect>,  // 7 ChipLightEffect
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
@@ -62,7 +64,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<GridWaveEffect>,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
-    nullptr,  // 14 ScatterPointsEffect
+    &Make<ScatterPointsEffect>,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
     &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect

@@ -34,12 +34,15 @@
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/effects/weather/falling_particle_effect.h"
+#include "game/effects/weather/lightning_effect.h"
+#include "game/effects/weather/scatter_points_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 11, 13, 15, 16, 17,
-                                               18, 19, 20, 21, 22, 23, 25, 26, 27, 30, 31, 32};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  5,  6,  7,  8,  9,  10,
+                                               11, 13, 14, 15, 16, 17, 18, 19, 20,
+                                               21, 22, 23, 25, 26, 27, 30, 31, 32};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -86,6 +89,8 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {22, [](SceneEffect* e) { return dynamic_cast<GradientSpriteEffect*>(e) != nullptr; }},
       {25, [](SceneEffect* e) { return dynamic_cast<FallingParticleEffect*>(e) != nullptr; }},
       {32, [](SceneEffect* e) { return dynamic_cast<EventScene3D*>(e) != nullptr; }},
+      {5, [](SceneEffect* e) { return dynamic_cast<LightningEffect*>(e) != nullptr; }},
+      {14, [](SceneEffect* e) { return dynamic_cast<ScatterPointsEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
