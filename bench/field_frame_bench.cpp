@@ -69,9 +69,9 @@
 #include "game/effects/tiles/weather.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
-#include "game/effects/weather/falling_particle_effect.h"
 #include "game/effects/weather/lightning_effect.h"
 #include "game/effects/weather/scatter_points_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -1899,27 +1899,6 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
 void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
   Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
-// Lightning and rain over the busy sorted frame with 24 walking sprites. Eight bolts flickering
-// in, a pillar of eight beams at full size with its sprite, and the 400 rain streaks with 64
-// glinting cells in view, the streaks drawn into the back buffer (soft) or by the device (3d).
-enum class LinesCase { kLightning, kPillar, kRainSoft, kRain3D };
-
-void AddLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
-  std::vector<qrvtools::ChipFields> chips(10);
-  for (std::size_t k = 0; k < chips.size(); ++k) {
-    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x6318 + k));
-    for (auto& row : chips[k].alphas) row.fill(static_cast<std::uint8_t>(96 + 16 * k));
-  }
-  // The sample's glint chips when it has them.
-  entries.emplace(static_cast<FileId>(ScatterPointsEffect::kChipFile),
-                  qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips)));
-}
-
-void BM_LinesFrame(benchmark::State& state, LinesCase which) {
-  Game* game = Game::Instance();
-  if (game == nullptr || game->state == nullptr) return;
-  BuildSineTable();
-  SortedTileMap& map = gSorted->Map();
   void* const mark = ArenaAlloc(0);
   ::Map* const shown = game->scene;
   const bool enable3D = Settings.EnableDirect3D;
@@ -1947,6 +1926,42 @@ void BM_LinesFrame(benchmark::State& state, LinesCase which) {
   }
   Settings.EnableDirect3D = enable3D;
   game->mapEffectFlags = flags;
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
+    ->Name("BM_EffectFrame/water_surface_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
+    ->Name("BM_EffectFrame/water_surface_3d")
+    ->Unit(benchmark::kMicrosecond);
+
+// Lightning and rain over the busy sorted frame with 24 walking sprites. Eight bolts flickering
+// in, a pillar of eight beams at full size with its sprite, and the 400 rain streaks with 64
+// glinting cells in view, the streaks drawn into the back buffer (soft) or by the device (3d).
+enum class LinesCase { kLightning, kPillar, kRainSoft, kRain3D };
+
+void AddLinesEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  std::vector<qrvtools::ChipFields> chips(10);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    for (auto& row : chips[k].pixels) row.fill(static_cast<std::uint16_t>(0x6318 + k));
+    for (auto& row : chips[k].alphas) row.fill(static_cast<std::uint8_t>(96 + 16 * k));
+  }
+  // The sample's glint chips when it has them.
+  entries.emplace(static_cast<FileId>(ScatterPointsEffect::kChipFile),
+                  qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips)));
+}
+
+void BM_LinesFrame(benchmark::State& state, LinesCase which) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  BuildSineTable();
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
   game->scene = &map;
   map.ResetCaches();
   const std::int32_t column = map.scrollX / 16 + 1;
@@ -1992,11 +2007,6 @@ void BM_LinesFrame(benchmark::State& state, LinesCase which) {
   game->scene = shown;
   ArenaRelease(mark);
 }
-BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
-    ->Name("BM_EffectFrame/water_surface_soft")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
-    ->Name("BM_EffectFrame/water_surface_3d")
 BENCHMARK_CAPTURE(BM_LinesFrame, lightning, LinesCase::kLightning)
     ->Name("BM_EffectFrame/lightning")
     ->Unit(benchmark::kMicrosecond);
@@ -2596,8 +2606,8 @@ int main(int argc, char** argv) {
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
   AddMarkerLinesEntries(entries);
   AddLitEffectEntries(entries);
-  qrvtools::AddSampleEventScene1Entries(entries);
   AddLinesEntries(entries);
+  qrvtools::AddSampleEventScene1Entries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -2667,16 +2677,16 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
         {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
         {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
+        {"BM_EffectFrame/lightning", "5 lightning, 8 bolts", kGoal},
+        {"BM_EffectFrame/pillar", "5 light pillar, 8 beams and sprite", kGoal},
+        {"BM_EffectFrame/rain_soft", "14 rain, 64 glints, software", kGoal},
+        {"BM_EffectFrame/rain_3d", "14 rain, 64 glints, device", kGoal},
         {"BM_EffectFrame/event_seq1_soft", "32 event scene 1, software", kGoal},
         {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
         {"BM_EffectFrame/water_surface_soft", "11 water surface, stage 4, software", kGoal},
         {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
         {"BM_EffectFrame/snow", "25 falling particles, 64 flakes", kGoal},
         {"BM_EffectFrame/wisps", "22 wisps, trails and 64 arcs", kGoal},
-        {"BM_EffectFrame/lightning", "5 lightning, 8 bolts", kGoal},
-        {"BM_EffectFrame/pillar", "5 light pillar, 8 beams and sprite", kGoal},
-        {"BM_EffectFrame/rain_soft", "14 rain, 64 glints, software", kGoal},
-        {"BM_EffectFrame/rain_3d", "14 rain, 64 glints, device", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);
