@@ -22,6 +22,7 @@
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/circle_ripple_effect.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
-    nullptr,  // 29 CircleRippleEffect
+    &Make<CircleRippleEffect>,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D

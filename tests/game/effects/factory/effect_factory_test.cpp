@@ -28,12 +28,13 @@
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/circle_ripple_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
 const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
-                                               16, 17, 18, 20, 21, 23, 26, 27, 31};
+                                               16, 17, 18, 20, 21, 23, 26, 27, 29, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -74,6 +75,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
+      {29, [](SceneEffect* e) { return dynamic_cast<CircleRippleEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
