@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/field/maps/map.h"
 
@@ -18,6 +19,11 @@ std::uint32_t Sine(std::uint32_t k) { return static_cast<std::uint32_t>(SineAt(k
 std::uint32_t U(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 }  // namespace
+
+WarpWaves ChipWarp::TileWaves(const SceneEffectParams& params) {
+  const std::int32_t* p = params.value;
+  return WarpWaves{p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+}
 
 ChipWarp::RowTable ChipWarp::BuildRowTable(const WarpWaves& waves, std::uint32_t clock,
                                            std::int32_t ox, std::int32_t oy) {
@@ -93,4 +99,77 @@ bool ChipWarp::Allocate() {
 void ChipWarp::Warp(const WarpWaves& waves, std::uint32_t clock, std::int32_t ox, std::int32_t oy) {
   if (warped_ == nullptr) return;
   WarpAll(warped_, source_, BuildRowTable(waves, clock, ox, oy));
+}
+
+std::int32_t WarpCrossFade::Angle(std::uint32_t clock, std::int32_t period) {
+  const std::uint32_t frame = clock >> 8;
+  const auto divisor = static_cast<std::uint32_t>(period < 1 ? 1 : period);
+  return static_cast<std::int32_t>(ClockProduct(256, frame) / divisor % 256);
+}
+
+std::int32_t WarpCrossFade::AlphaLevel(std::int32_t angle) {
+  return 16 + ShiftRight(SineAt(angle) * 16, 16);
+}
+
+std::int32_t WarpCrossFade::LinkedWeight(std::int32_t angle) {
+  return 128 + ShiftRight(SineAt(angle) * 128, 16);
+}
+
+std::int32_t WarpCrossFade::ReplaceWeight(std::int32_t angle) {
+  return 128 + ShiftRight((SineAt(angle) + 256) * 128, 16);
+}
+
+void WarpCrossFade::Alpha(std::uint16_t* out, const std::uint16_t* own,
+                          const std::uint16_t* partner, std::int32_t level) {
+  const auto blend = ScreenTable.BltAlpha;
+  if (blend == nullptr) return;
+  constexpr auto kSide = static_cast<std::uint32_t>(ChipWarp::kSize);
+  LockInfo target{nullptr, kSide, kSide, kSide, out};
+  // The screen routine reads both sources through writable records; neither is written.
+  const LockInfo a{nullptr, kSide, kSide, kSide, const_cast<std::uint16_t*>(own)};
+  const LockInfo b{nullptr, kSide, kSide, kSide, const_cast<std::uint16_t*>(partner)};
+  const RECT all{0, 0, ChipWarp::kSize, ChipWarp::kSize};
+  blend(&target, &a, &b, 0, 0, &all, static_cast<std::uint32_t>(std::clamp(level, 0, 32)));
+}
+
+std::uint16_t WarpCrossFade::ChannelPixel(std::uint16_t own, std::uint16_t partner,
+                                          std::int32_t weight) {
+  std::int32_t result = own & 0x8000;
+  for (const int shift : {0, 5, 10}) {
+    const std::int32_t o = (own >> shift) & 31;
+    const std::int32_t p = (partner >> shift) & 31;
+    result |= (p + (o - p) * weight / 256) << shift;
+  }
+  return static_cast<std::uint16_t>(result);
+}
+
+void WarpCrossFade::Channels(std::uint16_t* out, const std::uint16_t* own,
+                             const std::uint16_t* partner, std::int32_t weight) {
+  const std::int32_t w = std::clamp(weight, 0, 256);
+  for (int i = 0; i < ChipWarp::kPixels; ++i) out[i] = ChannelPixel(own[i], partner[i], w);
+}
+
+const std::uint16_t* WarpPairing::Ask(SceneEffect& self, std::int32_t message, std::int32_t key,
+                                      bool& asking) {
+  Game* game = Game::Instance();
+  if (game == nullptr) return nullptr;
+  PairingQuery query{key, nullptr, nullptr};
+  EffectPayload payload(query);
+  EffectMessageData data;
+  data.word[1] = key;
+  data.payload = &payload;
+  asking = true;
+  game->SendEffectMessage(message, data);
+  asking = false;
+  if (query.answer == nullptr || query.answer == &self) return nullptr;
+  return static_cast<const std::uint16_t*>(query.shared);
+}
+
+bool WarpPairing::Answer(SceneEffect& self, const EffectMessageData& data, std::int32_t key,
+                         const std::uint16_t* warped, bool asking) {
+  PairingQuery* query = PayloadAs<PairingQuery>(data);
+  if (query == nullptr || asking || warped == nullptr || query->key != key) return false;
+  query->answer = &self;
+  query->shared = const_cast<std::uint16_t*>(warped);
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "drivers/contracts/screen_records.h"
+#include "game/effects/base/scene_effect.h"
 
 class Map;
 
@@ -37,6 +38,10 @@ class ChipWarp {
   static constexpr std::int32_t kSourceRow = 80;
 
   using RowTable = std::array<RasterRow, kSize>;
+
+  // The waves of the distorted tiles from P1..P8: drifts, amplitudes, frequencies and phase
+  // speeds, each column then row.
+  static WarpWaves TileWaves(const SceneEffectParams& params);
 
   // Row i's column shift and source row at clock T. ox and oy move the waves: ox the columns,
   // oy the rows and both phases. Clock products wrap in 32 bits.
@@ -75,4 +80,38 @@ class ChipWarp {
  private:
   std::uint16_t* source_ = nullptr;
   std::uint16_t* warped_ = nullptr;
+};
+
+// The cross-fade of a paired warped picture with its partner's (types 4 and 28). Both pictures
+// are read pixel by pixel in the same order, so the chip order does not matter.
+struct WarpCrossFade {
+  // The fade angle at clock T for a period of `period` frames (1 or more): (256 frame / period)
+  // mod 256 with frame = T >> 8, the product wrapping in 32 bits.
+  static std::int32_t Angle(std::uint32_t clock, std::int32_t period);
+  // The screen's alpha level 0..32 of scene kind 0 (32 shows the partner).
+  static std::int32_t AlphaLevel(std::int32_t angle);
+  // The weight 0..256 of the own picture in the other scene kinds (256 shows the own picture).
+  static std::int32_t LinkedWeight(std::int32_t angle);
+  static std::int32_t ReplaceWeight(std::int32_t angle);
+  // out := the screen's BltAlpha of (own, partner) at `level`.
+  static void Alpha(std::uint16_t* out, const std::uint16_t* own, const std::uint16_t* partner,
+                    std::int32_t level);
+  // Per RGB555 channel: partner + (own - partner) x w / 256; bit 15 is the own pixel's.
+  static void Channels(std::uint16_t* out, const std::uint16_t* own, const std::uint16_t* partner,
+                       std::int32_t weight);
+  static std::uint16_t ChannelPixel(std::uint16_t own, std::uint16_t partner, std::int32_t weight);
+};
+
+// Pairing of types 4 and 28 (messages 7 and 12): a new effect asks along the effect list, and
+// the first earlier effect of its class with the same key answers with its warped picture. Only
+// a pairing record the game attaches is answered, never a script's words.
+struct WarpPairing {
+  // Broadcasts `message` with a pairing record for `key`; the partner's warped picture, or null.
+  // `asking` is set while the broadcast runs so that the asker does not answer itself.
+  static const std::uint16_t* Ask(SceneEffect& self, std::int32_t message, std::int32_t key,
+                                  bool& asking);
+  // The answer of an effect holding `warped` (null: not yet allocated): true when it answered,
+  // and the broadcast ends.
+  static bool Answer(SceneEffect& self, const EffectMessageData& data, std::int32_t key,
+                     const std::uint16_t* warped, bool asking);
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -106,6 +107,56 @@ inline qrvtest::EffectBenchOptions WarpCustomOptions(Map* map, std::int32_t kind
   qrvtest::EffectBenchOptions options = WarpOptions(kind, rgb565);
   options.customMap = map;
   return options;
+}
+
+// Columns 0..9 of the view are water (no depth), columns 24..32 raised ground of height 3 (depth
+// 48), the rest ground of height 1 (depth 16). Cells whose (x + y) mod 4 is 1 carry flag 0x40,
+// 2 flag 0x20, 3 both; cells with x + y = 0 mod 4 none.
+inline constexpr std::int32_t kWarpWaterColumns = 10;
+inline constexpr std::int32_t kWarpHighColumn = 24;
+inline std::uint8_t WarpCellFlags(std::int32_t x, std::int32_t y) {
+  static constexpr std::uint8_t kFlags[4] = {0x00, 0x40, 0x20, 0x60};
+  return kFlags[(x + y) % 4];
+}
+inline qrvtools::MapFileSpec WarpTileSpec() {
+  qrvtools::MapFileSpec spec = qrvtools::SampleMapSpec();
+  qrvtools::MapFileCellFields ground;
+  ground.height = 1;
+  ground.lower = 1;
+  spec.FillRect(0, 0, qrvtools::kMapWriterColumns, qrvtools::kMapWriterRows, ground);
+  qrvtools::MapFileCellFields water;
+  water.lower = 5;
+  spec.FillRect(0, 0, kWarpWaterColumns, qrvtools::kMapWriterRows, water);
+  qrvtools::MapFileCellFields high = ground;
+  high.height = 3;
+  spec.FillRect(kWarpHighColumn, 0, qrvtools::kMapWriterColumns - kWarpHighColumn,
+                qrvtools::kMapWriterRows, high);
+  for (int y = 0; y < qrvtools::kMapWriterRows; ++y) {
+    for (int x = 0; x < qrvtools::kMapWriterColumns; ++x) {
+      spec.Cell(x, y).flags =
+          static_cast<std::uint8_t>(spec.Cell(x, y).flags | WarpCellFlags(x, y));
+    }
+  }
+  return spec;
+}
+
+inline qrvtest::EffectBenchOptions WarpTileOptions(std::int32_t kind = 1, bool rgb565 = true) {
+  qrvtest::EffectBenchOptions options = WarpOptions(kind, rgb565);
+  if (kind != 0) options.mapSpec = WarpTileSpec();
+  return options;
+}
+
+// The pixel pointer of an op-20 node.
+inline const void* WarpNodeSource(const qrvtest::BenchNode& node) {
+  const void* p = nullptr;
+  std::memcpy(&p, node.operand.data() + 8, sizeof p);
+  return p;
+}
+
+// The chip of the 16-chip picture that map cell (x, y) shows.
+inline const std::uint16_t* WarpCellChip(const std::uint16_t* picture, std::int32_t x,
+                                         std::int32_t y) {
+  return picture + ((y % 4) * 4 + x % 4) * 256;
 }
 
 }  // namespace chipwarptest
