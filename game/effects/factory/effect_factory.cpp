@@ -19,6 +19,9 @@
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/chip_replace_effect.h"
+#include "game/effects/tiles/chip_warp_effect.h"
+#include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
@@ -44,10 +47,10 @@ SceneEffect* Make(const SceneEffectParams& params) {
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
     &Make<ChipStripEffect>,  // 0 ChipStripEffect
-    nullptr,  // 1 ChipWarpEffect (flag 0)
+    &Make<ChipWarpEffect>,  // 1 ChipWarpEffect (flag 0)
     &Make<SpriteListEffect>,  // 2 SpriteListEffect
     &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
-    nullptr,  // 4 ChipWarpLinkedEffect
+    &Make<ChipWarpLinkedEffect>,  // 4 ChipWarpLinkedEffect
     nullptr,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
     &Make<ChipLightEffect>,  // 7 ChipLightEffect
@@ -67,11 +70,11 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
-    nullptr,  // 24 ChipWarpEffect (flag 1)
+    &Make<ChipWarpOverlayEffect>,  // 24 ChipWarpEffect (flag 1)
     nullptr,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
-    nullptr,  // 28 ChipReplaceEffect
+    &Make<ChipReplaceEffect>,  // 28 ChipReplaceEffect
     &Make<CircleRippleEffect>,  // 29 CircleRippleEffect
     nullptr,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect

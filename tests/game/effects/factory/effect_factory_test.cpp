@@ -25,6 +25,9 @@
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/chip_replace_effect.h"
+#include "game/effects/tiles/chip_warp_effect.h"
+#include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/weather.h"
@@ -33,8 +36,8 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 13, 15,
-                                               16, 17, 18, 20, 21, 23, 26, 27, 29, 31};
+const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 13, 15,
+                                               16, 17, 18, 20, 21, 23, 24, 26, 27, 28, 29, 31};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -75,6 +78,18 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
+      {1,
+       [](SceneEffect* e) {
+         auto* warp = dynamic_cast<ChipWarpEffect*>(e);
+         return warp != nullptr && warp->Overlay() == 0;
+       }},
+      {24,
+       [](SceneEffect* e) {
+         auto* warp = dynamic_cast<ChipWarpEffect*>(e);
+         return warp != nullptr && warp->Overlay() == 1;
+       }},
+      {4, [](SceneEffect* e) { return dynamic_cast<ChipWarpLinkedEffect*>(e) != nullptr; }},
+      {28, [](SceneEffect* e) { return dynamic_cast<ChipReplaceEffect*>(e) != nullptr; }},
       {29, [](SceneEffect* e) { return dynamic_cast<CircleRippleEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
