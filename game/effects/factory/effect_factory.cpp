@@ -24,6 +24,7 @@
 #include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/wave_layer_effect.h"
 #include "game/effects/tiles/weather.h"
 #include "game/effects/water/circle_ripple_effect.h"
 
@@ -58,7 +59,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
     nullptr,  // 11 GridWaveEffect
-    nullptr,  // 12 WaveLayerEffect
+    &Make<WaveLayerEffect>,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect

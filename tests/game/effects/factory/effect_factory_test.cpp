@@ -30,13 +30,14 @@
 #include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/wave_layer_effect.h"
 #include "game/effects/tiles/weather.h"
 #include "game/effects/water/circle_ripple_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 13, 15,
+const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 12, 13, 15,
                                                16, 17, 18, 20, 21, 23, 24, 26, 27, 28, 29, 31};
 
 class EffectFactoryTest : public ::testing::Test {
@@ -90,6 +91,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
        }},
       {4, [](SceneEffect* e) { return dynamic_cast<ChipWarpLinkedEffect*>(e) != nullptr; }},
       {28, [](SceneEffect* e) { return dynamic_cast<ChipReplaceEffect*>(e) != nullptr; }},
+      {12, [](SceneEffect* e) { return dynamic_cast<WaveLayerEffect*>(e) != nullptr; }},
       {29, [](SceneEffect* e) { return dynamic_cast<CircleRippleEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
