@@ -16,7 +16,7 @@ namespace {
 
 using qrvtest::EffectBench;
 using qrvtest::EffectBenchOptions;
-using Span = CircleRippleEffect::Span;
+using RippleSpan = CircleRippleEffect::Span;
 
 // Chips whose first row mask tells them apart: `tag` + index.
 std::vector<std::uint8_t> RippleTaggedChips(int count, int tag) {
@@ -88,13 +88,13 @@ TEST(RippleTables, RowsOfBothEllipses) {
   const struct {
     double f;
     int row;
-    Span span;
+    RippleSpan span;
   } cases[] = {
       {1.5, 0, {0, 0}},  {1.5, 64, {42, 214}},  {1.5, 128, {0, 256}}, {1.5, 191, {42, 214}},
       {1.3, 0, {0, 0}},  {1.3, 64, {30, 226}},  {1.3, 128, {0, 256}}, {1.3, 191, {30, 226}},
       {1.5, 42, {0, 0}}, {1.5, 43, {110, 146}}, {1.3, 255, {0, 0}},
   };
-  Span table[256];
+  RippleSpan table[256];
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f << " row " << c.row);
     CircleRippleEffect::BuildTable(c.f, table);
@@ -190,12 +190,12 @@ std::vector<std::uint16_t> RippleModel(const CircleRippleEffect& effect, std::in
   const int m = 2 * h;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
-      const Span& outer = effect.OuterRow(i * 256 / n);
+      const RippleSpan& outer = effect.OuterRow(i * 256 / n);
       bool kept = j >= n * outer.left / 256 && j < n * outer.right / 256;
       const int k = i - (c - h);
       const int l = j - (c - h);
       if (m > 0 && k >= 0 && k < m) {
-        const Span& inner = effect.InnerRow(k * 256 / m);
+        const RippleSpan& inner = effect.InnerRow(k * 256 / m);
         if (l >= m * inner.left / 256 && l < m * inner.right / 256) kept = false;
       }
       const std::uint16_t source = RipplePixel(x - c + j, y - c + i);
