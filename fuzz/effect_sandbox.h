@@ -245,6 +245,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
   entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
   entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+  // The refraction ripples' last chip file, longer than the 64 chips of room left for it.
+  entries[0x003F] = qrvtools::ArchiveEntry::Packed(
+      qrvtools::BuildChips(std::vector<qrvtools::ChipFields>(80, chips[1])));
 }
 
 struct Sandbox {

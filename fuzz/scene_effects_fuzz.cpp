@@ -60,6 +60,8 @@ constexpr std::int32_t kEffectTypes[] = {
     2,   // sprite list
     3,   // actor chip animation
     27,  // sprite chains
+    12,  // wavy background layer
+    29,  // refraction ripples
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 
