@@ -11,6 +11,7 @@
 #include "game/effects/base/tile_animation_file.h"
 #include "tests/support/temp_folder.h"
 #include "tools/sample_data/sample_data.h"
+#include "tools/sample_data/sample_ripples.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(SampleEffects, ThePondLoopsThroughThreeFramesChangingOnlyItsWater) {
 TEST(SampleEffects, TheSampleGameHoldsTheEffectEntriesAtTheirIndices) {
   std::map<FileId, qrvtools::ArchiveEntry> expected;
   qrvtools::AddSampleEffectEntries(expected);
-  ASSERT_EQ(expected.size(), 15u);
+  ASSERT_EQ(expected.size(), 17u);
 
   qrvtest::TempFolder temp;
   qrvtools::WriteSampleGame(temp.Path(), QRV_SAMPLE_SOURCE_DIR);
@@ -129,6 +130,9 @@ TEST(SampleEffects, TheSpriteEffectEntriesHoldTheirChipsAndPatterns) {
       {qrvtools::kSampleGlowChipFile, qrvtools::kSampleGlowPatternFile, 1, 1},
       {qrvtools::kSampleLinkChipFile, 0, 209, 0},
       {qrvtools::kSampleSplashChipFile, qrvtools::kSampleSplashPatternFile, 5, 5},
+      // The refraction ripples' two ranges of at most 64 chips.
+      {qrvtools::kSampleRippleDropChipFile, 0, 16, 0},
+      {qrvtools::kSampleRippleGlintChipFile, 0, 16, 0},
   };
   for (const Counts& row : table) {
     const Bytes& chips = EntryBytes(entries, row.chips);
