@@ -46,7 +46,8 @@ void WaveLayerEffect::Prepare() {
   const std::int32_t stored = std::min(frames_, kDistinctFrames);
   for (std::int32_t f = 0; f < stored; ++f) {
     for (std::int32_t k = 0; k < ChipWarp::kChips; ++k) {
-      const std::int32_t column = ChipWarp::SourceColumn(block_ + 1 + f, k % 4);
+      // Only the block modulo 32 matters to the column, so no sum can overflow.
+      const std::int32_t column = ChipWarp::SourceColumn(FloorMod(block_, 32) + 1 + f, k % 4);
       animation_[f][k] = map.Cell(column, ChipWarp::SourceRow(k / 4)).lower;
     }
   }
