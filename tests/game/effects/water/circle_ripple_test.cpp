@@ -331,6 +331,9 @@ TEST(RippleEffect, ChipFilesLongerThanTheirRoomGiveWhatFits) {
   } cases[] = {{0, 1000},  {63, 1063},  {64, 2000},  {73, 2009},
                {74, 1074}, {127, 1127}, {128, 3000}, {191, 3063}};
   for (const auto& c : cases) EXPECT_EQ(chips[c.chip].rows[0].mask, c.tag) << c.chip;
+  // All sixteen patterns read, none past them.
+  EXPECT_EQ(effect->Chips().patternCapacity, 16);
+  EXPECT_EQ(effect->Chips().patterns[15].cells[0], 0);
   bench.SendMessage(283);
   bench.SetClock(0, 0, 0);
   bench.RunFrames(60);
