@@ -45,8 +45,8 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
-#include "game/effects/event_scene/event_scene_seq1.h"
 #include "game/effects/event_scene/event_scene_3d.h"
+#include "game/effects/event_scene/event_scene_seq1.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -66,12 +66,14 @@
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
+#include "game/effects/tiles/wave_layer_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/circle_ripple_effect.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 #include "game/effects/weather/lightning_effect.h"
 #include "game/effects/weather/scatter_points_effect.h"
-#include "game/effects/weather/falling_particle_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -2562,6 +2564,62 @@ BENCHMARK_CAPTURE(BM_EventSeq0Frame, device, true)
     ->Name("BM_EffectFrame/event_seq0_3d")
     ->Unit(benchmark::kMicrosecond);
 
+// Effects 12 and 29 on the layered sample map. The wavy layer with four animation frames is
+// built in the effects' scratch surface and tiled under the map's frame; the refraction ripples,
+// brought to their steady state of 8 live first, move their rings over the finished frame.
+enum class WaveRippleCase { kWaveLayer, kRipples };
+
+void BM_WaveRippleFrame(benchmark::State& state, WaveRippleCase which) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  LayeredChipMap& map = gLayered->Map();
+  ::Map* const shown = game->scene;
+  const std::uint32_t sceneKind = game->sceneKind;
+  const std::uint32_t counterB = game->frameCounterB;
+  const bool transparent = map.TransparentCopy();
+  game->scene = &map;
+  game->sceneKind = 0;
+  void* const mark = ArenaAlloc(0);
+  {
+    SceneEffectParams params{};
+    const std::int32_t waves[] = {300, -200, 3, 2, 5, 7, 900, -400, 0, 0, 4, 2};
+    std::copy(std::begin(waves), std::end(waves), params.value);
+    WaveLayerEffect* layer = nullptr;
+    CircleRippleEffect* ripples = nullptr;
+    if (which == WaveRippleCase::kWaveLayer) {
+      layer = ArenaNew<WaveLayerEffect>(params);
+      layer->Prepare();
+    } else {
+      ripples = ArenaNew<CircleRippleEffect>(SceneEffectParams{});
+      ripples->Prepare();
+      game->frameCounterB = 0;
+      for (int i = 0; i < 160; ++i) {
+        game->frameCounterB += 256;
+        ripples->DrawLast();
+      }
+    }
+    for (auto _ : state) {
+      game->state->Time += 256;
+      game->frameCounterB += 256;
+      if (layer != nullptr) layer->DrawBeforeMap();
+      gLayered->Frame();
+      if (ripples != nullptr) ripples->DrawLast();
+    }
+    if (ripples != nullptr) state.counters["live"] = ripples->Ripples().LiveCount();
+  }
+  ArenaRelease(mark);
+  map.SetTransparentCopy(transparent);
+  game->frameCounterB = counterB;
+  game->sceneKind = sceneKind;
+  game->scene = shown;
+}
+BENCHMARK_CAPTURE(BM_WaveRippleFrame, wave_layer, WaveRippleCase::kWaveLayer)
+    ->Name("BM_EffectFrame/wave_layer")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaveRippleFrame, ripples, WaveRippleCase::kRipples)
+    ->Name("BM_EffectFrame/ripples")
+    ->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   host::FakeClock clock(1000);
@@ -2675,6 +2733,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/event_seq0_3d", "32 event scene 0, break (layered), device", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
+        {"BM_EffectFrame/wave_layer", "12 wavy layer, 4 animation frames (layered)", kGoal},
+        {"BM_EffectFrame/ripples", "29 refraction ripples, 8 live (layered)", kGoal},
         {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
         {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
         {"BM_EffectFrame/lightning", "5 lightning, 8 bolts", kGoal},

@@ -251,6 +251,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   // (0x6002, 0x6003) is the sample's.
   entries[0x600D] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 24));
   entries[0x600E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
+  // The refraction ripples' last chip file, longer than the 64 chips of room left for it.
+  entries[0x003F] = qrvtools::ArchiveEntry::Packed(
+      qrvtools::BuildChips(std::vector<qrvtools::ChipFields>(80, chips[1])));
 }
 
 struct Sandbox {

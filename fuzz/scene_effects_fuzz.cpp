@@ -68,6 +68,8 @@ constexpr std::int32_t kEffectTypes[] = {
     32,  // event scenes
     5,   // lightning and light pillar
     14,  // rain and glints
+    12,  // wavy background layer
+    29,  // refraction ripples
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

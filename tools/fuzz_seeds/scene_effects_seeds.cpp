@@ -41,6 +41,8 @@ enum TypeIndex : std::uint8_t {
   kEventScene,
   kLightning,
   kRain,
+  kWaveLayer,
+  kCircleRipples,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -209,6 +211,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "eventscene",
       "lightning",
       "rain",
+      "wavelayer",
+      "refraction",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -224,6 +228,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kSpriteList) params = kSteamParams;
         if (type == kActorAnim) params = kActorAnimParams;
         if (type == kLightning) params = {1, 2, 20, 12, 4};
+        if (type == kWaveLayer) params = {300, -200, 3, 2, 5, 7, 900, -400, 0, 0, 3, 2};
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -241,6 +246,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kFallingParticles) input.RawMessage(274, 64, 0);
         if (type == kEventScene) input.RawMessage(13, 0, 0);
         if (type == kLightning) input.RawMessage(256, 2, 2);
+        if (type == kWaveLayer) input.RawMessage(265, 256, -512);
+        if (type == kCircleRipples) input.RawMessage(283, 0, 0).Jump(4096 - 256);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -382,6 +389,30 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       .RawMessage(275, 0, 7);
   chains.RawMessage(275, 0, 1).Jump(0x8000'0000u).Frames(1).RawMessage(275, 0, 2).Frames(1, 0);
   write("chains-states", chains);
+  // The wavy layer animated with a zero step, and with every parameter at its extremes; the
+  // ripples born every frame, then drawn at their widest and shown, hidden and drawn once.
+  write("wavelayer-odd-params",
+        Input(0, false)
+            .Effects({{kWaveLayer, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0}},
+                      {kWaveLayer,
+                       {-2'147'483'647 - 1, 2'147'483'647, -2'147'483'647 - 1, 2'147'483'647,
+                        -2'147'483'647 - 1, 2'147'483'647, -2'147'483'647 - 1, 2'147'483'647,
+                        -2'147'483'647 - 1, 0, 2'147'483'647, -1}}})
+            .Actors({})
+            .RawMessage(265, -2'147'483'647 - 1, 2'147'483'647)
+            .Frames(2, 60'000)
+            .Jump(0xFFFF'FF00)
+            .Frames(2));
+  write("refraction-born-widest", Input(1, false)
+                                      .Effects({{kCircleRipples, {}}, {kCircleRipples, {}}})
+                                      .Actors({kLeader})
+                                      .Frames(4, 4096)
+                                      .Jump(0x8000 - 4 * 4096)
+                                      .RawMessage(5, 0, 0)
+                                      .Frames(1, 0)
+                                      .RawMessage(6, 0, 0)
+                                      .RawMessage(4, 0, 0)
+                                      .Frames(1, 4096));
   // A passive metaball effect and the light map on a layered map.
   write("metaball-passive-layered", Input(0, true)
                                         .Effects({{kMetaball, {1}}, {kLightMap, kLightParams}})

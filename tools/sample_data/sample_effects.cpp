@@ -14,6 +14,7 @@
 #include "tools/sample_data/sample_pillar.h"
 #include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_water_surface.h"
+#include "tools/sample_data/sample_ripples.h"
 
 namespace qrvtools {
 namespace {
@@ -333,6 +334,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSampleFlakesWispsEntries(entries);
   AddSampleEventScene0Entries(entries);
   AddSamplePillarEntries(entries);
+  AddSampleRippleEntries(entries);
 }
 
 }  // namespace qrvtools

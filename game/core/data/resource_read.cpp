@@ -1,5 +1,6 @@
 #include "game/core/data/resource_read.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,4 +32,13 @@ std::uint32_t ReadPackedInto(void* block, std::size_t room, FileId id) {
     ReadPackedFile(block, room, id, &size);
   }
   return size;
+}
+
+std::uint32_t ReadPackedPrefix(void* block, std::size_t room, FileId id) {
+  void* const staging = ArenaAlloc(0);
+  std::uint32_t size = 0;
+  ReadPackedFile(staging, ArenaFreeBytes(), id, &size);
+  const auto copied = static_cast<std::uint32_t>(std::min<std::size_t>(size, room));
+  if (copied > 0) std::memmove(block, staging, copied);
+  return copied;
 }

@@ -19,3 +19,8 @@ inline constexpr FileId kMemoryResource = 0xFFFF'FFFF;
 // entry is unpacked in the arena's free space first when that holds the room, else straight
 // into the block, which a refused read then may have changed up to its room but never past it.
 std::uint32_t ReadPackedInto(void* block, std::size_t room, FileId id);
+
+// Unpacks entry `id` and copies at most `room` bytes of it into `block`: a longer entry gives
+// its beginning. Returns the bytes copied. The entry is unpacked in the arena's free space, so
+// one that does not fit there is a data error.
+std::uint32_t ReadPackedPrefix(void* block, std::size_t room, FileId id);

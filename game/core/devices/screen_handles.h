@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 #include "drivers/contracts/screen_records.h"
+
+// The side of the scene effects' scratch surface.
+inline constexpr std::uint32_t kEffectScratchSide = 64;
 
 // The game's handles of the screen library; each null when absent.
 struct ScreenHandleSet {
@@ -13,6 +18,9 @@ struct ScreenHandleSet {
   SurfaceHandle* view = nullptr;
   SurfaceHandle* layer = nullptr;
   RECT layerRect{};
+  // A 64 x 64 surface the scene effects build small pictures in within one pass; the window
+  // layer is not theirs to draw on, since windows redraw it only when dirty.
+  SurfaceHandle* effectScratch = nullptr;
   MovieRecord* movie = nullptr;
 };
 

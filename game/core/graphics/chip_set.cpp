@@ -132,13 +132,30 @@ void ChipSet::LoadAuto(std::int32_t chipFileId, std::int32_t patternFileId, bool
 }
 
 std::int32_t ChipSet::LoadAt(std::int32_t firstChip, std::int32_t fileId, bool prepare) {
+  return ReadChipsAt(firstChip, fileId, prepare, &ReadPackedInto);
+}
+
+std::int32_t ChipSet::LoadAtMost(std::int32_t firstChip, std::int32_t fileId, bool prepare) {
+  return ReadChipsAt(firstChip, fileId, prepare, &ReadPackedPrefix);
+}
+
+std::uint8_t* ChipSet::LoadPatternsAt(std::int32_t firstPattern, std::int32_t fileId) {
+  return ReadPatternsAt(firstPattern, fileId, &ReadPackedInto);
+}
+
+std::uint8_t* ChipSet::LoadPatternsAtMost(std::int32_t firstPattern, std::int32_t fileId) {
+  return ReadPatternsAt(firstPattern, fileId, &ReadPackedPrefix);
+}
+
+std::int32_t ChipSet::ReadChipsAt(std::int32_t firstChip, std::int32_t fileId, bool prepare,
+                                  PackedReader read) {
   const FileId id = static_cast<FileId>(fileId);
   if (firstChip < 0 || firstChip > chipCapacity) {
     RefuseResource(id, "chip " + std::to_string(firstChip) + " is outside the " +
                            std::to_string(chipCapacity) + " chips of the set");
   }
   const std::size_t room = RoomFrom(firstChip, chipCapacity, kChipSize);
-  const std::uint32_t size = ReadPackedInto(chips + firstChip, room, id);
+  const std::uint32_t size = read(chips + firstChip, room, id);
   const auto n = static_cast<std::int32_t>(size / kChipSize);
   convertedChips.Mark(firstChip, n, false);
   if (prepare) {
@@ -148,7 +165,8 @@ std::int32_t ChipSet::LoadAt(std::int32_t firstChip, std::int32_t fileId, bool p
   return n;
 }
 
-std::uint8_t* ChipSet::LoadPatternsAt(std::int32_t firstPattern, std::int32_t fileId) {
+std::uint8_t* ChipSet::ReadPatternsAt(std::int32_t firstPattern, std::int32_t fileId,
+                                      PackedReader read) {
   const FileId id = static_cast<FileId>(fileId);
   if (firstPattern < 0 || firstPattern > patternCapacity) {
     RefuseResource(id, "pattern " + std::to_string(firstPattern) + " is outside the " +
@@ -156,7 +174,7 @@ std::uint8_t* ChipSet::LoadPatternsAt(std::int32_t firstPattern, std::int32_t fi
   }
   const std::size_t room = RoomFrom(firstPattern, patternCapacity, sizeof(ChipPattern));
   auto* start = reinterpret_cast<std::uint8_t*>(patterns + firstPattern);
-  const std::uint32_t size = ReadPackedInto(start, room, id);
+  const std::uint32_t size = read(start, room, id);
   return start + size;
 }
 

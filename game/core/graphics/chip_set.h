@@ -84,6 +84,10 @@ class ChipSet {
   std::int32_t LoadAt(std::int32_t firstChip, std::int32_t fileId, bool prepare);
   // Reads an entry into the pattern array from `firstPattern` on; returns the end of the data.
   std::uint8_t* LoadPatternsAt(std::int32_t firstPattern, std::int32_t fileId);
+  // As LoadAt and LoadPatternsAt, but an entry longer than the room left in the array gives
+  // only the records that fit instead of being refused.
+  std::int32_t LoadAtMost(std::int32_t firstChip, std::int32_t fileId, bool prepare);
+  std::uint8_t* LoadPatternsAtMost(std::int32_t firstPattern, std::int32_t fileId);
   // The chips as Load reads them, always prepared, leaving chipCount; then the frame table.
   void LoadWithFrameTable(std::int32_t chipFileId, std::int32_t frameTableFileId);
   FrameLists GetFrameLists() const;
@@ -141,6 +145,10 @@ class ChipSet {
   ConvertedChips convertedChips;
 
  private:
+  using PackedReader = std::uint32_t (*)(void* block, std::size_t room, std::uint32_t id);
+  std::int32_t ReadChipsAt(std::int32_t firstChip, std::int32_t fileId, bool prepare,
+                           PackedReader read);
+  std::uint8_t* ReadPatternsAt(std::int32_t firstPattern, std::int32_t fileId, PackedReader read);
   bool HoldsChips(std::int32_t first, std::int32_t n) const;
   // Applies `rule` to every RGB555 pixel of the chips, converted ones in and out of the
   // screen format around it.

@@ -16,6 +16,7 @@
 #include "game/core/program/device_setup.h"
 #include "game/core/program/message_boxes.h"
 #include "game/core/program/start_failure.h"
+#include "game/core/state/game_hooks.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/text/font_setup.h"
 #include "game/menus/window_manager.h"
@@ -215,6 +216,11 @@ void CreateViewSurfaces(int kind) {
       ScreenHandles.view =
           ScreenTable.CreateScreen(ScreenHandles.screen, kViewWidth, kViewHeight, Settings.OnVideo);
       WindowManager::CreateLayer(kViewLayer);
+      // Only the field runs scene effects.
+      if (kind == kModeField) {
+        ScreenHandles.effectScratch = ScreenTable.CreateScreen(
+            ScreenHandles.screen, kEffectScratchSide, kEffectScratchSide, Settings.OnVideo);
+      }
       break;
     default:
       break;
@@ -224,6 +230,8 @@ void CreateViewSurfaces(int kind) {
 void FreeViewSurfaces() {
   if (ScreenHandles.layer != nullptr) ScreenTable.FreeScreen(ScreenHandles.layer);
   if (ScreenHandles.view != nullptr) ScreenTable.FreeScreen(ScreenHandles.view);
+  if (ScreenHandles.effectScratch != nullptr) ScreenTable.FreeScreen(ScreenHandles.effectScratch);
   ScreenHandles.layer = nullptr;
   ScreenHandles.view = nullptr;
+  ScreenHandles.effectScratch = nullptr;
 }

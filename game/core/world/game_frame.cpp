@@ -104,6 +104,7 @@ void Game::RestoreSurfaces() {
   }
   if (ScreenHandles.view != nullptr) ScreenTable.Restore(ScreenHandles.view);
   if (ScreenHandles.layer != nullptr) ScreenTable.Restore(ScreenHandles.layer);
+  if (ScreenHandles.effectScratch != nullptr) ScreenTable.Restore(ScreenHandles.effectScratch);
   RedrawAll();
 }
 

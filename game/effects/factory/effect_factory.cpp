@@ -21,10 +21,15 @@
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/chip_replace_effect.h"
+#include "game/effects/tiles/chip_warp_effect.h"
+#include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
+#include "game/effects/tiles/wave_layer_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/circle_ripple_effect.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/effects/weather/falling_particle_effect.h"
@@ -51,10 +56,10 @@ SceneEffect* Make(const SceneEffectParams& params) {
 constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     // clang-format off
     &Make<ChipStripEffect>,  // 0 ChipStripEffect
-    nullptr,  // 1 ChipWarpEffect (flag 0)
+    &Make<ChipWarpEffect>,  // 1 ChipWarpEffect (flag 0)
     &Make<SpriteListEffect>,  // 2 SpriteListEffect
     &Make<ActorChipAnimEffect>,  // 3 ActorChipAnimEffect
-    nullptr,  // 4 ChipWarpLinkedEffect
+    &Make<ChipWarpLinkedEffect>,  // 4 ChipWarpLinkedEffect
     &Make<LightningEffect>,  // 5 LightningEffect
     &Make<LightMap>,  // 6 LightMap
     &Make<ChipLightEffect>,  // 7 ChipLightEffect
@@ -62,7 +67,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
     &Make<GridWaveEffect>,  // 11 GridWaveEffect
-    nullptr,  // 12 WaveLayerEffect
+    &Make<WaveLayerEffect>,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
     &Make<ScatterPointsEffect>,  // 14 ScatterPointsEffect
     &Make<TileAnimationEffect>,  // 15 TileAnimationEffect
@@ -74,12 +79,12 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     &Make<GradientSpriteEffect>,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
-    nullptr,  // 24 ChipWarpEffect (flag 1)
+    &Make<ChipWarpOverlayEffect>,  // 24 ChipWarpEffect (flag 1)
     &Make<FallingParticleEffect>,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
-    nullptr,  // 28 ChipReplaceEffect
-    nullptr,  // 29 CircleRippleEffect
+    &Make<ChipReplaceEffect>,  // 28 ChipReplaceEffect
+    &Make<CircleRippleEffect>,  // 29 CircleRippleEffect
     &Make<TimedShadeEffect>,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     &Make<EventScene3D>,  // 32 EventScene3D

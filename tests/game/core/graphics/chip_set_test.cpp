@@ -330,6 +330,46 @@ TYPED_TEST(ChipLoadTest, LoadAtRefusesAnEntryBeyondTheCapacityAndLeavesTheChips)
   }
 }
 
+TYPED_TEST(ChipLoadTest, LoadAtMostReadsOnlyWhatFitsTheRoomLeft) {
+  const std::vector<ChipFields> incoming = ResourceChips(3, 42);
+  this->archives_.Write({{kMoreChips, qrvtools::BuildChips(incoming)}});
+  const std::vector<SpriteChip> original = ToChips(ResourceChips(10, 43));
+  const struct {
+    std::int32_t first;
+    std::int32_t read;
+  } cases[] = {{6, 3}, {7, 3}, {8, 2}, {9, 1}, {10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    // Exactly the set's room, so that a write past it is seen by the address sanitizer.
+    std::vector<SpriteChip> chips = original;
+    ChipSet set;
+    set.Attach(chips.data(), nullptr, 10, 0);
+    EXPECT_EQ(set.LoadAtMost(c.first, Id(kMoreChips), false), c.read);
+    const std::vector<ChipFields> read(incoming.begin(), incoming.begin() + c.read);
+    this->ExpectStored(chips.data() + c.first, read);
+    EXPECT_EQ(std::memcmp(chips.data(), original.data(), c.first * kChipSize), 0);
+  }
+  qrvtest::StderrCapture quiet;
+  std::vector<SpriteChip> chips = original;
+  ChipSet set;
+  set.Attach(chips.data(), nullptr, 10, 0);
+  EXPECT_THROW(set.LoadAtMost(11, Id(kMoreChips), false), DataError);
+}
+
+TYPED_TEST(ChipLoadTest, LoadPatternsAtMostReadsOnlyWhatFitsTheRoomLeft) {
+  const std::vector<qrvtools::PatternCells> cells(
+      3, qrvtools::PatternCells{7, 7, 7, 7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9});
+  const Bytes entry = qrvtools::BuildPatterns(cells);
+  this->archives_.Write({{kPatterns, entry}});
+  std::vector<ChipPattern> patterns(6);
+  ChipSet set;
+  set.Attach(nullptr, patterns.data(), 0, 6);
+  std::uint8_t* end = set.LoadPatternsAtMost(4, Id(kPatterns));
+  EXPECT_EQ(end, reinterpret_cast<std::uint8_t*>(patterns.data() + 6));
+  EXPECT_EQ(std::memcmp(&patterns[4], entry.data(), 2 * sizeof(ChipPattern)), 0);
+  EXPECT_EQ(set.LoadPatternsAtMost(6, Id(kPatterns)), end);
+}
+
 TYPED_TEST(ChipLoadTest, ARefusedReadWithoutStagingRoomStaysInsideTheBlock) {
   this->archives_.Write({{kMoreChips, qrvtools::BuildChips(ResourceChips(3, 40))}});
   std::vector<SpriteChip> chips = ToChips(ResourceChips(10, 41));

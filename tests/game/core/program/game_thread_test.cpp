@@ -563,9 +563,9 @@ TEST_F(ThreadBodyTest, StartMode2ResumesTheGameOfSlot0) {
                   "SaveAmbientSe", "ResetScene", "BuildDrawList", "RestoreAmbientSe", "Play",
                   "OpenTitleMenu"}),
             (Calls{"SetCurClip 0,0,640,480", "CreateScreen 528x336 video 1",
-                   "CreateScreen 512x320 video 1", "SetViewPort 16,16,528,336",
-                   "DrawBitmap back 0,0 640x480 0,0,640,480", "SaveAmbientSe 1", "ResetScene",
-                   "BuildDrawList", "RestoreAmbientSe",
+                   "CreateScreen 512x320 video 1", "CreateScreen 64x64 video 1",
+                   "SetViewPort 16,16,528,336", "DrawBitmap back 0,0 640x480 0,0,640,480",
+                   "SaveAmbientSe 1", "ResetScene", "BuildDrawList", "RestoreAmbientSe",
                    std::string("Play object ") + MusicTrackTable[12] + " 0"}));
   EXPECT_EQ(framesRun, 1);
   EXPECT_FALSE(ResumeFailed);

@@ -55,12 +55,15 @@ TEST_F(ViewSurfacesTest, EachKindMakesItsSurfaces) {
     Calls calls;
     bool view;
     bool layer;
+    bool scratch;
     const char* layerRect;
   } cases[] = {
-      {0, true, {"CreateScreen 640x480 video 1"}, false, true, "0,0,640,480"},
+      {0, true, {"CreateScreen 640x480 video 1"}, false, true, false, "0,0,640,480"},
       {1,
        true,
-       {"CreateScreen 528x336 video 1", "CreateScreen 512x320 video 1"},
+       {"CreateScreen 528x336 video 1", "CreateScreen 512x320 video 1",
+        "CreateScreen 64x64 video 1"},
+       true,
        true,
        true,
        "16,16,528,336"},
@@ -69,14 +72,16 @@ TEST_F(ViewSurfacesTest, EachKindMakesItsSurfaces) {
        {"CreateScreen 528x336 video 0", "CreateScreen 512x320 video 0"},
        true,
        true,
+       false,
        "16,16,528,336"},
       {3,
        true,
        {"CreateScreen 528x336 video 1", "CreateScreen 512x320 video 1"},
        true,
        true,
+       false,
        "16,16,528,336"},
-      {5, true, {}, false, false, "0,0,0,0"},
+      {5, true, {}, false, false, false, "0,0,0,0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -87,12 +92,14 @@ TEST_F(ViewSurfacesTest, EachKindMakesItsSurfaces) {
     EXPECT_EQ(Log().Calls(), c.calls);
     EXPECT_EQ(ScreenHandles.view != nullptr, c.view);
     EXPECT_EQ(ScreenHandles.layer != nullptr, c.layer);
+    EXPECT_EQ(ScreenHandles.effectScratch != nullptr, c.scratch);
     EXPECT_EQ(Rect(ScreenHandles.layerRect), c.layerRect);
     Log().Clear();
     FreeViewSurfaces();
     EXPECT_EQ(ScreenHandles.view, nullptr);
     EXPECT_EQ(ScreenHandles.layer, nullptr);
-    EXPECT_EQ(Log().Calls().size(), static_cast<std::size_t>(c.view) + c.layer);
+    EXPECT_EQ(ScreenHandles.effectScratch, nullptr);
+    EXPECT_EQ(Log().Calls().size(), static_cast<std::size_t>(c.view) + c.layer + c.scratch);
   }
 }
 

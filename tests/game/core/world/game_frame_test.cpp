@@ -91,11 +91,12 @@ TEST_F(RedrawTest, LostSurfacesAreRestoredWithTheirLayerPicturesThenRedrawn) {
   FakeScreen::lost = true;
   game_.RestoreSurfaces();
   const Calls calls = Log().Calls();
-  ASSERT_GE(calls.size(), 10u);
-  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 10),
-            (Calls{"Restore front", "Restore back", "Restore texture0", "Restore texture1",
-                   "RestoreTexture", "LoadPicture 0,5", "LoadPicture 2,7",
-                   "Restore surface 528x336", "Restore surface 512x320", "map Refresh"}));
+  ASSERT_GE(calls.size(), 11u);
+  EXPECT_EQ(
+      Calls(calls.begin(), calls.begin() + 11),
+      (Calls{"Restore front", "Restore back", "Restore texture0", "Restore texture1",
+             "RestoreTexture", "LoadPicture 0,5", "LoadPicture 2,7", "Restore surface 528x336",
+             "Restore surface 512x320", "Restore surface 64x64", "map Refresh"}));
 }
 
 TEST_F(RedrawTest, RedrawAllStartsWithTheModesOwnStep) {

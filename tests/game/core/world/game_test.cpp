@@ -238,8 +238,9 @@ TEST_F(ModeTest, FieldModeMakesTheViewThePanelTheLoaderAndTheScriptEngine) {
   ViewRect = RECT{0, 0, 10, 10};
   game_.SetMode(kModeField);
   EXPECT_EQ(Log().Calls(), (Calls{"SetCurClip 0,0,640,480", "FreeScreen surface 512x320",
-                                  "FreeScreen surface 528x336", "CreateScreen 528x336 video 1",
-                                  "CreateScreen 512x320 video 1", "SetViewPort 16,16,528,336"}));
+                                  "FreeScreen surface 528x336", "FreeScreen surface 64x64",
+                                  "CreateScreen 528x336 video 1", "CreateScreen 512x320 video 1",
+                                  "CreateScreen 64x64 video 1", "SetViewPort 16,16,528,336"}));
   EXPECT_EQ(ViewRect.left, kView.left);
   EXPECT_EQ(ViewRect.bottom, kView.bottom);
   EXPECT_EQ(game_.mode, 1u);
@@ -324,7 +325,8 @@ TEST_F(ModeTest, EverySwitchClearsWhatTheFieldLeft) {
     EXPECT_EQ(game_.overlayLists2[3], nullptr);
     EXPECT_EQ(windows_.frameStyle, 0);
     const Calls frees = Logged({"FreeScreen"});
-    EXPECT_EQ(frees, (Calls{"FreeScreen surface 512x320", "FreeScreen surface 528x336"}));
+    EXPECT_EQ(frees, (Calls{"FreeScreen surface 512x320", "FreeScreen surface 528x336",
+                            "FreeScreen surface 64x64"}));
     if (mode == 0 || mode == 3) {
       EXPECT_EQ(ArenaAlloc(0), game_.modeMark);
       EXPECT_EQ(game_.backgroundPicture, -1);

@@ -27,10 +27,15 @@
 #include "game/effects/sprites/wandering_light_effect.h"
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
+#include "game/effects/tiles/chip_replace_effect.h"
+#include "game/effects/tiles/chip_warp_effect.h"
+#include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
+#include "game/effects/tiles/wave_layer_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/circle_ripple_effect.h"
 #include "game/effects/water/grid_wave_effect.h"
 #include "game/effects/weather/colour_table_effect.h"
 #include "game/effects/weather/falling_particle_effect.h"
@@ -40,9 +45,9 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  5,  6,  7,  8,  9,  10,
-                                               11, 13, 14, 15, 16, 17, 18, 19, 20,
-                                               21, 22, 23, 25, 26, 27, 30, 31, 32};
+const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                               11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                               22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -91,6 +96,20 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {32, [](SceneEffect* e) { return dynamic_cast<EventScene3D*>(e) != nullptr; }},
       {5, [](SceneEffect* e) { return dynamic_cast<LightningEffect*>(e) != nullptr; }},
       {14, [](SceneEffect* e) { return dynamic_cast<ScatterPointsEffect*>(e) != nullptr; }},
+      {1,
+       [](SceneEffect* e) {
+         auto* warp = dynamic_cast<ChipWarpEffect*>(e);
+         return warp != nullptr && warp->Overlay() == 0;
+       }},
+      {24,
+       [](SceneEffect* e) {
+         auto* warp = dynamic_cast<ChipWarpEffect*>(e);
+         return warp != nullptr && warp->Overlay() == 1;
+       }},
+      {4, [](SceneEffect* e) { return dynamic_cast<ChipWarpLinkedEffect*>(e) != nullptr; }},
+      {28, [](SceneEffect* e) { return dynamic_cast<ChipReplaceEffect*>(e) != nullptr; }},
+      {12, [](SceneEffect* e) { return dynamic_cast<WaveLayerEffect*>(e) != nullptr; }},
+      {29, [](SceneEffect* e) { return dynamic_cast<CircleRippleEffect*>(e) != nullptr; }},
   };
   ASSERT_EQ(std::size(cases), kBuiltTypes.size());
   for (const auto& c : cases) {
