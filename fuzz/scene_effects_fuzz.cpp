@@ -60,6 +60,10 @@ constexpr std::int32_t kEffectTypes[] = {
     2,   // sprite list
     3,   // actor chip animation
     27,  // sprite chains
+    1,   // warped chips
+    24,  // warped chip overlay
+    4,   // paired warped chips
+    28,  // flagged-tile replacement
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

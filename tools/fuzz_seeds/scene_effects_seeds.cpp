@@ -33,6 +33,10 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kChipWarp,
+  kChipWarpOverlay,
+  kChipWarpLinked,
+  kChipReplace,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -166,6 +170,10 @@ const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
 // four frames, two frames a step, the last held three steps.
 const std::vector<std::int32_t> kSteamParams = {0, 8, 60, 20, 3, 2, 256, 4, 25, 25, 2};
 const std::vector<std::int32_t> kActorAnimParams = {12, 9, 0, 0, 0, 0, 0, 4, 2, 3};
+// Warped chips with both waves and drifts; the paired ones with a period of 8 frames and a depth
+// key of 32 (mask 0x40 for type 28).
+const std::vector<std::int32_t> kWarpParams = {0, 256, 64, 3, 2, 1, 2, 30, 20, 1};
+const std::vector<std::int32_t> kPairedWarpParams = {1, 256, 64, 3, 2, 1, 2, 30, 20, 1, 8, 2};
 
 void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   const auto write = [&folder](const std::string& name, const Input& input) {
@@ -193,6 +201,10 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "warp",
+      "warpoverlay",
+      "warppair",
+      "replace",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -207,6 +219,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kLightPresets) params = {3, 2, 5, 7, 1, 0, 0, 0, 0, 15, 20, 8};
         if (type == kSpriteList) params = kSteamParams;
         if (type == kActorAnim) params = kActorAnimParams;
+        if (type == kChipWarp || type == kChipWarpOverlay) params = kWarpParams;
+        if (type == kChipWarpLinked || type == kChipReplace) params = kPairedWarpParams;
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -215,6 +229,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kChipWarp || type == kChipWarpOverlay) input.RawMessage(270, -131'072, 65'536);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -409,6 +424,35 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
   marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
   write("ground-zones", zones);
+
+  // Warped chips in pairs of both classes over marked cells, under a script's pairing words and
+  // offsets, with zero and extreme periods, depths and mask indexes.
+  for (const std::uint8_t kind : {0, 1}) {
+    Input pairs(kind, false);
+    pairs
+        .Effects(
+            {{kChipReplace, kPairedWarpParams},
+             {kChipReplace, {1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0}},
+             {kChipWarpLinked, {}},
+             {kChipWarpLinked,
+              {0, -1, -1, 2'147'483'647, -2'147'483'647 - 1, 7, 7, 7, 7, -9, -2'147'483'647 - 1}}})
+        .Actors({kLeader});
+    for (std::uint8_t x = 0; x < 40; x += 3)
+      pairs.MarkCell(x, static_cast<std::uint8_t>(x % 21), 0xE0);
+    pairs.Frames(2).RawMessage(7, 0, 0).RawMessage(12, 0x40, 0x40).Jump(0xFFFF'FF00).Frames(2);
+    write(std::string("warp-pairs-") + kinds[kind], pairs);
+  }
+  write("warp-extremes", Input(3, false)
+                             .Effects({{kChipWarp,
+                                        {40, 2'147'483'647, -2'147'483'647 - 1, 2'147'483'647, -1,
+                                         255, -255, 99'999, -3, -2'147'483'647 - 1}},
+                                       {kChipWarpOverlay, {-7, 0, 0, 0, 0, 0, 0, 0, 0, 1000}},
+                                       {kChipReplace, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}}})
+                             .Actors({kLeader})
+                             .Frames(1)
+                             .RawMessage(270, -2'147'483'647 - 1, 2'147'483'647)
+                             .Jump(0x8000'0000u)
+                             .Frames(2));
 }
 
 }  // namespace
