@@ -164,6 +164,37 @@ TEST(ReplaceTiles, NothingInSceneKindZeroOrUnderAPictureView) {
   }
 }
 
+// Reads the heads of the view's first row after the effects before it have laid their nodes.
+class ReplaceHeadProbe final : public SceneEffect {
+ public:
+  void DrawAfterMap() override {
+    SortedTileMap* tiles = SortedTiles(*Game::Instance());
+    signatures.clear();
+    for (std::int32_t x = 0; x < kTileColumns; ++x) {
+      signatures.push_back(tiles->lists->heads[0][x].signature);
+    }
+  }
+  std::vector<std::uint32_t> signatures;
+};
+
+TEST(ReplaceTiles, ANodeUnderEverythingMarksTheTilesCompositeChanged) {
+  EffectBench bench(WarpTileOptions());
+  AddReplace(bench, 1, 0);
+  auto probe = std::make_unique<ReplaceHeadProbe>();
+  bench.AddEffectObject(probe.get());
+  bench.StartAndPrepare();
+  bench.RunFrames(1);
+  ASSERT_EQ(probe->signatures.size(), static_cast<std::size_t>(kTileColumns));
+  for (std::int32_t x = 0; x < kWarpWaterColumns; ++x) {
+    // Row 0: the cells with flag 0x40 are those with x mod 4 = 1 or 3.
+    if ((WarpCellFlags(x, 0) & 0x40) != 0) {
+      EXPECT_EQ(probe->signatures[x], kMixedSignature) << x;
+    } else {
+      EXPECT_NE(probe->signatures[x], kMixedSignature) << x;
+    }
+  }
+}
+
 // Takes nodes until `leave` are left in the frame's pool, before the effect under test.
 class ReplacePoolFiller final : public SceneEffect {
  public:
