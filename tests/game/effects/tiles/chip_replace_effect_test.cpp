@@ -164,6 +164,38 @@ TEST(ReplaceTiles, NothingInSceneKindZeroOrUnderAPictureView) {
   }
 }
 
+// What the player sees: each replaced tile is its chip of the warped picture, converted to the
+// screen's layout.
+TEST(ReplaceTiles, TheReplacedTilesShowTheWarpedChipsInBothLayouts) {
+  for (const bool rgb565 : {true, false}) {
+    SCOPED_TRACE(rgb565 ? "565" : "555");
+    const auto display = [rgb565](std::uint16_t p) {
+      return rgb565 ? static_cast<std::uint16_t>(((p & 0x7FE0) << 1) | (p & 0x1F))
+                    : static_cast<std::uint16_t>(p & 0x7FFF);
+    };
+    EffectBench bench(WarpTileOptions(1, rgb565));
+    auto* effect = dynamic_cast<ChipReplaceEffect*>(
+        bench.AddEffect(28, WarpParams({1, 300, 100, 3, 2, 1, 2, 40, 25, 0, 0, 2})));
+    ASSERT_NE(effect, nullptr);
+    bench.StartAndPrepare();
+    bench.RunFrames(3);
+    const std::vector<std::uint16_t> view = bench.BackPixels(RECT{16, 16, 528, 336});
+    int checked = 0;
+    for (std::int32_t y = 0; y < 20; ++y) {
+      for (std::int32_t x = 0; x < 32; ++x) {
+        if ((WarpCellFlags(x, y) & 0x40) == 0 || ReplaceFloorAt(x) >= 32) continue;
+        const std::uint16_t* chip = WarpCellChip(effect->Warped(), x, y);
+        for (int i = 0; i < 256; ++i) {
+          ASSERT_EQ(view[(16 * y + i / 16) * 512 + 16 * x + i % 16], display(chip[i]))
+              << x << "," << y << " pixel " << i;
+        }
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
 // Reads the heads of the view's first row after the effects before it have laid their nodes.
 class ReplaceHeadProbe final : public SceneEffect {
  public:
