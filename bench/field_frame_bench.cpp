@@ -45,6 +45,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/event_scene/event_scene_seq1.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -65,7 +66,10 @@
 #include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
+#include "game/effects/weather/colour_table_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -85,6 +89,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_effects.h"
+#include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
@@ -809,6 +814,68 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t time_ = 0;
 };
 
+// Effects 19 and 30 over the busy sorted frame (24 sprites), each made for its own run and given
+// back to the arena afterwards. The storm: the view over the whole cloud band (448 cloud nodes)
+// with 32 bolts alive at spread ages besides the ones it strikes. The disc: held at its full
+// radius (stage 2) over a base texture, with the leading actors put again.
+enum class StormDiscCase { kStorm, kDisc };
+
+void BM_StormDiscFrame(benchmark::State& state, StormDiscCase which) {
+  BuildSineTable();
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  game->scene = &map;
+  game->sceneKind = 1;
+  std::vector<std::uint16_t> base(16 * 256);
+  for (std::size_t i = 0; i < base.size(); ++i)
+    base[i] = static_cast<std::uint16_t>(i * 37 & 0x7FFF);
+  SceneEffect* effect = nullptr;
+  if (which == StormDiscCase::kStorm) {
+    map.SetScroll(32 * 16, 0);
+    auto* storm = ArenaNew<ColourTableEffect>(SceneEffectParams{});
+    storm->Prepare();
+    for (int i = 0; i < 32; ++i) {
+      ColourTableEffect::Bolt* bolt = storm->Bolts().Take();
+      *bolt = ColourTableEffect::Bolt{game->state->Time - 256u * static_cast<std::uint32_t>(i),
+                                      560 + 13 * i, 0, 64, 240};
+    }
+    effect = storm;
+  } else {
+    map.SetLayerSource(0, base.data());
+    auto* disc = ArenaNew<TimedShadeEffect>(SceneEffectParams{});
+    disc->Start();
+    disc->Prepare();
+    EffectMessageData data{};
+    data.word[0] = 2;
+    disc->Message(TimedShadeEffect::kSetMessage, data);
+    effect = disc;
+  }
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    game->frameCounterB += 256;
+    gSorted->Frame(24, step, [&] { effect->DrawAfterActors(); });
+  }
+  map.ResetLayers();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  game->sceneKind = kind;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_StormDiscFrame, storm, StormDiscCase::kStorm)
+    ->Name("BM_EffectFrame/storm")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StormDiscFrame, disc, StormDiscCase::kDisc)
+    ->Name("BM_EffectFrame/disc")
+    ->Unit(benchmark::kMicrosecond);
+
 // Made for its own run and given back to the arena afterwards: the fixtures that live through
 // the whole program already fill most of the game's fixed arena.
 void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
@@ -1356,6 +1423,74 @@ void AddArmEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
       qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
 }
 
+// Effect 32's sequence 1 over the busy sorted frame (24 sprites, the game's actors): the
+// sample's three spheres with their full 17-sample tubes half-way through the run (its busiest
+// moment), sorted with the actors and drawn in software or on the device.
+class EventSeq1Bench : public SortedBench {
+ public:
+  EventSeq1Bench() {
+    WithSeq1Scene(false, [this] { sequence_.Start(0); });
+  }
+
+  // Whether the sequence drew the frame.
+  bool Frame(int step, bool device) {
+    bool drawn = false;
+    WithSeq1Scene(device, [&] {
+      map_->BuildBaseLayer();
+      for (int i = 0; i < 24; ++i) {
+        const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+        const int y = 96 + (i / 6) * 64;
+        map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), i % 3 == 0 ? 12 : 0,
+                      0, 0, &Sprites(), i % 4, 0, nullptr, 0, 0);
+      }
+      ComposeAndCopy();
+      std::int32_t phase = 1;
+      const std::uint32_t now =
+          EventSceneSequence1::kDuration / 2 + static_cast<std::uint32_t>(step % 2);
+      drawn = sequence_.DrawActors(Game::Instance()->actors, 0, 0, now, 0, phase);
+      if (device) ScreenTable.EndScene(ScreenHandles.screen);
+    });
+    return drawn;
+  }
+
+ private:
+  template <class Body>
+  void WithSeq1Scene(bool device, Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    const bool enable3D = Settings.EnableDirect3D;
+    game->scene = map_;
+    game->sceneKind = 1;
+    Settings.EnableDirect3D = device;
+    body();
+    Settings.EnableDirect3D = enable3D;
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  EventSceneSequence1 sequence_;
+};
+
+void BM_EventSeq1Frame(benchmark::State& state, bool device) {
+  void* const mark = ArenaAlloc(0);
+  {
+    EventSeq1Bench bench;
+    int step = 0;
+    int drawn = 0;
+    for (auto _ : state) drawn += bench.Frame(++step, device) ? 1 : 0;
+    state.counters["drawn"] = step > 0 ? static_cast<double>(drawn) / step : 0.0;
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, soft, false)
+    ->Name("BM_EffectFrame/event_seq1_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, device, true)
+    ->Name("BM_EffectFrame/event_seq1_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // The world map view's part of a frame: the ring brought up to date and copied to the back
 // buffer in its four pieces; still, scrolled a pixel a frame, and drawn whole.
 enum class WorldCase { kStill, kScrollPixel, kFull };
@@ -1753,6 +1888,51 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, soft, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
     ->Name("BM_EffectFrame/marker_lines_3d")
+    ->Unit(benchmark::kMicrosecond);
+
+// The water surface over the layered map in stage 4, its grid in place of the map's layer, with
+// all sixteen ring sources sending at once: the clock jumps so that every ring has gone one
+// frame before the next sending, so 28 frames of 29 draw the grid, 16 rings, the droplets and
+// the shafts around actor 0.
+void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const std::uint32_t flags = game->mapEffectFlags;
+  game->scene = &gLayered->Map();
+  Settings.EnableDirect3D = device;
+  auto* fx = ArenaNew<GridWaveEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData start{};
+  start.word[0] = game->actorCount > 0 ? 0 : -1;
+  start.word[3] = 4;
+  fx->Message(GridWaveEffect::kStartMessage, start);
+  // Past the longest delay: every source sends in the first frame.
+  game->state->Time += 76 * 256;
+  constexpr std::uint32_t kCycle = 29;
+  constexpr std::uint32_t kLastStep = 0x4800 - (kCycle - 1) * 256;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    game->state->Time += step % kCycle == kCycle - 1 ? kLastStep : 256;
+    ++step;
+    fx->DrawAfterMap();
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  game->mapEffectFlags = flags;
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
+    ->Name("BM_EffectFrame/water_surface_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
+    ->Name("BM_EffectFrame/water_surface_3d")
     ->Unit(benchmark::kMicrosecond);
 
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
@@ -2313,6 +2493,7 @@ int main(int argc, char** argv) {
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
   AddMarkerLinesEntries(entries);
   AddLitEffectEntries(entries);
+  qrvtools::AddSampleEventScene1Entries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -2378,6 +2559,12 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/leader_overlay", "31 leader overlay (layered, 24 actors)", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
+        {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
+        {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
+        {"BM_EffectFrame/event_seq1_soft", "32 event scene 1, software", kGoal},
+        {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
+        {"BM_EffectFrame/water_surface_soft", "11 water surface, stage 4, software", kGoal},
+        {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
         {"BM_EffectFrame/warp_water", "1 warped water texture", kGoal},
         {"BM_EffectFrame/warp_overlay", "24 warped overlay on every tile", kGoal},
         {"BM_EffectFrame/warp_pair", "4 + 4 paired, cross-fade", kGoal},

@@ -60,6 +60,9 @@ constexpr std::int32_t kEffectTypes[] = {
     2,   // sprite list
     3,   // actor chip animation
     27,  // sprite chains
+    19,  // storm sky
+    30,  // spreading disc
+    11,  // water surface
     1,   // warped chips
     24,  // warped chip overlay
     4,   // paired warped chips

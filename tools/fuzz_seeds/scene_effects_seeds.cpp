@@ -33,6 +33,9 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
+  kWaterSurface,
   kChipWarp,
   kChipWarpOverlay,
   kChipWarpLinked,
@@ -201,6 +204,9 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
+      "water",
       "warp",
       "warpoverlay",
       "warppair",
@@ -229,6 +235,12 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
+        // Started on the leader, then moved on to the stage with ring sources.
+        if (type == kWaterSurface) {
+          input.RawMessage(262, 0, 0).RawMessage(263, 0, 0).RawMessage(263, 0, 0);
+          input.RawMessage(263, 0, 0);
+        }
         if (type == kChipWarp || type == kChipWarpOverlay) input.RawMessage(270, -131'072, 65'536);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);

@@ -24,7 +24,10 @@
 #include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
+#include "game/effects/weather/colour_table_effect.h"
 
 namespace {
 
@@ -56,7 +59,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
     &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
-    nullptr,  // 11 GridWaveEffect
+    &Make<GridWaveEffect>,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
@@ -64,7 +67,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
-    nullptr,  // 19 ColourTableEffect
+    &Make<ColourTableEffect>,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
     nullptr,  // 22 GradientSpriteEffect
@@ -75,7 +78,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     &Make<ChipReplaceEffect>,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
-    nullptr,  // 30 TimedShadeEffect
+    &Make<TimedShadeEffect>,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on

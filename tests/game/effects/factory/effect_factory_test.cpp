@@ -30,13 +30,16 @@
 #include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
+#include "game/effects/weather/colour_table_effect.h"
 
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 13, 15,
-                                               16, 17, 18, 20, 21, 23, 24, 26, 27, 28, 31};
+const std::vector<std::int32_t> kBuiltTypes = {0,  2,  3,  6,  7,  8,  9,  10, 11, 13, 15, 16, 17,
+                                               18, 20, 21, 23, 26, 27, 31, 19, 30, 1,  4,  24, 28};
 
 class EffectFactoryTest : public ::testing::Test {
  protected:
@@ -66,6 +69,7 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {8, [](SceneEffect* e) { return dynamic_cast<WaveTextureEffect*>(e) != nullptr; }},
       {9, [](SceneEffect* e) { return dynamic_cast<MapLightPresetEffect*>(e) != nullptr; }},
       {10, [](SceneEffect* e) { return dynamic_cast<MetaballEffect*>(e) != nullptr; }},
+      {11, [](SceneEffect* e) { return dynamic_cast<GridWaveEffect*>(e) != nullptr; }},
       {13, [](SceneEffect* e) { return dynamic_cast<GroundContactEffect*>(e) != nullptr; }},
       {15, [](SceneEffect* e) { return dynamic_cast<TileAnimationEffect*>(e) != nullptr; }},
       {16, [](SceneEffect* e) { return dynamic_cast<MarkerLinesEffect*>(e) != nullptr; }},
@@ -77,6 +81,8 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {26, [](SceneEffect* e) { return dynamic_cast<SkyLightEffect*>(e) != nullptr; }},
       {31, [](SceneEffect* e) { return dynamic_cast<LeaderOverlayEffect*>(e) != nullptr; }},
       {27, [](SceneEffect* e) { return dynamic_cast<SpriteChainEffect*>(e) != nullptr; }},
+      {19, [](SceneEffect* e) { return dynamic_cast<ColourTableEffect*>(e) != nullptr; }},
+      {30, [](SceneEffect* e) { return dynamic_cast<TimedShadeEffect*>(e) != nullptr; }},
       {1,
        [](SceneEffect* e) {
          auto* warp = dynamic_cast<ChipWarpEffect*>(e);
