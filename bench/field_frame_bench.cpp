@@ -63,6 +63,9 @@
 #include "game/effects/staged/metaball.h"
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/support/spline.h"
+#include "game/effects/tiles/chip_replace_effect.h"
+#include "game/effects/tiles/chip_warp_effect.h"
+#include "game/effects/tiles/chip_warp_linked_effect.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
 #include "game/effects/tiles/timed_shade_effect.h"
@@ -2620,6 +2623,109 @@ BENCHMARK_CAPTURE(BM_WaveRippleFrame, ripples, WaveRippleCase::kRipples)
     ->Name("BM_EffectFrame/ripples")
     ->Unit(benchmark::kMicrosecond);
 
+// The distorted map-chip tiles over the busy sorted frame (24 sprites) on the sample map under
+// water, so that the warped picture reaches every view tile: type 1 as the map's water texture,
+// type 24 laid over every tile, two type-4 effects paired (the cross-fade each frame as the
+// water texture) and type 28 over 200 flagged cells. Made for its own run and given back to the
+// arena afterwards.
+enum class WarpCase { kWater, kOverlay, kPair, kReplace };
+
+class ChipWarpBench : public SortedBench {
+ public:
+  explicit ChipWarpBench(WarpCase which) : which_(which) {
+    BuildSineTable();
+    qrvtools::MapFileSpec spec = qrvtools::SampleMapSpec();
+    qrvtools::MapFileCellFields water;
+    water.lower = 5;  // the sample set's water chip, not opaque
+    spec.FillRect(0, 0, qrvtools::kMapWriterColumns, qrvtools::kMapWriterRows, water);
+    // 20 x 10 flagged cells inside the view (its cells 16..48 x 8..28).
+    water.flags = 0x40;
+    spec.FillRect(18, 10, 20, 10, water);
+    waterMap_ = qrvtools::BuildMapFile(spec);
+    ExpandMapFile(*map_, waterMap_.data(), waterMap_.size(), map_->table, 0x3001);
+    map_->SetScroll(16 * 16, 8 * 16);
+    map_->ResetCaches();
+    // Waves and drifts on both axes; the pairs swing over 90 frames; type 28 lays under all.
+    const SceneEffectParams params{{0, 300, 120, 3, 2, 1, 2, 40, 25, 0, 90, 0, 0, 0, 0, 0}};
+    SceneEffectParams second = params;
+    second.value[9] = 1;
+    switch (which_) {
+      case WarpCase::kWater:
+        effects_ = {ArenaNew<ChipWarpEffect>(params)};
+        break;
+      case WarpCase::kOverlay:
+        effects_ = {ArenaNew<ChipWarpOverlayEffect>(params)};
+        break;
+      case WarpCase::kPair:
+        effects_ = {ArenaNew<ChipWarpLinkedEffect>(params), ArenaNew<ChipWarpLinkedEffect>(second)};
+        break;
+      case WarpCase::kReplace:
+        second.value[0] = 1;  // mask 0x40
+        effects_ = {ArenaNew<ChipReplaceEffect>(second)};
+        break;
+    }
+    // Prepared in the game's effect list, where the pair finds each other.
+    Show([this](Game& game) {
+      for (SceneEffect* effect : effects_) game.effects[game.effectCount++] = effect;
+      for (SceneEffect* effect : effects_) effect->Prepare();
+      game.effectCount -= static_cast<std::int32_t>(effects_.size());
+    });
+  }
+
+  void Frame(int step) {
+    Show([&](Game& game) {
+      game.frameCounterB += 256;
+      for (SceneEffect* effect : effects_) effect->DrawBeforeMap();
+      SortedBench::Frame(24, step);
+    });
+  }
+
+ protected:
+  void AfterBase() override {
+    for (SceneEffect* effect : effects_) effect->DrawAfterMap();
+  }
+
+ private:
+  template <typename Body>
+  void Show(Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    game->scene = map_;
+    game->sceneKind = 1;
+    body(*game);
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  WarpCase which_;
+  std::vector<std::uint8_t> waterMap_;
+  std::vector<SceneEffect*> effects_;
+};
+
+void BM_ChipWarpFrame(benchmark::State& state, WarpCase which) {
+  void* const mark = ArenaAlloc(0);
+  {
+    ChipWarpBench bench(which);
+    int step = 0;
+    for (auto _ : state) bench.Frame(++step);
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_ChipWarpFrame, warp_water, WarpCase::kWater)
+    ->Name("BM_EffectFrame/warp_water")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipWarpFrame, warp_overlay, WarpCase::kOverlay)
+    ->Name("BM_EffectFrame/warp_overlay")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipWarpFrame, warp_pair, WarpCase::kPair)
+    ->Name("BM_EffectFrame/warp_pair")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChipWarpFrame, replace_tiles, WarpCase::kReplace)
+    ->Name("BM_EffectFrame/replace_tiles")
+    ->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   host::FakeClock clock(1000);
@@ -2747,6 +2853,10 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
         {"BM_EffectFrame/snow", "25 falling particles, 64 flakes", kGoal},
         {"BM_EffectFrame/wisps", "22 wisps, trails and 64 arcs", kGoal},
+        {"BM_EffectFrame/warp_water", "1 warped water texture", kGoal},
+        {"BM_EffectFrame/warp_overlay", "24 warped overlay on every tile", kGoal},
+        {"BM_EffectFrame/warp_pair", "4 + 4 paired, cross-fade", kGoal},
+        {"BM_EffectFrame/replace_tiles", "28 over 200 flagged cells", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

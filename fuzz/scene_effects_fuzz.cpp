@@ -70,6 +70,10 @@ constexpr std::int32_t kEffectTypes[] = {
     14,  // rain and glints
     12,  // wavy background layer
     29,  // refraction ripples
+    1,   // warped chips
+    24,  // warped chip overlay
+    4,   // paired warped chips
+    28,  // flagged-tile replacement
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

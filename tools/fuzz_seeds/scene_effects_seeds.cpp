@@ -43,6 +43,10 @@ enum TypeIndex : std::uint8_t {
   kRain,
   kWaveLayer,
   kCircleRipples,
+  kChipWarp,
+  kChipWarpOverlay,
+  kChipWarpLinked,
+  kChipReplace,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -176,6 +180,10 @@ const Input::ActorSpec kLamp{320, 200, 0, 0, 120, -200};
 // four frames, two frames a step, the last held three steps.
 const std::vector<std::int32_t> kSteamParams = {0, 8, 60, 20, 3, 2, 256, 4, 25, 25, 2};
 const std::vector<std::int32_t> kActorAnimParams = {12, 9, 0, 0, 0, 0, 0, 4, 2, 3};
+// Warped chips with both waves and drifts; the paired ones with a period of 8 frames and a depth
+// key of 32 (mask 0x40 for type 28).
+const std::vector<std::int32_t> kWarpParams = {0, 256, 64, 3, 2, 1, 2, 30, 20, 1};
+const std::vector<std::int32_t> kPairedWarpParams = {1, 256, 64, 3, 2, 1, 2, 30, 20, 1, 8, 2};
 
 void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
   const auto write = [&folder](const std::string& name, const Input& input) {
@@ -213,6 +221,10 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "rain",
       "wavelayer",
       "refraction",
+      "warp",
+      "warpoverlay",
+      "warppair",
+      "replace",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -229,6 +241,8 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kActorAnim) params = kActorAnimParams;
         if (type == kLightning) params = {1, 2, 20, 12, 4};
         if (type == kWaveLayer) params = {300, -200, 3, 2, 5, 7, 900, -400, 0, 0, 3, 2};
+        if (type == kChipWarp || type == kChipWarpOverlay) params = kWarpParams;
+        if (type == kChipWarpLinked || type == kChipReplace) params = kPairedWarpParams;
         input.Effects({{static_cast<TypeIndex>(type), params}}).Actors({kLeader, kLamp});
         // What the scene's script sends to set each effect going.
         if (type == kTileAnimation) input.Message(kMsg269);
@@ -248,6 +262,7 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kLightning) input.RawMessage(256, 2, 2);
         if (type == kWaveLayer) input.RawMessage(265, 256, -512);
         if (type == kCircleRipples) input.RawMessage(283, 0, 0).Jump(4096 - 256);
+        if (type == kChipWarp || type == kChipWarpOverlay) input.RawMessage(270, -131'072, 65'536);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -523,6 +538,34 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
     scene.RawMessage(13, 7, 0).Frames(1).RawMessage(13, -1, 0).Frames(1);
     write(std::string("event-scene-") + (device ? "device" : "soft"), scene);
   }
+  // Warped chips in pairs of both classes over marked cells, under a script's pairing words and
+  // offsets, with zero and extreme periods, depths and mask indexes.
+  for (const std::uint8_t kind : {0, 1}) {
+    Input pairs(kind, false);
+    pairs
+        .Effects(
+            {{kChipReplace, kPairedWarpParams},
+             {kChipReplace, {1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0}},
+             {kChipWarpLinked, {}},
+             {kChipWarpLinked,
+              {0, -1, -1, 2'147'483'647, -2'147'483'647 - 1, 7, 7, 7, 7, -9, -2'147'483'647 - 1}}})
+        .Actors({kLeader});
+    for (std::uint8_t x = 0; x < 40; x += 3)
+      pairs.MarkCell(x, static_cast<std::uint8_t>(x % 21), 0xE0);
+    pairs.Frames(2).RawMessage(7, 0, 0).RawMessage(12, 0x40, 0x40).Jump(0xFFFF'FF00).Frames(2);
+    write(std::string("warp-pairs-") + kinds[kind], pairs);
+  }
+  write("warp-extremes", Input(3, false)
+                             .Effects({{kChipWarp,
+                                        {40, 2'147'483'647, -2'147'483'647 - 1, 2'147'483'647, -1,
+                                         255, -255, 99'999, -3, -2'147'483'647 - 1}},
+                                       {kChipWarpOverlay, {-7, 0, 0, 0, 0, 0, 0, 0, 0, 1000}},
+                                       {kChipReplace, {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}}})
+                             .Actors({kLeader})
+                             .Frames(1)
+                             .RawMessage(270, -2'147'483'647 - 1, 2'147'483'647)
+                             .Jump(0x8000'0000u)
+                             .Frames(2));
 }
 
 }  // namespace

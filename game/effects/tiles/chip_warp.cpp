@@ -1,6 +1,7 @@
 #include "game/effects/tiles/chip_warp.h"
 
 #include <algorithm>
+#include <array>
 
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
@@ -146,7 +147,19 @@ std::uint16_t WarpCrossFade::ChannelPixel(std::uint16_t own, std::uint16_t partn
 void WarpCrossFade::Channels(std::uint16_t* out, const std::uint16_t* own,
                              const std::uint16_t* partner, std::int32_t weight) {
   const std::int32_t w = std::clamp(weight, 0, 256);
-  for (int i = 0; i < ChipWarp::kPixels; ++i) out[i] = ChannelPixel(own[i], partner[i], w);
+  // (own - partner) x w / 256 for every channel difference -31..31, once a frame.
+  std::array<std::int32_t, 63> step{};
+  for (std::int32_t d = -31; d <= 31; ++d) step[d + 31] = d * w / 256;
+  for (int i = 0; i < ChipWarp::kPixels; ++i) {
+    const std::int32_t o = own[i];
+    const std::int32_t p = partner[i];
+    std::int32_t result = o & 0x8000;
+    for (const int shift : {0, 5, 10}) {
+      const std::int32_t po = (p >> shift) & 31;
+      result |= (po + step[((o >> shift) & 31) - po + 31]) << shift;
+    }
+    out[i] = static_cast<std::uint16_t>(result);
+  }
 }
 
 const std::uint16_t* WarpPairing::Ask(SceneEffect& self, std::int32_t message, std::int32_t key,

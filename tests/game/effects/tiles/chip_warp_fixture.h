@@ -95,7 +95,10 @@ inline SceneEffectParams WarpParams(std::initializer_list<std::int32_t> values) 
   return params;
 }
 
+// Every bench of these tests is made from here; the waves read the sine table the program builds
+// at start.
 inline qrvtest::EffectBenchOptions WarpOptions(std::int32_t kind, bool rgb565 = true) {
+  BuildSineTable();
   qrvtest::EffectBenchOptions options;
   options.sceneKind = kind;
   options.rgb565 = rgb565;

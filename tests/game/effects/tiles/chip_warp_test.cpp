@@ -78,6 +78,8 @@ TEST(WarpCore, AFadedSourceIsTheChipModelsFadeInBothLayouts) {
 }
 
 TEST(WarpCore, TheRowTableFollowsTheWaveRules) {
+  BuildSineTable();
+  ASSERT_EQ(SineTable[64], 65'536);
   const struct {
     const char* name;
     WarpWaves waves;
@@ -123,7 +125,11 @@ TEST(WarpCore, TheRowTableFollowsTheWaveRules) {
       EXPECT_EQ(actual[i].sourceRow, expected[i].sourceRow) << i;
     }
   }
-  // The simple cases by hand.
+  // The simple cases by hand, and one wave entry: row 1 with amplitude 5 at angle 4 x 16 x 1 = 64
+  // (sine 1) shifts by 5; amplitude -2 takes row 1 from row 63.
+  EXPECT_EQ(
+      ChipWarp::BuildRowTable({.columnAmplitude = 5, .columnFrequency = 16}, 0)[1].columnOffset, 5);
+  EXPECT_EQ(ChipWarp::BuildRowTable({.rowAmplitude = -2, .rowFrequency = 16}, 0)[1].sourceRow, 63);
   EXPECT_EQ(ChipWarp::BuildRowTable({.columnDrift = 256}, 256)[10].columnOffset, 1);
   EXPECT_EQ(ChipWarp::BuildRowTable({.columnDrift = 256}, 256)[10].sourceRow, 10);
   EXPECT_EQ(ChipWarp::BuildRowTable({.rowDrift = 256}, 256)[63].sourceRow, 0);
@@ -133,6 +139,7 @@ TEST(WarpCore, TheRowTableFollowsTheWaveRules) {
 
 // Products far past 32 bits wrap as the clock does, and every entry stays in the picture.
 TEST(WarpCore, HugeParametersWrapAndStayInThePicture) {
+  BuildSineTable();
   const std::int32_t big = std::numeric_limits<std::int32_t>::max();
   const std::int32_t small = std::numeric_limits<std::int32_t>::min();
   const WarpWaves waves{big, small, big, small, big, small, big, small};
