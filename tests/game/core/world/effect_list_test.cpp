@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/base/arena.h"
 #include "game/effects/factory/effect_factory.h"
 #include "tests/game/core/world/scene_fixture.h"
 #include "tests/game/core/world/test_effect.h"
@@ -143,9 +144,11 @@ TEST_F(EffectListTest, TypesOutOfRangeAndNullEffectsAddNothing) {
   EXPECT_EQ(game_.effectCount, 0);
 }
 
-TEST(EffectFactoryTest, TheGameMakesNoEffectUntilTheClassesExist) {
-  for (std::int32_t type : {1, 19, 32})
-    EXPECT_EQ(CreateSceneEffect(type, SceneEffectParams{}), nullptr);
+TEST(EffectFactoryTest, TheGameMakesEveryTypeOfTheTable) {
+  ArenaInit();
+  for (std::int32_t type = 0; type < kSceneEffectTypes; ++type) {
+    EXPECT_NE(CreateSceneEffect(type, SceneEffectParams{}), nullptr) << type;
+  }
 }
 
 TEST_F(EffectListTest, TheListStopsAt256) {
