@@ -9,6 +9,7 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_event_scene2.h"
 
 namespace qrvtools {
 namespace {
@@ -323,6 +324,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
       ArchiveEntry::Packed(BuildChainLinkSheet(Rgb(17, 11, 5), Rgb(19, 19, 21)));
   entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
   entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
+  AddSampleEventScene2Entries(entries);
 }
 
 }  // namespace qrvtools

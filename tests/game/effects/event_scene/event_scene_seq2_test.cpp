@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/core/world/game.h"
 #include "host/random.h"
 #include "tests/game/effects/event_scene/event_scene_seq2_fixture.h"
+#include "tools/sample_data/sample_event_scene2.h"
 
 namespace {
 
@@ -567,6 +569,40 @@ TEST(Seq2PathsTest, BothPathsDrawTheSameRunAlikeInBothLayouts) {
       for (int m = 0; m < 3; ++m) EXPECT_EQ(sums[0][m], sums[1][m]) << "moment " << m;
       EXPECT_NE(sums[0][0], sums[0][1]);
     }
+  }
+}
+
+TEST(Seq2SampleTest, TheSampleFlightPlaysWithinItsLimits) {
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
+  qrvtools::AddSampleEventScene2Entries(entries);
+  for (const bool enable3D : {false, true}) {
+    SCOPED_TRACE(enable3D ? "device" : "software");
+    qrvtest::EffectBenchOptions options;
+    options.enable3D = enable3D;
+    for (const auto& [id, entry] : entries) {
+      const std::uint32_t index = static_cast<std::uint32_t>(id) & 0xFFF;
+      (static_cast<std::uint32_t>(id) >> 12 == 6 ? options.effectEntries
+                                                 : options.systemEntries)[index] = entry.data;
+    }
+    EffectBench bench(options);
+    EventSceneSequence2 sequence;
+    sequence.Start(kSeq2Clock);
+    const Track3D& camera = sequence.CameraTrack();
+    EXPECT_EQ(camera.FrameCount(), qrvtools::kSampleFlightFrames);
+    EXPECT_EQ(sequence.ViewPicture().width, 512);
+    EXPECT_EQ(sequence.ViewPicture().height, 320);
+    FlightListSpy spy;
+    std::size_t sphereLists = 0;
+    for (float t = 0; t < qrvtools::kSampleFlightFrames + 70; t += 1.0f) {
+      spy.lists.clear();
+      sequence.DrawBeforeMap(Seq2At(t), kSeq2Clock);
+      sequence.DrawLast(Seq2At(t), kSeq2Clock);
+      ASSERT_TRUE(Seq2AllFinite(spy.lists)) << "t = " << t;
+      for (const auto& list : spy.lists) {
+        if (list.head.texture != (enable3D ? -1 : 0) && list.entry != "DrawLines") ++sphereLists;
+      }
+    }
+    EXPECT_GT(sphereLists, 0u);
   }
 }
 
