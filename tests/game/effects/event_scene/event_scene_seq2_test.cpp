@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -249,6 +250,30 @@ TEST(Seq2StarsTest, ARisingCameraAddsAdvancingStarsAndAFallingOneStreaks) {
   }
 }
 
+TEST(Seq2StarsTest, ABackSurfaceThatCannotBeLockedShowsNoStars) {
+  FlightData data;
+  data.fromHeight = data.toHeight = 40;
+  data.sphereFrames = 0;  // the spheres go through the screen library, which locks on its own
+  Seq2Run run(data, false);
+  run.Start();
+  run.Frame(1);
+  LockInfo lock{};
+  ASSERT_TRUE(ScreenTable.Lock(ScreenHandles.back, &lock));
+  for (std::uint32_t y = 0; y < lock.height; ++y) {
+    std::fill(lock.bits + y * lock.pitch, lock.bits + y * lock.pitch + lock.width, 0x1234);
+  }
+  ScreenTable.Unlock(&lock);
+  const std::vector<std::uint16_t> filled = run.bench.BackPixels(kSeq2View);
+  run.bench.FailLocksOf(ScreenHandles.back);
+  run.Frame(2);
+  run.Frame(3);
+  run.bench.FailLocksOf(nullptr);
+  EXPECT_EQ(run.bench.BackPixels(kSeq2View), filled);
+  EXPECT_EQ(run.sequence->Stars().LiveCount(), 256);
+  run.Frame(4);
+  EXPECT_NE(run.bench.BackPixels(kSeq2View), filled);
+}
+
 TEST(Seq2StarsTest, EarlyStreakTailsLieBehindTheirHeads) {
   // The camera falls at t = 100, where the length's curve would be negative.
   FlightData data;
@@ -446,6 +471,7 @@ TEST(Seq2CurtainTest, DrawnAfterTheFlightAndFadedAfterForty) {
     FlightListSpy spy;
     run.sequence->DrawLast(Seq2At(101), kSeq2Clock);
     EXPECT_TRUE(Seq2Lists(spy, "DrawPrimitives", 2).empty());
+    std::vector<std::uint32_t> peaks;
     for (const float x : {0.0f, 20.0f, 45.0f, 59.5f}) {
       spy.lists.clear();
       run.sequence->DrawLast(Seq2At(102 + x), kSeq2Clock);
@@ -459,11 +485,18 @@ TEST(Seq2CurtainTest, DrawnAfterTheFlightAndFadedAfterForty) {
       for (const D3DTLVERTEX& v : curtain[0].vertices) {
         brightest = std::max(brightest, v.color & 0xFF);
       }
+      peaks.push_back(brightest);
       if (rows == 1) {
         EXPECT_EQ(brightest, 0u);
       } else if (x < 40) {
         EXPECT_GT(brightest, 0u);
       }
+    }
+    // The same columns at x = 20 and x = 45 (now / 512 differs by 25 of 32): the fade shows
+    // as a dimmer peak once x passes 40, and almost nothing is left just before 60.
+    if (rows != 1) {
+      EXPECT_LT(peaks[3], peaks[1]);
+      EXPECT_LE(peaks[3], peaks[1] / 8);
     }
     spy.lists.clear();
     run.sequence->DrawLast(Seq2At(162), kSeq2Clock);
