@@ -19,12 +19,11 @@ const std::string kFlightCode =
     "fly: SendEffectMessage 13, 2, 0, 0, 0\n Return\n"
     "arm: SendEffectMessage 13, 3, 0, 0, 0\n Return\n";
 
-void ExpectTheFlightPlays(FlightScript& scene, qrvtest::EffectBench& bench, Game& game) {
-  EXPECT_EQ(game.pictureView, nullptr);
-  (void)scene;
-  bench.RunFrames(1);
-  // The camera falls through the sample's picture: the view narrows from the whole picture.
+// The message opened the picture view; the camera falls through the sample's picture, so the
+// view narrows from the whole picture.
+void ExpectTheFlightPlays(qrvtest::EffectBench& bench, Game& game) {
   EXPECT_NE(game.pictureView, nullptr);
+  bench.RunFrames(1);
   EXPECT_EQ(game.pictureRect[0], 0);
   EXPECT_EQ(game.pictureRect[2], 512);
   bench.RunFrames(240);
@@ -39,7 +38,7 @@ TEST_F(FlightScript, TheMapsEventSceneFliesOnTheScriptsMessage) {
   bench().RunFrames(1);
   EXPECT_EQ(game().pictureView, nullptr);
   RunScript(0);
-  ExpectTheFlightPlays(*this, bench(), game());
+  ExpectTheFlightPlays(bench(), game());
   // Another sequence takes over; a second flight starts again from the whole picture.
   RunScript(1);
   bench().RunFrames(2);
@@ -56,7 +55,7 @@ TEST_F(FlightScript, AddEffectMakesOneThatFliesToo) {
         {"fly", "arm"}, ScriptSceneOptions{1, true, true});
   if (effectCount() == 0) GTEST_SKIP() << "the event scene is not in the factory yet";
   RunScript(0);
-  ExpectTheFlightPlays(*this, bench(), game());
+  ExpectTheFlightPlays(bench(), game());
 }
 
 }  // namespace
