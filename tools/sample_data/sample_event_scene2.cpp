@@ -91,7 +91,7 @@ std::vector<std::uint8_t> ViewPicture() {
   return BuildImage(image);
 }
 
-// The curtain's colours: columns run through the hues, rows fade from white at the bottom.
+// The curtain's colours: columns run through the hues, rows fade toward the top.
 std::vector<std::uint8_t> CurtainColours() {
   ImageResource image;
   image.width = 32;
@@ -99,11 +99,12 @@ std::vector<std::uint8_t> CurtainColours() {
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 32; ++x) {
       const double hue = x / 32.0 * 6.283185307179586;
-      const int r = static_cast<int>(16 + 15 * std::cos(hue));
-      const int g = static_cast<int>(16 + 15 * std::cos(hue - 2.0943951));
-      const int b = static_cast<int>(16 + 15 * std::cos(hue + 2.0943951));
-      const int w = y;  // 0 at the top .. 15 at the bottom
-      image.pixels.push_back(Rgb(r + w, g + w, b + w));
+      // Added over the scene, so kept dim: brightest at the bottom, fading upward.
+      const double level = (y + 1) / 16.0;
+      const int r = static_cast<int>((8 + 7 * std::cos(hue)) * level);
+      const int g = static_cast<int>((8 + 7 * std::cos(hue - 2.0943951)) * level);
+      const int b = static_cast<int>((8 + 7 * std::cos(hue + 2.0943951)) * level);
+      image.pixels.push_back(Rgb(r, g, b));
     }
   }
   return BuildImage(image);

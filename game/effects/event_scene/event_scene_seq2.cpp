@@ -11,7 +11,6 @@
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
-#include "game/core/graphics/sync_rects.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
@@ -24,7 +23,10 @@ constexpr std::int32_t kStarsAtStart = 256;
 // Track frames: one per 512 units of frame counter A.
 constexpr float kClockPerFrame = 512.0f;
 constexpr float kFallStart = 210.0f;
-constexpr std::uint32_t kSphereColour = 0xFFFFFF;
+// White at full alpha: the blend flag stays set after the spheres, and the device weighs every
+// texel by the vertex alpha, so a colour without alpha would draw nothing there.
+constexpr std::uint32_t kSphereColour = 0xFFFFFFFF;
+constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::int32_t kRingSegments = 24;
 
 std::int32_t Trunc(double v) {
@@ -65,9 +67,8 @@ float CameraHeight(const Track3D& track, float t) {
   return position.y;
 }
 
-// The sequence whose mesh the face callbacks draw.
+// What the textured face callback needs of the sequence.
 struct FaceOwner {
-  const EventSceneSequence2* sequence;
   const MeshUV* uv;
   float atlasU;
   float atlasV;
@@ -275,7 +276,8 @@ void EventSceneSequence2::FlatFace(Mesh3D& mesh, MeshInstance& instance, std::in
   // A face of fewer than three corners is no triangle; a larger one gives its first three.
   if (f.cornerCount < 3 || !Fits(batch, 3, 1)) return;
   if (f.material < 0 || f.material >= mesh.MaterialCount()) return;
-  const std::uint32_t colour = Mesh3D::ShadeFace(instance, normal, mesh.materials[f.material]);
+  const std::uint32_t colour =
+      kOpaque | Mesh3D::ShadeFace(instance, normal, mesh.materials[f.material]);
   std::int32_t corners[3];
   for (std::int32_t c = 0; c < 3; ++c) {
     corners[c] = batch.AddVertex(instance.transformed[mesh.indices[f.firstIndex + c]], colour);
@@ -311,7 +313,7 @@ void EventSceneSequence2::DrawSpheres(PrimitiveBatch& batch, float t) {
       atlasU_ = kAtlas[i][0];
       atlasV_ = kAtlas[i][1];
     }
-    FaceOwner owner{this, uvB_, atlasU_, atlasV_};
+    FaceOwner owner{uvB_, atlasU_, atlasV_};
     MeshInstance instance{};
     instance.batch = &batch;
     instance.translation = position;

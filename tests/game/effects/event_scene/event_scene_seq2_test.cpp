@@ -344,6 +344,40 @@ TEST(Seq2SpheresTest, CullingAtlasQuartersAndTheRing) {
   }
 }
 
+TEST(Seq2SpheresTest, SpheresAndTheFallingMeshShowOnBothPaths) {
+  for (const bool enable3D : {false, true}) {
+    SCOPED_TRACE(enable3D ? "device" : "software");
+    std::uint64_t sums[2][2] = {};
+    for (const int spheres : {0, 1}) {
+      FlightData data;
+      data.cameraFrames = 300;
+      data.sphereFrames = spheres != 0 ? 300 : 0;
+      data.spheres = {{60, -300, 0}};
+      Seq2Run run(data, enable3D);
+      run.Start();
+      run.sequence->DrawLast(Seq2At(5), kSeq2Clock);
+      sums[spheres][0] = run.bench.BackChecksum(kSeq2View);
+      // The falling mesh in a frame after the spheres left the blend flag set.
+      run.sequence->DrawLast(Seq2At(240), kSeq2Clock);
+      sums[spheres][1] = run.bench.BackChecksum(kSeq2View);
+    }
+    EXPECT_NE(sums[1][0], sums[0][0]);
+    EXPECT_NE(sums[1][1], sums[1][0]);
+    EXPECT_NE(sums[0][1], sums[0][0]);
+  }
+  // The sphere's and the mesh's vertices are opaque.
+  FlightData data;
+  data.spheres = {{60, -300, 0}};
+  Seq2Run run(data, true);
+  run.Start();
+  FlightListSpy spy;
+  run.sequence->DrawLast(Seq2At(240), kSeq2Clock);
+  ASSERT_FALSE(spy.lists.empty());
+  for (const auto& list : spy.lists) {
+    for (const D3DTLVERTEX& v : list.vertices) EXPECT_EQ(v.color >> 24, 0xFFu) << list.entry;
+  }
+}
+
 TEST(Seq2SpheresTest, ATextureOtherThan256SquareDrawsNoSoftwareSpheres) {
   FlightData data;
   data.textureSize = 128;
