@@ -20,6 +20,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_effects.h"
+#include "tools/sample_data/sample_event_scene2.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
@@ -165,6 +166,7 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(SampleWorldPicture());
   entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
   AddSampleLayeredMapEntries(entries);
+  AddSampleEventScene2SystemEntries(entries);
   return entries;
 }
 

@@ -123,6 +123,9 @@ void AddSampleEventScene2Entries(std::map<FileId, ArchiveEntry>& entries) {
   gold.blue = 90;
   entries[kSampleFlightFallingMeshFile] =
       ArchiveEntry::Packed(BuildMesh(Scaled(TetrahedronMesh(gold), 24)));
+}
+
+void AddSampleEventScene2SystemEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSampleFlightViewPictureFile] = ArchiveEntry::Packed(ViewPicture());
   entries[kSampleFlightCurtainFile] = ArchiveEntry::Packed(CurtainColours());
 }

@@ -21,6 +21,9 @@ inline constexpr FileId kSampleFlightCurtainFile = 0x102A;
 inline constexpr int kSampleFlightFrames = 300;
 inline constexpr int kSampleFlightSphereFrames = 280;
 
+// The EFFECT.dat files, with the sample's other effect entries.
 void AddSampleEventScene2Entries(std::map<FileId, ArchiveEntry>& entries);
+// The two SYSTEM.dat pictures, with the sample's system entries.
+void AddSampleEventScene2SystemEntries(std::map<FileId, ArchiveEntry>& entries);
 
 }  // namespace qrvtools

@@ -81,7 +81,7 @@ TEST(SampleEffects, ThePondLoopsThroughThreeFramesChangingOnlyItsWater) {
 TEST(SampleEffects, TheSampleGameHoldsTheEffectEntriesAtTheirIndices) {
   std::map<FileId, qrvtools::ArchiveEntry> expected;
   qrvtools::AddSampleEffectEntries(expected);
-  ASSERT_EQ(expected.size(), 22u);
+  ASSERT_EQ(expected.size(), 20u);
 
   qrvtest::TempFolder temp;
   qrvtools::WriteSampleGame(temp.Path(), QRV_SAMPLE_SOURCE_DIR);

@@ -642,6 +642,7 @@ TEST(Seq2PathsTest, BothPathsDrawTheSameRunAlikeInBothLayouts) {
 TEST(Seq2SampleTest, TheSampleFlightPlaysWithinItsLimits) {
   std::map<FileId, qrvtools::ArchiveEntry> entries;
   qrvtools::AddSampleEventScene2Entries(entries);
+  qrvtools::AddSampleEventScene2SystemEntries(entries);
   for (const bool enable3D : {false, true}) {
     SCOPED_TRACE(enable3D ? "device" : "software");
     qrvtest::EffectBenchOptions options;
