@@ -173,6 +173,10 @@ void StarField::DrawStreaks(float height, float t, bool use3D) {
   auto* vertices = static_cast<D3DTLVERTEX*>(block.Get());
   std::int32_t used = 0;
   for (Star& star : pool_) {
+    if (!(star.z - height < -1.0f)) {
+      pool_.Free(&star);
+      continue;
+    }
     const float reach =
         FarBound(static_cast<float>(Trunc(star.x)), static_cast<float>(Trunc(star.y)));
     // The tail never reaches the camera plane, so its projection stays finite and in front.

@@ -110,6 +110,7 @@ TEST(StarsTest, StarsReachingTheCameraAreFreedUnplotted) {
       EXPECT_LE(changed, 1);
       EXPECT_EQ(bench.BackPixels(RECT{264, 172, 265, 173})[0], 0xFFFF);
     } else {
+      EXPECT_EQ(stars.LiveCount(), 1);
       for (const auto& list : spy.lists) {
         for (const D3DTLVERTEX& v : list.vertices) {
           EXPECT_TRUE(std::isfinite(v.sx) && std::isfinite(v.sy));
