@@ -45,6 +45,7 @@
 #include "game/core/world/actor_links.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
+#include "game/effects/event_scene/event_scene_seq1.h"
 #include "game/effects/event_scene/event_scene_seq2.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
@@ -54,6 +55,7 @@
 #include "game/effects/lighting/chip_light_effect.h"
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/gradient_sprite_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
@@ -63,7 +65,11 @@
 #include "game/effects/support/spline.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
+#include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/map_cover.h"
@@ -83,6 +89,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_effects.h"
+#include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
@@ -807,6 +814,68 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t time_ = 0;
 };
 
+// Effects 19 and 30 over the busy sorted frame (24 sprites), each made for its own run and given
+// back to the arena afterwards. The storm: the view over the whole cloud band (448 cloud nodes)
+// with 32 bolts alive at spread ages besides the ones it strikes. The disc: held at its full
+// radius (stage 2) over a base texture, with the leading actors put again.
+enum class StormDiscCase { kStorm, kDisc };
+
+void BM_StormDiscFrame(benchmark::State& state, StormDiscCase which) {
+  BuildSineTable();
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  game->scene = &map;
+  game->sceneKind = 1;
+  std::vector<std::uint16_t> base(16 * 256);
+  for (std::size_t i = 0; i < base.size(); ++i)
+    base[i] = static_cast<std::uint16_t>(i * 37 & 0x7FFF);
+  SceneEffect* effect = nullptr;
+  if (which == StormDiscCase::kStorm) {
+    map.SetScroll(32 * 16, 0);
+    auto* storm = ArenaNew<ColourTableEffect>(SceneEffectParams{});
+    storm->Prepare();
+    for (int i = 0; i < 32; ++i) {
+      ColourTableEffect::Bolt* bolt = storm->Bolts().Take();
+      *bolt = ColourTableEffect::Bolt{game->state->Time - 256u * static_cast<std::uint32_t>(i),
+                                      560 + 13 * i, 0, 64, 240};
+    }
+    effect = storm;
+  } else {
+    map.SetLayerSource(0, base.data());
+    auto* disc = ArenaNew<TimedShadeEffect>(SceneEffectParams{});
+    disc->Start();
+    disc->Prepare();
+    EffectMessageData data{};
+    data.word[0] = 2;
+    disc->Message(TimedShadeEffect::kSetMessage, data);
+    effect = disc;
+  }
+  map.ResetCaches();
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    game->state->Time += 256;
+    game->frameCounterB += 256;
+    gSorted->Frame(24, step, [&] { effect->DrawAfterActors(); });
+  }
+  map.ResetLayers();
+  map.SetScroll(16 * 16, 8 * 16);
+  map.ResetCaches();
+  game->sceneKind = kind;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_StormDiscFrame, storm, StormDiscCase::kStorm)
+    ->Name("BM_EffectFrame/storm")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StormDiscFrame, disc, StormDiscCase::kDisc)
+    ->Name("BM_EffectFrame/disc")
+    ->Unit(benchmark::kMicrosecond);
+
 // Made for its own run and given back to the arena afterwards: the fixtures that live through
 // the whole program already fill most of the game's fixed arena.
 void BM_LitEffectFrame(benchmark::State& state, LitCase which) {
@@ -1354,6 +1423,74 @@ void AddArmEntries(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
       qrvtools::ArchiveEntry::Packed(qrvtools::BuildPatterns(patterns));
 }
 
+// Effect 32's sequence 1 over the busy sorted frame (24 sprites, the game's actors): the
+// sample's three spheres with their full 17-sample tubes half-way through the run (its busiest
+// moment), sorted with the actors and drawn in software or on the device.
+class EventSeq1Bench : public SortedBench {
+ public:
+  EventSeq1Bench() {
+    WithSeq1Scene(false, [this] { sequence_.Start(0); });
+  }
+
+  // Whether the sequence drew the frame.
+  bool Frame(int step, bool device) {
+    bool drawn = false;
+    WithSeq1Scene(device, [&] {
+      map_->BuildBaseLayer();
+      for (int i = 0; i < 24; ++i) {
+        const int x = 64 + (i % 6) * 72 + (step + i) % 16;
+        const int y = 96 + (i / 6) * 64;
+        map_->PutChip(map_->scrollX + x, map_->scrollY + y, 40 + 16 * (i / 6), i % 3 == 0 ? 12 : 0,
+                      0, 0, &Sprites(), i % 4, 0, nullptr, 0, 0);
+      }
+      ComposeAndCopy();
+      std::int32_t phase = 1;
+      const std::uint32_t now =
+          EventSceneSequence1::kDuration / 2 + static_cast<std::uint32_t>(step % 2);
+      drawn = sequence_.DrawActors(Game::Instance()->actors, 0, 0, now, 0, phase);
+      if (device) ScreenTable.EndScene(ScreenHandles.screen);
+    });
+    return drawn;
+  }
+
+ private:
+  template <class Body>
+  void WithSeq1Scene(bool device, Body body) {
+    Game* game = Game::Instance();
+    if (game == nullptr) return;
+    ::Map* const shown = game->scene;
+    const std::uint32_t kind = game->sceneKind;
+    const bool enable3D = Settings.EnableDirect3D;
+    game->scene = map_;
+    game->sceneKind = 1;
+    Settings.EnableDirect3D = device;
+    body();
+    Settings.EnableDirect3D = enable3D;
+    game->sceneKind = kind;
+    game->scene = shown;
+  }
+
+  EventSceneSequence1 sequence_;
+};
+
+void BM_EventSeq1Frame(benchmark::State& state, bool device) {
+  void* const mark = ArenaAlloc(0);
+  {
+    EventSeq1Bench bench;
+    int step = 0;
+    int drawn = 0;
+    for (auto _ : state) drawn += bench.Frame(++step, device) ? 1 : 0;
+    state.counters["drawn"] = step > 0 ? static_cast<double>(drawn) / step : 0.0;
+  }
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, soft, false)
+    ->Name("BM_EffectFrame/event_seq1_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EventSeq1Frame, device, true)
+    ->Name("BM_EffectFrame/event_seq1_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // The world map view's part of a frame: the ring brought up to date and copied to the back
 // buffer in its four pieces; still, scrolled a pixel a frame, and drawn whole.
 enum class WorldCase { kStill, kScrollPixel, kFull };
@@ -1792,6 +1929,49 @@ BENCHMARK_CAPTURE(BM_EventSeq2Frame, soft, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EventSeq2Frame, device, true)
     ->Name("BM_EffectFrame/event_seq2_3d")
+    // The water surface over the layered map in stage 4, its grid in place of the map's layer, with
+    // all sixteen ring sources sending at once: the clock jumps so that every ring has gone one
+    // frame before the next sending, so 28 frames of 29 draw the grid, 16 rings, the droplets and
+    // the shafts around actor 0.
+    void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const std::uint32_t flags = game->mapEffectFlags;
+  game->scene = &gLayered->Map();
+  Settings.EnableDirect3D = device;
+  auto* fx = ArenaNew<GridWaveEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData start{};
+  start.word[0] = game->actorCount > 0 ? 0 : -1;
+  start.word[3] = 4;
+  fx->Message(GridWaveEffect::kStartMessage, start);
+  // Past the longest delay: every source sends in the first frame.
+  game->state->Time += 76 * 256;
+  constexpr std::uint32_t kCycle = 29;
+  constexpr std::uint32_t kLastStep = 0x4800 - (kCycle - 1) * 256;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    game->state->Time += step % kCycle == kCycle - 1 ? kLastStep : 256;
+    ++step;
+    fx->DrawAfterMap();
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  game->mapEffectFlags = flags;
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
+    ->Name("BM_EffectFrame/water_surface_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
+    ->Name("BM_EffectFrame/water_surface_3d")
     ->Unit(benchmark::kMicrosecond);
 
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
@@ -2137,6 +2317,74 @@ void BM_SpriteChainFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteChainFrame)->Name("BM_EffectFrame/chains")->Unit(benchmark::kMicrosecond);
 
+// Effects 25 and 22 over the busy sorted frame (24 sprites), with the sample's chips. Snow: all
+// 64 flakes falling, their overlay sprites drawn by the game over the composed frame. Wisps:
+// four wisps with their trails, and the arc pool kept full (64 arcs of spread ages, 18
+// triangles each) in the tile lists.
+enum class FlakesWispsCase { kSnow, kWisps };
+
+void BM_FlakesWispsFrame(benchmark::State& state, FlakesWispsCase which) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) {
+    state.SkipWithError("no game object");
+    return;
+  }
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const std::uint32_t kind = game->sceneKind;
+  const std::uint32_t time = game->state->Time;
+  game->scene = &map;
+  game->sceneKind = 1;
+  map.ResetCaches();
+  int step = 0;
+  if (which == FlakesWispsCase::kSnow) {
+    auto* snow = ArenaNew<FallingParticleEffect>(SceneEffectParams{});
+    EffectMessageData count;
+    count.word[0] = FallingParticleEffect::kFlakes;
+    snow->Message(FallingParticleEffect::kCountMessage, count);
+    snow->Prepare();
+    for (auto _ : state) {
+      game->state->Time += 256;
+      snow->DrawBeforeMap();
+      gSorted->Frame(24, ++step);
+      LockInfo back{};
+      if (ScreenTable.Lock(ScreenHandles.back, &back)) {
+        game->DrawOverlay(&back, snow->Sprites(), FallingParticleEffect::kFlakes);
+        ScreenTable.Unlock(&back);
+      }
+    }
+    state.counters["flakes"] = snow->LiveCount();
+    game->RemoveOverlay(snow->Sprites());
+  } else {
+    auto* wisps = ArenaNew<GradientSpriteEffect>(SceneEffectParams{});
+    wisps->Prepare();
+    for (auto _ : state) {
+      game->state->Time += 256;
+      const std::uint32_t now = game->state->Time;
+      for (int i = 0; wisps->Arcs().LiveCount() < GradientSpriteEffect::kArcNodes; ++i) {
+        wisps->AddArcs(map.scrollX + 48 + (i * 97) % 420, map.scrollY + 48 + (i * 61) % 230,
+                       now - 256 * static_cast<std::uint32_t>((step + i) % 110));
+      }
+      ++step;
+      gSorted->Frame(24, step, [&] { wisps->DrawAfterMap(); });
+    }
+    state.counters["arcs"] = wisps->Arcs().LiveCount();
+    state.counters["trails"] = wisps->Trails().LiveCount();
+  }
+  game->state->Time = time;
+  game->sceneKind = kind;
+  game->scene = shown;
+  map.ResetCaches();
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_FlakesWispsFrame, snow, FlakesWispsCase::kSnow)
+    ->Name("BM_EffectFrame/snow")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FlakesWispsFrame, wisps, FlakesWispsCase::kWisps)
+    ->Name("BM_EffectFrame/wisps")
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_FramePeriod60Hz(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(1.0 / 60);
 }
@@ -2249,6 +2497,7 @@ int main(int argc, char** argv) {
   entries[0x6012] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildGroundPatterns());
   AddMarkerLinesEntries(entries);
   AddLitEffectEntries(entries);
+  qrvtools::AddSampleEventScene1Entries(entries);
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
   ArenaInit();
@@ -2316,6 +2565,14 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
         {"BM_EffectFrame/event_seq2_soft", "32 flight, 1,000 stars, software", kGoal},
         {"BM_EffectFrame/event_seq2_3d", "32 flight, 1,000 stars, device", kGoal},
+        {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},
+        {"BM_EffectFrame/disc", "30 spreading disc, full radius", kGoal},
+        {"BM_EffectFrame/event_seq1_soft", "32 event scene 1, software", kGoal},
+        {"BM_EffectFrame/event_seq1_3d", "32 event scene 1, device", kGoal},
+        {"BM_EffectFrame/water_surface_soft", "11 water surface, stage 4, software", kGoal},
+        {"BM_EffectFrame/water_surface_3d", "11 water surface, stage 4, device", kGoal},
+        {"BM_EffectFrame/snow", "25 falling particles, 64 flakes", kGoal},
+        {"BM_EffectFrame/wisps", "22 wisps, trails and 64 arcs", kGoal},
         {"BM_SplineEval", "30-point spline, 1,000 evaluations", "BM_LineEval"},
     };
     qrvbench::RatioReporter reporter("field frame / the 1,000 us goal", comparisons);

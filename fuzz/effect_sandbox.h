@@ -245,6 +245,9 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
   entries[0x603C] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChainLinkSheet(0x7FFF, 0x4210));
   entries[0x603D] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashChips(0x03FF));
   entries[0x603E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildSplashPatterns());
+  // The water surface's texture and its droplet chips.
+  entries[0x600D] = qrvtools::ArchiveEntry::Packed(Image(256, 256, 24));
+  entries[0x600E] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildChips(chips));
 }
 
 struct Sandbox {
@@ -262,6 +265,14 @@ struct Sandbox {
     for (FileId id = qrvtools::kLastSystemSound + 1; id <= 0x706F; ++id) {
       if (entries.count(id) == 0)
         entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
+    }
+    // The event scene's files until the sample has them: entries the event_scene target
+    // replaces must exist.
+    for (FileId id = 0x6015; id <= 0x6020; ++id) {
+      if (entries.count(id) == 0) entries[id] = qrvtools::ArchiveEntry::Packed({0x00});
+    }
+    for (const FileId id : {FileId{0x1029}, FileId{0x102A}}) {
+      if (entries.count(id) == 0) entries[id] = qrvtools::ArchiveEntry::Packed({0x00});
     }
     entries[0x6045] = qrvtools::ArchiveEntry::Packed(Image(16, 16, 32));
     entries[0x6046] = qrvtools::ArchiveEntry::Packed(GlowRows());
@@ -299,35 +310,59 @@ struct Sandbox {
     game->SetMode(kModeField);
   }
 
-  // EFFECT.dat with entry `index` holding `bytes` (packed), and the tables read again. The
-  // archive as built stays as it was; the entry is spliced into a copy, and the offsets after it
-  // move by the change in size.
+  // EFFECT.dat with entry `index` holding `bytes` (packed), and the tables read again.
   void ReplaceEffectEntry(std::uint32_t index, const std::vector<std::uint8_t>& bytes) {
-    const std::vector<std::uint8_t> chain = qrvtools::Pack(bytes, qrvtools::PackOptions{});
-    const std::vector<std::uint8_t>& base = archiveBytes[kEffectArchive];
-    const auto offsetAt = [&base](std::uint32_t i) {
+    ReplaceEntries({{MakeFileId(kEffectArchive, index), bytes}});
+  }
+
+  // Each entry holding its bytes (packed), and the tables read again. The archives as built stay
+  // as they were; the entries are spliced into copies, and the offsets after each move by the
+  // change in size. An archive spliced before that no entry names now is put back as built.
+  void ReplaceEntries(const std::map<FileId, std::vector<std::uint8_t>>& replaced) {
+    for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
+      bool touched = false;
+      for (const auto& [id, bytes] : replaced) {
+        if (ArchiveOf(id) != archive) continue;
+        if (!touched) spliced[archive] = archiveBytes[archive];
+        touched = true;
+        Splice(spliced[archive], IndexOf(id), qrvtools::Pack(bytes, qrvtools::PackOptions{}));
+      }
+      if (touched) {
+        archiveFiles.Put(archivePaths[archive], spliced[archive]);
+      } else if (splicedIn[archive]) {
+        archiveFiles.Put(archivePaths[archive], archiveBytes[archive]);
+      }
+      splicedIn[archive] = touched;
+    }
+    Require(LoadArchiveTables());
+  }
+
+  static void Splice(std::vector<std::uint8_t>& archive, std::uint32_t index,
+                     const std::vector<std::uint8_t>& chain) {
+    const auto offsetAt = [&archive](std::uint32_t i) {
       const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
-      return std::uint32_t{base[at]} | std::uint32_t{base[at + 1]} << 8 |
-             std::uint32_t{base[at + 2]} << 16 | std::uint32_t{base[at + 3]} << 24;
+      return std::uint32_t{archive[at]} | std::uint32_t{archive[at + 1]} << 8 |
+             std::uint32_t{archive[at + 2]} << 16 | std::uint32_t{archive[at + 3]} << 24;
     };
-    const std::uint32_t count = std::uint32_t{base[kArchiveCountOffset]} |
-                                std::uint32_t{base[kArchiveCountOffset + 1]} << 8;
+    const std::uint32_t count = std::uint32_t{archive[kArchiveCountOffset]} |
+                                std::uint32_t{archive[kArchiveCountOffset + 1]} << 8;
     Require(index < count);
     const std::uint32_t begin = offsetAt(index);
     const std::uint32_t end = offsetAt(index + 1);
-    std::vector<std::uint8_t>& out = effectArchive;
-    out.assign(base.begin(), base.begin() + begin);
-    out.insert(out.end(), chain.begin(), chain.end());
-    out.insert(out.end(), base.begin() + end, base.end());
+    std::vector<std::uint32_t> moved;
     for (std::uint32_t i = index + 1; i <= count; ++i) {
-      const auto moved = static_cast<std::uint32_t>(begin + chain.size() + (offsetAt(i) - end));
+      moved.push_back(static_cast<std::uint32_t>(begin + chain.size() + (offsetAt(i) - end)));
+    }
+    std::vector<std::uint8_t> tail(archive.begin() + end, archive.end());
+    archive.resize(begin);
+    archive.insert(archive.end(), chain.begin(), chain.end());
+    archive.insert(archive.end(), tail.begin(), tail.end());
+    for (std::uint32_t i = index + 1; i <= count; ++i) {
       for (int b = 0; b < 4; ++b) {
-        out[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
-            static_cast<std::uint8_t>(moved >> 8 * b);
+        archive[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
+            static_cast<std::uint8_t>(moved[i - index - 1] >> 8 * b);
       }
     }
-    archiveFiles.Put(archivePaths[kEffectArchive], out);
-    Require(LoadArchiveTables());
   }
 
   // A fresh scene of `kind` with its map, as the scene loader leaves it.
@@ -375,11 +410,12 @@ struct Sandbox {
   std::vector<std::uint8_t> layeredComposites;
   std::vector<std::uint8_t> layeredMap;
   Game* game = nullptr;
-  // The archive files as built, their paths as the game names them, and the copy of EFFECT.dat
-  // an entry was last spliced into (kept, so that its room is reused).
+  // The archive files as built, their paths as the game names them, and the copies entries were
+  // last spliced into (kept, so that their room is reused).
   std::vector<std::uint8_t> archiveBytes[kArchiveCount];
   std::string archivePaths[kArchiveCount];
-  std::vector<std::uint8_t> effectArchive;
+  std::vector<std::uint8_t> spliced[kArchiveCount];
+  bool splicedIn[kArchiveCount] = {};
   MemoryArchiveSource archiveFiles;
 };
 

@@ -60,6 +60,11 @@ constexpr std::int32_t kEffectTypes[] = {
     2,   // sprite list
     3,   // actor chip animation
     27,  // sprite chains
+    19,  // storm sky
+    30,  // spreading disc
+    11,  // water surface
+    25,  // falling particles
+    22,  // wandering wisps
 };
 constexpr std::size_t kEffectTypeCount = sizeof kEffectTypes / sizeof kEffectTypes[0];
 

@@ -33,6 +33,11 @@ enum TypeIndex : std::uint8_t {
   kSpriteList,
   kActorAnim,
   kSpriteChains,
+  kStorm,
+  kDisc,
+  kWaterSurface,
+  kFallingParticles,
+  kWisps,
   kTypeCount,
 };
 // The indices of the target's table of message ids.
@@ -193,6 +198,11 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       "steam",
       "actor",
       "chains",
+      "storm",
+      "disc",
+      "water",
+      "flakes",
+      "wisps",
   };
   // clang-format on
   static_assert(std::size(types) == kTypeCount);
@@ -215,6 +225,13 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
         if (type == kCloudLayer) input.Message(kMsg273).Message(kMsg272, 4096);
         if (type == kSkyLight) input.Message(kMsg276).Message(kMsg276).Message(kMsg276);
         if (type == kLightPresets) input.RawMessage(266, 2, 0);
+        if (type == kDisc) input.RawMessage(282, 2, 0);
+        // Started on the leader, then moved on to the stage with ring sources.
+        if (type == kWaterSurface) {
+          input.RawMessage(262, 0, 0).RawMessage(263, 0, 0).RawMessage(263, 0, 0);
+          input.RawMessage(263, 0, 0);
+        }
+        if (type == kFallingParticles) input.RawMessage(274, 64, 0);
         input.Frames(4);
         write(std::string(types[type]) + "-" + kinds[kind] + (device ? "-device" : "-soft"), input);
       }
@@ -409,6 +426,33 @@ void WriteSceneEffectsSeeds(const std::filesystem::path& folder) {
       .Actors({{12, 9, 1, 1, 0, 0}, {13, 10, 3, 1, 0, 0}, {40, 40, 0, 0x4001, 0, 0}});
   marked(zones, 0xE0).Frames(1).ActorField(0, 0, 30).Frames(1).ActorField(1, 2, -7).Frames(2);
   write("ground-zones", zones);
+
+  // Flakes asked for in numbers far beyond the pool and below zero, through a pause of hours
+  // (a strong wind), and after them a message the effects later in the list must still see.
+  write("flakes-counts-wind", Input(3, false)
+                                  .Effects({{kFallingParticles, {}}, {kLightMap, kLightParams}})
+                                  .Actors({kLeader})
+                                  .RawMessage(274, 2'147'483'647, 0)
+                                  .Frames(2)
+                                  .Jump(0xFFFF'0000u)
+                                  .Frames(2, 60'000)
+                                  .RawMessage(274, -5, 0)
+                                  .Frames(2)
+                                  .RawMessage(13, 1, 0));
+  // Wisps under the light map with the leader in the middle of the view, moved about, hidden
+  // and shown, and a script's message 8.
+  write("wisps-lit-leader", Input(1, false)
+                                .Effects({{kWisps, {}}, {kLightMap, kLightParams}})
+                                .Actors({{260, 180, 0, 0, 256, -256}})
+                                .Frames(4, 1024)
+                                .ActorField(0, 3, 300)
+                                .Frames(4, 4096)
+                                .ActorField(0, 6, 0x80)
+                                .Frames(2)
+                                .ActorField(0, 6, 0)
+                                .Jump(0x8000'0000u)
+                                .Frames(2)
+                                .Message(kMsg8, 0x7FFF'0000, 16));
 }
 
 }  // namespace

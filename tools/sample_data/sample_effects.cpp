@@ -10,6 +10,9 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_event_scene2.h"
+#include "tools/sample_data/sample_flakes_wisps.h"
+#include "tools/sample_data/sample_storm.h"
+#include "tools/sample_data/sample_water_surface.h"
 
 namespace qrvtools {
 namespace {
@@ -324,6 +327,9 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
       ArchiveEntry::Packed(BuildChainLinkSheet(Rgb(17, 11, 5), Rgb(19, 19, 21)));
   entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
   entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
+  AddSampleStormEntries(entries);
+  AddSampleWaterSurfaceEntries(entries);
+  AddSampleFlakesWispsEntries(entries);
   AddSampleEventScene2Entries(entries);
 }
 

@@ -224,6 +224,9 @@ std::int32_t PrimitiveBatch::AddVertex(const Vector3& position, std::uint32_t co
   v.y = position.y;
   v.z = position.z;
   v.colour = colour;
+  // An untextured vertex: its texture position is 0, never what the block held before.
+  v.u = 0;
+  v.v = 0;
   return usedVertices++;
 }
 

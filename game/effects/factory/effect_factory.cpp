@@ -13,6 +13,7 @@
 #include "game/effects/lighting/light_map.h"
 #include "game/effects/lighting/map_light_preset_effect.h"
 #include "game/effects/sprites/actor_chip_anim_effect.h"
+#include "game/effects/sprites/gradient_sprite_effect.h"
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/effects/sprites/sprite_chain_effect.h"
 #include "game/effects/sprites/sprite_list_effect.h"
@@ -21,7 +22,11 @@
 #include "game/effects/staged/sky_light.h"
 #include "game/effects/tiles/cloud_layer.h"
 #include "game/effects/tiles/tile_animation.h"
+#include "game/effects/tiles/timed_shade_effect.h"
 #include "game/effects/tiles/weather.h"
+#include "game/effects/water/grid_wave_effect.h"
+#include "game/effects/weather/colour_table_effect.h"
+#include "game/effects/weather/falling_particle_effect.h"
 
 namespace {
 
@@ -53,7 +58,7 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<WaveTextureEffect>,  // 8 WaveTextureEffect
     &Make<MapLightPresetEffect>,  // 9 MapLightPresetEffect
     &Make<MetaballEffect>,  // 10 MetaballEffect
-    nullptr,  // 11 GridWaveEffect
+    &Make<GridWaveEffect>,  // 11 GridWaveEffect
     nullptr,  // 12 WaveLayerEffect
     &Make<GroundContactEffect>,  // 13 GroundContactEffect
     nullptr,  // 14 ScatterPointsEffect
@@ -61,18 +66,18 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
     &Make<MarkerLinesEffect>,  // 16 MarkerLinesEffect
     &Make<MeshRippleEffect>,  // 17 MeshRippleEffect
     &Make<JointedArmEffect>,  // 18 JointedArmEffect
-    nullptr,  // 19 ColourTableEffect
+    &Make<ColourTableEffect>,  // 19 ColourTableEffect
     &Make<CloudLayerEffect>,  // 20 CloudLayerEffect
     &Make<WanderingLightEffect>,  // 21 WanderingLightEffect
-    nullptr,  // 22 GradientSpriteEffect
+    &Make<GradientSpriteEffect>,  // 22 GradientSpriteEffect
     &Make<WeatherEffect>,  // 23 WeatherEffect
     nullptr,  // 24 ChipWarpEffect (flag 1)
-    nullptr,  // 25 FallingParticleEffect
+    &Make<FallingParticleEffect>,  // 25 FallingParticleEffect
     &Make<SkyLightEffect>,  // 26 SkyLightEffect
     &Make<SpriteChainEffect>,  // 27 SpriteChainEffect
     nullptr,  // 28 ChipReplaceEffect
     nullptr,  // 29 CircleRippleEffect
-    nullptr,  // 30 TimedShadeEffect
+    &Make<TimedShadeEffect>,  // 30 TimedShadeEffect
     &Make<LeaderOverlayEffect>,  // 31 LeaderOverlayEffect
     nullptr,  // 32 EventScene3D
     // clang-format on
