@@ -1890,6 +1890,51 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
     ->Name("BM_EffectFrame/marker_lines_3d")
     ->Unit(benchmark::kMicrosecond);
 
+// The water surface over the layered map in stage 4, its grid in place of the map's layer, with
+// all sixteen ring sources sending at once: the clock jumps so that every ring has gone one
+// frame before the next sending, so 28 frames of 29 draw the grid, 16 rings, the droplets and
+// the shafts around actor 0.
+void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  const std::uint32_t time = game->state->Time;
+  const std::uint32_t flags = game->mapEffectFlags;
+  game->scene = &gLayered->Map();
+  Settings.EnableDirect3D = device;
+  auto* fx = ArenaNew<GridWaveEffect>(SceneEffectParams{});
+  fx->Prepare();
+  EffectMessageData start{};
+  start.word[0] = game->actorCount > 0 ? 0 : -1;
+  start.word[3] = 4;
+  fx->Message(GridWaveEffect::kStartMessage, start);
+  // Past the longest delay: every source sends in the first frame.
+  game->state->Time += 76 * 256;
+  constexpr std::uint32_t kCycle = 29;
+  constexpr std::uint32_t kLastStep = 0x4800 - (kCycle - 1) * 256;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    game->state->Time += step % kCycle == kCycle - 1 ? kLastStep : 256;
+    ++step;
+    fx->DrawAfterMap();
+    fx->DrawLast();
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  Settings.EnableDirect3D = enable3D;
+  game->mapEffectFlags = flags;
+  game->state->Time = time;
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
+    ->Name("BM_EffectFrame/water_surface_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
+    ->Name("BM_EffectFrame/water_surface_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // The event scene's camera flight (sample data) over the busy sorted frame five track frames
 // before the camera's track ends: the view picture, 1,000 live stars streaking, the falling
 // mesh, on the software path or the device.
@@ -1929,49 +1974,6 @@ BENCHMARK_CAPTURE(BM_EventSeq2Frame, soft, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EventSeq2Frame, device, true)
     ->Name("BM_EffectFrame/event_seq2_3d")
-    // The water surface over the layered map in stage 4, its grid in place of the map's layer, with
-    // all sixteen ring sources sending at once: the clock jumps so that every ring has gone one
-    // frame before the next sending, so 28 frames of 29 draw the grid, 16 rings, the droplets and
-    // the shafts around actor 0.
-    void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
-  Game* game = Game::Instance();
-  if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const bool enable3D = Settings.EnableDirect3D;
-  const std::uint32_t time = game->state->Time;
-  const std::uint32_t flags = game->mapEffectFlags;
-  game->scene = &gLayered->Map();
-  Settings.EnableDirect3D = device;
-  auto* fx = ArenaNew<GridWaveEffect>(SceneEffectParams{});
-  fx->Prepare();
-  EffectMessageData start{};
-  start.word[0] = game->actorCount > 0 ? 0 : -1;
-  start.word[3] = 4;
-  fx->Message(GridWaveEffect::kStartMessage, start);
-  // Past the longest delay: every source sends in the first frame.
-  game->state->Time += 76 * 256;
-  constexpr std::uint32_t kCycle = 29;
-  constexpr std::uint32_t kLastStep = 0x4800 - (kCycle - 1) * 256;
-  std::uint32_t step = 0;
-  for (auto _ : state) {
-    game->state->Time += step % kCycle == kCycle - 1 ? kLastStep : 256;
-    ++step;
-    fx->DrawAfterMap();
-    fx->DrawLast();
-    if (device) ScreenTable.EndScene(ScreenHandles.screen);
-  }
-  Settings.EnableDirect3D = enable3D;
-  game->mapEffectFlags = flags;
-  game->state->Time = time;
-  game->scene = shown;
-  ArenaRelease(mark);
-}
-BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
-    ->Name("BM_EffectFrame/water_surface_soft")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, device, true)
-    ->Name("BM_EffectFrame/water_surface_3d")
     ->Unit(benchmark::kMicrosecond);
 
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
