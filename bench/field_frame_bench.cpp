@@ -47,6 +47,7 @@
 #include "game/core/world/game.h"
 #include "game/effects/event_scene/event_scene_3d.h"
 #include "game/effects/event_scene/event_scene_seq1.h"
+#include "game/effects/event_scene/event_scene_seq2.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "game/effects/geometry/mesh_ripple.h"
 #include "game/effects/geometry/wave_texture.h"
@@ -2025,6 +2026,47 @@ BENCHMARK_CAPTURE(BM_LinesFrame, rain_3d, LinesCase::kRain3D)
     ->Name("BM_EffectFrame/rain_3d")
     ->Unit(benchmark::kMicrosecond);
 
+// The event scene's camera flight (sample data) over the busy sorted frame five track frames
+// before the camera's track ends: the view picture, 1,000 live stars streaking, the falling
+// mesh, on the software path or the device.
+void BM_EventSeq2Frame(benchmark::State& state, bool device) {
+  Game* game = Game::Instance();
+  if (game == nullptr || game->state == nullptr) return;
+  SortedTileMap& map = gSorted->Map();
+  void* const mark = ArenaAlloc(0);
+  ::Map* const shown = game->scene;
+  const bool enable3D = Settings.EnableDirect3D;
+  game->scene = &map;
+  Settings.EnableDirect3D = device;
+  auto* sequence = ArenaNew<EventSceneSequence2>();
+  constexpr std::uint32_t kStart = 0x100000;
+  sequence->Start(kStart);
+  const float t = static_cast<float>(sequence->CameraTrack().FrameCount() - 5);
+  const std::uint32_t now = kStart + static_cast<std::uint32_t>(t * 512);
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    StarField& stars = sequence->Stars();
+    stars.AddStreaks(1000 - stars.LiveCount(), sequence->StartHeight());
+    gSorted->Frame(24, step);
+    sequence->DrawBeforeMap(now, kStart);
+    stars.DrawStreaks(sequence->StartHeight(), t, device);
+    sequence->DrawLast(now, kStart);
+    if (device) ScreenTable.EndScene(ScreenHandles.screen);
+  }
+  game->ClosePictureView();
+  Settings.EnableDirect3D = enable3D;
+  map.ResetCaches();
+  game->scene = shown;
+  ArenaRelease(mark);
+}
+BENCHMARK_CAPTURE(BM_EventSeq2Frame, soft, false)
+    ->Name("BM_EffectFrame/event_seq2_soft")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EventSeq2Frame, device, true)
+    ->Name("BM_EffectFrame/event_seq2_3d")
+    ->Unit(benchmark::kMicrosecond);
+
 // Effect 13 over the layered map (ring and prints) and the sorted map (tints), with the bench
 // game's actors placed over the view: 16 tracked actors wading (their rings cut at the water
 // line through masks from the map's upper layer), 64 live prints handed to the game's overlay
@@ -2839,6 +2881,8 @@ int main(int argc, char** argv) {
         {"BM_EffectFrame/event_seq0_3d", "32 event scene 0, break (layered), device", kGoal},
         {"BM_EffectFrame/wandering_lights", "21 wandering lights under 6", kGoal},
         {"BM_EffectFrame/chip_lights", "7 chip lights (64 lit cells) under 6", kGoal},
+        {"BM_EffectFrame/event_seq2_soft", "32 flight, 1,000 stars, software", kGoal},
+        {"BM_EffectFrame/event_seq2_3d", "32 flight, 1,000 stars, device", kGoal},
         {"BM_EffectFrame/wave_layer", "12 wavy layer, 4 animation frames (layered)", kGoal},
         {"BM_EffectFrame/ripples", "29 refraction ripples, 8 live (layered)", kGoal},
         {"BM_EffectFrame/storm", "19 storm sky, whole band, 32 bolts", kGoal},

@@ -38,6 +38,7 @@ namespace qrvtest {
 namespace {
 
 constexpr std::uint32_t kCommonArchive = 0;
+constexpr std::uint32_t kSystemArchive = 1;
 constexpr std::uint32_t kEffectArchive = 6;
 constexpr std::uint32_t kSoundArchive = 7;
 constexpr std::int32_t kViewWidth = 528;
@@ -51,6 +52,7 @@ std::map<FileId, qrvtools::ArchiveEntry> BenchEntries(const EffectBenchOptions& 
     }
   };
   add(kCommonArchive, options.commonEntries);
+  add(kSystemArchive, options.systemEntries);
   add(kEffectArchive, options.effectEntries);
   add(kSoundArchive, options.soundEntries);
   return entries;

@@ -52,6 +52,7 @@ struct EffectBenchOptions {
   std::uint32_t seed = 1;
   EntryBytes effectEntries = {};  // EFFECT.dat (archive 6)
   EntryBytes commonEntries = {};  // COMMON.dat (archive 0), over the sample entries
+  EntryBytes systemEntries = {};  // SYSTEM.dat (archive 1), over the sample entries
   EntryBytes soundEntries = {};   // SE.dat (archive 7)
 };
 

@@ -84,7 +84,7 @@ std::int32_t AddVisibilityChannel(TrackSpec& track, std::int32_t node,
   const std::int32_t channel = track.AddChannel(specs, 1);
   // GetValue reads a negative reference as component 0 of channel -ref - 1.
   const std::int32_t reference = -channel - 1;
-  track.nodes[static_cast<std::size_t>(node)].word16 = reference;
+  track.nodes[static_cast<std::size_t>(node)].word24 = reference;
   return reference;
 }
 

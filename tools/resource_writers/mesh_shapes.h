@@ -38,7 +38,7 @@ TrackSpec LinearTrack(std::int32_t frameCount, const std::vector<std::vector<Sha
 // looks along its path, with the field of view `fieldOfView` (radians).
 void SetCameraFlight(TrackSpec& track, ShapePoint from, ShapePoint to, float fieldOfView);
 // A one-value channel with straight keys (time, value) for node `node`: its reference (as
-// GetValue takes it) goes into the node's first effect word.
+// GetValue takes it) goes into the node's last word, where the effects look for it.
 std::int32_t AddVisibilityChannel(TrackSpec& track, std::int32_t node,
                                   const std::vector<std::pair<std::int32_t, float>>& keys);
 

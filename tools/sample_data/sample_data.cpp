@@ -21,6 +21,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene1.h"
+#include "tools/sample_data/sample_event_scene2.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
@@ -166,6 +167,7 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(SampleWorldPicture());
   entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
   AddSampleLayeredMapEntries(entries);
+  AddSampleEventScene2SystemEntries(entries);
   return entries;
 }
 

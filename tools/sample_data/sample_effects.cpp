@@ -9,6 +9,7 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_event_scene2.h"
 #include "tools/sample_data/sample_flakes_wisps.h"
 #include "tools/sample_data/sample_event_scene0.h"
 #include "tools/sample_data/sample_pillar.h"
@@ -335,6 +336,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSampleEventScene0Entries(entries);
   AddSamplePillarEntries(entries);
   AddSampleRippleEntries(entries);
+  AddSampleEventScene2Entries(entries);
 }
 
 }  // namespace qrvtools

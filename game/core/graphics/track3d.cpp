@@ -63,6 +63,18 @@ void CheckChannel(FileId id, const std::string& name, const std::uint8_t* record
   }
 }
 
+// The same test without a refusal, for the camera record of the tail, which is the effects' data:
+// a track whose tail holds no usable camera still plays its nodes.
+bool ChannelFits(const std::uint8_t* record, std::int32_t minComponents, std::int64_t valueCount,
+                 std::int64_t keyCount) {
+  const std::int64_t components = LoadI32(record);
+  const std::int64_t firstValue = LoadI32(record + 4);
+  const std::int64_t firstKey = LoadI32(record + 8);
+  const std::int64_t keys = LoadI32(record + 12);
+  return components >= minComponents && keys >= 0 && firstKey >= 0 && firstKey + keys <= keyCount &&
+         firstValue >= 0 && firstValue + keys * components <= valueCount;
+}
+
 }  // namespace
 
 void Matrix3::Multiply(Matrix3& a, const Matrix3& b) {
@@ -148,6 +160,22 @@ void Track3D::Attach(const void* block, std::size_t size, FileId id) {
   channelCount_ = static_cast<std::int32_t>(channels);
   nodeCount_ = static_cast<std::int32_t>(nodes);
   tail = TrackTail{bytes + tables, size - static_cast<std::size_t>(tables)};
+  hasCamera_ = tail.size >= kNodeSize && ChannelFits(tail.data, kNodeComponents, values, keys);
+}
+
+std::int32_t Track3D::FrameCount() const { return resource_ != nullptr ? LoadI32(resource_) : 0; }
+
+std::int32_t Track3D::CameraNode() const { return hasCamera_ ? nodeCount_ : -1; }
+
+std::int32_t Track3D::VisibilityRef(std::int32_t node) const {
+  const std::uint8_t* const record = NodeRecord(node);
+  return record != nullptr ? LoadI32(record + kFovOffset) : 0;
+}
+
+const std::uint8_t* Track3D::NodeRecord(std::int32_t node) const {
+  if (node >= 0 && node < nodeCount_) return nodes_ + static_cast<std::size_t>(node) * kNodeSize;
+  if (hasCamera_ && node == nodeCount_) return tail.data;
+  return nullptr;
 }
 
 void Track3D::SetParams(float viewWidth, float viewHeight, float nearZ, float farZ) {
@@ -257,8 +285,8 @@ float Track3D::GetValue(std::int32_t ref, float time, float fallback) const {
 
 void Track3D::Evaluate(Vector3* position, Matrix3* scaledMatrix, Matrix3* matrix, std::int32_t node,
                        float time) const {
-  if (node < 0 || node >= nodeCount_) return;
-  const std::uint8_t* const record = nodes_ + static_cast<std::size_t>(node) * kNodeSize;
+  const std::uint8_t* const record = NodeRecord(node);
+  if (record == nullptr) return;
   // A node without keys stands at the origin, unturned and unscaled.
   float values[kNodeComponents] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
   SampleChannel(values, ChannelAt(record), 0, kNodeComponents, time);
@@ -271,8 +299,8 @@ void Track3D::Evaluate(Vector3* position, Matrix3* scaledMatrix, Matrix3* matrix
 }
 
 void Track3D::EvaluateLookAt(Vector3* point, Matrix3* matrix, std::int32_t node, float time) const {
-  if (node < 0 || node >= nodeCount_) return;
-  const std::uint8_t* const record = nodes_ + static_cast<std::size_t>(node) * kNodeSize;
+  const std::uint8_t* const record = NodeRecord(node);
+  if (record == nullptr) return;
   float values[6] = {};
   SampleChannel(values, ChannelAt(record), 0, 6, time);
   Matrix3 m;
@@ -293,8 +321,8 @@ void Track3D::EvaluateLookAt(Vector3* point, Matrix3* matrix, std::int32_t node,
 }
 
 void Track3D::Orientation(Matrix3* out, std::int32_t node, const float* values, float time) const {
-  if (node < 0 || node >= nodeCount_) return;
-  const std::uint8_t* const record = nodes_ + static_cast<std::size_t>(node) * kNodeSize;
+  const std::uint8_t* const record = NodeRecord(node);
+  if (record == nullptr) return;
   const std::int32_t lookAhead = LoadI32(record + 20);
   const float ay = values[4];
   if (lookAhead <= 0) {

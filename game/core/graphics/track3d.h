@@ -69,6 +69,15 @@ class Track3D {
   std::int32_t KeyCount() const { return keyCount_; }
   std::int32_t ChannelCount() const { return channelCount_; }
   std::int32_t NodeCount() const { return nodeCount_; }
+  // The resource's first word: the effects' frame count (0 before a load).
+  std::int32_t FrameCount() const;
+  // The camera record after the nodes as a node number for Evaluate, EvaluateLookAt and
+  // Orientation (it follows the last node); -1 when the tail holds no record whose keys lie
+  // inside the tables.
+  std::int32_t CameraNode() const;
+  // A node's last word, which the effects read as a GetValue reference to its visibility; 0
+  // for a node the track does not hold.
+  std::int32_t VisibilityRef(std::int32_t node) const;
 
   ViewCone cone;
   TrackTail tail;
@@ -84,6 +93,8 @@ class Track3D {
   void SampleChannel(float* out, const Channel& channel, std::int32_t first, std::int32_t end,
                      float time) const;
   float Value(std::int64_t index) const;
+  // The node's record (the camera's after the last node), or null.
+  const std::uint8_t* NodeRecord(std::int32_t node) const;
 
   const std::uint8_t* resource_ = nullptr;
   const std::uint8_t* values_ = nullptr;
@@ -94,4 +105,5 @@ class Track3D {
   std::int32_t keyCount_ = 0;
   std::int32_t channelCount_ = 0;
   std::int32_t nodeCount_ = 0;
+  bool hasCamera_ = false;
 };

@@ -497,5 +497,59 @@ TEST(Track3DTest, LoadKeepsTheEntryInTheArenaAndNamesARefusedOne) {
   EXPECT_EQ(ArenaAlloc(0), after);
 }
 
+// The effects' words: the frame count, each node's visibility reference and the camera record
+// after the nodes, which plays like a node numbered after the last one.
+TEST(Track3DTest, TheCameraRecordPlaysAfterTheLastNode) {
+  TrackSpec spec;
+  spec.frameCount = 240;
+  const std::int32_t node =
+      spec.AddNode(std::vector<TrackKeySpec>{{0, qrvtools::NodeValues(5, 6, 7)}});
+  const std::int32_t reference = spec.AddValue(0.25f);
+  spec.nodes[static_cast<std::size_t>(node)].word24 = reference;
+  spec.SetCameraTail(std::vector<TrackKeySpec>{{0, qrvtools::NodeValues(0, 10, 0)},
+                                               {100, qrvtools::NodeValues(0, 30, 0), true}},
+                     0, 1.0f);
+  LoadedTrack loaded(spec);
+  const Track3D& track = loaded.track;
+  EXPECT_EQ(track.FrameCount(), 240);
+  EXPECT_EQ(track.VisibilityRef(0), reference);
+  EXPECT_FLOAT_EQ(track.GetValue(track.VisibilityRef(0), 0, 1), 0.25f);
+  EXPECT_EQ(track.VisibilityRef(5), 0);
+  ASSERT_EQ(track.CameraNode(), 1);
+  Vector3 position{};
+  Matrix3 scaled{};
+  Matrix3 matrix{};
+  track.Evaluate(&position, &scaled, &matrix, track.CameraNode(), 50);
+  EXPECT_NEAR(position.y, 20, kTolerance);
+  // The camera at (0, 20, 0), unturned: a point at the origin lies 20 along -y.
+  Vector3 point{0, 0, 0};
+  Matrix3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  track.EvaluateLookAt(&point, &identity, track.CameraNode(), 50);
+  EXPECT_NEAR(point.y, -20, kTolerance);
+  // Nothing past the camera.
+  Vector3 untouched{1, 2, 3};
+  track.Evaluate(&untouched, &scaled, &matrix, 2, 50);
+  EXPECT_FLOAT_EQ(untouched.x, 1);
+}
+
+TEST(Track3DTest, ATailWithoutAUsableCameraRecordHasNoCamera) {
+  const struct {
+    const char* name;
+    std::size_t tailBytes;
+    std::int32_t firstKey;
+  } cases[] = {{"no tail", 0, 0}, {"a short tail", 12, 0}, {"keys outside the table", 28, 50}};
+  for (const auto& c : cases) {
+    TrackSpec spec;
+    spec.AddNode(std::vector<TrackKeySpec>{{0, qrvtools::NodeValues(0, 0, 0)}});
+    if (c.tailBytes != 0) {
+      spec.SetCameraTail(std::vector<TrackKeySpec>{{0, qrvtools::NodeValues(0, 0, 0)}}, 0, 1.0f);
+      spec.tail.resize(c.tailBytes);
+      if (c.tailBytes >= 12) spec.tail[8] = static_cast<std::uint8_t>(c.firstKey);
+    }
+    LoadedTrack loaded(spec);
+    EXPECT_EQ(loaded.track.CameraNode(), c.tailBytes == 28 && c.firstKey == 0 ? 1 : -1) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace graphicstest::tracktest

@@ -85,6 +85,8 @@ TEST(MeshShapes, StraightPathsCameraFlightAndVisibility) {
     EXPECT_NEAR(position.z, p.at.z, 1e-3) << p.node << " " << p.time;
   }
   EXPECT_NEAR(track.GetValue(reference, 30.0f, -1.0f), 0.3f, 1e-4);
+  EXPECT_EQ(track.VisibilityRef(1), reference);
+  EXPECT_EQ(track.VisibilityRef(0), 0);
   track.SetParams(512, 320, 16, 1000);
   EXPECT_NEAR(track.FocalLength(track.tail), 256.0f / std::tan(0.5f), 1e-2);
 }
