@@ -188,7 +188,6 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
-  AddSampleEventScene1Entries(entries);
   WriteDataFolder(folder, entries);
 }
 

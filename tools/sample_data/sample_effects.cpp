@@ -9,13 +9,13 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_event_scene0.h"
+#include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_event_scene2.h"
 #include "tools/sample_data/sample_flakes_wisps.h"
-#include "tools/sample_data/sample_event_scene0.h"
 #include "tools/sample_data/sample_pillar.h"
 #include "tools/sample_data/sample_storm.h"
 #include "tools/sample_data/sample_water_surface.h"
-#include "tools/sample_data/sample_ripples.h"
 
 namespace qrvtools {
 namespace {
@@ -335,7 +335,7 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSampleFlakesWispsEntries(entries);
   AddSampleEventScene0Entries(entries);
   AddSamplePillarEntries(entries);
-  AddSampleRippleEntries(entries);
+  AddSampleEventScene1Entries(entries);
   AddSampleEventScene2Entries(entries);
 }
 

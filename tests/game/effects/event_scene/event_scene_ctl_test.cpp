@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "drivers/contracts/screen_driver.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/file_id.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/graphics/sync_rects.h"
@@ -19,7 +21,9 @@
 #include "host/random.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/recording_screen.h"
+#include "tools/archive/archive_writer.h"
 #include "tools/resource_writers/mesh_writer.h"
+#include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene0.h"
 
 namespace eventscenectl {
@@ -43,7 +47,14 @@ EffectBenchOptions CtlOptions(bool enable3D = false, bool rgb565 = true,
   options.sceneKind = 0;
   options.enable3D = enable3D;
   options.rgb565 = rgb565;
-  options.effectEntries = {{0x15, std::move(mesh)}};
+  // The sample's files of the other sequences, so that every sequence can start; the tower is
+  // the test's own.
+  std::map<FileId, qrvtools::ArchiveEntry> sample;
+  qrvtools::AddSampleEffectEntries(sample);
+  for (const auto& [id, entry] : sample) {
+    if (ArchiveOf(id) == 6) options.effectEntries[IndexOf(id)] = entry.data;
+  }
+  options.effectEntries[0x15] = std::move(mesh);
   return options;
 }
 
