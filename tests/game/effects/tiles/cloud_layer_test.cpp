@@ -537,6 +537,8 @@ struct RecordedSums {
 };
 
 std::vector<std::uint64_t> RecordRun(bool rgb565, bool enable3D) {
+  // As the program does at start-up: the bank's edge follows the sine table.
+  BuildSineTable();
   EffectBench bench(Options(1, enable3D, rgb565));
   AddCloud(bench);
   bench.SetClock(0, 0, 0);
@@ -560,8 +562,8 @@ std::vector<std::uint64_t> RecordRun(bool rgb565, bool enable3D) {
 
 TEST(CloudLayer, RecordedRunSums) {
   const RecordedSums expected[] = {
-      {true, {0x1b3388209e95fcea, 0xab0545b6021497d3, 0x83e35967dec8b333, 0xf1f11dbdaba1e325}},
-      {false, {0x0eadb3a6727e585f, 0xa753c8551363b7ca, 0x21b81b32315faaae, 0xb556c6cf8fef6b25}},
+      {true, {0xa13db7b11b0c5f9c, 0xfe34e8b9a105f9d9, 0x35ac586ab3d2df9d, 0xdfc3c3f404d3fc51}},
+      {false, {0x615419fb20a1a189, 0x05f1a61f4a09387c, 0x20b8b82a37f920ed, 0x2c0dd3bf87382fbd}},
   };
   for (const RecordedSums& e : expected) {
     for (const bool device : {false, true}) {

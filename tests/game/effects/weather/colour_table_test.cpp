@@ -258,11 +258,13 @@ TEST_F(Storm, ABoltRunsFromItsOriginAlongItsAngle) {
 }
 
 TEST_F(Storm, OtherMapsAndMessagesLeaveItAlone) {
-  EffectBench bench(StormOptions(512, 1, true, 0));
-  ColourTableEffect& storm = AddStorm(bench);
-  bench.StartAndPrepare();
-  EXPECT_FALSE(storm.Ready());
-  bench.RunFrames(2);
+  {
+    EffectBench layered(StormOptions(512, 1, true, 0));
+    ColourTableEffect& storm = AddStorm(layered);
+    layered.StartAndPrepare();
+    EXPECT_FALSE(storm.Ready());
+    layered.RunFrames(2);
+  }
   EffectBench sorted(StormOptions());
   AddStorm(sorted);
   sorted.StartAndPrepare();
