@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -31,13 +30,6 @@ namespace {
 constexpr int kFieldFrames = 240;
 constexpr int kEventFrames = 1200;
 
-SceneEffectParams Params3(std::initializer_list<std::int32_t> values) {
-  SceneEffectParams params{};
-  int i = 0;
-  for (const std::int32_t value : values) params.value[i++] = value;
-  return params;
-}
-
 // What a layered run keeps alive: the map's files and the leader's figures.
 struct TownFiles {
   LayeredMapFiles map;
@@ -47,8 +39,7 @@ struct TownFiles {
 // The town with the figures on the leader.
 void LoadTownWithFigures(EffectBench& bench, TownFiles& files, const qrvtools::MapText& town) {
   LoadLayeredMap(bench, files.map, town);
-  files.figures.set.ConvertPixels(0, static_cast<std::int32_t>(files.figures.chips.size()));
-  bench.game().actors[0]->actorChips = &files.figures.set;
+  DressLeader(bench, files.figures);
 }
 
 // The sorted sample map about the storm's cloud band (map rows 0..13 from column 31). The warp
@@ -76,15 +67,15 @@ SceneSetUp SortedWarpStormDiscFlakes(std::shared_ptr<maptest::FigureSprites> fig
   Line(way, {52, 6}, {52, 16});
   run.walk.cells = way;
   run.populate = [figures](EffectBench& bench) {
-    figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
-    bench.game().actors[0]->actorChips = &figures->set;
+    DressLeader(bench, *figures);
     // The map's water (key 0): waves of 3 and 2 pixels drifting a column a frame.
-    ASSERT_NE(bench.AddEffect(1, Params3({0, 256, 0, 3, 2, 1, 1, 30, 20})), nullptr);
+    ASSERT_NE(bench.AddEffect(1, EffectParams({0, 256, 0, 3, 2, 1, 1, 30, 20})), nullptr);
     // Two flagged-tile layers of mask 0x40: the second pairs with the first by that key and lays
     // the cross-fade of both (a period of 64 frames) on the ground, whose tiles sit at depth 16,
     // under its depth key of 128; the first, its follower, lays nothing.
-    ASSERT_NE(bench.AddEffect(28, Params3({1, 0, 0, 4, 0, 2, 0, 40, 0, 1, 64, 0})), nullptr);
-    ASSERT_NE(bench.AddEffect(28, Params3({1, 128, 64, 0, 3, 0, 2, 0, 50, 2, 64, 8})), nullptr);
+    ASSERT_NE(bench.AddEffect(28, EffectParams({1, 0, 0, 4, 0, 2, 0, 40, 0, 1, 64, 0})), nullptr);
+    ASSERT_NE(bench.AddEffect(28, EffectParams({1, 128, 64, 0, 3, 0, 2, 0, 50, 2, 64, 8})),
+              nullptr);
     ASSERT_NE(bench.AddEffect(22), nullptr);
     ASSERT_NE(bench.AddEffect(19), nullptr);
     ASSERT_NE(bench.AddEffect(30), nullptr);
@@ -142,12 +133,12 @@ SceneSetUp TownWaveRipplesRainLightning(std::shared_ptr<TownFiles> files) {
   run.walk.cells = way;
   run.populate = [files](EffectBench& bench) {
     LoadTownWithFigures(bench, *files, TownWithWaterSource());
-    ASSERT_NE(bench.AddEffect(12, Params3({300, -200, 3, 2, 5, 7, 900, -400, 0, 0, 0, 0})),
+    ASSERT_NE(bench.AddEffect(12, EffectParams({300, -200, 3, 2, 5, 7, 900, -400, 0, 0, 0, 0})),
               nullptr);
     ASSERT_NE(bench.AddEffect(29), nullptr);
-    ASSERT_NE(bench.AddEffect(14, Params3({0})), nullptr);
-    ASSERT_NE(bench.AddEffect(5, Params3({1, 2, 23, 18, 6})), nullptr);
-    ASSERT_NE(bench.AddEffect(5, Params3({0, 4, 16, 16, 3})), nullptr);
+    ASSERT_NE(bench.AddEffect(14, EffectParams({0})), nullptr);
+    ASSERT_NE(bench.AddEffect(5, EffectParams({1, 2, 23, 18, 6})), nullptr);
+    ASSERT_NE(bench.AddEffect(5, EffectParams({0, 4, 16, 16, 3})), nullptr);
   };
   run.scripts = [](EffectBench& bench, int frame) {
     if (frame == 2) {
