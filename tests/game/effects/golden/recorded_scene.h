@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,6 +35,7 @@
 #include "game/field/maps/map.h"
 #include "host/clock.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/game/field/maps/figure_sprites.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/golden_image.h"
 #include "tools/archive/archive_writer.h"
@@ -110,6 +113,22 @@ inline void StepTo(Actor& actor, POINT cell, std::uint32_t now) {
   actor.Y = static_cast<std::uint16_t>(cell.y);
   actor.BaseTime = static_cast<std::int32_t>(now);
   actor.Interval = kStepFrames * 256;
+}
+
+// An effect's parameters from the first of its sixteen values; the rest are 0.
+inline SceneEffectParams EffectParams(std::initializer_list<std::int32_t> values) {
+  SceneEffectParams params{};
+  std::size_t i = 0;
+  for (const std::int32_t value : values) {
+    if (i < std::size(params.value)) params.value[i++] = value;
+  }
+  return params;
+}
+
+// The leader drawn as `figures` (kept alive by the run), so that it shows in the frames.
+inline void DressLeader(EffectBench& bench, maptest::FigureSprites& figures) {
+  figures.set.ConvertPixels(0, static_cast<std::int32_t>(figures.chips.size()));
+  bench.game().actors[0]->actorChips = &figures.set;
 }
 
 // The light map's parameters: a dark blue-black at `ambient`, every light at its actor's size.
