@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -45,10 +44,6 @@
 namespace {
 
 // The types whose classes this set of effects builds; every other row waits for later effects.
-const std::vector<std::int32_t> kBuiltTypes = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                               11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                               22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-
 class EffectFactoryTest : public ::testing::Test {
  protected:
   EffectFactoryTest() { ArenaInit(); }
@@ -63,8 +58,8 @@ TEST_F(EffectFactoryTest, TypesOutsideTheTableMakeNothingAndTakeNoArena) {
   EXPECT_EQ(ArenaBottom(), bottom);
 }
 
-// Each built type makes an object of its class in the arena.
-TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
+// Every type of the table makes an object of its own class in the arena.
+TEST_F(EffectFactoryTest, EveryTypeMakesItsClass) {
   const struct {
     std::int32_t type;
     bool (*is)(SceneEffect*);
@@ -111,7 +106,12 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
       {12, [](SceneEffect* e) { return dynamic_cast<WaveLayerEffect*>(e) != nullptr; }},
       {29, [](SceneEffect* e) { return dynamic_cast<CircleRippleEffect*>(e) != nullptr; }},
   };
-  ASSERT_EQ(std::size(cases), kBuiltTypes.size());
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(kSceneEffectTypes));
+  std::vector<bool> seen(kSceneEffectTypes, false);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.type >= 0 && c.type < kSceneEffectTypes && !seen[c.type]) << c.type;
+    seen[c.type] = true;
+  }
   for (const auto& c : cases) {
     void* const bottom = ArenaBottom();
     SceneEffect* const effect = CreateSceneEffect(c.type, SceneEffectParams{});
@@ -119,15 +119,6 @@ TEST_F(EffectFactoryTest, EachBuiltTypeMakesItsClass) {
     EXPECT_TRUE(c.is(effect)) << c.type;
     EXPECT_NE(ArenaBottom(), bottom) << c.type;
   }
-}
-
-TEST_F(EffectFactoryTest, TypesOfLaterEffectsMakeNothingYet) {
-  void* const bottom = ArenaBottom();
-  for (std::int32_t type = 0; type < kSceneEffectTypes; ++type) {
-    if (std::find(kBuiltTypes.begin(), kBuiltTypes.end(), type) != kBuiltTypes.end()) continue;
-    EXPECT_EQ(CreateSceneEffect(type, SceneEffectParams{}), nullptr) << type;
-  }
-  EXPECT_EQ(ArenaBottom(), bottom);
 }
 
 SceneEffect* Unreachable(std::int32_t, const SceneEffectParams&) {
