@@ -19,10 +19,19 @@ constexpr std::uint16_t Gather(std::uint64_t r) {
 }
 
 // d + ((s - d) * w >> 8) per channel, w 0..256: the same as (d * (256 - w) + s * w) >> 8, whose
-// terms are never negative.
-std::uint16_t ConstantBlend(std::uint16_t s, std::uint16_t d, std::int32_t w) {
+// terms are never negative. Called for nearly every pixel a tile op blends, so always inlined.
+[[gnu::always_inline]] inline std::uint16_t ConstantBlend(std::uint16_t s, std::uint16_t d,
+                                                          std::int32_t w) {
   const auto a = static_cast<std::uint64_t>(w);
   return Gather((Spread(s) * a + Spread(d) * (256 - a)) >> 8);
+}
+
+// s over d by weight a (0 keeps d, 255 and above give s).
+[[gnu::always_inline]] inline std::uint16_t BlendOne(std::uint16_t s, std::uint16_t d,
+                                                     std::uint32_t a) {
+  if (a == 0) return d;
+  if (a >= 255) return s;
+  return ConstantBlend(s, d, static_cast<std::int32_t>(a));
 }
 
 // Four pixels in 16-bit lanes, each channel (the high one with the marker bit) times keep / 256
@@ -78,9 +87,7 @@ void Overlap(std::int32_t dx, std::int32_t dy, Put put) {
 }  // namespace
 
 std::uint16_t SortedTileMap::BlendPixel(std::uint16_t s, std::uint16_t d, std::uint32_t a) {
-  if (a == 0) return d;
-  if (a >= 255) return s;
-  return ConstantBlend(s, d, static_cast<std::int32_t>(a));
+  return BlendOne(s, d, a);
 }
 
 bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
@@ -88,8 +95,8 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
   bool isVolatile = false;
   // Table entries hold the colour in their low half and the weight above it.
   const auto blendEntry = [](std::uint32_t entry, std::uint16_t d) {
-    return BlendPixel(static_cast<std::uint16_t>(entry), d,
-                      std::min<std::uint32_t>(255, entry >> 16));
+    return BlendOne(static_cast<std::uint16_t>(entry), d,
+                    std::min<std::uint32_t>(255, entry >> 16));
   };
   const auto mapChip = [&](const TileNode& node, std::uint16_t chip) -> const MapChip* {
     const MapChip* chips = node.Source<MapChip>();
@@ -117,7 +124,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           }
           for (int k = i; k < i + 4; ++k) {
             const std::uint16_t s = node.op == 16 ? Quarter(chip->pixels[k]) : chip->pixels[k];
-            out[k] = BlendPixel(s, out[k], chip->alpha[k]);
+            out[k] = BlendOne(s, out[k], chip->alpha[k]);
           }
         }
         break;
@@ -132,7 +139,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
             out[i] = node.op == 17 ? Quarter(extra->pixels[i]) : extra->pixels[i];
           }
           const std::uint16_t s = node.op == 17 ? Quarter(chip->pixels[i]) : chip->pixels[i];
-          out[i] = BlendPixel(s, out[i], chip->alpha[i]);
+          out[i] = BlendOne(s, out[i], chip->alpha[i]);
         }
         break;
       }
@@ -142,7 +149,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         if (other == nullptr || k >= other->table.chipCount) break;
         const MapChip& chip = other->table.chips[k];
         Overlap(node.Dx(), node.Dy(), [&](int i, int sx, int sy) {
-          out[i] = BlendPixel(chip.pixels[sy * 16 + sx], out[i], chip.alpha[sy * 16 + sx]);
+          out[i] = BlendOne(chip.pixels[sy * 16 + sx], out[i], chip.alpha[sy * 16 + sx]);
         });
         break;
       }
@@ -159,7 +166,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         const SpriteChip* chip = SetChip(node.Source<ChipSet>(), node.Word(0));
         if (chip == nullptr) break;
         Overlap(node.Dx(), node.Dy(), [&](int i, int sx, int sy) {
-          out[i] = BlendPixel(chip->rows[sy].pixels[sx], out[i], chip->alpha[sy][sx]);
+          out[i] = BlendOne(chip->rows[sy].pixels[sx], out[i], chip->alpha[sy][sx]);
         });
         break;
       }
@@ -200,9 +207,9 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           const std::uint32_t level =
               record->ramp != nullptr ? (record->ramp[rampRow + sy] & 0xFF) : record->level;
           std::uint16_t s = chip->rows[sy].pixels[sx];
-          if (record->colourWeight != 0) s = BlendPixel(record->colour, s, record->colourWeight);
+          if (record->colourWeight != 0) s = BlendOne(record->colour, s, record->colourWeight);
           const std::uint32_t alpha = mask->alpha[sy][sx];
-          out[i] = BlendPixel(s, out[i], level == 32 ? alpha : alpha * level / 32);
+          out[i] = BlendOne(s, out[i], level == 32 ? alpha : alpha * level / 32);
         });
         break;
       }
@@ -324,7 +331,7 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           const std::int64_t step = ((right - left) << 8) / 16;
           for (int x = 0; x < 16; ++x, weight += step) {
             const int i = y * 16 + x;
-            out[i] = BlendPixel(pixels[i], out[i], static_cast<std::uint32_t>(weight >> 24) & 0xFF);
+            out[i] = BlendOne(pixels[i], out[i], static_cast<std::uint32_t>(weight >> 24) & 0xFF);
           }
         }
         break;
@@ -362,8 +369,8 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
             // A bitmap's alpha runs 0..32.
             out[i] = node.op == 8 || image->alpha == nullptr
                          ? image->pixels[at]
-                         : BlendPixel(image->pixels[at], out[i],
-                                      std::min<std::uint32_t>(255, image->alpha[at] * 255u / 32));
+                         : BlendOne(image->pixels[at], out[i],
+                                    std::min<std::uint32_t>(255, image->alpha[at] * 255u / 32));
           }
         }
         break;
