@@ -150,13 +150,8 @@ void WanderingLightEffect::DrawAfterMap() {
 
 bool WanderingLightEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id != kLightMapMessage || !ready_) return true;
-  // A script's message 8 carries no light map and adds nothing.
-  const LightMapRequest* request = PayloadAs<LightMapRequest>(data);
-  if (request == nullptr || request->lightMap == nullptr) return true;
-  ForEachLight(
-      request->originX, request->originY,
-      [request](std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius) {
-        request->lightMap->AddLight(x, y, strength, radius);
-      });
+  AddRequestedLights(data, [this](std::int32_t originX, std::int32_t originY, auto&& add) {
+    ForEachLight(originX, originY, add);
+  });
   return true;
 }
