@@ -21,6 +21,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "tests/support/device3d_model.h"
 #include "tests/support/effect_bench.h"
+#include "tests/support/line_model.h"
 
 namespace effecttest {
 
@@ -71,6 +72,19 @@ class DrawListSpy {
   std::vector<Call> triangles;  // both paths of DrawPrimitives
   int emuCalls = 0;
   LockInfo backShape{};
+
+  // The back buffer after line list `call` as the line model draws the copied vertices over
+  // the buffer as it was, in `layout` and clipped to `view`.
+  std::vector<std::uint16_t> ModelLines(const Call& call, pixel_model::Layout layout,
+                                        const RECT& view) const {
+    std::vector<std::uint16_t> model = call.before;
+    LockInfo target = backShape;
+    target.bits = model.data();
+    PrimitiveList copied = call.head;
+    copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
+    pixel_model::DrawLineList(layout, target, copied, false, view);
+    return model;
+  }
 
  private:
   static Call Copy(const PrimitiveList* list) {

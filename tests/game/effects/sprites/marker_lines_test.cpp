@@ -202,14 +202,10 @@ TEST(MarkerLines, TheSoftwarePathDrawsTheSparksAsLinesInBothLayouts) {
     EXPECT_EQ(call.head.destBlend, 1);
 
     // The model draws the copied vertices over the buffer as it was.
-    std::vector<std::uint16_t> model = call.before;
-    LockInfo target = spy.backShape;
-    target.bits = model.data();
-    PrimitiveList copied = call.head;
-    copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-    pixel_model::DrawLineList(rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
-                              target, copied, false, kView);
-    EXPECT_EQ(call.after, model);
+    EXPECT_EQ(
+        call.after,
+        spy.ModelLines(call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                       kView));
     EXPECT_NE(call.after, call.before);
   }
 }

@@ -551,15 +551,10 @@ TEST(Lightning, LinesGoToDrawLinesOnTheChosenPath) {
           EXPECT_EQ(AlphaOf(call.vertices[2].color), 0xFFu);
         }
         if (!device) {
-          std::vector<std::uint16_t> model = call.before;
-          LockInfo target = spy.backShape;
-          target.bits = model.data();
-          PrimitiveList copied = call.head;
-          copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-          pixel_model::DrawLineList(
-              rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, target, copied,
-              false, kLightningView);
-          EXPECT_EQ(call.after, model);
+          EXPECT_EQ(call.after,
+                    spy.ModelLines(
+                        call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                        kLightningView));
           EXPECT_NE(call.after, call.before);
         }
         EXPECT_NE(bench.BackPixels(kLightningView), std::vector<std::uint16_t>());

@@ -344,15 +344,10 @@ TEST(Rain, StreaksGoToDrawLinesOnTheChosenPath) {
       EXPECT_EQ(call.head.srcBlend, 5);
       EXPECT_EQ(call.head.destBlend, 6);
       if (!device) {
-        std::vector<std::uint16_t> model = call.before;
-        LockInfo target = spy.backShape;
-        target.bits = model.data();
-        PrimitiveList copied = call.head;
-        copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-        pixel_model::DrawLineList(
-            rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, target, copied,
-            false, kRainView);
-        EXPECT_EQ(call.after, model);
+        EXPECT_EQ(call.after,
+                  spy.ModelLines(
+                      call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                      kRainView));
         EXPECT_NE(call.after, call.before);
       }
     }
