@@ -822,6 +822,51 @@ class LitEffectBench : public LightMapBench {
   std::uint32_t time_ = 0;
 };
 
+// What a frame row borrows of the game for its run and gives back when it ends: the shown map,
+// and on request the clock, the device switch and the scene kind; last, the arena is released
+// to where it stood when the row began. The row's own clean-up (caches, cell flags, layers)
+// runs before the scope ends.
+class RowScope {
+ public:
+  explicit RowScope(Game& game) : game_(game), mark_(ArenaAlloc(0)), shown_(game.scene) {}
+  ~RowScope() {
+    if (keepClock_) game_.state->Time = time_;
+    if (keepDevice_) Settings.EnableDirect3D = enable3D_;
+    if (keepKind_) game_.sceneKind = kind_;
+    game_.scene = shown_;
+    ArenaRelease(mark_);
+  }
+  RowScope(const RowScope&) = delete;
+  RowScope& operator=(const RowScope&) = delete;
+
+  RowScope& KeepClock() {
+    keepClock_ = true;
+    time_ = game_.state->Time;
+    return *this;
+  }
+  RowScope& KeepDevice() {
+    keepDevice_ = true;
+    enable3D_ = Settings.EnableDirect3D;
+    return *this;
+  }
+  RowScope& KeepSceneKind() {
+    keepKind_ = true;
+    kind_ = game_.sceneKind;
+    return *this;
+  }
+
+ private:
+  Game& game_;
+  void* const mark_;
+  ::Map* const shown_;
+  bool keepClock_ = false;
+  bool keepDevice_ = false;
+  bool keepKind_ = false;
+  std::uint32_t time_ = 0;
+  bool enable3D_ = false;
+  std::uint32_t kind_ = 0;
+};
+
 // Effects 19 and 30 over the busy sorted frame (24 sprites), each made for its own run and given
 // back to the arena afterwards. The storm: the view over the whole cloud band (448 cloud nodes)
 // with 32 bolts alive at spread ages besides the ones it strikes. The disc: held at its full
@@ -833,9 +878,8 @@ void BM_StormDiscFrame(benchmark::State& state, StormDiscCase which) {
   Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr) return;
   SortedTileMap& map = gSorted->Map();
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const std::uint32_t kind = game->sceneKind;
+  RowScope scope(*game);
+  scope.KeepSceneKind();
   game->scene = &map;
   game->sceneKind = 1;
   std::vector<std::uint16_t> base(16 * 256);
@@ -873,9 +917,6 @@ void BM_StormDiscFrame(benchmark::State& state, StormDiscCase which) {
   map.ResetLayers();
   map.SetScroll(16 * 16, 8 * 16);
   map.ResetCaches();
-  game->sceneKind = kind;
-  game->scene = shown;
-  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_StormDiscFrame, storm, StormDiscCase::kStorm)
     ->Name("BM_EffectFrame/storm")
@@ -1905,10 +1946,8 @@ BENCHMARK_CAPTURE(BM_MarkerLinesFrame, device, true)
 void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
   Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr || gLayered == nullptr) return;
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const bool enable3D = Settings.EnableDirect3D;
-  const std::uint32_t time = game->state->Time;
+  RowScope scope(*game);
+  scope.KeepDevice().KeepClock();
   const std::uint32_t flags = game->mapEffectFlags;
   game->scene = &gLayered->Map();
   Settings.EnableDirect3D = device;
@@ -1930,11 +1969,7 @@ void BM_WaterSurfaceFrame(benchmark::State& state, bool device) {
     fx->DrawLast();
     if (device) ScreenTable.EndScene(ScreenHandles.screen);
   }
-  Settings.EnableDirect3D = enable3D;
   game->mapEffectFlags = flags;
-  game->state->Time = time;
-  game->scene = shown;
-  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_WaterSurfaceFrame, soft, false)
     ->Name("BM_EffectFrame/water_surface_soft")
@@ -1964,10 +1999,8 @@ void BM_LinesFrame(benchmark::State& state, LinesCase which) {
   if (game == nullptr || game->state == nullptr) return;
   BuildSineTable();
   SortedTileMap& map = gSorted->Map();
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const bool enable3D = Settings.EnableDirect3D;
-  const std::uint32_t time = game->state->Time;
+  RowScope scope(*game);
+  scope.KeepDevice().KeepClock();
   game->scene = &map;
   map.ResetCaches();
   const std::int32_t column = map.scrollX / 16 + 1;
@@ -2007,11 +2040,7 @@ void BM_LinesFrame(benchmark::State& state, LinesCase which) {
   for (int i = 0; i < static_cast<int>(flags.size()); ++i) {
     map.Cell(column + 4 * (i % 8), row + 2 * (i / 8)).cellFlags = flags[i];
   }
-  Settings.EnableDirect3D = enable3D;
   map.ResetCaches();
-  game->state->Time = time;
-  game->scene = shown;
-  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_LinesFrame, lightning, LinesCase::kLightning)
     ->Name("BM_EffectFrame/lightning")
@@ -2033,9 +2062,8 @@ void BM_EventSeq2Frame(benchmark::State& state, bool device) {
   Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr) return;
   SortedTileMap& map = gSorted->Map();
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const bool enable3D = Settings.EnableDirect3D;
+  RowScope scope(*game);
+  scope.KeepDevice();
   game->scene = &map;
   Settings.EnableDirect3D = device;
   auto* sequence = ArenaNew<EventSceneSequence2>();
@@ -2055,10 +2083,7 @@ void BM_EventSeq2Frame(benchmark::State& state, bool device) {
     if (device) ScreenTable.EndScene(ScreenHandles.screen);
   }
   game->ClosePictureView();
-  Settings.EnableDirect3D = enable3D;
   map.ResetCaches();
-  game->scene = shown;
-  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_EventSeq2Frame, soft, false)
     ->Name("BM_EffectFrame/event_seq2_soft")
@@ -2423,10 +2448,8 @@ void BM_FlakesWispsFrame(benchmark::State& state, FlakesWispsCase which) {
     return;
   }
   SortedTileMap& map = gSorted->Map();
-  void* const mark = ArenaAlloc(0);
-  ::Map* const shown = game->scene;
-  const std::uint32_t kind = game->sceneKind;
-  const std::uint32_t time = game->state->Time;
+  RowScope scope(*game);
+  scope.KeepClock().KeepSceneKind();
   game->scene = &map;
   game->sceneKind = 1;
   map.ResetCaches();
@@ -2465,11 +2488,7 @@ void BM_FlakesWispsFrame(benchmark::State& state, FlakesWispsCase which) {
     state.counters["arcs"] = wisps->Arcs().LiveCount();
     state.counters["trails"] = wisps->Trails().LiveCount();
   }
-  game->state->Time = time;
-  game->sceneKind = kind;
-  game->scene = shown;
   map.ResetCaches();
-  ArenaRelease(mark);
 }
 BENCHMARK_CAPTURE(BM_FlakesWispsFrame, snow, FlakesWispsCase::kSnow)
     ->Name("BM_EffectFrame/snow")

@@ -29,6 +29,23 @@ bool InsideStreakView(std::int32_t px, std::int32_t py) {
   return px >= -256 && px <= 255 && py >= -160 && py <= 159;
 }
 
+// A star's screen offset from the centre seen from camera height `height`; `inFront` false
+// (and no offset) for a star at or behind the camera, which has no projection and would show
+// mirrored.
+struct StarPoint {
+  std::int32_t px = 0;
+  std::int32_t py = 0;
+  float depth = 0;
+  bool inFront = false;
+};
+
+StarPoint ProjectStar(const Star& star, float height) {
+  const float depth = star.z - height;
+  if (!(depth < -1.0f)) return StarPoint{0, 0, depth, false};
+  return StarPoint{Trunc(kProjection * star.x / depth), Trunc(kProjection * star.y / depth), depth,
+                   true};
+}
+
 // A locked back surface for one pass, given back when the pass ends.
 class LockedBack {
  public:
@@ -126,22 +143,15 @@ void StarField::DrawAdvancing(float height) {
   LockedBack back;
   if (!back.Locked()) return;
   for (Star& star : pool_) {
-    const float depth = star.z - height;
-    // A star at or behind the camera has no projection (and would show mirrored).
-    if (!(depth < -1.0f)) {
+    const StarPoint p = ProjectStar(star, height);
+    if (!p.inFront || !(FarBound(static_cast<float>(p.px), static_cast<float>(p.py)) >= -p.depth)) {
       pool_.Free(&star);
       continue;
     }
-    const std::int32_t px = Trunc(kProjection * star.x / depth);
-    const std::int32_t py = Trunc(kProjection * star.y / depth);
-    if (FarBound(static_cast<float>(px), static_cast<float>(py)) >= -depth) {
-      const std::int32_t x = kStarCentreX + px;
-      const std::int32_t y = kStarCentreY + py;
-      if (x >= ViewRect.left && x < ViewRect.right && y >= ViewRect.top && y < ViewRect.bottom) {
-        back.Plot(x, y);
-      }
-    } else {
-      pool_.Free(&star);
+    const std::int32_t x = kStarCentreX + p.px;
+    const std::int32_t y = kStarCentreY + p.py;
+    if (x >= ViewRect.left && x < ViewRect.right && y >= ViewRect.top && y < ViewRect.bottom) {
+      back.Plot(x, y);
     }
   }
 }
@@ -151,18 +161,12 @@ void StarField::DrawStreaks(float height, float t, bool use3D) {
     LockedBack back;
     if (!back.Locked()) return;
     for (Star& star : pool_) {
-      const float depth = star.z - height;
-      if (!(depth < -1.0f)) {
+      const StarPoint p = ProjectStar(star, height);
+      if (!p.inFront || !InsideStreakView(p.px, p.py)) {
         pool_.Free(&star);
         continue;
       }
-      const std::int32_t px = Trunc(kProjection * star.x / depth);
-      const std::int32_t py = Trunc(kProjection * star.y / depth);
-      if (!InsideStreakView(px, py)) {
-        pool_.Free(&star);
-        continue;
-      }
-      back.Plot(kStarCentreX + px, kStarCentreY + py);
+      back.Plot(kStarCentreX + p.px, kStarCentreY + p.py);
     }
     return;
   }

@@ -62,15 +62,10 @@ std::int32_t ChipLightEffect::Strength(std::uint32_t now) const {
 
 bool ChipLightEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id != kLightMapMessage || !ready_) return true;
-  // A script's message 8 carries no light map and adds nothing.
-  const LightMapRequest* request = PayloadAs<LightMapRequest>(data);
-  if (request == nullptr || request->lightMap == nullptr) return true;
-  const Game* game = Game::Instance();
-  const std::uint32_t now = game != nullptr && game->state != nullptr ? game->state->Time : 0;
-  ForEachLight(
-      request->originX, request->originY, now,
-      [request](std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius) {
-        request->lightMap->AddLight(x, y, strength, radius);
-      });
+  AddRequestedLights(data, [this](std::int32_t originX, std::int32_t originY, auto&& add) {
+    const Game* game = Game::Instance();
+    const std::uint32_t now = game != nullptr && game->state != nullptr ? game->state->Time : 0;
+    ForEachLight(originX, originY, now, add);
+  });
   return true;
 }

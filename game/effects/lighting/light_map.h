@@ -58,3 +58,17 @@ class LightMap final : public SceneEffect {
   EffectReady ready_;
   PrimitiveList primitives_{};
 };
+
+// Answers a light-map message (8) for an effect whose `forEachLight(originX, originY, add)`
+// hands each of its lights near the view to `add`: they go into the light map the message
+// carries. A script's message 8 carries no light map and adds nothing.
+template <class ForEachLight>
+void AddRequestedLights(const EffectMessageData& data, ForEachLight&& forEachLight) {
+  const LightMapRequest* request = PayloadAs<LightMapRequest>(data);
+  if (request == nullptr || request->lightMap == nullptr) return;
+  forEachLight(
+      request->originX, request->originY,
+      [request](std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius) {
+        request->lightMap->AddLight(x, y, strength, radius);
+      });
+}

@@ -7,6 +7,7 @@
 #include "game/effects/base/effect_random.h"
 #include "game/effects/base/map_guards.h"
 #include "game/effects/lighting/light_map.h"
+#include "game/effects/sprites/view_edge.h"
 #include "game/field/maps/sorted_tile_map.h"
 
 namespace {
@@ -57,30 +58,10 @@ void WanderingLightEffect::PlaceInside(Wanderer& w, std::int32_t sx, std::int32_
 
 void WanderingLightEffect::PlaceFromEdge(Wanderer& w, std::int32_t sx, std::int32_t sy,
                                          std::uint32_t now) {
-  const std::int32_t e = EffectRandom(1664);
-  std::int64_t x;
-  std::int64_t y;
-  std::int32_t heading;
-  if (e < 512) {
-    x = std::int64_t{sx} + 72 + e;
-    y = std::int64_t{sy} - 48;
-    heading = 160 + EffectRandom(64);
-  } else if (e < 832) {
-    x = std::int64_t{sx} - 72;
-    y = std::int64_t{sy} + e - 464;
-    heading = 96 + EffectRandom(64);
-  } else if (e < 1344) {
-    x = std::int64_t{sx} + e - 760;
-    y = std::int64_t{sy} + 368;
-    heading = 32 + EffectRandom(64);
-  } else {
-    x = std::int64_t{sx} + 584;
-    y = std::int64_t{sy} + e - 1296;
-    heading = EffectRandom(64) - 32;
-  }
-  w.x = static_cast<std::int32_t>(x);
-  w.y = static_cast<std::int32_t>(y);
-  w.heading = heading & 255;
+  const ViewEdgePlace place = RandomViewEdgePlace(sx, sy);
+  w.x = static_cast<std::int32_t>(place.x);
+  w.y = static_cast<std::int32_t>(place.y);
+  w.heading = place.heading;
   w.length = 48 + EffectRandom(48);
   w.entering = true;
   ++edgePlacements_;
@@ -150,13 +131,8 @@ void WanderingLightEffect::DrawAfterMap() {
 
 bool WanderingLightEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id != kLightMapMessage || !ready_) return true;
-  // A script's message 8 carries no light map and adds nothing.
-  const LightMapRequest* request = PayloadAs<LightMapRequest>(data);
-  if (request == nullptr || request->lightMap == nullptr) return true;
-  ForEachLight(
-      request->originX, request->originY,
-      [request](std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius) {
-        request->lightMap->AddLight(x, y, strength, radius);
-      });
+  AddRequestedLights(data, [this](std::int32_t originX, std::int32_t originY, auto&& add) {
+    ForEachLight(originX, originY, add);
+  });
   return true;
 }

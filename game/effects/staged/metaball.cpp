@@ -696,14 +696,9 @@ void MetaballEffect::DrawLast() {
 bool MetaballEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id == kLightMapMessage) {
     // The light map asks every effect for its lights; the balls and the fixed light answer.
-    const LightMapRequest* request = PayloadAs<LightMapRequest>(data);
-    if (request != nullptr && request->lightMap != nullptr) {
-      ForEachLight(
-          request->originX, request->originY,
-          [request](std::int32_t x, std::int32_t y, std::int32_t strength, std::int32_t radius) {
-            request->lightMap->AddLight(x, y, strength, radius);
-          });
-    }
+    AddRequestedLights(data, [this](std::int32_t originX, std::int32_t originY, auto&& add) {
+      ForEachLight(originX, originY, add);
+    });
     return true;
   }
   const Game* game = Game::Instance();

@@ -30,12 +30,7 @@ void ChipReplaceEffect::Prepare() {
   if (ready_ || game == nullptr || game->scene == nullptr) return;
   // Room for the blend picture too, so that a pairing is never made that cannot be shown.
   if (ArenaFreeBytes() < 3 * ChipWarp::kPictureBytes + 32 || !warp_.Allocate()) return;
-  partner_ =
-      WarpPairing::Ask(*this, kChipPairingMessage, static_cast<std::int32_t>(mask_), asking_);
-  if (partner_ != nullptr) {
-    blend_ = static_cast<std::uint16_t*>(ArenaAlloc(ChipWarp::kPictureBytes));
-    std::fill_n(blend_, ChipWarp::kPixels, std::uint16_t{0});
-  }
+  pair_.Pair(*this, kChipPairingMessage, static_cast<std::int32_t>(mask_));
   warp_.Build(*game->scene, block_, 0);
   ready_.Set();
   DrawBeforeMap();
@@ -46,13 +41,7 @@ void ChipReplaceEffect::DrawBeforeMap() {
   if (!ready_ || game == nullptr) return;
   const std::uint32_t clock = game->frameCounterB;
   warp_.Warp(waves_, clock);
-  if (partner_ == nullptr) return;
-  const std::int32_t angle = WarpCrossFade::Angle(clock, period_);
-  if (game->sceneKind == 0) {
-    WarpCrossFade::Alpha(blend_, warp_.Warped(), partner_, WarpCrossFade::AlphaLevel(angle));
-  } else {
-    WarpCrossFade::Channels(blend_, warp_.Warped(), partner_, WarpCrossFade::ReplaceWeight(angle));
-  }
+  pair_.Fade(warp_.Warped(), clock, period_, game->sceneKind, &WarpCrossFade::ReplaceWeight);
 }
 
 void ChipReplaceEffect::DrawAfterMap() {
@@ -63,7 +52,7 @@ void ChipReplaceEffect::DrawAfterMap() {
   }
   SortedTileMap* tiles = SortedTiles(*game);
   if (tiles == nullptr || tiles->lists == nullptr) return;
-  LayFlaggedTiles(*tiles, partner_ != nullptr ? blend_ : warp_.Warped());
+  LayFlaggedTiles(*tiles, pair_.Partner() != nullptr ? pair_.Blend() : warp_.Warped());
 }
 
 void ChipReplaceEffect::LayFlaggedTiles(SortedTileMap& tiles, const std::uint16_t* picture) {
@@ -95,8 +84,7 @@ void ChipReplaceEffect::LayFlaggedTiles(SortedTileMap& tiles, const std::uint16_
 
 bool ChipReplaceEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id != kChipPairingMessage) return true;
-  if (!WarpPairing::Answer(*this, data, static_cast<std::int32_t>(mask_), warp_.Warped(),
-                           asking_)) {
+  if (!pair_.Answer(*this, data, static_cast<std::int32_t>(mask_), warp_.Warped())) {
     return true;
   }
   follower_ = 1;

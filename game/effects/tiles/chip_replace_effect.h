@@ -28,8 +28,8 @@ class ChipReplaceEffect final : public SceneEffect {
   std::int32_t Period() const { return period_; }
   std::uint16_t* Source() const { return warp_.Source(); }
   std::uint16_t* Warped() const { return warp_.Warped(); }
-  const std::uint16_t* Partner() const { return partner_; }
-  std::uint16_t* Blend() const { return blend_; }
+  const std::uint16_t* Partner() const { return pair_.Partner(); }
+  std::uint16_t* Blend() const { return pair_.Blend(); }
 
  private:
   void LayFlaggedTiles(SortedTileMap& tiles, const std::uint16_t* picture);
@@ -42,8 +42,6 @@ class ChipReplaceEffect final : public SceneEffect {
   // Set when a later effect paired with this one and shows the cross-fade in its place.
   std::uint8_t follower_ = 0;
   ChipWarp warp_;
-  std::uint16_t* blend_ = nullptr;
-  const std::uint16_t* partner_ = nullptr;
-  bool asking_ = false;
+  WarpPartner pair_;
   EffectReady ready_;
 };

@@ -186,3 +186,27 @@ bool WarpPairing::Answer(SceneEffect& self, const EffectMessageData& data, std::
   query->shared = const_cast<std::uint16_t*>(warped);
   return true;
 }
+
+void WarpPartner::Pair(SceneEffect& self, std::int32_t message, std::int32_t key) {
+  partner_ = WarpPairing::Ask(self, message, key, asking_);
+  if (partner_ != nullptr) {
+    blend_ = static_cast<std::uint16_t*>(ArenaAlloc(ChipWarp::kPictureBytes));
+    std::fill_n(blend_, ChipWarp::kPixels, std::uint16_t{0});
+  }
+}
+
+bool WarpPartner::Answer(SceneEffect& self, const EffectMessageData& data, std::int32_t key,
+                         const std::uint16_t* warped) const {
+  return WarpPairing::Answer(self, data, key, warped, asking_);
+}
+
+void WarpPartner::Fade(const std::uint16_t* own, std::uint32_t clock, std::int32_t period,
+                       std::int32_t sceneKind, std::int32_t (*weight)(std::int32_t)) const {
+  if (partner_ == nullptr) return;
+  const std::int32_t angle = WarpCrossFade::Angle(clock, period);
+  if (sceneKind == 0) {
+    WarpCrossFade::Alpha(blend_, own, partner_, WarpCrossFade::AlphaLevel(angle));
+  } else {
+    WarpCrossFade::Channels(blend_, own, partner_, weight(angle));
+  }
+}

@@ -115,3 +115,28 @@ struct WarpPairing {
   static bool Answer(SceneEffect& self, const EffectMessageData& data, std::int32_t key,
                      const std::uint16_t* warped, bool asking);
 };
+
+// One side of a pairing of types 4 and 28: it asks for an earlier partner, answers later
+// effects of its class and, paired, cross-fades its own warped picture with the partner's.
+class WarpPartner {
+ public:
+  // Asks along the effect list for a partner with `key` (WarpPairing::Ask); paired, takes the
+  // cleared blend picture from the arena, for which the caller has left room.
+  void Pair(SceneEffect& self, std::int32_t message, std::int32_t key);
+  // Answers a later effect's pairing message with `warped` (WarpPairing::Answer).
+  bool Answer(SceneEffect& self, const EffectMessageData& data, std::int32_t key,
+              const std::uint16_t* warped) const;
+  // Paired: blend := the cross-fade of `own` with the partner's picture at clock T, by the
+  // screen's alpha level in scene kind 0, else per channel with `weight` of the fade angle.
+  void Fade(const std::uint16_t* own, std::uint32_t clock, std::int32_t period,
+            std::int32_t sceneKind, std::int32_t (*weight)(std::int32_t)) const;
+
+  // The partner's warped picture and the cross-fade; null while unpaired.
+  const std::uint16_t* Partner() const { return partner_; }
+  std::uint16_t* Blend() const { return blend_; }
+
+ private:
+  const std::uint16_t* partner_ = nullptr;
+  std::uint16_t* blend_ = nullptr;
+  bool asking_ = false;
+};

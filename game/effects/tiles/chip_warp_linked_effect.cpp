@@ -18,15 +18,9 @@ void ChipWarpLinkedEffect::Prepare() {
   if (ready_ || game == nullptr || game->scene == nullptr) return;
   // Room for the blend picture too, so that a pairing is never made that cannot be shown.
   if (ArenaFreeBytes() < 3 * ChipWarp::kPictureBytes + 32 || !warp_.Allocate()) return;
-  partner_ = WarpPairing::Ask(*this, kPairingMessage, key_, asking_);
+  pair_.Pair(*this, kPairingMessage, key_);
   warp_.Build(*game->scene, block_, 0);
-  if (partner_ != nullptr) {
-    blend_ = static_cast<std::uint16_t*>(ArenaAlloc(ChipWarp::kPictureBytes));
-    std::fill_n(blend_, ChipWarp::kPixels, std::uint16_t{0});
-    game->scene->SetLayerSource(key_, blend_);
-  } else {
-    game->scene->SetLayerSource(key_, warp_.Warped());
-  }
+  game->scene->SetLayerSource(key_, pair_.Partner() != nullptr ? pair_.Blend() : warp_.Warped());
   ready_.Set();
   DrawBeforeMap();
 }
@@ -36,16 +30,10 @@ void ChipWarpLinkedEffect::DrawBeforeMap() {
   if (!ready_ || game == nullptr) return;
   const std::uint32_t clock = game->frameCounterB;
   warp_.Warp(waves_, clock);
-  if (partner_ == nullptr) return;
-  const std::int32_t angle = WarpCrossFade::Angle(clock, period_);
-  if (game->sceneKind == 0) {
-    WarpCrossFade::Alpha(blend_, warp_.Warped(), partner_, WarpCrossFade::AlphaLevel(angle));
-  } else {
-    WarpCrossFade::Channels(blend_, warp_.Warped(), partner_, WarpCrossFade::LinkedWeight(angle));
-  }
+  pair_.Fade(warp_.Warped(), clock, period_, game->sceneKind, &WarpCrossFade::LinkedWeight);
 }
 
 bool ChipWarpLinkedEffect::Message(std::int32_t id, EffectMessageData& data) {
   if (id != kPairingMessage) return true;
-  return !WarpPairing::Answer(*this, data, key_, warp_.Warped(), asking_);
+  return !pair_.Answer(*this, data, key_, warp_.Warped());
 }

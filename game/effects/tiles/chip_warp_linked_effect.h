@@ -22,8 +22,8 @@ class ChipWarpLinkedEffect final : public SceneEffect {
   std::uint16_t* Source() const { return warp_.Source(); }
   std::uint16_t* Warped() const { return warp_.Warped(); }
   // The partner's warped picture and the cross-fade; null while unpaired.
-  const std::uint16_t* Partner() const { return partner_; }
-  std::uint16_t* Blend() const { return blend_; }
+  const std::uint16_t* Partner() const { return pair_.Partner(); }
+  std::uint16_t* Blend() const { return pair_.Blend(); }
 
  private:
   // The map texture key, also the pairing key.
@@ -33,8 +33,6 @@ class ChipWarpLinkedEffect final : public SceneEffect {
   // Frames of one cross-fade swing, at least 1.
   std::int32_t period_;
   ChipWarp warp_;
-  std::uint16_t* blend_ = nullptr;
-  const std::uint16_t* partner_ = nullptr;
-  bool asking_ = false;
+  WarpPartner pair_;
   EffectReady ready_;
 };

@@ -14,6 +14,7 @@
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
+#include "game/effects/base/kept_chips.h"
 #include "game/field/maps/map.h"
 
 namespace {
@@ -118,12 +119,7 @@ void LightningEffect::Start() {
     } else {
       chips_ = ArenaNew<ChipSet>();
       chips_->Load(chipFile_, chipFile_ + 1, false);
-      loadedCount_ = std::max(chips_->chipCount, 0);
-      if (loadedCount_ > 0 && chips_->chips != nullptr) {
-        const std::size_t size = static_cast<std::size_t>(loadedCount_) * kChipSize;
-        loadedChips_ = static_cast<SpriteChip*>(ArenaAlloc(size));
-        std::memcpy(loadedChips_, chips_->chips, size);
-      }
+      kept_.Keep(*chips_);
     }
   }
   ready_.Set();
@@ -145,17 +141,14 @@ void LightningEffect::Prepare() {
 }
 
 void LightningEffect::RebuildChips() {
-  if (loadedChips_ == nullptr || chips_ == nullptr || chips_->chips == nullptr) return;
-  std::memcpy(chips_->chips, loadedChips_, static_cast<std::size_t>(loadedCount_) * kChipSize);
-  chips_->convertedChips.Clear();
+  if (!kept_.Restore(chips_)) return;
   if (tinted_) {
     const std::uint8_t colour[3] = {static_cast<std::uint8_t>(tint_),
                                     static_cast<std::uint8_t>(tint_ >> 8),
                                     static_cast<std::uint8_t>(tint_ >> 16)};
-    chips_->Tint(0, loadedCount_, colour);
+    chips_->Tint(0, kept_.Count(), colour);
   }
-  chips_->PremultiplyAlpha(0, loadedCount_);
-  chips_->ConvertPixels(0, loadedCount_);
+  kept_.Finish(*chips_);
 }
 
 std::uint32_t LightningEffect::TintColour(std::uint32_t colour, std::uint32_t tint) {

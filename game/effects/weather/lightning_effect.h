@@ -4,6 +4,7 @@
 
 #include "drivers/contracts/screen_records.h"
 #include "game/effects/base/effect_ready.h"
+#include "game/effects/base/kept_chips.h"
 #include "game/effects/base/scene_effect.h"
 
 class ChipSet;
@@ -73,10 +74,8 @@ class LightningEffect final : public SceneEffect {
   std::uint32_t stageStart_ = 0;
   std::int32_t chipFile_ = -1;
   ChipSet* chips_ = nullptr;
-  // The chips as loaded (RGB555, not premultiplied): every tint rebuilds the drawn chips from
-  // them, so tints do not compound.
-  SpriteChip* loadedChips_ = nullptr;
-  std::int32_t loadedCount_ = 0;
+  // The chips as loaded: every tint rebuilds the drawn chips from them.
+  KeptChips kept_;
   bool tinted_ = false;
   std::uint32_t tint_ = 0;
   bool prepared_ = false;

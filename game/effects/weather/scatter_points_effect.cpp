@@ -1,7 +1,6 @@
 #include "game/effects/weather/scatter_points_effect.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
@@ -13,6 +12,7 @@
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
+#include "game/effects/base/kept_chips.h"
 #include "game/field/maps/map.h"
 
 namespace {
@@ -67,12 +67,7 @@ void ScatterPointsEffect::Start() {
 
   chips_ = ArenaNew<ChipSet>();
   chips_->Load(kChipFile, -1, false);
-  loadedCount_ = std::max(chips_->chipCount, 0);
-  if (loadedCount_ > 0 && chips_->chips != nullptr) {
-    const std::size_t size = static_cast<std::size_t>(loadedCount_) * kChipSize;
-    loadedChips_ = static_cast<SpriteChip*>(ArenaAlloc(size));
-    std::memcpy(loadedChips_, chips_->chips, size);
-  }
+  kept_.Keep(*chips_);
   ready_.Set();
 }
 
@@ -83,15 +78,12 @@ void ScatterPointsEffect::Prepare() {
 }
 
 void ScatterPointsEffect::RebuildChips() {
-  if (loadedChips_ == nullptr || chips_->chips == nullptr) return;
-  std::memcpy(chips_->chips, loadedChips_, static_cast<std::size_t>(loadedCount_) * kChipSize);
-  chips_->convertedChips.Clear();
+  if (!kept_.Restore(chips_)) return;
   // Factors of 32 leave the channels as they are; skipping them keeps the chips bit for bit.
   if (red_ != 32 || green_ != 32 || blue_ != 32) {
-    chips_->MultiplyChannels(0, loadedCount_, red_, green_, blue_);
+    chips_->MultiplyChannels(0, kept_.Count(), red_, green_, blue_);
   }
-  chips_->PremultiplyAlpha(0, loadedCount_);
-  chips_->ConvertPixels(0, loadedCount_);
+  kept_.Finish(*chips_);
 }
 
 void ScatterPointsEffect::DrawAfterMap() {

@@ -4,6 +4,7 @@
 
 #include "drivers/contracts/screen_records.h"
 #include "game/effects/base/effect_ready.h"
+#include "game/effects/base/kept_chips.h"
 #include "game/effects/base/scene_effect.h"
 
 class ChipSet;
@@ -71,10 +72,8 @@ class ScatterPointsEffect final : public SceneEffect {
   std::int32_t green_ = 32;
   std::int32_t blue_ = 32;
   ChipSet* chips_ = nullptr;
-  // The chips as loaded (RGB555, not premultiplied): each colour message rebuilds the drawn
-  // chips from them, so multiplications do not compound.
-  SpriteChip* loadedChips_ = nullptr;
-  std::int32_t loadedCount_ = 0;
+  // The chips as loaded: each colour message rebuilds the drawn chips from them.
+  KeptChips kept_;
   bool prepared_ = false;
   EffectReady ready_;
 };

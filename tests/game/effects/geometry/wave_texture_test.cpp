@@ -18,6 +18,7 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/layered_chip_map.h"
+#include "tests/game/effects/screen_spies.h"
 #include "tests/support/device3d_model.h"
 #include "tests/support/effect_bench.h"
 
@@ -388,89 +389,10 @@ TEST_F(WaveTextureTest, TextureTwoHoldsTheTexturePicture) {
   }
 }
 
-// Replays each mesh draw on the device model: the back buffer as it was, every render state the
-// device was given so far (from the bench's device log) and texture 2's texels.
-class MeshModelSpy {
- public:
-  MeshModelSpy(EffectBench& bench, pixel_model::Layout layout)
-      : saved_(ScreenTable), bench_(bench), layout_(layout) {
-    spy_ = this;
-    ScreenTable.DrawPrimitives = &Draw;
-  }
-  ~MeshModelSpy() {
-    ScreenTable.DrawPrimitives = saved_.DrawPrimitives;
-    spy_ = nullptr;
-  }
-  MeshModelSpy(const MeshModelSpy&) = delete;
-  MeshModelSpy& operator=(const MeshModelSpy&) = delete;
-
-  int meshes = 0;
-  int differences = 0;
-  int changed = 0;
-  int modelFailures = 0;
-
- private:
-  std::vector<std::uint16_t> Back(int* width, int* height, int* pitch) {
-    LockInfo lock{};
-    if (!saved_.Lock(ScreenHandles.back, &lock)) return {};
-    std::vector<std::uint16_t> pixels(
-        lock.bits, lock.bits + static_cast<std::size_t>(lock.pitch) * lock.height);
-    *width = static_cast<int>(lock.width);
-    *height = static_cast<int>(lock.height);
-    *pitch = static_cast<int>(lock.pitch);
-    saved_.Unlock(&lock);
-    return pixels;
-  }
-
-  static ScreenResult Draw(ScreenRecord* screen, const PrimitiveList* list) {
-    MeshModelSpy& spy = *spy_;
-    if (list == nullptr || list->vertexCount != kWaveVertices) {
-      return spy.saved_.DrawPrimitives(screen, list);
-    }
-    int width = 0, height = 0, pitch = 0;
-    std::vector<std::uint16_t> model = spy.Back(&width, &height, &pitch);
-    const ScreenResult result = spy.saved_.DrawPrimitives(screen, list);
-    const std::vector<std::uint16_t> device = spy.Back(&width, &height, &pitch);
-    device3d_model::Device3DModel m;
-    for (const std::string& line : spy.bench_.deviceLog()) {
-      const std::size_t equals = line.find('=');
-      if (equals == std::string::npos || line.empty() || line[0] < '0' || line[0] > '9') continue;
-      m.SetRenderState(
-          static_cast<std::uint32_t>(std::strtoul(line.c_str(), nullptr, 10)),
-          static_cast<std::uint32_t>(std::strtoul(line.c_str() + equals + 1, nullptr, 10)));
-    }
-    std::vector<std::uint16_t> texels(256 * 256);
-    LockInfo lock{};
-    if (spy.saved_.Lock(ScreenHandles.textures[kWaveTextureLayer], &lock)) {
-      for (int y = 0; y < 256; ++y) {
-        std::copy_n(lock.bits + static_cast<std::size_t>(y) * lock.pitch, 256,
-                    texels.begin() + 256 * y);
-      }
-      spy.saved_.Unlock(&lock);
-    }
-    m.BindHandle(m.RenderState(device3d_model::kStateTextureHandle),
-                 device3d_model::Texture{texels.data(), true});
-    const std::vector<std::uint16_t> before = model;
-    const device3d_model::Target target{model.data(), pitch, width, height, spy.layout_, kView};
-    ++spy.meshes;
-    if (m.DrawIndexedPrimitive(target, device3d_model::kTriangleList, list->vertices,
-                               list->vertexCount, list->indices, list->indexCount) != 0 ||
-        model.size() != device.size()) {
-      ++spy.modelFailures;
-      return result;
-    }
-    for (std::size_t i = 0; i < model.size(); ++i) {
-      if (model[i] != device[i]) ++spy.differences;
-      if (device[i] != before[i]) ++spy.changed;
-    }
-    return result;
-  }
-
-  static inline MeshModelSpy* spy_ = nullptr;
-  ScreenDriver saved_;
-  EffectBench& bench_;
-  pixel_model::Layout layout_;
-};
+// Replays each mesh draw on the device model with texture 2's texels (see DeviceModelSpy).
+effecttest::ModelledList ChooseWaveMesh(const PrimitiveList& list) {
+  return {list.vertexCount == kWaveVertices, kWaveTextureLayer, true};
+}
 
 // The filtered, textured mesh on the device of both layouts covers the view as the device
 // model draws the same list with the same states and texels.
@@ -493,9 +415,11 @@ TEST_F(WaveTextureTest, TheDeviceDrawsTheMeshAsTheModelDoes) {
               nullptr);
     bench.StartAndPrepare();
     bench.SendMessage(257);
-    MeshModelSpy spy(bench, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555);
+    effecttest::DeviceModelSpy spy(
+        bench, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, kView,
+        &ChooseWaveMesh);
     bench.RunFrames(2, 1000);
-    EXPECT_EQ(spy.meshes, 2);
+    EXPECT_EQ(spy.modelled, 2);
     EXPECT_EQ(spy.modelFailures, 0);
     EXPECT_EQ(spy.differences, 0);
     EXPECT_GT(spy.changed, 512 * 320);

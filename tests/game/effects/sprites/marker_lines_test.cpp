@@ -19,6 +19,7 @@
 #include "game/effects/sprites/marker_lines_effect.h"
 #include "game/field/maps/map.h"
 #include "host/random.h"
+#include "tests/game/effects/screen_spies.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/line_model.h"
 #include "tools/resource_writers/image_writer.h"
@@ -82,74 +83,7 @@ host::ScopedRandomScript SparkScript(std::int32_t angleNumber = 0) {
 
 // The lists the screen library was handed for lines and triangles, and for the lines the back
 // buffer just before and after them.
-class LineSpy {
- public:
-  LineSpy() : saved_(ScreenTable) {
-    spy_ = this;
-    ScreenTable.DrawLines = &DrawLines;
-    ScreenTable.DrawPrimitives = &DrawPrimitives;
-    ScreenTable.DrawPrimitivesEmu = &DrawPrimitivesEmu;
-  }
-  ~LineSpy() {
-    ScreenTable.DrawLines = saved_.DrawLines;
-    ScreenTable.DrawPrimitives = saved_.DrawPrimitives;
-    ScreenTable.DrawPrimitivesEmu = saved_.DrawPrimitivesEmu;
-    spy_ = nullptr;
-  }
-  LineSpy(const LineSpy&) = delete;
-  LineSpy& operator=(const LineSpy&) = delete;
-
-  struct Call {
-    PrimitiveList head;
-    bool use3D = false;
-    std::vector<D3DTLVERTEX> vertices;
-    std::vector<std::uint16_t> indices;
-    std::vector<std::uint16_t> before;
-    std::vector<std::uint16_t> after;
-  };
-  std::vector<Call> lines;
-  std::vector<Call> triangles;  // both paths of DrawPrimitives
-  int emuCalls = 0;
-  LockInfo backShape{};
-
- private:
-  static Call Copy(const PrimitiveList* list) {
-    Call call{*list, false, {}, {}, {}, {}};
-    call.vertices.assign(list->vertices, list->vertices + list->vertexCount);
-    if (list->indices != nullptr) {
-      call.indices.assign(list->indices, list->indices + list->indexCount);
-    }
-    return call;
-  }
-  std::vector<std::uint16_t> Back() {
-    LockInfo lock{};
-    if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return {};
-    std::vector<std::uint16_t> pixels(lock.bits, lock.bits + std::size_t{lock.pitch} * lock.height);
-    backShape = lock;
-    backShape.bits = nullptr;
-    ScreenTable.Unlock(&lock);
-    return pixels;
-  }
-  static void DrawLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
-    Call call = Copy(list);
-    call.use3D = use3D;
-    call.before = spy_->Back();
-    spy_->saved_.DrawLines(screen, list, use3D);
-    call.after = spy_->Back();
-    spy_->lines.push_back(std::move(call));
-  }
-  static ScreenResult DrawPrimitives(ScreenRecord* screen, const PrimitiveList* list) {
-    spy_->triangles.push_back(Copy(list));
-    return spy_->saved_.DrawPrimitives(screen, list);
-  }
-  static bool DrawPrimitivesEmu(ScreenRecord* screen, const PrimitiveList* list) {
-    ++spy_->emuCalls;
-    return spy_->saved_.DrawPrimitivesEmu(screen, list);
-  }
-
-  static inline LineSpy* spy_ = nullptr;
-  ScreenDriver saved_;
-};
+using LineSpy = effecttest::DrawListSpy;
 
 float RadiusAt(float s) { return s * ((1 - s) * 20 + 50 * s); }
 float HeightAt(float s) { return s * ((1 - s) * 100 - 16 * s); }
@@ -268,14 +202,10 @@ TEST(MarkerLines, TheSoftwarePathDrawsTheSparksAsLinesInBothLayouts) {
     EXPECT_EQ(call.head.destBlend, 1);
 
     // The model draws the copied vertices over the buffer as it was.
-    std::vector<std::uint16_t> model = call.before;
-    LockInfo target = spy.backShape;
-    target.bits = model.data();
-    PrimitiveList copied = call.head;
-    copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-    pixel_model::DrawLineList(rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
-                              target, copied, false, kView);
-    EXPECT_EQ(call.after, model);
+    EXPECT_EQ(
+        call.after,
+        spy.ModelLines(call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                       kView));
     EXPECT_NE(call.after, call.before);
   }
 }

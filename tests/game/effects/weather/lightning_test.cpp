@@ -21,6 +21,7 @@
 #include "game/core/world/game.h"
 #include "game/effects/weather/lightning_effect.h"
 #include "host/random.h"
+#include "tests/game/effects/screen_spies.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/line_model.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -91,49 +92,7 @@ LightningEffect* AddLightning(EffectBench& bench, std::int32_t mode, std::int32_
 }
 
 // The DrawLines calls of the frames run while it lives, with the back buffer around each.
-class LightningLineSpy {
- public:
-  LightningLineSpy() : saved_(ScreenTable) {
-    spy_ = this;
-    ScreenTable.DrawLines = &DrawLines;
-  }
-  ~LightningLineSpy() {
-    ScreenTable.DrawLines = saved_.DrawLines;
-    spy_ = nullptr;
-  }
-  LightningLineSpy(const LightningLineSpy&) = delete;
-  LightningLineSpy& operator=(const LightningLineSpy&) = delete;
-
-  struct Call {
-    PrimitiveList head;
-    bool use3D;
-    std::vector<D3DTLVERTEX> vertices;
-    std::vector<std::uint16_t> before;
-    std::vector<std::uint16_t> after;
-  };
-  std::vector<Call> calls;
-  LockInfo backShape{};
-
- private:
-  std::vector<std::uint16_t> Back() {
-    LockInfo lock{};
-    if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return {};
-    std::vector<std::uint16_t> pixels(lock.bits, lock.bits + std::size_t{lock.pitch} * lock.height);
-    backShape = lock;
-    backShape.bits = nullptr;
-    ScreenTable.Unlock(&lock);
-    return pixels;
-  }
-  static void DrawLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
-    Call call{*list, use3D, {list->vertices, list->vertices + list->vertexCount}, {}, {}};
-    call.before = spy_->Back();
-    spy_->saved_.DrawLines(screen, list, use3D);
-    call.after = spy_->Back();
-    spy_->calls.push_back(std::move(call));
-  }
-  static inline LightningLineSpy* spy_ = nullptr;
-  ScreenDriver saved_;
-};
+using LightningLineSpy = effecttest::DrawListSpy;
 
 std::uint32_t AlphaOf(std::uint32_t colour) { return colour >> 24; }
 
@@ -226,7 +185,7 @@ TEST(Lightning, ACountOfZeroAllocatesAndDrawsNothing) {
       bench.SendMessage(LightningEffect::kStageMessage, -1, stage);
       bench.RunFrames(40);
     }
-    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_TRUE(spy.lines.empty());
   }
 }
 
@@ -310,9 +269,9 @@ TEST(Lightning, BoltsFadeInOneAfterAnother) {
   EXPECT_EQ(fx->StageStart(), 50000u);
   LightningLineSpy spy;
   bench.RunFrames(32);
-  ASSERT_EQ(spy.calls.size(), 32u);
+  ASSERT_EQ(spy.lines.size(), 32u);
   const auto alphas = [&](int frame, int bolt) {
-    const std::vector<D3DTLVERTEX>& v = spy.calls[frame - 1].vertices;
+    const std::vector<D3DTLVERTEX>& v = spy.lines[frame - 1].vertices;
     return std::vector<std::uint32_t>{AlphaOf(v[48 * bolt].color), AlphaOf(v[48 * bolt + 2].color),
                                       AlphaOf(v[48 * bolt + 4].color)};
   };
@@ -335,10 +294,10 @@ TEST(Lightning, BoltsReshapeEveryFourFrames) {
   bench.SendMessage(LightningEffect::kStageMessage, 4, 1);
   LightningLineSpy spy;
   bench.RunFrames(13);
-  ASSERT_EQ(spy.calls.size(), 13u);
+  ASSERT_EQ(spy.lines.size(), 13u);
   const auto shape = [&](int frame) {
     std::vector<float> out;
-    for (const D3DTLVERTEX& v : spy.calls[frame - 1].vertices) {
+    for (const D3DTLVERTEX& v : spy.lines[frame - 1].vertices) {
       out.push_back(v.sx);
       out.push_back(v.sy);
     }
@@ -405,13 +364,13 @@ TEST(Lightning, PillarStagesAdvanceByThemselves) {
   LightningLineSpy spy;
   bench.RunFrames(31);
   EXPECT_EQ(fx->Stage(), 1);
-  EXPECT_TRUE(spy.calls.empty());
+  EXPECT_TRUE(spy.lines.empty());
   bench.RunFrames(1);  // elapsed 8,192
   EXPECT_EQ(fx->Stage(), 2);
   bench.RunFrames(1);  // elapsed 8,448: length 176
-  ASSERT_EQ(spy.calls.size(), 1u);
+  ASSERT_EQ(spy.lines.size(), 1u);
   {
-    const std::vector<D3DTLVERTEX>& v = spy.calls[0].vertices;
+    const std::vector<D3DTLVERTEX>& v = spy.lines[0].vertices;
     ASSERT_EQ(v.size(), 24u);
     for (int beam = 0; beam < 4; ++beam) {
       const std::int32_t angle = (8448 / 128 + 64 * beam) & 255;
@@ -426,14 +385,14 @@ TEST(Lightning, PillarStagesAdvanceByThemselves) {
         EXPECT_EQ(AlphaOf(v[6 * beam + 2 * j].color), 0xFFu);
       }
     }
-    EXPECT_EQ(spy.calls[0].head.srcBlend, 2);
-    EXPECT_EQ(spy.calls[0].head.destBlend, 1);
+    EXPECT_EQ(spy.lines[0].head.srcBlend, 2);
+    EXPECT_EQ(spy.lines[0].head.destBlend, 1);
   }
   bench.RunFrames(26);  // elapsed 15,104
   EXPECT_EQ(fx->Stage(), 2);
   bench.RunFrames(1);  // elapsed 15,360: full length
   EXPECT_EQ(fx->Stage(), 3);
-  EXPECT_EQ(spy.calls.back().vertices[1].sy, spy.calls.back().vertices[0].sy - 320);
+  EXPECT_EQ(spy.lines.back().vertices[1].sy, spy.lines.back().vertices[0].sy - 320);
 
   bench.SendMessage(256, 2, 10);
   bench.RunFrames(59);
@@ -443,7 +402,7 @@ TEST(Lightning, PillarStagesAdvanceByThemselves) {
   bench.RunFrames(100);
   EXPECT_EQ(fx->Stage(), 11);
   // Radius 6 about the point.
-  const D3DTLVERTEX& base = spy.calls.back().vertices[2];
+  const D3DTLVERTEX& base = spy.lines.back().vertices[2];
   const std::int32_t angle = ((15360 + 100 * 256) / 128) & 255;
   EXPECT_EQ(base.sx, static_cast<float>(kScreenX + ((6 * SineTable[angle]) >> 16)));
   EXPECT_EQ(base.sy, static_cast<float>(kScreenY + ((6 * SineTable[(angle + 64) & 255]) >> 16)));
@@ -474,7 +433,7 @@ TEST(Lightning, PillarStagesWithoutAShapeDrawNoBeams) {
     LightningLineSpy spy;
     bench.RunFrames(600);
     EXPECT_EQ(fx->Stage(), stage);
-    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_TRUE(spy.lines.empty());
     EXPECT_EQ(bench.BackPixels(foot), shown);
   }
 }
@@ -576,8 +535,8 @@ TEST(Lightning, LinesGoToDrawLinesOnTheChosenPath) {
         bench.SendMessage(256, 1, mode == 0 ? 1 : 3);
         LightningLineSpy spy;
         bench.RunFrames(20);
-        ASSERT_EQ(spy.calls.size(), 20u);
-        const LightningLineSpy::Call& call = spy.calls.back();
+        ASSERT_EQ(spy.lines.size(), 20u);
+        const LightningLineSpy::Call& call = spy.lines.back();
         EXPECT_EQ(call.use3D, device);
         EXPECT_EQ(call.head.flags, 0u);
         EXPECT_EQ(call.head.shadeMode, 1);
@@ -592,15 +551,10 @@ TEST(Lightning, LinesGoToDrawLinesOnTheChosenPath) {
           EXPECT_EQ(AlphaOf(call.vertices[2].color), 0xFFu);
         }
         if (!device) {
-          std::vector<std::uint16_t> model = call.before;
-          LockInfo target = spy.backShape;
-          target.bits = model.data();
-          PrimitiveList copied = call.head;
-          copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-          pixel_model::DrawLineList(
-              rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, target, copied,
-              false, kLightningView);
-          EXPECT_EQ(call.after, model);
+          EXPECT_EQ(call.after,
+                    spy.ModelLines(
+                        call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                        kLightningView));
           EXPECT_NE(call.after, call.before);
         }
         EXPECT_NE(bench.BackPixels(kLightningView), std::vector<std::uint16_t>());

@@ -20,6 +20,7 @@
 #include "game/effects/weather/scatter_points_effect.h"
 #include "game/field/maps/map.h"
 #include "host/random.h"
+#include "tests/game/effects/screen_spies.h"
 #include "tests/support/effect_bench.h"
 #include "tests/support/line_model.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -81,49 +82,7 @@ void ClearFlags(Map& map) {
 }
 
 // The DrawLines calls of the frames run while it lives, with the back buffer around each.
-class RainLineSpy {
- public:
-  RainLineSpy() : saved_(ScreenTable) {
-    spy_ = this;
-    ScreenTable.DrawLines = &DrawLines;
-  }
-  ~RainLineSpy() {
-    ScreenTable.DrawLines = saved_.DrawLines;
-    spy_ = nullptr;
-  }
-  RainLineSpy(const RainLineSpy&) = delete;
-  RainLineSpy& operator=(const RainLineSpy&) = delete;
-
-  struct Call {
-    PrimitiveList head;
-    bool use3D;
-    std::vector<D3DTLVERTEX> vertices;
-    std::vector<std::uint16_t> before;
-    std::vector<std::uint16_t> after;
-  };
-  std::vector<Call> calls;
-  LockInfo backShape{};
-
- private:
-  std::vector<std::uint16_t> Back() {
-    LockInfo lock{};
-    if (!ScreenTable.Lock(ScreenHandles.back, &lock)) return {};
-    std::vector<std::uint16_t> pixels(lock.bits, lock.bits + std::size_t{lock.pitch} * lock.height);
-    backShape = lock;
-    backShape.bits = nullptr;
-    ScreenTable.Unlock(&lock);
-    return pixels;
-  }
-  static void DrawLines(ScreenRecord* screen, const PrimitiveList* list, bool use3D) {
-    Call call{*list, use3D, {list->vertices, list->vertices + list->vertexCount}, {}, {}};
-    call.before = spy_->Back();
-    spy_->saved_.DrawLines(screen, list, use3D);
-    call.after = spy_->Back();
-    spy_->calls.push_back(std::move(call));
-  }
-  static inline RainLineSpy* spy_ = nullptr;
-  ScreenDriver saved_;
-};
+using RainLineSpy = effecttest::DrawListSpy;
 
 std::vector<std::uint8_t> RainChipBytes(const ScatterPointsEffect& fx) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(fx.Chips()->chips);
@@ -154,7 +113,7 @@ TEST(Rain, AnotherModeAllocatesAndDrawsNothing) {
     EXPECT_EQ(fx->Chips(), nullptr);
     RainLineSpy spy;
     bench.RunFrames(30);
-    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_TRUE(spy.lines.empty());
   }
 }
 
@@ -325,11 +284,11 @@ TEST(Rain, MessageTwoSeventyEightSwitchesOffAndOn) {
   bench.StartAndPrepare();
   RainLineSpy lines;
   bench.RunFrames(5);
-  EXPECT_TRUE(lines.calls.empty());
+  EXPECT_TRUE(lines.lines.empty());
   EXPECT_TRUE(bench.SendMessage(278, -9));
   EXPECT_TRUE(fx->Enabled());
   bench.RunFrames(5);
-  EXPECT_EQ(lines.calls.size(), 5u);
+  EXPECT_EQ(lines.lines.size(), 5u);
   EXPECT_EQ(spy.log.size(), 2u);
 }
 
@@ -373,8 +332,8 @@ TEST(Rain, StreaksGoToDrawLinesOnTheChosenPath) {
       bench.StartAndPrepare();
       RainLineSpy spy;
       bench.RunFrames(3);
-      ASSERT_EQ(spy.calls.size(), 3u);
-      const RainLineSpy::Call& call = spy.calls.back();
+      ASSERT_EQ(spy.lines.size(), 3u);
+      const RainLineSpy::Call& call = spy.lines.back();
       EXPECT_EQ(call.use3D, device);
       EXPECT_EQ(call.head.flags, 0u);
       EXPECT_EQ(call.head.shadeMode, 1);
@@ -385,15 +344,10 @@ TEST(Rain, StreaksGoToDrawLinesOnTheChosenPath) {
       EXPECT_EQ(call.head.srcBlend, 5);
       EXPECT_EQ(call.head.destBlend, 6);
       if (!device) {
-        std::vector<std::uint16_t> model = call.before;
-        LockInfo target = spy.backShape;
-        target.bits = model.data();
-        PrimitiveList copied = call.head;
-        copied.vertices = const_cast<D3DTLVERTEX*>(call.vertices.data());
-        pixel_model::DrawLineList(
-            rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555, target, copied,
-            false, kRainView);
-        EXPECT_EQ(call.after, model);
+        EXPECT_EQ(call.after,
+                  spy.ModelLines(
+                      call, rgb565 ? pixel_model::Layout::kRgb565 : pixel_model::Layout::kRgb555,
+                      kRainView));
         EXPECT_NE(call.after, call.before);
       }
     }
