@@ -92,13 +92,6 @@ qrvtest::EntryBytes SortedRunEntries() {
   return entries;
 }
 
-SceneEffectParams Params(std::initializer_list<std::int32_t> values) {
-  SceneEffectParams params{};
-  int i = 0;
-  for (const std::int32_t value : values) params.value[i++] = value;
-  return params;
-}
-
 // The layered map's files, which it reads while it lives, and the leader's figures (one per
 // pattern the walk shows), which it is drawn from.
 struct LayeredFiles {
@@ -135,13 +128,12 @@ SceneSetUp TownLeaderBehindTheHouse(std::shared_ptr<LayeredFiles> files) {
       }
     }
     LoadLayeredMap(bench, files->map, town);
-    files->figures.set.ConvertPixels(0, static_cast<std::int32_t>(files->figures.chips.size()));
-    bench.game().actors[0]->actorChips = &files->figures.set;
+    DressLeader(bench, files->figures);
     ASSERT_NE(bench.AddEffect(31), nullptr);
     // Mode 0 with the water line at 48, a cell above the leader's height of 32.
-    ASSERT_NE(bench.AddEffect(13, Params({0, 2})), nullptr);
+    ASSERT_NE(bench.AddEffect(13, EffectParams({0, 2})), nullptr);
     // The door (lower chip 7): lights of radius 40 that brighten by 40..100 over 32 frames.
-    ASSERT_NE(bench.AddEffect(7, Params({0, 7, 100, 40, 60, 32})), nullptr);
+    ASSERT_NE(bench.AddEffect(7, EffectParams({0, 7, 100, 40, 60, 32})), nullptr);
     ASSERT_NE(bench.AddEffect(6, LightParams(200)), nullptr);
   };
   return run;
@@ -176,14 +168,13 @@ SceneSetUp SortedChainsGlowsSteamAndSparks(std::shared_ptr<maptest::FigureSprite
   Line(way, {98, 20}, {102, 20});
   run.walk.cells = way;
   run.populate = [figures](EffectBench& bench) {
-    figures->set.ConvertPixels(0, static_cast<std::int32_t>(figures->chips.size()));
-    bench.game().actors[0]->actorChips = &figures->set;
+    DressLeader(bench, *figures);
     ASSERT_NE(bench.AddEffect(27), nullptr);
     ASSERT_NE(bench.AddEffect(21), nullptr);
     // Puffs 0..7 over a life of 48 frames (spread 25 %), 3 cells high rising 2, a sway of 6
     // pixels turning once in 32 frames, a quarter fading in and out, from the water chip.
-    ASSERT_NE(bench.AddEffect(2, Params({0, 8, 48, 25, 3, 2, 6, 32, 25, 25, 5})), nullptr);
-    ASSERT_NE(bench.AddEffect(16, Params({0})), nullptr);
+    ASSERT_NE(bench.AddEffect(2, EffectParams({0, 8, 48, 25, 3, 2, 6, 32, 25, 25, 5})), nullptr);
+    ASSERT_NE(bench.AddEffect(16, EffectParams({0})), nullptr);
   };
   run.scripts = [](EffectBench& bench, int frame) {
     if (frame == 4) {
