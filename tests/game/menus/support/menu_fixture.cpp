@@ -10,6 +10,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/bitmap.h"
+#include "game/core/program/run_pass.h"
 #include "game/core/text/font_setup.h"
 #include "game/core/text/text_draw.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
@@ -167,8 +168,8 @@ void OpenInProcessScreen555() { OpenInProcessScreen<screen::Rgb555>(); }
 
 void CloseInProcessScreen() {
   if (ScreenHandles.screen == nullptr) return;
-  if (ScreenHandles.layer != nullptr) ScreenTable.FreeScreen(ScreenHandles.layer);
-  ScreenHandles.layer = nullptr;
+  // The view surfaces (layer, view, the effects' scratch) belong to this screen: freed before it.
+  FreeViewSurfaces();
   ScreenTable.FreeScreen(ScreenHandles.back);
   ScreenTable.ExitScreen(ScreenHandles.screen);
   ScreenHandles.screen = nullptr;
