@@ -272,14 +272,6 @@ struct Sandbox {
       if (entries.count(id) == 0)
         entries[id] = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSystemSound());
     }
-    // The event scene's files until the sample has them: entries the event_scene target
-    // replaces must exist.
-    for (FileId id = 0x6015; id <= 0x6020; ++id) {
-      if (entries.count(id) == 0) entries[id] = qrvtools::ArchiveEntry::Packed({0x00});
-    }
-    for (const FileId id : {FileId{0x1029}, FileId{0x102A}}) {
-      if (entries.count(id) == 0) entries[id] = qrvtools::ArchiveEntry::Packed({0x00});
-    }
     entries[0x6045] = qrvtools::ArchiveEntry::Packed(Image(16, 16, 32));
     entries[0x6046] = qrvtools::ArchiveEntry::Packed(GlowRows());
     entries[0x6047] = qrvtools::ArchiveEntry::Packed(Image(256, 1, 16));

@@ -221,11 +221,12 @@ TEST(Disc, NoBaseTextureNoNodes) {
   EXPECT_GT(with.bench.NodesUsed(), idleNodes);
 }
 
+// On a layered map the pass returns at once: the growing stage never even advances.
 TEST(Disc, OtherMapKindsDrawNothing) {
   DiscBench d(3, false, 0);
-  d.bench.SendMessage(282, 2);
-  d.bench.RunFrames(5);
-  EXPECT_EQ(d.disc->Stage(), 2);
+  d.bench.SendMessage(282, 1);
+  d.bench.RunFrames(481);
+  EXPECT_EQ(d.disc->Stage(), 1);
 }
 
 }  // namespace
