@@ -69,6 +69,10 @@ constexpr std::size_t kCodeStart = 0x400;
 constexpr std::size_t kChoiceBytes = 12;
 constexpr int kFrames = 8;
 constexpr int kSceneActors = 4;
+// Commands a thread may run between yields before it counts as caught in a loop. The game's
+// million, over forty thread runs an input, made a looping input of path searches (each one
+// charged as the steps it tried) take most of a minute under the sanitizers.
+constexpr std::uint32_t kCommandBudget = 16384;
 
 // The leader and three actors; the chip and pattern lists are empty.
 constexpr char kSceneSource[] = R"(
@@ -235,6 +239,7 @@ struct Sandbox {
     game = new SandboxGame();
     game->SetMode(kModeField);
     game->scriptEngine = &engine;
+    engine.SetCommandBudgetForTests(kCommandBudget);
   }
 
   // Rewrites the scene archive with `code` behind the prefix. The prefix's chain is packed once;

@@ -200,6 +200,10 @@ class ScriptEngine {
   friend struct ExpressionOps;
   void CallThread(Actor& actor, std::int32_t slot, std::int32_t companion, std::int32_t status,
                   const std::int32_t* values, int count);
+  // A path search counts against the chain's command budget as one command for every step it
+  // tried: a loop of searches is caught in about the time a loop of plain commands is, not
+  // after a million searches.
+  void ChargeSearch(std::uint32_t expanded);
 
   const ScriptOpTable& ops_;
   World world_;

@@ -73,13 +73,17 @@ std::int32_t ScriptEngine::PathToActor(std::int32_t walker, std::int32_t target,
   if (from == nullptr || to == nullptr || map == nullptr) return -1;
   SearchMark mark(*from);
   if (to->SearchX < 0 || to->SearchY < 0 || to->SearchZ < 0) {
-    return map->PathToActor(walker, target);
+    const std::int32_t direction = map->PathToActor(walker, target);
+    ChargeSearch(map->pathStats.expanded);
+    return direction;
   }
   if (from->X == to->SearchX && from->Y == to->SearchY && from->Z == to->SearchZ) {
     return stopOnArrival ? Game::Direction(*from, *to) & 6 : -1;
   }
-  return map->PathToCell(from->X, from->Y, from->Z, from->PtnNo & 6, to->SearchX, to->SearchY,
-                         to->SearchZ);
+  const std::int32_t direction = map->PathToCell(from->X, from->Y, from->Z, from->PtnNo & 6,
+                                                 to->SearchX, to->SearchY, to->SearchZ);
+  ChargeSearch(map->pathStats.expanded);
+  return direction;
 }
 
 std::int32_t ScriptEngine::PathToCell(std::int32_t walker, std::int32_t x, std::int32_t y,
@@ -88,7 +92,16 @@ std::int32_t ScriptEngine::PathToCell(std::int32_t walker, std::int32_t x, std::
   Map* map = SceneMap(*this);
   if (from == nullptr || map == nullptr) return -1;
   SearchMark mark(*from);
-  return map->PathToCell(from->X, from->Y, from->Z, from->PtnNo & 6, x, y, z);
+  const std::int32_t direction =
+      map->PathToCell(from->X, from->Y, from->Z, from->PtnNo & 6, x, y, z);
+  ChargeSearch(map->pathStats.expanded);
+  return direction;
+}
+
+void ScriptEngine::ChargeSearch(std::uint32_t expanded) {
+  // Each expanded cell tries four steps.
+  const std::uint64_t charged = std::uint64_t{chainDispatches_} + 4ULL * expanded;
+  chainDispatches_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(charged, UINT32_MAX));
 }
 
 std::int32_t ScriptEngine::PickActorPath(std::int32_t walker) {

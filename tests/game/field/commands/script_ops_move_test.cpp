@@ -13,6 +13,7 @@
 #include "game/field/script/script_engine.h"
 #include "host/random.h"
 #include "tests/game/field/maps/map_game_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tools/script_asm/script_asm.h"
 
 namespace maptest {
@@ -522,6 +523,24 @@ TEST_F(MoveOpsTest, PathToActorUsesTheTargetsSearchCell) {
   game_.SetActorPos(target, 14, 19, 2, -1, true);
   EXPECT_EQ(engine_.PathToActor(0, 1, true), 0);
   EXPECT_EQ(map_->pathStats.pushed, 999u) << "no search on arrival";
+}
+
+TEST_F(MoveOpsTest, ALoopOfPathSearchesMeetsTheCommandBudgetByTheStepsItTried) {
+  // The cell lies outside the search window: every search fills the window and fails. Counted
+  // as three commands a turn, the loop would run a third of the budget's turns.
+  constexpr std::uint32_t kBudget = 200000;
+  engine_.SetCommandBudgetForTests(kBudget);
+  Add(20, 20, 2);
+  game_.state->Work[0] = 0;
+  Load("L: PathToCell 0, 200, 20, 2\nSetWork 0, [1 +=]\nJump L\n");
+  qrvtest::StderrCapture err;
+  Run();
+  const std::uint32_t perTurn = 4 * map_->pathStats.expanded + 3;
+  ASSERT_GT(map_->pathStats.expanded, 100u);
+  EXPECT_EQ(thread_.Offset, 0);
+  EXPECT_NE(err.Text().find("commands without a yield"), std::string::npos);
+  EXPECT_GE(game_.state->Work[0], static_cast<std::int32_t>(kBudget / perTurn) - 1);
+  EXPECT_LE(game_.state->Work[0], static_cast<std::int32_t>(kBudget / perTurn) + 1);
 }
 
 TEST_F(MoveOpsTest, PickActorPathSearchesOnceWhileNobodyMoves) {
