@@ -126,8 +126,9 @@ class Battle {
   void AnnounceEnemies();
   // Walks the party into its formation; -1 when no formation place exists.
   std::int32_t FormParty(const std::int32_t* params);
-  // Finds each member's formation cell around the anchor; false when a member has none.
-  bool PlaceMembers(GridPos anchor, const std::int32_t* params, GridPos (&cells)[4]);
+  // Finds each walking member's formation cell (column, row, height) around the anchor;
+  // false when a member has none.
+  bool PlaceMembers(const BattleCell& anchor, const std::int32_t* params, BattleCell (&cells)[4]);
   void SetCommandSkill(std::int32_t slot, std::int32_t index);
   std::int32_t GetCommandSkill(std::int32_t slot) const;
   // True when the unit's AI chooses its commands.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 
 struct MagicCopy;
 
@@ -48,8 +50,46 @@ struct ActionKindRow {
   std::int8_t statusBit;
 };
 
+namespace target_rules_detail {
+constexpr std::array<ActionKindRow, 256> MakeActionKinds() {
+  std::array<ActionKindRow, 256> rows{};
+  for (auto& row : rows) row = {0, -1};
+  const auto set = [&rows](std::initializer_list<int> kinds, int category, int statusBit) {
+    for (int kind : kinds) {
+      rows[kind] = {static_cast<std::int8_t>(category), static_cast<std::int8_t>(statusBit)};
+    }
+  };
+  set({1, 20, 21}, 1, -1);
+  set({2, 3, 25, 26, 31}, 2, -1);
+  set({17}, 2, 11);
+  set({4, 5, 6}, 3, -1);
+  set({7}, 4, -1);
+  set({8}, 5, 20);
+  set({10}, 5, 13);
+  set({12}, 5, 21);
+  set({15, 28}, 5, 22);
+  set({16}, 5, 23);
+  set({24}, 5, 18);
+  set({9}, 6, 16);
+  set({11}, 6, 15);
+  set({13}, 6, 12);
+  set({14}, 6, 17);
+  set({18}, 6, 24);
+  // Status 14 leaves only the default action usable.
+  set({19}, 6, 14);
+  set({22, 23, 27, 29, 30, 255}, 7, -1);
+  return rows;
+}
+}  // namespace target_rules_detail
+
+// AI category and caused status by effect kind 0..255.
+inline constexpr std::array<ActionKindRow, 256> kActionKinds =
+    target_rules_detail::MakeActionKinds();
+
 // The row of an effect kind; kinds without a row of their own are category 0, no status.
-ActionKindRow ActionKindOf(std::uint16_t effectKind);
+constexpr ActionKindRow ActionKindOf(std::uint16_t effectKind) {
+  return effectKind < kActionKinds.size() ? kActionKinds[effectKind] : ActionKindRow{0, -1};
+}
 
 // The AI category 0..7 of an action.
 std::int32_t ActionCategory(const MagicCopy& action);
