@@ -19,6 +19,10 @@ class EnemyUnit : public BattleUnit {
   void HideFieldActors(std::int32_t a, std::int32_t b) override;
   void SyncParts() override;
 
+  // Takes two effect actors as shadows when the unit is wider than 2 chips; without them the
+  // unit keeps its own shadow.
+  void CreateShadows();
+
   // In 16-pixel chips, measured at the entrance.
   std::int32_t width = 0;
   std::int32_t height = 0;
