@@ -42,6 +42,7 @@ std::int32_t CalcEffectAmount(const CharacterStats& user, const CharacterStats& 
     case 3:
       return mode != 0 ? power : CalcRateAmount(user, target, action);
     case 6:
+      // 65535 HP times a power past 32767 does not fit 32 bits.
       return mode != 0 ? power
                        : static_cast<std::int32_t>(std::int64_t{target.Word(Stats::kMaxHpWord)} *
                                                    power / 100);
