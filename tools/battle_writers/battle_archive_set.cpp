@@ -82,7 +82,7 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
   const MotionLibrary& library = FixtureMotionLibrary();
   own_[kMotionCompanionFiles[0]] = PackedBytes(library.postures);
   own_[kMotionCompanionFiles[1]] = PackedBytes(library.motions);
-  // Loaded behind the others and never run: one Return.
+  // Loaded behind the others and never run: Return commands only.
   own_[kMotionCompanionFiles[2]] = PackedBytes(std::vector<std::uint8_t>(8, 0));
 }
 

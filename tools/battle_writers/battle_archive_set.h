@@ -22,7 +22,9 @@
 //   set.SetBattles({battle});                             // battle 0
 //   set.WriteTo(folder, sceneEntries);                    // with the scene, map, marks ...
 // The scene's own entries (scene file, map, mark and common chips) come from the caller;
-// the set's entries win over them, and Set() wins over both.
+// the set's entries win over them, and Set() wins over both. The postures of the motion
+// library show marks 0..16 of the scene's mark sheet, so the caller's mark patterns must
+// reach that far (the sample entries hold 120).
 //
 // What it holds: the HUD sheet (chips 8193, patterns 8194), the marker chips (8832, patterns
 // 8194), the layer sheet (8970 with 8969), the gauge picture 8687, the HUD picture 8627, the
