@@ -30,8 +30,6 @@ EnemyKindSpec FixtureEnemy() {
   enemy.stats = {100, 100, 100, 100, 100, 100, 100, 100, 100};
   enemy.unitKind = 1;
   enemy.aiType = 1;
-  enemy.chipFile = static_cast<std::uint16_t>(kFixtureEnemyChipFile);
-  enemy.patternFile = static_cast<std::uint16_t>(kFixtureEnemyPatternFile);
   enemy.actions = {{0, 100, 0}};
   enemy.name = "ENEMY";
   return enemy;
@@ -41,8 +39,6 @@ SpiritSpec FixtureSpirit() {
   SpiritSpec spirit;
   spirit.maxHp = spirit.hp = 100;
   spirit.stats = {100, 100, 100, 100, 100, 100, 100, 100, 100};
-  spirit.chipFile = static_cast<std::uint16_t>(kFixtureUnitChipFile);
-  spirit.patternFile = static_cast<std::uint16_t>(kFixtureUnitPatternFile);
   spirit.actions = {{0, 100, 0}};
   spirit.name = "SPIRIT";
   return spirit;

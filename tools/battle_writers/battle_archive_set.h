@@ -36,15 +36,7 @@
 // picture, and every SE.dat entry 0..0x18C without one a silent sound.
 namespace qrvtools {
 
-// The sheet the party and spirit sprites come from (words 35 and 36 of their stats).
-inline constexpr FileId kFixtureUnitChipFile = 0x2320;
-inline constexpr FileId kFixtureUnitPatternFile = 0x2321;
-// Suggested numbers of an enemy kind and its sheet; any free BATTLE.dat numbers will do.
-inline constexpr FileId kFixtureEnemyKindFile = 0x2330;
-inline constexpr FileId kFixtureEnemyChipFile = 0x2331;
-inline constexpr FileId kFixtureEnemyPatternFile = 0x2332;
-
-// A plain enemy (kind 1, AI type 1, level 1, one default action 0) on the enemy sheet above.
+// A plain enemy (kind 1, AI type 1, level 1, one default action 0) on the fixture enemy sheet.
 EnemyKindSpec FixtureEnemy();
 // A spirit of grade 0 on the unit sheet.
 SpiritSpec FixtureSpirit();

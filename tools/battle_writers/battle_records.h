@@ -8,6 +8,7 @@
 
 #include "game/core/base/file_id.h"
 #include "game/core/state/character_stats.h"
+#include "tools/battle_writers/battle_sheets.h"
 #include "tools/data_tables/table_writers.h"
 
 // The records a battle reads, written by name so that a battle test states what it means:
@@ -113,7 +114,12 @@ struct UnitRecordSpec {
   std::map<int, std::uint16_t> words;
 };
 
+// On the fixture enemy sheet unless told otherwise.
 struct EnemyKindSpec : UnitRecordSpec {
+  EnemyKindSpec() {
+    chipFile = static_cast<std::uint16_t>(kFixtureEnemyChipFile);
+    patternFile = static_cast<std::uint16_t>(kFixtureEnemyPatternFile);
+  }
   std::uint16_t extraWord = 0;
   // Not part of the record: the size of the unit sheet BattleArchiveSet writes at chipFile and
   // patternFile (columns and rows of chips in every pattern, 1..4).
@@ -121,11 +127,14 @@ struct EnemyKindSpec : UnitRecordSpec {
   int sheetHeight = 2;
 };
 
-// The level word holds the grade (0..4) that sets the spirit's level from its owner's.
+// The level word holds the grade (0..4) that sets the spirit's level from its owner's. On the
+// fixture unit sheet unless told otherwise.
 struct SpiritSpec : UnitRecordSpec {
   SpiritSpec() {
     level = 0;
     unitKind = 2;
+    chipFile = static_cast<std::uint16_t>(kFixtureUnitChipFile);
+    patternFile = static_cast<std::uint16_t>(kFixtureUnitPatternFile);
   }
   std::uint16_t extraWord = 0;
 };

@@ -20,6 +20,14 @@ inline constexpr FileId kBattleHudPictureFile = 8627;
 inline constexpr FileId kBattleTexturePageFiles[2] = {8653, 8654};
 inline constexpr FileId kSpiritRecordFile = 8688;
 inline constexpr FileId kMotionCompanionFiles[3] = {0x1025, 0x1026, 0x2169};
+// The sheet the party and spirit sprites come from (words 35 and 36 of their stats).
+inline constexpr FileId kFixtureUnitChipFile = 0x2320;
+inline constexpr FileId kFixtureUnitPatternFile = 0x2321;
+// Suggested numbers of an enemy kind and its sheet; any free BATTLE.dat numbers will do.
+inline constexpr FileId kFixtureEnemyKindFile = 0x2330;
+inline constexpr FileId kFixtureEnemyChipFile = 0x2331;
+inline constexpr FileId kFixtureEnemyPatternFile = 0x2332;
+
 // The battle archive and the sound archive.
 inline constexpr std::uint32_t kBattleArchive = 2;
 inline constexpr std::uint32_t kSoundArchive = 7;
