@@ -17,6 +17,8 @@ class NoticeWindow final : public FramedWindow {
   void Close() override;
   void Layout() override;
   void FocusTick() override;
+  // The text shown; tests read which notice is up.
+  const char* text() const { return text_; }
 
  private:
   bool closable_;

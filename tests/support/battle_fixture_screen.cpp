@@ -1,0 +1,84 @@
+#include "tests/support/battle_fixture_screen.h"
+
+#include <utility>
+
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/program/run_pass.h"
+#include "tests/game/core/graphics/graphics_fixture.h"
+
+namespace qrvtest {
+namespace {
+
+decltype(ScreenTable.Flip) screenFlip = nullptr;
+void (*presentObserver)() = nullptr;
+
+std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+// The screen's own present (its pacing on the clock, the pages) without the window: a frame
+// handed to a window nobody sees only costs time.
+std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
+                           std::uint32_t rateDiv, bool useFlip) {
+  if (presentObserver != nullptr) presentObserver();
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  return result;
+}
+
+}  // namespace
+
+bool OpenBattleScreen(bool rgb565, void (*onPresent)()) {
+  if (rgb565) {
+    screen::BindInProcess<screen::Rgb565>(ScreenTable);
+  } else {
+    screen::BindInProcess<screen::Rgb555>(ScreenTable);
+  }
+  screenFlip = ScreenTable.Flip;
+  presentObserver = onPresent;
+  ScreenTable.Flip = &HeadlessFlip;
+  ScreenHandles = ScreenHandleSet{};
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+  if (ScreenHandles.screen == nullptr) return false;
+  ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+  ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+  for (int n = 0; n < 4; ++n) {
+    ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
+  }
+  graphicstest::DiscardMessages();
+  return true;
+}
+
+void CloseBattleScreen() {
+  if (ScreenHandles.screen != nullptr) {
+    // The field's view surfaces go with the screen that made them.
+    FreeViewSurfaces();
+    for (SurfaceHandle* texture : ScreenHandles.textures) {
+      if (texture != nullptr) ScreenTable.FreeScreen(texture);
+    }
+    if (ScreenHandles.front != nullptr) ScreenTable.FreeScreen(ScreenHandles.front);
+    if (ScreenHandles.back != nullptr) ScreenTable.FreeScreen(ScreenHandles.back);
+    ScreenTable.ExitScreen(ScreenHandles.screen);
+    graphicstest::DiscardMessages();
+  }
+  ScreenHandles = ScreenHandleSet{};
+  ScreenTable = ScreenDriver{};
+  presentObserver = nullptr;
+}
+
+std::uint16_t BattleBackPixel(int x, int y) {
+  const ScreenRecord* screen = ScreenHandles.screen;
+  if (screen == nullptr || screen->back == nullptr || x < 0 || y < 0) return 0;
+  const ScreenSurface& back = *screen->back;
+  if (static_cast<std::uint32_t>(x) >= back.width || static_cast<std::uint32_t>(y) >= back.height) {
+    return 0;
+  }
+  return back.pixels[static_cast<std::size_t>(y) * back.pitch + static_cast<std::size_t>(x)];
+}
+
+}  // namespace qrvtest

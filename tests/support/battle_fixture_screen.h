@@ -1,0 +1,19 @@
+#pragma once
+
+// The battle fixture's screen: the in-process routines of one layout, kept apart from the
+// fixture's game-side code because the screen's own record type is only seen here.
+
+#include <cstdint>
+
+namespace qrvtest {
+
+// Binds the screen table to one layout's in-process routines and opens the screen with its
+// front, back and texture surfaces in ScreenHandles. Every present calls `onPresent` first and
+// then presents without handing the frame to a window. False when the screen did not open.
+bool OpenBattleScreen(bool rgb565, void (*onPresent)());
+// Frees the surfaces and the screen and puts the recording table back.
+void CloseBattleScreen();
+// A pixel of the back buffer; 0 outside it.
+std::uint16_t BattleBackPixel(int x, int y);
+
+}  // namespace qrvtest
