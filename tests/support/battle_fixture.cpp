@@ -9,8 +9,10 @@
 #include "drivers/contracts/input_driver.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
+#include "game/core/audio/music.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
+#include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -95,6 +97,8 @@ struct BattleFixture::Impl {
   bool counting = false;
   std::vector<ShownNotice> notices;
   const NoticeWindow* lastNotice = nullptr;
+  std::uint32_t lastBattleTime = 0;
+  BattleFixture* owner = nullptr;
 
   static inline Impl* current = nullptr;
   static inline int polls = 0;
@@ -110,6 +114,8 @@ struct BattleFixture::Impl {
                         " frames"};
     }
     self->NoteNotices();
+    if (CurrentBattle != nullptr && self->game) self->lastBattleTime = self->game->state->Time;
+    if (self->owner->onPresent) self->owner->onPresent();
   }
 
   void NoteNotices() {
@@ -171,15 +177,15 @@ void BattleFixture::SetEntry(FileId id, qrvtools::ArchiveEntry entry) {
 }
 
 std::string BattleFixture::MapSource() const {
-  // Chips: 0 unused, 1 the ground, 2 the wall. Everything is a blocked wall of height 4 but the
-  // field, whose border row and column stay walls.
+  // Chips: 0 unused, 1 the ground, 2 the wall. Everything is a blocked wall but the field, whose
+  // border row and column stay walls. The map's height 1 is the walking level 2 actors stand at.
   std::string text =
       "chip opaque 0\n"
       "chip opaque 0x0A84\n"
       "chip wall 0x4A52\n"
       "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
       "rect 0 0 128 100 2#1^4\n"
-      "rect 1 1 48 32 1^2\n";
+      "rect 1 1 48 32 1^1\n";
   return text + options_.mapText + "\n";
 }
 
@@ -194,12 +200,12 @@ std::string BattleFixture::SceneSource() const {
       std::to_string(options_.leaderDirection) + ", 0, 50, 0, 34, chips, " + "patterns, ";
   // Entry 0 is the way in; entry 1 only names the battle command's offset.
   s << ".entry " << place << "init, init, 0\n";
-  s << ".entry " << place << "battle, init, 0\n";
+  s << ".entry " << place << "fight, init, 0\n";
   for (const FieldActorSpec& a : options_.fieldActors) {
     s << ".actor " << a.x << ", " << a.y << ", " << a.z << ", " << a.direction << ", 0, 0, 0, 0\n";
   }
   s << "init: Return\n";
-  s << "battle: StartBattle " << c.battle << ", " << c.music << ", " << c.victoryMusic << ", "
+  s << "fight: StartBattle " << c.battle << ", " << c.music << ", " << c.victoryMusic << ", "
     << c.defeatMusic << ", " << c.flags;
   for (const std::int16_t p : c.params) s << ", " << p;
   s << "\n Return\n";
@@ -225,6 +231,7 @@ void BattleFixture::Load() {
 
   impl_ = std::make_unique<Impl>(archives_.Entries(entries));
   Impl::current = impl_.get();
+  impl_->owner = this;
   Impl::polls = 0;
   Impl::decideAfter = 0;
   // No read may wait for its data: the fixture wrote every entry, so a retry is a test error.
@@ -234,6 +241,8 @@ void BattleFixture::Load() {
   InputTable = Impl::Keyboard();
   ASSERT_TRUE(OpenBattleScreen(options_.rgb565, &Impl::Presented))
       << "the in-process screen did not open";
+  // The program fills the shared sine table at start; formations and facings turn by it.
+  BuildSineTable();
   host::SeedRandom(options_.seed);
   BattleTesting = BattleTestHooks{};
   CurrentBattle = nullptr;
@@ -247,13 +256,13 @@ void BattleFixture::Load() {
   for (std::size_t i = 0; i < options_.party.size() && i < 4; ++i) {
     const BattleMember& m = options_.party[i];
     s.Party.Who[i] = static_cast<std::uint8_t>(m.character);
+    // The positions stay a permutation, as the game's own swaps keep them.
+    for (std::size_t j = 0; j < 4; ++j) {
+      if (j != i && s.Party.Position[j] == m.position) s.Party.Position[j] = s.Party.Position[i];
+    }
     s.Party.Position[i] = static_cast<std::uint8_t>(m.position);
     s.Party.SetCommand(m.character, m.command);
   }
-  s.BGMNo = options_.bgm;
-  s.BattleBGMNo = options_.battleBgm;
-  s.WinBGMNo = options_.winBgm;
-  s.LoseBGMNo = options_.loseBgm;
   InstallBattleSystem();
   try {
     game.EnterScene(static_cast<std::int32_t>(kFixtureSceneFile), 0);
@@ -266,6 +275,13 @@ void BattleFixture::Load() {
     return;
   }
   commandOffset_ = game.sceneData->View().Entry(1).initScript;
+  // The scene sets the field music; the test's numbers come after it.
+  s.BGMNo = options_.bgm;
+  s.BattleBGMNo = options_.battleBgm;
+  s.WinBGMNo = options_.winBgm;
+  s.LoseBGMNo = options_.loseBgm;
+  // The field's music is playing when the script starts the battle.
+  MusicManager.Play(s.BGMNo, true);
 }
 
 Game& BattleFixture::game() { return *game_; }
@@ -331,6 +347,7 @@ BattleRunResult BattleFixture::Run() {
   run.clockMsElapsed = host::NowMs() - clockBefore;
   run.titleRequested = ReturnToTitle;
   run.notices = impl_->notices;
+  run.lastBattleTime = impl_->lastBattleTime;
   return run;
 }
 

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,7 +85,8 @@ struct BattleFixtureOptions {
   std::uint16_t leaderDirection = 2;
   std::vector<FieldActorSpec> fieldActors;
   // Extra map text after the field (walls, heights); see tools/map_writers/map_text.h. Chip 1
-  // is the ground, chip 2 the wall; "2#1^4" is a blocked cell of height 4.
+  // is the ground, chip 2 the wall; a map height h is the walking level h + 1 (the field's
+  // "1^1" is level 2), and "2#1^4" is a blocked cell.
   std::string mapText;
   StartBattleArgs command;
   // The game state's music numbers before the battle.
@@ -103,6 +105,9 @@ struct ShownNotice {
 };
 
 struct BattleRunResult {
+  // The game clock (Time) at the last present while the battle existed (the battle puts the
+  // clock of the backed-up state back when it ends).
+  std::uint32_t lastBattleTime = 0;
   // The script's result register after the command.
   std::int32_t result = -1;
   // ArenaAlloc(0) before the command and after it.
@@ -166,6 +171,9 @@ class BattleFixture {
   // <ms> <stop>", "Stop object"), and the call that starts track `track` looping.
   static std::vector<std::string> MusicCalls();
   static std::string PlayLoopedCall(std::int32_t track);
+
+  // Runs at every present while Run() runs (a test that watches the opening, say).
+  std::function<void()> onPresent;
 
   // The scene source the fixture writes (for a test that reads it).
   std::string SceneSource() const;

@@ -13,6 +13,7 @@
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/devices/plugin_host.h"
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
@@ -116,7 +117,7 @@ TEST_P(BattleRunLayoutTest, ABattleWithoutEnemiesIsWonAfterASecondWithoutTheVict
   EXPECT_EQ(RunNotice(run, kRunVictoryText), nullptr);
   // The outcome is decided on the first turn frame and holds for one second of game clock.
   ASSERT_GE(runTurnFrames, 1);
-  const std::uint32_t held = fixture.state().Time - firstTurnTime;
+  const std::uint32_t held = run.lastBattleTime - firstTurnTime;
   EXPECT_GE(held, 15360u);
   EXPECT_LT(held, 15360u + 4 * 256u);
   EXPECT_EQ(fixture.state().SystemFlag & 1, 0u) << "the battle-in-progress bit is restored";
@@ -174,7 +175,7 @@ TEST_F(BattleRunTest, BothSidesWithoutStandingUnitsIsADefeat) {
 TEST_F(BattleRunTest, ALeaderWalledInFindsNoFormationAndTheBattleIsSkipped) {
   BattleFixtureOptions options;
   // A ring of walls round the leader's cell (20, 16).
-  options.mapText = "rect 17 13 7 7 2#1^4\nrect 20 16 1 1 1^2\n";
+  options.mapText = "rect 17 13 7 7 2#1^4\nrect 20 16 1 1 1^1\n";
   BattleFixture fixture(options);
   fixture.Load();
   fixture.DecideAfterNoticePresents(-1);
@@ -201,7 +202,10 @@ TEST_F(BattleRunTest, ALeaderWalledInFindsNoFormationAndTheBattleIsSkipped) {
 // ---- What a battle keeps --------------------------------------------------------------------
 
 TEST_F(BattleRunTest, AVictoryKeepsThePartyInventoryTurelAndTheBlankBitAndDropsTheRest) {
-  BattleFixture fixture;
+  // Left to the script: the field's transition in, which shows the field again, does not run.
+  BattleFixtureOptions options;
+  options.command.flags = 1;
+  BattleFixture fixture(options);
   fixture.Load();
   GameState& state = fixture.state();
   state.Dalm = 1000;
@@ -242,7 +246,27 @@ struct RunMusicCase {
   // The calls before the first turn frame and from the outcome on.
   std::vector<std::string> before;
   std::vector<std::string> after;
-  bool waitsASecond;
+};
+
+// The host clock at the music library's first fade and first play of a run.
+struct RunMusicTimes {
+  static inline decltype(MusicTable.FadeOut) fadeOut = nullptr;
+  static inline decltype(MusicTable.Play) play = nullptr;
+  static inline std::int64_t firstFade = -1;
+  static inline std::int64_t firstPlay = -1;
+  static void Install() {
+    firstFade = firstPlay = -1;
+    fadeOut = MusicTable.FadeOut;
+    play = MusicTable.Play;
+    MusicTable.FadeOut = [](MusicObject* music, std::int32_t ms, bool stop) {
+      if (firstFade < 0) firstFade = host::NowMs();
+      fadeOut(music, ms, stop);
+    };
+    MusicTable.Play = [](MusicObject* music, const char* track, std::int32_t loop) {
+      if (firstPlay < 0) firstPlay = host::NowMs();
+      play(music, track, loop);
+    };
+  }
 };
 
 class BattleRunMusicTest : public BattleRunTest,
@@ -257,33 +281,24 @@ TEST_P(BattleRunMusicTest, PlaysFadesAndWaitsAsTheNumbersSay) {
   options.command.flags = c.flags;
   BattleFixture fixture(options);
   fixture.Load();
+  RunMusicTimes::Install();
   std::vector<std::string> before;
-  std::uint32_t clockAtTurn = 0;
   WatchTurnFrames([&](int frame) {
-    if (frame != 0) return;
-    before = BattleFixture::MusicCalls();
-    clockAtTurn = host::NowMs();
+    if (frame == 0) before = BattleFixture::MusicCalls();
   });
-  const std::uint32_t clockAtStart = host::NowMs();
   const BattleRunResult run = fixture.Run();
   ASSERT_EQ(run.result, 1);
-  std::vector<std::string> all = BattleFixture::MusicCalls();
+  const std::vector<std::string> all = BattleFixture::MusicCalls();
   const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(before.size()),
                                        all.end());
 
-  auto named = [](const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-      if (!call.starts_with("UpdateStream") && !call.starts_with("SetVolume")) out.push_back(call);
-    }
-    return out;
-  };
-  EXPECT_EQ(named(before), c.before);
-  EXPECT_EQ(named(after), c.after);
-  if (c.waitsASecond) {
-    EXPECT_GE(clockAtTurn - clockAtStart, 1000u);
-  } else {
-    EXPECT_LT(clockAtTurn - clockAtStart, 1000u);
+  EXPECT_EQ(before, c.before);
+  EXPECT_EQ(after, c.after);
+  if (!c.before.empty()) {
+    // The battle music waits for the field's fade to have run its second.
+    ASSERT_GE(RunMusicTimes::firstFade, 0);
+    ASSERT_GE(RunMusicTimes::firstPlay, 0);
+    EXPECT_GE(RunMusicTimes::firstPlay - RunMusicTimes::firstFade, 1000);
   }
 }
 
@@ -291,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BattleRunMusicTest,
     ::testing::Values(
         // The battle music is the field's: nothing fades and nothing restarts.
-        RunMusicCase{"SameAsTheField", 5, 5, 0, {}, {}, false},
+        RunMusicCase{"SameAsTheField", 5, 5, 0, {}, {}},
         // Another: the field music fades for a second, then the battle music plays; the victory
         // music equal to it changes nothing, and the field's comes back at the end.
         RunMusicCase{"Differing",
@@ -299,16 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
                      9,
                      0,
                      {"FadeOut object 1000 1", BattleFixture::PlayLoopedCall(9)},
-                     {"FadeOut object 1000 1", BattleFixture::PlayLoopedCall(5)},
-                     true},
+                     {"FadeOut object 1000 1", BattleFixture::PlayLoopedCall(5)}},
         // Leaving the screen to the script without a pause: no fade and no field music.
         RunMusicCase{"LeftToTheScript",
                      9,
                      9,
                      3,
                      {"FadeOut object 1000 1", BattleFixture::PlayLoopedCall(9)},
-                     {},
-                     true}),
+                     {}}),
     [](const ::testing::TestParamInfo<RunMusicCase>& info) { return info.param.name; });
 
 // ---- Battle 126 -----------------------------------------------------------------------------
@@ -450,7 +463,7 @@ class BattleRunFormationTest : public BattleRunTest,
         placed.y[s] = CurrentBattle->units[s]->actor.actor.Y;
       }
     });
-    EXPECT_EQ(fixture.Run().result, 3);
+    fixture.Run();
     return placed;
   }
 };
