@@ -1,0 +1,351 @@
+// battle_setup: a battle set up and run from fuzzed records. A game object in field mode stands
+// on the battle fixture's field (a 48 x 32 open field at walking level 2 inside a wall, the leader
+// in it) over archives held in memory: the sample entries and every entry a battle reads, written
+// once. The input (see tools/battle_writers/battle_fuzz_input.h) gives battle 0 of the battle
+// table, the four enemy kind records, the spirit record and the magic table; the target serves
+// the records from the battle archive and attaches the two tables, then runs the battle entry
+// headless on a fake clock with a turn-frame limit, so that every battle leaves through its
+// restoring path. A battle that returns has cleared CurrentBattle, put the field's actor table,
+// draw list and count back and given back every temporary block; the arena's bottom is the
+// caller's to release. A data error (a record naming a file that is not there) ends the input,
+// as it ends the game; the field's tables are put back for the next one.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/contracts/input_driver.h"
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
+#include "fuzz/require.h"
+#include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/world/game.h"
+#include "game/field/script/scene_data.h"
+#include "host/clock.h"
+#include "host/paths.h"
+#include "host/random.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/archive/packer.h"
+#include "tools/battle_writers/battle_archive_set.h"
+#include "tools/battle_writers/battle_fuzz_input.h"
+#include "tools/battle_writers/battle_records.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/map_writers/map_text.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/scene_writer/scene_source.h"
+
+namespace {
+
+constexpr FileId kScene = 0x4003;
+constexpr FileId kMapFile = MakeFileId(3, 0x40);
+constexpr FileId kMapChips = MakeFileId(3, 0x41);
+constexpr FileId kComposites = MakeFileId(3, 0x42);
+constexpr std::uint32_t kBattleArchive = 2;
+constexpr FileId kSpiritFile = 8688;
+// Turn frames a battle may run before it retreats: enough for units to decide, chant and move.
+constexpr std::int32_t kTurnFrames = 90;
+// The field music; the battle's is the same, so no music fades.
+constexpr std::int32_t kFieldMusic = 5;
+// Leave the screen to the script, without a pause: no transitions to run for each input.
+constexpr std::int32_t kQuietFlags = 3;
+
+constexpr char kSceneSource[] = R"(
+.scene 0, 0x3040, 0x3041, 0x3042, 0, 0
+.string "Field"
+.entry 20, 16, 2, 2, 0, 50, 0, 34, chips, patterns, init, init, 0
+.actor 12, 10, 2, 0, 0, 0, 0, 0
+init: Return
+chips: .chips 0, 0x0034
+patterns: .patterns 0, 0x0046
+)";
+
+// Map height 1 is walking level 2; everything outside the field is a wall.
+constexpr char kMapSource[] =
+    "chip opaque 0\n"
+    "chip opaque 0x0A84\n"
+    "chip wall 0x4A52\n"
+    "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "rect 0 0 128 100 2#1^4\n"
+    "rect 1 1 48 32 1^1\n"
+    "rect 30 20 4 2 1^2\n";
+
+// Thrown by the clock when an input has used its game time, and by the present past its frames.
+struct GameTimeOver {};
+
+class InputClock final : public host::FakeClock {
+ public:
+  static constexpr std::uint32_t kGameTimePerInputMs = 60000;
+  void StartInput() { start_ = NowMs(); }
+  void SleepMs(std::uint32_t ms) override {
+    FakeClock::SleepMs(ms);
+    Check();
+  }
+  void Yield() override {
+    FakeClock::Yield();
+    Check();
+  }
+
+ private:
+  void Check() {
+    if (NowMs() - start_ > kGameTimePerInputMs) throw GameTimeOver{};
+  }
+  std::uint32_t start_ = 0;
+};
+
+std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+decltype(ScreenTable.Flip) screenFlip = nullptr;
+constexpr int kPresentsPerInput = 4000;
+int presentsLeft = kPresentsPerInput;
+
+// The screen's present without handing the frame to a window nobody sees.
+std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
+                           std::uint32_t rateDiv, bool useFlip) {
+  if (presentsLeft-- == 0) throw GameTimeOver{};
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  return result;
+}
+
+constexpr int kDikReturn = 0x1C;
+int keyboardPolls = 0;
+
+// Return goes down on every other poll, so that a message waiting for a key ends.
+InputDriver AlternateReturn() {
+  InputDriver table;
+  table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
+    std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
+    if ((++keyboardPolls & 1) != 0) keys[kDikReturn] = 0x80;
+    return true;
+  };
+  table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
+    *out = DIMOUSESTATE{};
+    return true;
+  };
+  table.GetStick = [](InputDevices*, DIJOYSTATE* out) {
+    *out = DIJOYSTATE{};
+    return true;
+  };
+  table.Acquire = [](InputDevices*) -> std::int32_t { return 0; };
+  table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
+  return table;
+}
+
+// A record as a packed chain of literal runs, so that no input is packed (the packer's tables
+// cost more than the battle) and the archive writer's cache of chains does not grow.
+std::vector<std::uint8_t> LiteralChain(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> chain;
+  std::size_t at = 0;
+  do {
+    constexpr std::size_t kLongestRun = 8191;
+    const std::size_t n = std::min(bytes.size() - at, kLongestRun);
+    const std::size_t body = (n <= 31 ? 1 : 2) + n + 1;
+    const std::size_t blockSize = body + 1;
+    chain.push_back(static_cast<std::uint8_t>(blockSize));
+    chain.push_back(static_cast<std::uint8_t>(blockSize >> 8));
+    if (n <= 31) {
+      chain.push_back(static_cast<std::uint8_t>(n));
+    } else {
+      chain.push_back(static_cast<std::uint8_t>(0x20 | n >> 8));
+      chain.push_back(static_cast<std::uint8_t>(n));
+    }
+    chain.insert(chain.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    chain.push_back(at < bytes.size() ? 1 : 0);
+  } while (at < bytes.size());
+  return chain;
+}
+
+struct Sandbox {
+  Sandbox() {
+    qrvtools::BattleArchiveSet set;
+    for (int k = 0; k < 4; ++k) {
+      qrvtools::EnemyKindSpec kind = qrvtools::FixtureEnemy();
+      kind.chipFile = static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[k] + 1);
+      kind.patternFile = static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[k] + 2);
+      kind.sheetWidth = k + 1;
+      set.AddEnemyKind(qrvtools::kBattleFuzzKindFiles[k], kind);
+    }
+    std::map<FileId, qrvtools::ArchiveEntry> others = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(others, qrvtools::SampleTables());
+    const qrvtools::MapText map = qrvtools::ParseMapText(kMapSource, ".");
+    others[kMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
+    others[kMapChips] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(map.chips));
+    others[kComposites] =
+        qrvtools::ArchiveEntry::Packed(qrvtools::BuildCompositeFile(map.composites));
+    std::vector<std::uint8_t> scene;
+    std::string errors;
+    Require(qrvtools::BuildSceneFile(kSceneSource, "field.qs", scene, errors));
+    others[kScene] = qrvtools::ArchiveEntry::Packed(scene);
+    // Every entry packed once, kept as the chain it became.
+    for (const auto& [id, entry] : set.Entries(others)) {
+      std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
+      if (archive.size() <= IndexOf(id)) archive.resize(IndexOf(id) + 1);
+      archive[IndexOf(id)] =
+          entry.kind == qrvtools::ArchiveEntry::Kind::kPacked
+              ? qrvtools::ArchiveEntry::Raw(qrvtools::Pack(entry.data, entry.options))
+              : entry;
+    }
+    DataFolder = "/qrvfuzz-battle";
+    SaveFolder = "/qrvfuzz-battle-saves";
+    for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
+      if (archives[a].empty()) archives[a].resize(1);
+      bytes[a] = qrvtools::BuildArchive(archives[a]);
+      files.Put(Path(a), bytes[a]);
+    }
+    SetArchiveFileSource(&files);
+    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw GameTimeOver{}; }});
+
+    screen::BindInProcess<screen::Rgb565>(ScreenTable);
+    screenFlip = ScreenTable.Flip;
+    ScreenTable.Flip = &HeadlessFlip;
+    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+    Require(ScreenHandles.screen != nullptr);
+    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+    for (int n = 0; n < 4; ++n) {
+      ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
+    }
+    InputTable = AlternateReturn();
+    BuildSineTable();
+    ArenaInit();
+    Require(LoadArchiveTables());
+    Input.Reset();
+    // This thread is the game thread: it holds the shared lock between its yields.
+    SharedLock.Lock();
+    game = new Game();
+    game->SetMode(kModeField);
+    GameState& state = *game->state;
+    state.Party.Reset();
+    state.Party.Who[0] = 0;
+    state.Party.Who[1] = 1;
+    game->EnterScene(static_cast<std::int32_t>(kScene), 0);
+    state.BGMNo = kFieldMusic;
+    fieldActors = game->actors;
+    fieldDrawList = game->drawList;
+    fieldActorCount = game->actorCount;
+    pristine = AllocState();
+    pristine->CopyFrom(state);
+    InstallBattleSystem();
+  }
+
+  static std::string Path(std::uint32_t archive) {
+    return host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
+  }
+
+  // Serves the input's records from the battle archive and attaches its two tables.
+  void Serve(const qrvtools::BattleFuzzParts& parts) {
+    std::vector<qrvtools::ArchiveEntry> battle = archives[kBattleArchive];
+    const auto put = [&battle](FileId id, const std::vector<std::uint8_t>& record) {
+      if (battle.size() <= IndexOf(id)) battle.resize(IndexOf(id) + 1);
+      battle[IndexOf(id)] = qrvtools::ArchiveEntry::Raw(LiteralChain(record));
+    };
+    for (int k = 0; k < 4; ++k) {
+      put(qrvtools::kBattleFuzzKindFiles[k], parts[qrvtools::kBattleFuzzFirstKindPart + k]);
+    }
+    put(kSpiritFile, parts[qrvtools::kBattleFuzzSpiritPart]);
+    bytes[kBattleArchive] = qrvtools::BuildArchive(battle);
+    files.Put(Path(kBattleArchive), bytes[kBattleArchive]);
+    Require(LoadArchiveTables());
+    record = parts[qrvtools::kBattleFuzzRecordPart];
+    magic = parts[qrvtools::kBattleFuzzMagicPart];
+    game->tables.AttachBattles(record.data(), record.size());
+    game->tables.AttachMagic(magic.data(), magic.size());
+  }
+
+  // The field as it stood before the input, after a battle that ended in a data error.
+  void PutFieldBack() {
+    CurrentBattle = nullptr;
+    if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
+    if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
+    game->actorCount = fieldActorCount;
+  }
+
+  InputClock clock;
+  host::ScopedClock clockScope{&clock};
+  std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
+  std::vector<std::uint8_t> bytes[kArchiveCount];
+  MemoryArchiveSource files;
+  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> magic;
+  Game* game = nullptr;
+  GameState* pristine = nullptr;
+  Actor** fieldActors = nullptr;
+  Actor** fieldDrawList = nullptr;
+  std::int32_t fieldActorCount = 0;
+};
+
+}  // namespace
+
+// Data errors write a line to stderr each; the lines are thrown away, buffered.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+  static std::vector<char*> args;
+  static char quiet[] = "-close_fd_mask=2";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, quiet);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Sandbox sandbox;
+  Game& game = *sandbox.game;
+  sandbox.Serve(qrvtools::SplitBattleFuzzInput(std::span(data, size)));
+  game.state->CopyFrom(*sandbox.pristine);
+  host::SeedRandom(1);
+  BattleTesting = BattleTestHooks{};
+  BattleTesting.maxTurnFrames = kTurnFrames;
+  ReturnToTitle = false;
+  presentsLeft = kPresentsPerInput;
+  sandbox.clock.StartInput();
+  const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  void* const mark = ArenaAlloc(0);
+  void* const top = ArenaTop();
+  bool returned = false;
+  try {
+    BattleSystem.run(0, kFieldMusic, kFieldMusic, kFieldMusic, kQuietFlags, params);
+    returned = true;
+  } catch (const DataError&) {
+    // The game's own error path: the message, then the end of the game.
+  } catch (const GameTimeOver&) {
+    // Thrown from a sleep under the shared lock or from a yield outside it.
+  }
+  if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
+  if (returned) {
+    Require(CurrentBattle == nullptr);
+    Require(game.actors == sandbox.fieldActors);
+    Require(game.drawList == sandbox.fieldDrawList);
+    Require(game.actorCount == sandbox.fieldActorCount);
+    Require(ArenaTop() == top);
+  } else {
+    sandbox.PutFieldBack();
+  }
+  ArenaRelease(mark);
+  Require(ArenaAlloc(0) == mark);
+  return 0;
+}
