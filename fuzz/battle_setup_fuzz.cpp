@@ -34,6 +34,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
@@ -208,6 +209,8 @@ struct Sandbox {
               ? qrvtools::ArchiveEntry::Raw(qrvtools::Pack(entry.data, entry.options))
               : entry;
     }
+    sampleBattles.assign(set.tables.battles.begin(), set.tables.battles.end());
+    sampleMagic.assign(set.tables.magic.begin(), set.tables.magic.end());
     DataFolder = "/qrvfuzz-battle";
     SaveFolder = "/qrvfuzz-battle-saves";
     for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
@@ -271,8 +274,20 @@ struct Sandbox {
     Require(LoadArchiveTables());
     record = parts[qrvtools::kBattleFuzzRecordPart];
     magic = parts[qrvtools::kBattleFuzzMagicPart];
-    game->tables.AttachBattles(record.data(), record.size());
-    game->tables.AttachMagic(magic.data(), magic.size());
+  }
+
+  // False when a table is refused, as the game refuses it at its start; the sample tables are
+  // attached again.
+  bool AttachTables() {
+    try {
+      game->tables.AttachBattles(record.data(), record.size());
+      game->tables.AttachMagic(magic.data(), magic.size());
+      return true;
+    } catch (const DataError&) {
+      game->tables.AttachBattles(sampleBattles.data(), sampleBattles.size());
+      game->tables.AttachMagic(sampleMagic.data(), sampleMagic.size());
+      return false;
+    }
   }
 
   // The field as it stood before the input, after a battle that ended in a data error.
@@ -290,6 +305,8 @@ struct Sandbox {
   MemoryArchiveSource files;
   std::vector<std::uint8_t> record;
   std::vector<std::uint8_t> magic;
+  std::vector<std::uint8_t> sampleBattles;
+  std::vector<std::uint8_t> sampleMagic;
   Game* game = nullptr;
   GameState* pristine = nullptr;
   Actor** fieldActors = nullptr;
@@ -316,6 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Sandbox sandbox;
   Game& game = *sandbox.game;
   sandbox.Serve(qrvtools::SplitBattleFuzzInput(std::span(data, size)));
+  if (!sandbox.AttachTables()) return 0;
   game.state->CopyFrom(*sandbox.pristine);
   host::SeedRandom(1);
   BattleTesting = BattleTestHooks{};

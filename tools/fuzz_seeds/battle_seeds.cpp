@@ -70,13 +70,12 @@ void WriteBattleSetupSeeds(const std::filesystem::path& folder) {
   odd.magicUseFlag = 0xFFFFFFFF;
   odd.name = "ODD-KIND-NAME!!";
   BattleFuzzParts outOfRange = Battle({odd, EnemyOnSheet(0)});
-  // Placement kind indexes 4 and 0xFFFE, a kind file past the archive and a spirit grade of 9.
+  // Placement kind indexes 4 and 0xFFFE, a level past the scaling table and a spirit grade of 9.
   BattleSpec battle = qrvtools::EmptyBattle(8, 6, 4);
   qrvtools::SetEnemyKind(battle, 0, static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[0]),
                          200);
   qrvtools::SetEnemyKind(battle, 1, static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[1]),
                          2);
-  qrvtools::SetEnemyKind(battle, 2, 0x2FFF, 1);
   qrvtools::SetPlacement(battle, 0, {30, 8, 2, 4, 0});
   qrvtools::SetPlacement(battle, 1, {30, 12, 2, 0xFF, 4});
   qrvtools::SetPlacement(battle, 2, {30, 16, 2, 4, 0xFFFE});
@@ -86,6 +85,14 @@ void WriteBattleSetupSeeds(const std::filesystem::path& folder) {
   spirit.level = 9;
   outOfRange[qrvtools::kBattleFuzzSpiritPart] = qrvtools::WriteSpiritRecord(spirit);
   write("kinds-and-indexes-out-of-range", outOfRange);
+
+  // An enemy kind whose file lies past the battle archive: the game's data error.
+  BattleFuzzParts missingKind = Battle({EnemyOnSheet(0)});
+  BattleSpec missing = qrvtools::EmptyBattle(8, 6, 1);
+  qrvtools::SetEnemyKind(missing, 0, 0x2FFF, 1);
+  qrvtools::SetPlacement(missing, 0, {30, 8, 2, 4, 0});
+  missingKind[qrvtools::kBattleFuzzRecordPart] = Record(missing);
+  write("kind-file-missing", missingKind);
 
   // Short records: a kind and a spirit cut short, a battle record of 60 bytes.
   BattleFuzzParts shortRecords = Battle({EnemyOnSheet(0)});
