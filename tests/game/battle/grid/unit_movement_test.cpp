@@ -74,6 +74,9 @@ TEST_F(GridTest, HiddenUnitsAreFarAway) {
   PlaceUnit(0, 5, 5);
   PlaceUnit(9, 10, 5);
   EXPECT_EQ(battle_->UnitDistance(0, 9, 0), 4);
+  // A cell counts as a two-wide, one-high footprint; it is given as a map position.
+  const BattleCell cell{8 + battle_->grid.originX, 5 + battle_->grid.originY - 2, 2};
+  EXPECT_EQ(battle_->CellDistance(cell, 9), 1);
   battle_->units[9]->actor.actor.Status = 0x02;
   EXPECT_EQ(battle_->UnitDistance(0, 9, 0), kFarAway);
   battle_->units[9]->actor.actor.Status = 0x80;
