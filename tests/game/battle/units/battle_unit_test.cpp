@@ -496,3 +496,49 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spell-list entry `slot` of a stats record: {magic, weight, uses a day, learn, master}.
+void SetUnitSpell(CharacterStats& stats, int slot, std::uint16_t magic, std::uint16_t maxUses) {
+  std::uint8_t* entry = stats.Bytes() + CharacterStats::kSpellOffset + 10 * slot;
+  const std::uint16_t words[5] = {magic, 0, maxUses, 1, 10};
+  for (int i = 0; i < 5; ++i) {
+    entry[2 * i] = static_cast<std::uint8_t>(words[i]);
+    entry[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+}
+
+TEST_F(BattleUnitTest, MagicUsesCountInTheDigitOfTheMagicsSlot) {
+  BattleUnit* unit = MakeUnit(0, 0);
+  std::memset(unit->stats.Bytes(), 0, CharacterStats::kSize);
+  for (int slot = 0; slot < CharacterStats::kSpellEntries; ++slot)
+    SetUnitSpell(unit->stats, slot, 0xFFFF, 0);
+  SetUnitSpell(unit->stats, 0, 40, 12);
+  SetUnitSpell(unit->stats, 2, 41, 5);
+  SetStatsWord(unit->stats, unit_words::kLevel, 20);
+
+  EXPECT_EQ(unit->MagicRank(41), 5);
+  EXPECT_EQ(unit->MagicUsesLeft(41), 5);
+  unit->CountMagicUse(41);
+  unit->CountMagicUse(41);
+  EXPECT_EQ(unit->stats.Status().Special, 200u);
+  EXPECT_EQ(unit->MagicUsesLeft(41), 3);
+
+  // A magic the unit lacks counts nowhere and has no uses.
+  unit->CountMagicUse(77);
+  EXPECT_EQ(unit->stats.Status().Special, 200u);
+  EXPECT_EQ(unit->MagicUsesLeft(77), -1);
+  EXPECT_EQ(unit->MagicRank(77), 0);
+
+  // A full digit stays at 9 instead of carrying into the next slot's count.
+  for (int i = 0; i < 11; ++i) unit->CountMagicUse(40);
+  EXPECT_EQ(unit->stats.Status().Special, 209u);
+  EXPECT_EQ(unit->MagicUsesLeft(40), 3);
+
+  unit->ClearMagicUses();
+  EXPECT_EQ(unit->stats.Status().Special, 0u);
+  EXPECT_EQ(unit->MagicUsesLeft(40), 12);
+}
+
+}  // namespace
