@@ -127,7 +127,7 @@ TEST_F(TargetRulesTest, AreasCountEvenWhenEmptyAndTheCentreIsTheUsersOldCell) {
   EXPECT_EQ(Unit(8).command.targetY, 10);
   EXPECT_EQ(Unit(8).command.targetZ, 2);
   EXPECT_EQ(Slots(list), std::vector<std::int32_t>{});
-  Unit(1).actor.actor.X = 21;
+  Unit(1).actor.actor.X = 22;
   EXPECT_TRUE(Collect(list, 8, kCentre, -1, 1, 1));
   EXPECT_EQ(Slots(list), std::vector<std::int32_t>{1});
 }
@@ -185,6 +185,8 @@ TEST_F(TargetRulesTest, CanUseChecksIdFlagsCostAndSilence) {
   EXPECT_FALSE(battle_->CanUse(0, 0xFFFF, false, false));
   EXPECT_FALSE(battle_->CanUse(0, -1, false, false));
   EXPECT_FALSE(battle_->CanUse(0, kUnusable, false, false));
+  // A number beyond the table reads as an empty record, which is never usable.
+  EXPECT_FALSE(battle_->CanUse(0, 500, false, false));
   Unit(0).mp = 9;
   EXPECT_FALSE(battle_->CanUse(0, kAreaFire, true, true));
   EXPECT_TRUE(battle_->CanUse(0, kAreaFire, false, true));
