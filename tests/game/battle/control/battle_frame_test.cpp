@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_hud.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
+#include "game/core/data/data_records.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
+#include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
 #include "game/core/world/game_files.h"
@@ -189,6 +192,56 @@ TEST_F(BattleFrameTest, HalfRateFramesDrawEveryOtherCall) {
     // A half-rate run leaves the next call to draw.
     battle_->FramePresent(1);
   }
+}
+
+TEST_F(BattleFrameTest, TheWayOutKeepsWhatABattleMayChangeAndPutsTheRestBack) {
+  GameState& live = *game().state;
+  ItemCopy item{};
+  ASSERT_TRUE(game().GetItemAt(item, 0));
+  live.Dalm = 100;
+  live.Turel = 5;
+  live.GlobalFlag[7] = 0;
+  live.SystemFlag = 0;
+  battle_->backupState = AllocState();
+  battle_->backupState->CopyFrom(live);
+
+  live.Dalm = 900;
+  live.GlobalFlag[7] = 1;
+  live.Turel = 77;
+  ASSERT_TRUE(live.Inventory.Add(item.key, 3, false));
+  live.SystemFlag |= 4 | 1;
+  battle_->RestoreGameState();
+
+  EXPECT_EQ(live.Dalm, 100);
+  EXPECT_EQ(live.GlobalFlag[7], 0);
+  EXPECT_EQ(live.Turel, 77);
+  EXPECT_EQ(live.Inventory.Count(item.key), 3);
+  // The blank field stays; the battle's own flag goes.
+  EXPECT_EQ(live.SystemFlag, 4u);
+}
+
+TEST_F(BattleFrameTest, TheFieldsActorTableComesBackAndTheBattleEnds) {
+  Actor* fieldTable[128] = {};
+  Actor* fieldList[128] = {};
+  Actor* battleTable[128 + kBattleActors] = {};
+  Actor* battleList[128 + kBattleActors] = {};
+  fieldTable[0] = &game().state->Actor[0];
+  game().SwapActorTable(fieldTable);
+  game().SwapDrawList(fieldList);
+  game().actorCount = 1;
+  battle_->actorBase = 1;
+  battle_->savedActorTable = game().SwapActorTable(battleTable);
+  battle_->savedDrawList = game().SwapDrawList(battleList);
+  game().actorCount = 1 + kBattleActors;
+  battle_->hud = new (ArenaAlloc(sizeof(BattleHud))) BattleHud;
+
+  battle_->RestoreActorTable();
+  EXPECT_EQ(game().actors, fieldTable);
+  EXPECT_EQ(game().drawList, fieldList);
+  EXPECT_EQ(game().actorCount, 1);
+  EXPECT_EQ(fieldList[0], fieldTable[0]);
+  EXPECT_EQ(battle_->hud, nullptr);
+  EXPECT_EQ(CurrentBattle, nullptr);
 }
 
 }  // namespace
