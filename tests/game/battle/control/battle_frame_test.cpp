@@ -233,12 +233,14 @@ TEST_F(BattleFrameTest, TheFieldsActorTableComesBackAndTheBattleEnds) {
   battle_->savedActorTable = game().SwapActorTable(battleTable);
   battle_->savedDrawList = game().SwapDrawList(battleList);
   game().actorCount = 1 + kBattleActors;
+  game().state->ActorCount = 1 + kBattleActors;
   battle_->hud = new (ArenaAlloc(sizeof(BattleHud))) BattleHud;
 
   battle_->RestoreActorTable();
   EXPECT_EQ(game().actors, fieldTable);
   EXPECT_EQ(game().drawList, fieldList);
   EXPECT_EQ(game().actorCount, 1);
+  EXPECT_EQ(game().state->ActorCount, 1);
   EXPECT_EQ(fieldList[0], fieldTable[0]);
   EXPECT_EQ(battle_->hud, nullptr);
   EXPECT_EQ(CurrentBattle, nullptr);
