@@ -92,6 +92,8 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   Game& game = *Game::Instance();
   GameState& live = *game.state;
   scripts = game.scriptEngine;
+  // A battle number outside the table is a data error before anything has changed.
+  const BattleRecord& record = *game.GetBattleRecord(battle);
 
   // 1-2: the seed, the steering, and the state to come back to.
   EffectRandomSeed = kBattleEffectSeed;
@@ -106,8 +108,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   const bool newMusic = battleMusic != live.BGMNo;
   if (newMusic) MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
 
-  // 4-6: the record, the sheets, the sounds and the effect engine.
-  const BattleRecord& record = *game.GetBattleRecord(battle);
+  // 4-6: the sheets, the sounds and the effect engine.
   hudSheet = LoadSheet(kHudChips, kSheetPatterns, true);
   layerSheet = LoadSheet(kLayerChips, kLayerPatterns, true);
   markerSheet = LoadSheet(kMarkerChips, kSheetPatterns, false);
