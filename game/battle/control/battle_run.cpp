@@ -65,11 +65,13 @@ constexpr std::int32_t kNoticeFrames = 120;
 constexpr RECT kWholeScreen = {0, 0, 640, 480};
 constexpr RECT kSpecialView = {16, 16, 528, 336};
 
-// The same track is never faded and restarted.
+// Yields at the game thread's yield point, so that the music fading meanwhile is fed and the
+// window thread is not kept from the shared lock.
 void WaitSince(std::uint32_t start, std::uint32_t ms) {
-  while (host::NowMs() - start < ms) host::YieldThread();
+  while (host::NowMs() - start < ms) YieldToWindowThread();
 }
 
+// The same track is never faded and restarted.
 void ChangeMusic(std::int32_t track, std::int32_t playing) {
   if (track == playing) return;
   const std::uint32_t start = host::NowMs();
