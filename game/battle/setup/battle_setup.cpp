@@ -111,8 +111,8 @@ void GiveGauges(BattleUnit& unit) {
 
 void Battle::ReadEnemyKinds(const BattleRecord& record) {
   Game& game = *Game::Instance();
-  const std::int32_t lowered = std::max(0, record.words[kRecordPartySize] -
-                                               game.state->Party.Count());
+  const std::int32_t lowered =
+      std::max(0, record.words[kRecordPartySize] - game.state->Party.Count());
   for (int k = 0; k < kEnemyKinds; ++k) {
     CharacterStats& kind = enemyKinds[k];
     std::memset(kind.Bytes(), 0, CharacterStats::kSize);

@@ -10,8 +10,7 @@
 namespace {
 
 // "　 %c%c出现敌人%c%c　" in GBK: the heading line, its words set off by colour codes.
-constexpr char kAnnouncementHeading[] =
-    "\xA1\xA1 %c%c\xB3\xF6\xCF\xD6\xB5\xD0\xC8\xCB%c%c\xA1\xA1";
+constexpr char kAnnouncementHeading[] = "\xA1\xA1 %c%c\xB3\xF6\xCF\xD6\xB5\xD0\xC8\xCB%c%c\xA1\xA1";
 // The text code that starts a new line.
 constexpr char kLineBreak = 1;
 constexpr int kNameWidth = 14;
