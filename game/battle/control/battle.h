@@ -108,7 +108,8 @@ class Battle {
   // Plays a sound unless the same one started less than 2 frames ago; -1 when dropped.
   std::int32_t PlaySe(std::int32_t id, std::int32_t channel);
 
-  // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_entry.cpp).
+  // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
+  // setup/spirit_recall.cpp).
 
   // Reads the enemy kinds of the record, their levels lowered for a small party.
   void ReadEnemyKinds(const BattleRecord& record);

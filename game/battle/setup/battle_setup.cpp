@@ -30,7 +30,6 @@ constexpr int kPatternFileWord = 36;
 constexpr int kAiTypeWord = 40;
 
 constexpr std::int32_t kHiddenStatus = 0x80;
-constexpr std::int32_t kMovingStatus = 0x20;
 constexpr std::int32_t kEmptySlotStatus = 0x80B1;
 constexpr std::int32_t kMemberStatus = 0x8031;
 constexpr std::int32_t kPlacedStatus = 0x8091;
@@ -40,11 +39,6 @@ constexpr std::int32_t kMarkerStatus = 0xA0;
 // An empty spirit sheet, which the summon fills from the spirit's own files.
 constexpr std::int32_t kSpiritChips = 80;
 constexpr std::int32_t kSpiritPatterns = 24;
-
-// The marker of the command ring's spirit icon, hidden when a spirit leaves.
-constexpr int kSpiritRingMarker = 6;
-constexpr std::int32_t kDismissMotion = 269;
-constexpr std::int32_t kDismissSound = 0x718B;
 
 // AI decisions come at most every 30 frames of the game clock.
 constexpr std::uint32_t kAiInterval = 30 * 256;
@@ -315,20 +309,6 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   unit.flags &= ~(kUnitAbsent | kUnitFallen);
   unit.ClearMagicUses();
   SetActionMask(unit.stats, 0xFFFFFFFFu);
-}
-
-void Battle::RecallSpirit(std::int32_t slot) {
-  if (slot < 4 || slot >= 8 || units[slot] == nullptr) return;
-  BattleUnit& unit = *units[slot];
-  markers[kSpiritRingMarker].actor.Status |= kHiddenStatus;
-  PlayMotion(unit.actor.actor, kDismissMotion, false);
-  PlaySe(kDismissSound, 0);
-  while (unit.IsThreadRunning(0)) StepFrame(false);
-  unit.SetHp(0);
-  MarkFallen(slot);
-  unit.SetActorStatus(kHiddenStatus);
-  unit.flags |= kUnitAbsent;
-  if (units[slot - 4] != nullptr) units[slot - 4]->flags &= ~kUnitSpiritOut;
 }
 
 void Battle::SetCommandSkill(std::int32_t slot, std::int32_t index) {

@@ -10,9 +10,9 @@
 struct BattleRecord;
 class CharacterStats;
 
-// Set-up, formation and entry are Battle members (battle.h; bodies in setup/battle_setup.cpp
-// and setup/battle_entry.cpp). This header holds the factories the set-up uses, what it shares
-// with its callers and the rules its members are built from.
+// Set-up, formation and entry are Battle members (battle.h; bodies in setup/battle_setup.cpp,
+// setup/battle_formation.cpp and setup/spirit_recall.cpp). This header holds the factories the
+// set-up uses, what it shares with its callers and the rules its members are built from.
 
 // Builds the AI of `aiType` for the unit of `slot` in the arena and stores it in the unit.
 void CreateBattleAI(std::int32_t slot, std::int32_t aiType);
