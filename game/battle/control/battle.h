@@ -91,7 +91,7 @@ class Battle {
   // ---- Motion calls (control/battle_motion.cpp).
 
   // Restarts thread 0 of an actor at motion routine `motion` with eight arguments; unless
-  // `keep`, the thread is marked to end with the battle's motions.
+  // `keep`, the thread times its waits on frame counter A instead of the game clock.
   void PlayMotion(Actor& actor, std::int32_t motion, bool keep, std::int32_t a1 = 0,
                   std::int32_t a2 = 0, std::int32_t a3 = 0, std::int32_t a4 = 0,
                   std::int32_t a5 = 0, std::int32_t a6 = 0, std::int32_t a7 = 0,
@@ -100,6 +100,8 @@ class Battle {
   void PlayMotion1(Actor& actor, std::int32_t argument);
   void StopMotion(Actor& actor, std::int32_t thread);
   void StopAllMotions(Actor& actor);
+  // The engine the motion calls run on: `scripts` when set, else the game's; null: none.
+  ScriptEngine* MotionEngine() const;
 
   // ---- Sound effects (control/battle_sound.cpp).
 
@@ -296,6 +298,8 @@ class Battle {
   FxPrim* overlays[30] = {};
   std::int32_t recentSe[4] = {-1, -1, -1, -1};
   std::uint32_t recentSeTime[4] = {};
+  // The script engine of the battle's motions; Run takes the game's.
+  ScriptEngine* scripts = nullptr;
 };
 
 // The running battle; null at all other times.
