@@ -12,7 +12,6 @@
 #include "game/core/base/byte_fields.h"
 #include "game/core/data/data_records.h"
 #include "game/core/graphics/chip_set.h"
-#include "game/core/graphics/scene_kind.h"
 #include "game/core/state/characters.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/party.h"
@@ -59,9 +58,8 @@ std::int32_t FileOf(const CharacterStats& stats, int word) {
   return file == kRecordNone ? -1 : file;
 }
 
-bool PreparesSheets(const Game& game) {
-  return !SceneComposesIn555(static_cast<int>(game.sceneKind));
-}
+// The sorted tile map of scene kind 1 composes its sprites from unprepared chips.
+bool PreparesSheets(const Game& game) { return game.sceneKind != 1; }
 
 // A sprite sheet of the battle's own: toned like the field's sheets, and prepared for drawing
 // unless the scene composes its sprites unprepared.
