@@ -207,7 +207,9 @@ class Battle {
   void BuildGrid(std::int32_t x, std::int32_t y, std::int32_t z);
   bool InView(std::int32_t x, std::int32_t y) const;
   static void ComputeStepMasks(BattleGrid& grid);
-  // Removes from a copy of the grid the cells other units and field actors block.
+  // Copies the battle grid into `copy` (its cells: storage for 64 x grid.rows cells), then
+  // removes the cells other units and field actors block; the mover, `targetSlot` and
+  // `otherSlot` are left out.
   void PrepareGrid(BattleGrid& copy, std::int32_t slot, std::int32_t targetSlot,
                    std::int32_t otherSlot);
   static void RemoveCell(BattleGrid& grid, std::int32_t column, std::int32_t row);
@@ -222,11 +224,13 @@ class Battle {
 
   // ---- Movement and distances (grid/unit_movement.cpp).
 
-  // The gap between two footprints; 0 touching, negative overlapping.
+  // The gap between two footprints at grid positions (column, row, height); 0 or less when
+  // they touch or overlap.
   static std::int32_t Distance(const BattleCell& a, const BattleCell& b, std::int32_t widthA,
                                std::int32_t widthB, std::int32_t heightA, std::int32_t heightB,
                                std::int32_t extra);
   std::int32_t UnitDistance(std::int32_t slot, std::int32_t target, std::int32_t extra) const;
+  // `cell` a map position.
   std::int32_t CellDistance(const BattleCell& cell, std::int32_t slot) const;
   // The unit slot or field actor number whose footprint touches the unit placed at (x, y, z);
   // -1 free.
@@ -235,7 +239,7 @@ class Battle {
   std::int32_t HomeDepth(std::int32_t slot) const;
   bool InHomeArea(std::int32_t slot) const;
   bool HomeCell(BattleCell& out, std::int32_t slot);
-  // Where the unit's command takes it; false when it stays.
+  // Where the unit's command takes it, as a map position; false when it stays.
   bool MoveGoal(BattleCell& out, std::int32_t slot);
   bool ApproachCell(BattleCell& out, std::int32_t slot);
   // One step of every unit that may move.
