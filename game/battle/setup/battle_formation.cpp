@@ -217,25 +217,22 @@ bool Battle::FormationPlaceFree(std::int32_t slot, std::int32_t x, std::int32_t 
   // Occupant names units by slot and field actors by number, which overlap; so look again.
   // The party's own units are about to walk to their own places and hold none.
   const BattleUnit& unit = *units[slot];
-  const BattleCell place{x, y, z};
+  const BattleCell place{x - grid.originX, y + z - grid.originY, z};
+  const auto blocks = [&](const Actor& actor, std::int32_t width, std::int32_t height) {
+    if ((actor.Status & (kHiddenStatus | kMovingStatus)) != 0) return false;
+    const BattleCell at{actor.X - grid.originX, actor.Y + actor.Z - grid.originY, actor.Z};
+    return Distance(place, at, unit.Width(), width, unit.Height(), height, 0) <= 0;
+  };
   for (std::int32_t other = 8; other < kBattleSlots; ++other) {
     const BattleUnit* enemy = units[other];
-    if (enemy == nullptr) continue;
-    const Actor& actor = enemy->actor.actor;
-    if ((actor.Status & (kHiddenStatus | kMovingStatus)) != 0) continue;
-    if (Distance(place, BattleCell{actor.X, actor.Y, actor.Z}, unit.Width(), enemy->Width(),
-                 unit.Height(), enemy->Height(), 0) <= 0) {
+    if (enemy != nullptr && blocks(enemy->actor.actor, enemy->Width(), enemy->Height())) {
       return false;
     }
   }
   const Game& game = *Game::Instance();
-  for (std::int32_t a = 0; a < actorBase; ++a) {
-    const Actor* actor = game.actors != nullptr ? game.actors[a] : &game.state->Actor[a];
-    if (actor == nullptr || (actor->Status & (kHiddenStatus | kMovingStatus)) != 0) continue;
-    if (Distance(place, BattleCell{actor->X, actor->Y, actor->Z}, unit.Width(), kFieldActorWidth,
-                 unit.Height(), kFieldActorHeight, 0) <= 0) {
-      return false;
-    }
+  for (std::int32_t a = 0; a < actorBase && game.actors != nullptr; ++a) {
+    const Actor* actor = game.actors[a];
+    if (actor != nullptr && blocks(*actor, kFieldActorWidth, kFieldActorHeight)) return false;
   }
   return true;
 }
