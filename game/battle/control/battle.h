@@ -110,7 +110,8 @@ class Battle {
   // Plays a sound unless the same one started less than 2 frames ago; -1 when dropped.
   std::int32_t PlaySe(std::int32_t id, std::int32_t channel);
 
-  // ---- Set-up, formation and entry (setup/battle_setup.cpp).
+  // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
+  // setup/spirit_recall.cpp).
 
   // Reads the enemy kinds of the record, their levels lowered for a small party.
   void ReadEnemyKinds(const BattleRecord& record);
@@ -131,6 +132,9 @@ class Battle {
   // Finds each walking member's formation cell (column, row, height) around the anchor;
   // false when a member has none.
   bool PlaceMembers(const BattleCell& anchor, const std::int32_t* params, BattleCell (&cells)[4]);
+  // True when party slot `slot` may take its formation place at map position (x, y, z): no
+  // enemy and no field actor stands in the way.
+  bool FormationPlaceFree(std::int32_t slot, std::int32_t x, std::int32_t y, std::int32_t z) const;
   void SetCommandSkill(std::int32_t slot, std::int32_t index);
   std::int32_t GetCommandSkill(std::int32_t slot) const;
   // True when the unit's AI chooses its commands.

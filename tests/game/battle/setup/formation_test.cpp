@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/battle/control/battle.h"
+#include "game/battle/setup/battle_setup.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/state/game_state.h"
+#include "tests/game/battle/grid/grid_fixture.h"
+
+namespace {
+
+// A flat hand-made grid at height 2 and a party whose members stand at the leader's cell; the
+// formation faces down (facing 6), so formation cell (x, y) lies at anchor column + 2x, row + y.
+class FormationTest : public gridtest::GridTest {
+ protected:
+  static constexpr std::int32_t kAnchorColumn = 30;
+  static constexpr std::int32_t kAnchorRow = 10;
+  static constexpr std::int32_t kFloor = 2;
+
+  FormationTest() {
+    BuildSineTable();
+    HandGrid(20);
+    Fill(0, 0, kGridColumns - 1, 19, kFloor);
+    battle_->facing = 6;
+    Party& party = game_->state->Party;
+    for (int i = 0; i < Party::kSlots; ++i) {
+      party.Who[i] = Party::kEmptySlot;
+      party.Position[i] = static_cast<std::uint8_t>(i);
+    }
+  }
+
+  // A present member in party slot `slot` with formation cell `position`, waiting at the
+  // leader's cell (20, 15).
+  void Member(std::int32_t slot, std::uint8_t position) {
+    game_->state->Party.Who[slot] = static_cast<std::uint8_t>(slot);
+    game_->state->Party.Position[slot] = position;
+    PlaceUnit(slot, 20, 15);
+  }
+
+  bool Place(const std::int32_t (&params)[4]) {
+    for (BattleCell& cell : cells_) cell = BattleCell{-7, -7, -7};
+    return battle_->PlaceMembers(BattleCell{kAnchorColumn, kAnchorRow, kFloor}, params, cells_);
+  }
+
+  void ExpectCell(std::int32_t slot, std::int32_t column, std::int32_t row) {
+    EXPECT_EQ(cells_[slot].x, column) << "slot " << slot;
+    EXPECT_EQ(cells_[slot].y, row) << "slot " << slot;
+    EXPECT_EQ(cells_[slot].z, column < 0 ? -1 : kFloor) << "slot " << slot;
+  }
+
+  static constexpr std::int32_t kAllWalk[4] = {-1, -1, -1, -1};
+  BattleCell cells_[4];
+};
+
+TEST_F(FormationTest, EachWalkingMemberTakesItsOwnFormationCell) {
+  Member(0, 7);  // (0, 0)
+  Member(1, 1);  // (0, 2)
+  Member(2, 5);  // (1, 1)
+  ASSERT_TRUE(Place(kAllWalk));
+  ExpectCell(0, 30, 10);
+  ExpectCell(1, 30, 12);
+  ExpectCell(2, 32, 11);
+  ExpectCell(3, -1, -1);  // no member
+}
+
+TEST_F(FormationTest, AMemberWithAnEntryValueKeepsItsCellAndDoesNotWalk) {
+  Member(0, 7);
+  Member(1, 6);  // (-1, 0), entering in place
+  // An enemy on cell 7: member 0 looks along its own row, middle first, then by T.
+  PlaceUnit(9, 30, 10);
+  const std::int32_t params[4] = {-1, 4, -1, -1};
+  ASSERT_TRUE(Place(params));
+  ExpectCell(0, 32, 10);  // cell 8; cell 6 is held by member 1
+  ExpectCell(1, -1, -1);
+}
+
+TEST_F(FormationTest, PartyUnitsHoldNoPlaceButEnemiesAndFieldActorsDo) {
+  struct Case {
+    const char* what;
+    bool enemy;
+    bool fieldActor;
+    bool partyUnit;
+    std::int32_t column;
+  };
+  const Case cases[] = {
+      {"free", false, false, false, 30},
+      {"a party unit about to walk", false, false, true, 30},
+      {"an enemy", true, false, false, 28},
+      {"a field actor", false, true, false, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (BattleUnit*& unit : battle_->units) unit = nullptr;
+    for (Actor& actor : fieldActors_) actor.Status = 0x80;
+    Member(0, 7);
+    // Slot 1 and field actor 1 share a number: the two numberings must not be confused.
+    if (c.partyUnit) PlaceUnit(1, 30, 10);
+    if (c.enemy) PlaceUnit(8, 30, 10);
+    if (c.fieldActor) PlaceFieldActor(1, 30, 10, kFloor);
+    ASSERT_TRUE(Place(kAllWalk));
+    ExpectCell(0, c.column, 10);
+  }
+}
+
+TEST_F(FormationTest, CellsOffTheGridOrWithoutGroundAreSkipped) {
+  Member(0, 7);
+  // Cell 7 has no ground and cell 6 lies left of column 0 once the anchor sits at column 1.
+  battle_->grid.At(1, kAnchorRow)->height = 0;
+  for (BattleCell& cell : cells_) cell = BattleCell{};
+  ASSERT_TRUE(battle_->PlaceMembers(BattleCell{1, kAnchorRow, kFloor}, kAllWalk, cells_));
+  ExpectCell(0, 3, 10);  // cell 8
+}
+
+TEST_F(FormationTest, NoPlaceForEveryMemberFails) {
+  // Ground only under the anchor: the first member takes it, the second finds nothing.
+  HandGrid(20);
+  Fill(kAnchorColumn, kAnchorRow, kAnchorColumn, kAnchorRow, kFloor);
+  Member(0, 7);
+  Member(1, 4);
+  EXPECT_FALSE(Place(kAllWalk));
+}
+
+TEST_F(FormationTest, AWalledInLeaderFindsNoFormation) {
+  // The leader's cell alone: every anchor but its own cell lacks ground, and there the second
+  // member has no place.
+  HandGrid(20);
+  Fill(20, 15, 20, 15, kFloor);
+  game_->state->Actor[0].X = 20;
+  game_->state->Actor[0].Y = 15 - kFloor;
+  game_->state->Actor[0].Z = kFloor;
+  Member(0, 7);
+  Member(1, 4);
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(battle_->FormParty(params), -1);
+  // A leader off the grid finds none either.
+  game_->state->Actor[0].X = 200;
+  EXPECT_EQ(battle_->FormParty(params), -1);
+}
+
+}  // namespace
