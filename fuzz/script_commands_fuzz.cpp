@@ -31,7 +31,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "fuzz/require.h"
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
 #include "game/core/data/archive.h"

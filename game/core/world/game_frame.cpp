@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/constants.h"
 #include "game/core/data/settings.h"

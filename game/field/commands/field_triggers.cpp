@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/directions.h"
 #include "game/core/base/exceptions.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/exceptions.h"
 #include "game/core/input/input_state.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
 #include "game/core/devices/plugin_host.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/world/game.h"

@@ -1,6 +1,6 @@
 #include "game/field/maps/zoomed_frame.h"
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/world/game.h"
 
 void DrawZoomedFrame(const std::function<void(Game&)>& drawActors) {

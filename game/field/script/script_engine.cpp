@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
 #include "game/core/save/save_file.h"

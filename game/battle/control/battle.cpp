@@ -1,20 +1,26 @@
-#include "game/battle/battle.h"
+#include "game/battle/control/battle.h"
 
 #include <bitset>
 #include <cstdio>
 
+#include "game/battle/control/battle_test_hooks.h"
+
 Battle* CurrentBattle = nullptr;
 
-// No battle can run yet, and outside a battle the hooks have nothing to draw.
+BattleTestHooks BattleTesting;
+
+// Every field not named here starts as its member initialiser says: no HUD, no duel, no
+// latches, all remembered cursors 0, the queue indexes 0 and no units.
+Battle::Battle() { CurrentBattle = this; }
+
+std::int32_t Battle::GetActorBase() const { return actorBase; }
+
+// Outside a battle the hooks have nothing to draw; units and markers are drawn as actors.
 void DrawBattleLayers() {}
 
 void DrawBattlePanels() {}
 
 void DrawBattleOverlays() {}
-
-// The battles come later; until then no battle has actors, which script operands treat as no
-// battle at all.
-std::int32_t Battle::GetActorBase() const { return -1; }
 
 BattleEntries BattleSystem;
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+class BattleEffects;
+
+// Test infrastructure: what a test or a fuzz target may change in a running battle. The game
+// never sets any of it.
+struct BattleTestHooks {
+  // 0: none. Otherwise the turn loop ends with a retreat (3) after this many frames, so that
+  // the battle leaves through its restoring path.
+  std::int32_t maxTurnFrames = 0;
+  // Called at the start of each turn-loop frame with `context`.
+  void (*onTurnFrame)(void* context) = nullptr;
+  void* context = nullptr;
+  // Used in place of the effect engine when set.
+  BattleEffects* effects = nullptr;
+};
+
+extern BattleTestHooks BattleTesting;

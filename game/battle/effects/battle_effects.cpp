@@ -1,0 +1,23 @@
+#include "game/battle/effects/battle_effects.h"
+
+// Until the effect engine exists no actor is ever given out, so there is nothing to start,
+// tick, find or interrupt.
+void BattleEffects::ResetActors() {}
+
+EffectActor* BattleEffects::AllocActor(std::int32_t, std::int32_t) { return nullptr; }
+
+void BattleEffects::StartActor(const EffectStart&) {}
+
+void BattleEffects::Tick() {}
+
+void BattleEffects::TickDeferred() {}
+
+EffectActor* BattleEffects::FindRunning(std::int32_t, std::int32_t) { return nullptr; }
+
+bool BattleEffects::AnyResultShowing() const { return false; }
+
+void BattleEffects::InterruptEffects(std::int32_t, std::uint32_t) {}
+
+void BattleEffects::EndSpotlight() {}
+
+std::int32_t BattleEffects::CountFree() const { return 0; }
