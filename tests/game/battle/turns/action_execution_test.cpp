@@ -97,11 +97,14 @@ TEST_F(ExecutionTest, ASingleTargetCommandWithoutTargetResetsAndTouchesNothing) 
 TEST_F(ExecutionTest, TheEffectRunsFramesWithTheClockFrozenUntilItEnds) {
   effects_.busyFrames = 5;
   battle_->SetCommand(4, kCommandDefault, kAttack, -1, 8, kModeApproach, 0, 0, 0);
+  State().Time = 0x12300;
+  game_->frameCounterA = 0x4500;
   const std::uint32_t time = State().Time;
   const std::uint32_t counter = game_->frameCounterA;
   void* before = ArenaAlloc(0);
   battle_->ExecuteAction(4, kAttack, kCommandDefault, true, true);
   EXPECT_EQ(effects_.ticks, 5);
+  EXPECT_EQ(static_cast<std::uint32_t>(battle_->actionClockBase), time - counter);
   EXPECT_EQ(game_->frameCounterA - counter, 5u * 256u);
   EXPECT_EQ(State().Time, time);
   EXPECT_EQ(ArenaAlloc(0), before);
