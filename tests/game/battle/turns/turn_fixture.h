@@ -172,16 +172,16 @@ class ScriptedAI : public BattleAI {
 
 inline qrvtools::MagicSpec Magic(std::uint16_t flags, std::uint16_t kind, std::uint16_t range,
                                  const char* name = "act") {
-  qrvtools::MagicSpec spec;
-  spec.words[qrvtools::kMagicTargetWord] = flags;
-  spec.words[qrvtools::kMagicKindWord] = kind;
-  spec.words[qrvtools::kMagicRangeWord] = range;
+  qrvtools::MagicSpec record;
+  record.words[qrvtools::kMagicTargetWord] = flags;
+  record.words[qrvtools::kMagicKindWord] = kind;
+  record.words[qrvtools::kMagicRangeWord] = range;
   // No chant and no wait unless a test sets them.
-  spec.words[qrvtools::kMagicChantWord] = 0x8000;
-  spec.words[qrvtools::kMagicWaitWord] = 0x8000;
-  spec.name = name;
-  spec.description = "";
-  return spec;
+  record.words[qrvtools::kMagicChantWord] = 0x8000;
+  record.words[qrvtools::kMagicWaitWord] = 0x8000;
+  record.name = name;
+  record.description = "";
+  return record;
 }
 
 // The game's archives: the sample character and place tables with the test's magic and items,
