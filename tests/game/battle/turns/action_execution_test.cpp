@@ -50,7 +50,7 @@ TEST_F(ExecutionTest, NothingIsPaidWhenNoEffectActorIsFree) {
     battle_->ExecuteAction(4, c.action, c.kind, false, true);
     EXPECT_EQ(State().Inventory.Count(kPotionItem), 3);
     EXPECT_EQ(Unit(4).mp, 100);
-    EXPECT_TRUE(Unit(4).usesCounted.empty());
+    EXPECT_EQ(Unit(4).uses, 0);
     EXPECT_EQ(Unit(4).command.kind, kCommandNone);
   }
   EXPECT_EQ(Calls("start").size(), 0u);
@@ -69,7 +69,8 @@ TEST_F(ExecutionTest, WithAnActorEachCostIsPaidOnce) {
 
   battle_->SetCommand(4, kCommandMagic, kAreaFire, -1, -1, kModeCell, 11, 10, 2);
   battle_->ExecuteAction(4, kAreaFire, kCommandMagic, false, true);
-  EXPECT_EQ(Unit(4).usesCounted, std::vector<std::int32_t>{kAreaFire});
+  EXPECT_EQ(Unit(4).uses, 1);
+  EXPECT_EQ(Unit(4).lastUse, kAreaFire);
   EXPECT_EQ(Unit(4).payments, 1);
 
   EXPECT_EQ(Calls("start"),

@@ -97,7 +97,7 @@ class RecordingEffects : public BattleEffects {
   std::array<bool, 8> deferred{};
 };
 
-// A unit that records what the turn steps ask of it.
+// A unit that counts what the turn steps ask of it.
 class TestUnit : public BattleUnit {
  public:
   void Bind(std::int32_t s) override { slot = s; }
@@ -108,14 +108,19 @@ class TestUnit : public BattleUnit {
     mp -= amount;
     ++payments;
   }
-  void CountMagicUse(std::int32_t magic) override { usesCounted.push_back(magic); }
+  void CountMagicUse(std::int32_t magic) override {
+    lastUse = magic;
+    ++uses;
+  }
   void Face(std::int32_t direction) override { facing = direction; }
   std::int32_t ChantEffectVariant() const override { return chantVariant; }
 
   std::int32_t mp = 100;
   int payments = 0;
   int idles = 0;
-  std::vector<std::int32_t> usesCounted;
+  // Units live in the arena and are never destroyed, so they hold nothing that allocates.
+  int uses = 0;
+  std::int32_t lastUse = -1;
   std::int32_t facing = -1;
   std::int32_t chantVariant = 0;
 };
