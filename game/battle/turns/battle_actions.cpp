@@ -164,7 +164,9 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
     }
   }
 
-  actionClockBase = static_cast<std::int32_t>(turns::Clock());
+  // The action clock runs on frame counter A from the game clock of this moment, so moving
+  // units glide on while the game clock stands.
+  actionClockBase = static_cast<std::int32_t>(turns::Clock() - turns::CounterA());
   EffectStart start;
   start.actor = main;
   start.owner = slot;

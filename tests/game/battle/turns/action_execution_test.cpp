@@ -50,7 +50,7 @@ TEST_F(ExecutionTest, NothingIsPaidWhenNoEffectActorIsFree) {
     battle_->ExecuteAction(4, c.action, c.kind, false, true);
     EXPECT_EQ(State().Inventory.Count(kPotionItem), 3);
     EXPECT_EQ(Unit(4).mp, 100);
-    EXPECT_TRUE(Unit(4).usesCounted.empty());
+    EXPECT_EQ(Unit(4).uses, 0);
     EXPECT_EQ(Unit(4).command.kind, kCommandNone);
   }
   EXPECT_EQ(Calls("start").size(), 0u);
@@ -69,7 +69,8 @@ TEST_F(ExecutionTest, WithAnActorEachCostIsPaidOnce) {
 
   battle_->SetCommand(4, kCommandMagic, kAreaFire, -1, -1, kModeCell, 11, 10, 2);
   battle_->ExecuteAction(4, kAreaFire, kCommandMagic, false, true);
-  EXPECT_EQ(Unit(4).usesCounted, std::vector<std::int32_t>{kAreaFire});
+  EXPECT_EQ(Unit(4).uses, 1);
+  EXPECT_EQ(Unit(4).lastUse, kAreaFire);
   EXPECT_EQ(Unit(4).payments, 1);
 
   EXPECT_EQ(Calls("start"),
@@ -97,11 +98,14 @@ TEST_F(ExecutionTest, ASingleTargetCommandWithoutTargetResetsAndTouchesNothing) 
 TEST_F(ExecutionTest, TheEffectRunsFramesWithTheClockFrozenUntilItEnds) {
   effects_.busyFrames = 5;
   battle_->SetCommand(4, kCommandDefault, kAttack, -1, 8, kModeApproach, 0, 0, 0);
+  State().Time = 0x12300;
+  game_->frameCounterA = 0x4500;
   const std::uint32_t time = State().Time;
   const std::uint32_t counter = game_->frameCounterA;
   void* before = ArenaAlloc(0);
   battle_->ExecuteAction(4, kAttack, kCommandDefault, true, true);
   EXPECT_EQ(effects_.ticks, 5);
+  EXPECT_EQ(static_cast<std::uint32_t>(battle_->actionClockBase), time - counter);
   EXPECT_EQ(game_->frameCounterA - counter, 5u * 256u);
   EXPECT_EQ(State().Time, time);
   EXPECT_EQ(ArenaAlloc(0), before);

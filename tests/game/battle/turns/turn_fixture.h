@@ -97,7 +97,7 @@ class RecordingEffects : public BattleEffects {
   std::array<bool, 8> deferred{};
 };
 
-// A unit that records what the turn steps ask of it.
+// A unit that counts what the turn steps ask of it.
 class TestUnit : public BattleUnit {
  public:
   void Bind(std::int32_t s) override { slot = s; }
@@ -108,14 +108,19 @@ class TestUnit : public BattleUnit {
     mp -= amount;
     ++payments;
   }
-  void CountMagicUse(std::int32_t magic) override { usesCounted.push_back(magic); }
+  void CountMagicUse(std::int32_t magic) override {
+    lastUse = magic;
+    ++uses;
+  }
   void Face(std::int32_t direction) override { facing = direction; }
   std::int32_t ChantEffectVariant() const override { return chantVariant; }
 
   std::int32_t mp = 100;
   int payments = 0;
   int idles = 0;
-  std::vector<std::int32_t> usesCounted;
+  // Units live in the arena and are never destroyed, so they hold nothing that allocates.
+  int uses = 0;
+  std::int32_t lastUse = -1;
   std::int32_t facing = -1;
   std::int32_t chantVariant = 0;
 };
@@ -172,16 +177,16 @@ class ScriptedAI : public BattleAI {
 
 inline qrvtools::MagicSpec Magic(std::uint16_t flags, std::uint16_t kind, std::uint16_t range,
                                  const char* name = "act") {
-  qrvtools::MagicSpec spec;
-  spec.words[qrvtools::kMagicTargetWord] = flags;
-  spec.words[qrvtools::kMagicKindWord] = kind;
-  spec.words[qrvtools::kMagicRangeWord] = range;
+  qrvtools::MagicSpec record;
+  record.words[qrvtools::kMagicTargetWord] = flags;
+  record.words[qrvtools::kMagicKindWord] = kind;
+  record.words[qrvtools::kMagicRangeWord] = range;
   // No chant and no wait unless a test sets them.
-  spec.words[qrvtools::kMagicChantWord] = 0x8000;
-  spec.words[qrvtools::kMagicWaitWord] = 0x8000;
-  spec.name = name;
-  spec.description = "";
-  return spec;
+  record.words[qrvtools::kMagicChantWord] = 0x8000;
+  record.words[qrvtools::kMagicWaitWord] = 0x8000;
+  record.name = name;
+  record.description = "";
+  return record;
 }
 
 // The game's archives: the sample character and place tables with the test's magic and items,
@@ -277,6 +282,8 @@ class TurnTest : public ::testing::Test {
   // Builds the game from the tables a test wrote into files_ and a battle without units.
   void Start() {
     globals_.emplace(TurnEntries(files_));
+    // The battle's frames yield as the game thread does.
+    lock_.emplace();
     game_.emplace();
     void* storage = ArenaAlloc(sizeof(Battle));
     std::memset(storage, 0, sizeof(Battle));
@@ -287,6 +294,7 @@ class TurnTest : public ::testing::Test {
   void TearDown() override {
     CurrentBattle = nullptr;
     game_.reset();
+    lock_.reset();
     globals_.reset();
   }
 
@@ -328,6 +336,7 @@ class TurnTest : public ::testing::Test {
 
   qrvtools::TableSet files_ = qrvtools::SampleTables();
   std::optional<worldtest::WorldGlobals> globals_;
+  std::optional<worldtest::HeldLock> lock_;
   std::optional<worldtest::TestGame> game_;
   Battle* battle_ = nullptr;
   RecordingEffects effects_;
