@@ -70,9 +70,12 @@ void Battle::AnnounceEnemies() {
 std::int32_t Battle::FormParty(const std::int32_t* params) {
   Game& game = *Game::Instance();
   if (grid.rows <= 0 || grid.cells == nullptr) return -1;
+  // A search buffer and a grid copy.
   const auto cellCount = static_cast<std::size_t>(grid.rows) * kGridColumns;
-  TempBlock block(cellCount * sizeof(SearchCell));
+  TempBlock block(cellCount * (sizeof(SearchCell) + sizeof(GridCell)));
   auto* search = static_cast<SearchCell*>(block.Get());
+  BattleGrid copy = grid;
+  copy.cells = reinterpret_cast<GridCell*>(search + cellCount);
   const auto searchAt = [&](GridPos pos) -> SearchCell& {
     return search[static_cast<std::size_t>(pos.row) * kGridColumns + pos.column];
   };
@@ -139,9 +142,15 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
       }
       all = false;
       if (actor.Interval != 0) continue;
-      ClearSearch(search, grid);
-      if (grid.At(at.column, at.row) == nullptr ||
-          !FindPath(search, grid, GridPos{goal.x, goal.y}, at, actor.PtnNo & 6)) {
+      // The path avoids what the step itself refuses to enter (field actors in the way), so
+      // that every step it names is taken.
+      std::copy(grid.cells, grid.cells + cellCount, copy.cells);
+      PrepareGrid(copy, slot, unit->command.targetSlot, -1);
+      if (unit->Width() > 2) RemoveForWidth(copy, slot);
+      RemoveBounds(copy, slot);
+      ClearSearch(search, copy);
+      if (copy.At(at.column, at.row) == nullptr ||
+          !FindPath(search, copy, GridPos{goal.x, goal.y}, at, actor.PtnNo & 6)) {
         // No way to its place: the member fights from where it stands rather than waiting
         // for a path that never comes.
         unit->Face(facing);

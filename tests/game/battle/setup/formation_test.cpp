@@ -5,8 +5,13 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/core/base/sine_table.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
 #include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
 #include "tests/game/battle/grid/grid_fixture.h"
+#include "tests/game/core/fake_tables.h"
 
 namespace {
 
@@ -24,9 +29,11 @@ class FormationTest : public gridtest::GridTest {
     Fill(0, 0, kGridColumns - 1, 19, kFloor);
     battle_->facing = 6;
     Party& party = game_->state->Party;
+    // Empty slots keep formation cells of their own too.
+    const std::uint8_t positions[Party::kSlots] = {0, 2, 3, 5};
     for (int i = 0; i < Party::kSlots; ++i) {
       party.Who[i] = Party::kEmptySlot;
-      party.Position[i] = static_cast<std::uint8_t>(i);
+      party.Position[i] = positions[i];
     }
   }
 
@@ -56,11 +63,11 @@ class FormationTest : public gridtest::GridTest {
 TEST_F(FormationTest, EachWalkingMemberTakesItsOwnFormationCell) {
   Member(0, 7);  // (0, 0)
   Member(1, 1);  // (0, 2)
-  Member(2, 5);  // (1, 1)
+  Member(2, 8);  // (1, 0)
   ASSERT_TRUE(Place(kAllWalk));
   ExpectCell(0, 30, 10);
   ExpectCell(1, 30, 12);
-  ExpectCell(2, 32, 11);
+  ExpectCell(2, 32, 10);
   ExpectCell(3, -1, -1);  // no member
 }
 
@@ -112,6 +119,14 @@ TEST_F(FormationTest, CellsOffTheGridOrWithoutGroundAreSkipped) {
   ExpectCell(0, 3, 10);  // cell 8
 }
 
+TEST_F(FormationTest, AnEmptySlotKeepsItsCell) {
+  Member(0, 7);
+  game_->state->Party.Position[3] = 6;  // slot 3 is empty
+  PlaceUnit(9, 30, 10);                 // an enemy on cell 7
+  ASSERT_TRUE(Place(kAllWalk));
+  ExpectCell(0, 32, 10);  // cell 8
+}
+
 TEST_F(FormationTest, NoPlaceForEveryMemberFails) {
   // Ground only under the anchor: the first member takes it, the second finds nothing.
   HandGrid(20);
@@ -136,6 +151,99 @@ TEST_F(FormationTest, AWalledInLeaderFindsNoFormation) {
   // A leader off the grid finds none either.
   game_->state->Actor[0].X = 200;
   EXPECT_EQ(battle_->FormParty(params), -1);
+}
+
+// The walk into formation runs whole battle frames: a screen that draws nothing and a
+// keyboard with no key down stand in for the devices.
+class FormationWalkTest : public FormationTest {
+ protected:
+  FormationWalkTest() {
+    qrvtest::FakeScreen::Reset();
+    ScreenTable = qrvtest::FakeScreen::Table();
+    ScreenHandles = ScreenHandleSet{};
+    ScreenHandles.screen = &qrvtest::FakeScreen::record;
+    ScreenHandles.front = &qrvtest::FakeScreen::front;
+    ScreenHandles.back = &qrvtest::FakeScreen::back;
+    InputTable = qrvtest::FakeInput::Table();
+    SharedLock.Lock();
+    // The units stand in the game's actor table after the field's, as in a battle.
+    game_->actorCount = gridtest::kFieldActors + kBattleSlots;
+    game_->state->ActorCount = game_->actorCount;
+    Actor& leader = game_->state->Actor[0];
+    SetGridPlace(leader, 20, 15, kFloor);
+    Battle::ComputeStepMasks(battle_->grid);
+  }
+  ~FormationWalkTest() override {
+    if (SharedLock.IsHeldByCurrentThread()) SharedLock.Unlock();
+    InputTable = {};
+    ScreenHandles = ScreenHandleSet{};
+  }
+
+  // A member as the set-up leaves it: shown, and marked as moving, so that members walk
+  // through one another.
+  void Enter(std::int32_t slot, std::uint8_t position) {
+    Member(slot, position);
+    battle_->units[slot]->actor.actor.Status = 0x8031;
+    table_[static_cast<std::size_t>(gridtest::kFieldActors + slot)] =
+        &battle_->units[slot]->actor.actor;
+  }
+};
+
+TEST_F(FormationWalkTest, MembersWalkToTheirCellsAndFaceTheBattle) {
+  Enter(0, 7);
+  Enter(1, 1);  // two rows in front
+  Enter(2, 3);  // a column left, a row in front
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(battle_->FormParty(params), 0);
+  const BattleCell goals[] = {{20, 15, kFloor}, {20, 17, kFloor}, {18, 16, kFloor}};
+  for (int slot = 0; slot < 3; ++slot) {
+    const BattleCell at = GridOf(battle_->units[slot]->actor.actor);
+    EXPECT_EQ(at.x, goals[slot].x) << slot;
+    EXPECT_EQ(at.y, goals[slot].y) << slot;
+    EXPECT_EQ(at.z, goals[slot].z) << slot;
+    const auto& unit = static_cast<const gridtest::GridTestUnit&>(*battle_->units[slot]);
+    ASSERT_FALSE(unit.faced.empty()) << slot;
+    EXPECT_EQ(unit.faced.back(), 6) << slot;
+    EXPECT_EQ(battle_->units[slot]->actor.actor.Status & 0xA0, 0) << slot;
+  }
+}
+
+TEST_F(FormationWalkTest, AMemberWithAnEntryValueStaysWhereItEnters) {
+  Enter(0, 7);
+  Enter(1, 1);
+  const std::int32_t params[4] = {-1, 2, -1, -1};
+  ASSERT_EQ(battle_->FormParty(params), 0);
+  const BattleCell at = GridOf(battle_->units[1]->actor.actor);
+  EXPECT_EQ(at.x, 20);
+  EXPECT_EQ(at.y, 15);
+}
+
+TEST_F(FormationWalkTest, AMemberWithNoWayToItsPlaceStaysInsteadOfWalkingForever) {
+  // Member 1's cell two rows ahead is an island: a ditch of removed cells runs across the
+  // field between it and the party.
+  Enter(0, 7);
+  Enter(1, 1);
+  for (std::int32_t c = 0; c < kGridColumns; ++c) Battle::RemoveCell(battle_->grid, c, 16);
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(battle_->FormParty(params), 0);
+  const BattleCell at = GridOf(battle_->units[1]->actor.actor);
+  EXPECT_EQ(at.x, 20);
+  EXPECT_EQ(at.y, 15);
+  const auto& unit = static_cast<const gridtest::GridTestUnit&>(*battle_->units[1]);
+  ASSERT_FALSE(unit.faced.empty());
+  EXPECT_EQ(unit.faced.back(), 6);
+}
+
+TEST_F(FormationWalkTest, MembersWalkRoundAFieldActorInTheirWay) {
+  Enter(0, 7);
+  Enter(1, 1);
+  // Straight ahead between member 1 and its cell: the step would never enter it.
+  PlaceFieldActor(2, 20, 16, kFloor);
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(battle_->FormParty(params), 0);
+  const BattleCell at = GridOf(battle_->units[1]->actor.actor);
+  EXPECT_EQ(at.x, 20);
+  EXPECT_EQ(at.y, 17);
 }
 
 }  // namespace
