@@ -8,6 +8,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/turns/turn_support.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/byte_fields.h"
 #include "game/core/data/data_records.h"
@@ -38,9 +39,6 @@ constexpr std::int32_t kMarkerStatus = 0xA0;
 // An empty spirit sheet, which the summon fills from the spirit's own files.
 constexpr std::int32_t kSpiritChips = 80;
 constexpr std::int32_t kSpiritPatterns = 24;
-
-// AI decisions come at most every 30 frames of the game clock.
-constexpr std::uint32_t kAiInterval = 30 * 256;
 
 std::uint16_t Word(const CharacterStats& stats, int n) { return LoadU16(stats.Bytes() + 2 * n); }
 
@@ -266,8 +264,7 @@ void Battle::ResetUnitState(std::int32_t slot) {
   unit.actor.tail[BattleActor::kColour] = 0;
   unit.actor.tail[BattleActor::kColourFrames] = 0;
   unit.actor.tail[BattleActor::kColourPriority] = -1;
-  // Due at the next AI check.
-  unit.aiTime = game.state->Time - kAiInterval;
+  turns::MakeDue(unit);
   std::fill(std::begin(unit.actor.actor.Vector), std::end(unit.actor.actor.Vector), 0);
   unit.command = BattleCommand{};
   unit.command.kind = IsAuto(slot) ? kCommandAuto : kCommandNone;

@@ -97,6 +97,11 @@ std::map<FileId, qrvtools::ArchiveEntry> SetupEntries() {
   entries[kFirstKindFile + 2] = qrvtools::ArchiveEntry::Packed(SetupKindRecord(2, "Bat"));
   entries[kFirstKindFile + 3] = qrvtools::ArchiveEntry::Packed(SetupKindRecord(0, "Mole"));
   entries[kSpiritRecordFile] = qrvtools::ArchiveEntry::Packed(SetupSpiritRecord());
+  // The spirit's dismissal sound: one silent mono sample {0, format 1, 2 bytes}.
+  std::vector<std::uint8_t> silence(14, 0);
+  StoreU32(&silence[4], 1);
+  StoreU32(&silence[8], 2);
+  entries[MakeFileId(7, 0x18B)] = qrvtools::ArchiveEntry::Raw(silence);
   return entries;
 }
 
@@ -259,6 +264,42 @@ TEST_F(SetupUnitsTest, CommandsStartAutoForEnemiesAndBySkillRowForSpirits) {
   battle.SetCommandSkill(5, 1);
   battle.ResetUnitState(5);
   EXPECT_EQ(battle.units[5]->command.kind, kCommandAuto);
+}
+
+TEST_F(SetupUnitsTest, ASummonedSpiritEntersPlayAndARecalledOneLeavesIt) {
+  Battle& battle = Set(0);
+  BattleUnit& spirit = *battle.units[4];
+  BattleUnit& owner = *battle.units[0];
+  owner.flags |= kUnitSpiritOut;
+  spirit.flags |= kUnitFallen;
+
+  battle.SummonSpirit(4, kSpiritRecordFile);
+  EXPECT_EQ(spirit.flags & (kUnitAbsent | kUnitFallen), 0u);
+  EXPECT_EQ(spirit.actor.actor.Status, 0x8011);
+  EXPECT_EQ(spirit.stats.MagicUseFlag(), 0xFFFFFFFFu);
+  EXPECT_EQ(spirit.stats.Special(), 0u);
+  // Grade 0 with an owner of level L: trunc(2 + 0.75 L + 0.5).
+  const std::int32_t ownerLevel = LoadU16(owner.stats.Bytes());
+  EXPECT_EQ(LoadU16(spirit.stats.Bytes()), (2 * 4 + 3 * ownerLevel + 2) / 4);
+  EXPECT_EQ(std::memcmp(spirit.baseStats.Bytes(), spirit.stats.Bytes(), 32), 0);
+
+  battle.RecallSpirit(4);
+  EXPECT_EQ(spirit.flags & (kUnitAbsent | kUnitFallen), kUnitAbsent | kUnitFallen);
+  EXPECT_EQ(spirit.Hp(), 0);
+  EXPECT_EQ(spirit.actor.actor.Status & 0x80, 0x80);
+  EXPECT_EQ(owner.flags & kUnitSpiritOut, 0u);
+  EXPECT_EQ(battle.markers[6].actor.Status & 0x80, 0x80);
+}
+
+TEST_F(SetupUnitsTest, SpiritSlotsAloneAreSummonedOrRecalled) {
+  Battle& battle = Set(0);
+  std::uint32_t flags[kBattleSlots];
+  for (int s = 0; s < kBattleSlots; ++s) flags[s] = battle.units[s]->flags;
+  for (const std::int32_t slot : {-1, 0, 3, 8, 14}) {
+    battle.SummonSpirit(slot, kSpiritRecordFile);
+    battle.RecallSpirit(slot);
+  }
+  for (int s = 0; s < kBattleSlots; ++s) EXPECT_EQ(battle.units[s]->flags, flags[s]) << s;
 }
 
 }  // namespace
