@@ -41,7 +41,9 @@ void Battle::RestoreGameState() {
 
 void Battle::RestoreActorTable() {
   Game& game = *Game::Instance();
+  // The set-up raised both counts to the enlarged table's.
   game.actorCount = actorBase;
+  game.state->ActorCount = actorBase;
   if (savedActorTable != nullptr) game.SwapActorTable(savedActorTable);
   if (savedDrawList != nullptr) game.SwapDrawList(savedDrawList);
   savedActorTable = nullptr;

@@ -65,11 +65,13 @@ constexpr std::int32_t kNoticeFrames = 120;
 constexpr RECT kWholeScreen = {0, 0, 640, 480};
 constexpr RECT kSpecialView = {16, 16, 528, 336};
 
-// The same track is never faded and restarted.
+// Yields at the game thread's yield point, so that the music fading meanwhile is fed and the
+// window thread is not kept from the shared lock.
 void WaitSince(std::uint32_t start, std::uint32_t ms) {
-  while (host::NowMs() - start < ms) host::YieldThread();
+  while (host::NowMs() - start < ms) YieldToWindowThread();
 }
 
+// The same track is never faded and restarted.
 void ChangeMusic(std::int32_t track, std::int32_t playing) {
   if (track == playing) return;
   const std::uint32_t start = host::NowMs();
@@ -92,6 +94,8 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   Game& game = *Game::Instance();
   GameState& live = *game.state;
   scripts = game.scriptEngine;
+  // A battle number outside the table is a data error before anything has changed.
+  const BattleRecord& record = *game.GetBattleRecord(battle);
 
   // 1-2: the seed, the steering, and the state to come back to.
   EffectRandomSeed = kBattleEffectSeed;
@@ -106,8 +110,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   const bool newMusic = battleMusic != live.BGMNo;
   if (newMusic) MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
 
-  // 4-6: the record, the sheets, the sounds and the effect engine.
-  const BattleRecord& record = *game.GetBattleRecord(battle);
+  // 4-6: the sheets, the sounds and the effect engine.
   hudSheet = LoadSheet(kHudChips, kSheetPatterns, true);
   layerSheet = LoadSheet(kLayerChips, kLayerPatterns, true);
   markerSheet = LoadSheet(kMarkerChips, kSheetPatterns, false);
@@ -235,7 +238,7 @@ std::int32_t Battle::RunTurns() {
     if (result != 0) return result;
     result = CommandInput();
     if (result != 0) return result;
-    effects->TickDeferred();
+    if (effects != nullptr) effects->TickDeferred();
     AITiming();
     ExecuteReady();
     MoveUnits();
