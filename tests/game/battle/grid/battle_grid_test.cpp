@@ -272,22 +272,25 @@ TEST_F(GridTest, PreparedGridLeavesOutTheMoverItsTargetsAndUnitsOutOfPlay) {
 }
 
 TEST_F(GridTest, WideUnitsKeepClearOfHolesAndHighCells) {
+  // Column 5 a hole, or a cell above level 15; column 10 on is off the field.
   for (const std::int32_t width : {1, 2, 3, 4}) {
-    HandGrid(1);
-    Fill(0, 0, 9, 0, 2);
-    battle_->grid.At(5, 0)->height = 0;
-    for (BattleUnit*& unit : battle_->units) unit = nullptr;
-    PlaceUnit(0, 2, 0, width);
-    battle_->RemoveForWidth(battle_->grid, 0);
-    std::vector<std::int32_t> gone;
-    for (std::int32_t c = 0; c < 10; ++c) {
-      if (c != 5 && battle_->grid.At(c, 0)->height == 0) gone.push_back(c);
+    for (const std::uint8_t beside : {0, 16}) {
+      HandGrid(1);
+      Fill(0, 0, 9, 0, 2);
+      battle_->grid.At(5, 0)->height = beside;
+      for (BattleUnit*& unit : battle_->units) unit = nullptr;
+      PlaceUnit(0, 2, 0, width);
+      battle_->RemoveForWidth(battle_->grid, 0);
+      std::vector<std::int32_t> gone;
+      for (std::int32_t c = 0; c < 10; ++c) {
+        if (c != 5 && battle_->grid.At(c, 0)->height == 0) gone.push_back(c);
+      }
+      const std::vector<std::int32_t> expected =
+          width == 3
+              ? std::vector<std::int32_t>{6}
+              : (width == 4 ? std::vector<std::int32_t>{4, 6, 9} : std::vector<std::int32_t>{});
+      EXPECT_EQ(gone, expected) << width << " beside " << int{beside};
     }
-    const std::vector<std::int32_t> expected =
-        width == 3
-            ? std::vector<std::int32_t>{6}
-            : (width == 4 ? std::vector<std::int32_t>{4, 6, 9} : std::vector<std::int32_t>{});
-    EXPECT_EQ(gone, expected) << width;
   }
 }
 

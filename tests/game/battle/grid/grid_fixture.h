@@ -93,6 +93,10 @@ class GridTest : public ::testing::Test {
     ground.levelMask = 1;
     ground.upper = kNoUpperChip;
     map_->FillCells(ground);
+    // The top height the home search reads comes from the map's own cells: level 2 there.
+    for (std::int32_t y = 0; y < kMapRows; ++y) {
+      for (std::int32_t x = 0; x < kMapColumns; ++x) static_cast<Map&>(*map_).Cell(x, y) = ground;
+    }
     map_->passMask = [this](std::int32_t x, std::int32_t y, std::int32_t z) {
       const std::int32_t level = Level(x, y + z);
       std::int32_t mask = 0;
