@@ -277,6 +277,8 @@ class TurnTest : public ::testing::Test {
   // Builds the game from the tables a test wrote into files_ and a battle without units.
   void Start() {
     globals_.emplace(TurnEntries(files_));
+    // The battle's frames yield as the game thread does.
+    lock_.emplace();
     game_.emplace();
     void* storage = ArenaAlloc(sizeof(Battle));
     std::memset(storage, 0, sizeof(Battle));
@@ -287,6 +289,7 @@ class TurnTest : public ::testing::Test {
   void TearDown() override {
     CurrentBattle = nullptr;
     game_.reset();
+    lock_.reset();
     globals_.reset();
   }
 
@@ -328,6 +331,7 @@ class TurnTest : public ::testing::Test {
 
   qrvtools::TableSet files_ = qrvtools::SampleTables();
   std::optional<worldtest::WorldGlobals> globals_;
+  std::optional<worldtest::HeldLock> lock_;
   std::optional<worldtest::TestGame> game_;
   Battle* battle_ = nullptr;
   RecordingEffects effects_;

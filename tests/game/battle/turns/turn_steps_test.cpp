@@ -8,6 +8,7 @@
 #include "host/random.h"
 #include "tests/game/battle/turns/pending_battle_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
+#include "tests/support/quiet_map.h"
 
 namespace {
 
@@ -110,6 +111,19 @@ TEST_F(TurnTest, TargetModesSetHoldingAndReadiness) {
     EXPECT_EQ(unit.command.targetX, 1);
     EXPECT_EQ(unit.command.targetZ, 3);
   }
+}
+
+TEST_F(TurnTest, ReturningHomeHoldsAUnitThatIsOutsideItsHomeArea) {
+  Start();
+  qrvtest::QuietMap map;
+  game_->scene = &map;
+  // Far beyond the view, whatever the side's facing.
+  TestUnit& unit = AddUnit(4, kUnitPlayerSide, 200, 200);
+  unit.readiness = 7;
+  battle_->SetCommand(4, kCommandMove, -1, -1, -1, kModeReturnHome, 0, 0, 0);
+  EXPECT_NE(unit.flags & kUnitHolding, 0u);
+  EXPECT_EQ(unit.readiness, 6);
+  game_->scene = nullptr;
 }
 
 TEST_F(TurnTest, TheSameCommandChangesNothingAndANewOneCancelsTheChant) {
