@@ -101,8 +101,8 @@ void GiveGauges(BattleUnit& unit) {
 
 void Battle::ReadEnemyKinds(const BattleRecord& record) {
   Game& game = *Game::Instance();
-  const std::int32_t lowered =
-      std::max(0, record.words[kRecordPartySize] - game.state->Party.Count());
+  const std::int32_t expected = record.words[kRecordPartySize];
+  const std::int32_t members = game.state->Party.Count();
   for (int k = 0; k < kEnemyKinds; ++k) {
     CharacterStats& kind = enemyKinds[k];
     std::memset(kind.Bytes(), 0, CharacterStats::kSize);
@@ -110,8 +110,9 @@ void Battle::ReadEnemyKinds(const BattleRecord& record) {
     const std::uint16_t file = record.words[kRecordKindFiles + k];
     if (file == kRecordNone) continue;
     ReadBattleRecordEntry(kind.Bytes(), CharacterStats::kSize, file);
-    const std::int32_t level = record.words[kRecordKindLevels + k];
-    SetWord(kind, kLevelWord, static_cast<std::uint16_t>(std::max(0, level - lowered)));
+    const std::int32_t level =
+        LoweredEnemyLevel(record.words[kRecordKindLevels + k], expected, members);
+    SetWord(kind, kLevelWord, static_cast<std::uint16_t>(level));
     enemySheets[k] = LoadSheet(game, FileOf(kind, kChipFileWord), FileOf(kind, kPatternFileWord));
   }
 }
