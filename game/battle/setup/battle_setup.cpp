@@ -10,7 +10,6 @@
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/core/base/arena.h"
-#include "game/core/base/byte_fields.h"
 #include "game/core/data/data_records.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/characters.h"
@@ -20,14 +19,6 @@
 #include "game/core/world/game.h"
 
 namespace {
-
-// Words of a stats record the set-up reads.
-constexpr int kLevelWord = 0;
-constexpr int kActionMaskWord = 16;  // and 17: bit i enables entry i of the action list
-constexpr int kUnitKindWord = 34;
-constexpr int kChipFileWord = 35;
-constexpr int kPatternFileWord = 36;
-constexpr int kAiTypeWord = 40;
 
 constexpr std::int32_t kHiddenStatus = 0x80;
 constexpr std::int32_t kEmptySlotStatus = 0x80B1;
@@ -40,19 +31,9 @@ constexpr std::int32_t kMarkerStatus = 0xA0;
 constexpr std::int32_t kSpiritChips = 80;
 constexpr std::int32_t kSpiritPatterns = 24;
 
-std::uint16_t Word(const CharacterStats& stats, int n) { return LoadU16(stats.Bytes() + 2 * n); }
-
-void SetWord(CharacterStats& stats, int n, std::uint16_t value) {
-  StoreU16(stats.Bytes() + 2 * n, value);
-}
-
-void SetActionMask(CharacterStats& stats, std::uint32_t mask) {
-  StoreU32(stats.Bytes() + 2 * kActionMaskWord, mask);
-}
-
 // A file number of a stats record; 0xFFFF names no file.
 std::int32_t FileOf(const CharacterStats& stats, int word) {
-  const std::uint16_t file = Word(stats, word);
+  const std::uint16_t file = stats.Word(word);
   return file == kRecordNone ? -1 : file;
 }
 
@@ -70,6 +51,12 @@ ChipSet* LoadSheet(Game& game, std::int32_t chipFile, std::int32_t patternFile) 
     sheet->ConvertPixels(0, sheet->chipCount);
   }
   return sheet;
+}
+
+// The sheet a stats record names for its sprites.
+ChipSet* LoadUnitSheet(Game& game, const CharacterStats& stats) {
+  return LoadSheet(game, FileOf(stats, CharacterStats::kChipFileWord),
+                   FileOf(stats, CharacterStats::kPatternFileWord));
 }
 
 // The link buffers of the layered map's cover drawing; other scene kinds draw without them.
@@ -112,8 +99,8 @@ void Battle::ReadEnemyKinds(const BattleRecord& record) {
     ReadBattleRecordEntry(kind.Bytes(), CharacterStats::kSize, file);
     const std::int32_t level =
         LoweredEnemyLevel(record.words[kRecordKindLevels + k], expected, members);
-    SetWord(kind, kLevelWord, static_cast<std::uint16_t>(level));
-    enemySheets[k] = LoadSheet(game, FileOf(kind, kChipFileWord), FileOf(kind, kPatternFileWord));
+    kind.SetWord(CharacterStats::kLevelWord, static_cast<std::uint16_t>(level));
+    enemySheets[k] = LoadUnitSheet(game, kind);
   }
 }
 
@@ -143,20 +130,19 @@ void Battle::CreateUnits(const BattleRecord& record) {
     CharacterStats stats;
     std::memset(stats.Bytes(), 0, CharacterStats::kSize);
     state.Party.GetMemberStats(stats, who);
-    BattleUnit* unit = NewUnit(slot, Word(stats, kUnitKindWord));
+    BattleUnit* unit = NewUnit(slot, stats.Word(CharacterStats::kUnitKindWord));
     units[slot] = unit;
-    unit->SetStats(Word(stats, kLevelWord), stats);
+    unit->SetStats(stats.Word(CharacterStats::kLevelWord), stats);
     Party::ApplyEquipment(unit->stats);
     unit->baseStats = unit->stats;
     Actor& actor = unit->actor.actor;
     game.InitActor(actor, leader.X, leader.Y, leader.Z, leader.PtnNo & 7, 0, kMemberStatus);
     unit->flags = kUnitPlayerSide;
-    SetActionMask(unit->stats, unit->stats.MagicUseFlag() | 1u);
+    unit->stats.SetWord32(CharacterStats::kMagicUseFlagWord, unit->stats.MagicUseFlag() | 1u);
     GiveGauges(*unit);
-    actor.actorChips =
-        LoadSheet(game, FileOf(stats, kChipFileWord), FileOf(stats, kPatternFileWord));
+    actor.actorChips = LoadUnitSheet(game, stats);
     unit->commandSkill = state.Party.GetCommand(who);
-    CreateBattleAI(slot, Word(stats, kAiTypeWord));
+    CreateBattleAI(slot, stats.Word(CharacterStats::kAiTypeWord));
     // The hero stands in for the party on the field; the others enter from it.
     if (who != 0) actor.Status |= kHiddenStatus;
   }
@@ -178,7 +164,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     game.InitActor(unit->actor.actor, first.X, first.Y, first.Z, 2, 0, kPlacedStatus);
     unit->flags = kUnitAbsent | kUnitPlayerSide | kUnitSpirit;
     GiveGauges(*unit);
-    CreateBattleAI(slot, Word(unit->stats, kAiTypeWord));
+    CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
   // 4. The enemies of the six placements.
@@ -196,22 +182,22 @@ void Battle::CreateUnits(const BattleRecord& record) {
       continue;
     }
     const CharacterStats& kindRecord = enemyKinds[kind];
-    BattleUnit* unit = NewUnit(slot, Word(kindRecord, kUnitKindWord));
+    BattleUnit* unit = NewUnit(slot, kindRecord.Word(CharacterStats::kUnitKindWord));
     units[slot] = unit;
     unit->stats = kindRecord;
     Actor& actor = unit->actor.actor;
     actor.actorChips = enemySheets[kind];
-    unit->SetStats(Word(kindRecord, kLevelWord), kindRecord);
+    unit->SetStats(kindRecord.Word(CharacterStats::kLevelWord), kindRecord);
     Party::ApplyEquipment(unit->stats);
     unit->baseStats = unit->stats;
     const std::uint16_t* placement = &record.words[kRecordPlacements + k * kPlacementWords];
     game.InitActor(actor, placement[0], placement[1], placement[2], placement[3] & 7, 0,
                    kPlacedStatus);
     unit->flags = kUnitEnemySide;
-    SetActionMask(unit->stats, 0xFFFFFFFFu);
+    unit->stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
     GiveGauges(*unit);
     unit->commandSkill = 0;
-    CreateBattleAI(slot, Word(unit->stats, kAiTypeWord));
+    CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
   // 5. Link buffers and a clear state for the party and the enemies.
@@ -280,14 +266,14 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   CharacterStats record;
   std::memcpy(record.Bytes(), bytes, CharacterStats::kSize);
   const BattleUnit* owner = units[slot - 4];
-  unit.SetStats(owner != nullptr ? Word(owner->stats, kLevelWord) : 0, record);
+  unit.SetStats(owner != nullptr ? owner->stats.Word(CharacterStats::kLevelWord) : 0, record);
 
   Actor& actor = unit.actor.actor;
   ChipSet* sheet = actor.actorChips;
   if (sheet != nullptr) {
     std::int32_t chips = 0;
-    const std::int32_t chipFile = FileOf(unit.stats, kChipFileWord);
-    const std::int32_t patternFile = FileOf(unit.stats, kPatternFileWord);
+    const std::int32_t chipFile = FileOf(unit.stats, CharacterStats::kChipFileWord);
+    const std::int32_t patternFile = FileOf(unit.stats, CharacterStats::kPatternFileWord);
     // The sheet keeps its size: a larger file gives only what fits.
     if (chipFile >= 0) chips = sheet->LoadAtMost(0, chipFile, false);
     if (patternFile >= 0) sheet->LoadPatternsAtMost(0, patternFile);
@@ -304,7 +290,7 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   ResetUnitState(slot);
   unit.flags &= ~(kUnitAbsent | kUnitFallen);
   unit.ClearMagicUses();
-  SetActionMask(unit.stats, 0xFFFFFFFFu);
+  unit.stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
 }
 
 void Battle::SetCommandSkill(std::int32_t slot, std::int32_t index) {

@@ -146,7 +146,9 @@ class SetupUnitsTest : public ::testing::Test {
     return *battle_;
   }
 
-  static std::uint16_t Level(const CharacterStats& stats) { return LoadU16(stats.Bytes()); }
+  static std::uint16_t Level(const CharacterStats& stats) {
+    return stats.Word(CharacterStats::kLevelWord);
+  }
 
   worldtest::WorldGlobals globals_;
   Game game_;
@@ -286,8 +288,8 @@ TEST_F(SetupUnitsTest, ASummonedSpiritEntersPlayAndARecalledOneLeavesIt) {
   EXPECT_EQ(spirit.stats.MagicUseFlag(), 0xFFFFFFFFu);
   EXPECT_EQ(spirit.stats.Special(), 0u);
   // Grade 0 with an owner of level L: trunc(2 + 0.75 L + 0.5).
-  const std::int32_t ownerLevel = LoadU16(owner.stats.Bytes());
-  EXPECT_EQ(LoadU16(spirit.stats.Bytes()), (2 * 4 + 3 * ownerLevel + 2) / 4);
+  const std::int32_t ownerLevel = Level(owner.stats);
+  EXPECT_EQ(Level(spirit.stats), (2 * 4 + 3 * ownerLevel + 2) / 4);
   EXPECT_EQ(std::memcmp(spirit.baseStats.Bytes(), spirit.stats.Bytes(), 32), 0);
 
   battle.RecallSpirit(4);
