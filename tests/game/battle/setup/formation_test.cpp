@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
+#include "game/battle/units/battle_unit.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/input/input_state.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
@@ -244,6 +249,55 @@ TEST_F(FormationWalkTest, MembersWalkRoundAFieldActorInTheirWay) {
   const BattleCell at = GridOf(battle_->units[1]->actor.actor);
   EXPECT_EQ(at.x, 20);
   EXPECT_EQ(at.y, 17);
+}
+
+// Enemies of kind 1 on an empty sheet for the entrances; the frames are the walk's.
+class EnemyEntryTest : public FormationWalkTest {
+ protected:
+  EnemyEntryTest() {
+    std::fill(std::begin(pattern_.cells), std::end(pattern_.cells), kEmptyCell);
+    sheet_.Attach(nullptr, &pattern_, 0, 1);
+  }
+
+  BattleUnit& Enemy(std::int32_t slot, std::int32_t column) {
+    BattleUnit* unit = CreateBattleUnit(slot, 1);
+    unit->actor = BattleActor{};
+    unit->flags = kUnitEnemySide;
+    SetGridPlace(unit->actor.actor, column, 5, kFloor);
+    unit->actor.actor.Status = 0x8091;
+    unit->actor.actor.actorChips = &sheet_;
+    battle_->units[slot] = unit;
+    table_[static_cast<std::size_t>(gridtest::kFieldActors + slot)] = &unit->actor.actor;
+    return *unit;
+  }
+
+  ChipPattern pattern_{};
+  ChipSet sheet_;
+};
+
+TEST_F(EnemyEntryTest, EntrancesWithoutAFieldActorLeaveTheFieldActorsAlone) {
+  for (std::int32_t a = 0; a < gridtest::kFieldActors; ++a) PlaceFieldActor(a, 10 + 3 * a, 8, 2);
+  Enemy(8, 30);
+  Enemy(9, 34);
+  BattleUnit& taker = Enemy(10, 38);
+  const std::array<Actor, gridtest::kFieldActors> before = fieldActors_;
+  const std::uint32_t start = game_->state->Time;
+  // A zone's -1, a number past the field's actors, and field actor 2 taken over.
+  const std::int32_t params[6] = {-1, 500, 2, -1, -1, -1};
+  battle_->EnemyEntry(params);
+
+  // The frames move the field actors' sort keys and clocks; what an entrance could change of
+  // them stays.
+  for (std::int32_t a = 0; a < gridtest::kFieldActors; ++a) {
+    if (a == 2) continue;
+    EXPECT_EQ(fieldActors_[a].Status, before[a].Status) << a;
+    EXPECT_EQ(GridOf(fieldActors_[a]).x, GridOf(before[a]).x) << a;
+    EXPECT_EQ(GridOf(fieldActors_[a]).y, GridOf(before[a]).y) << a;
+    EXPECT_EQ(fieldActors_[a].PtnNo, before[a].PtnNo) << a;
+  }
+  EXPECT_EQ(fieldActors_[2].Status & 0x80, 0x80);
+  EXPECT_EQ(GridOf(taker.actor.actor).x, GridOf(before[2]).x);
+  EXPECT_GE((game_->state->Time - start) >> 8, 60u);
 }
 
 }  // namespace
