@@ -1,7 +1,6 @@
 // The battle's opening: the enemies' entrances, their announcement and the party's walk into
 // its formation.
 #include <algorithm>
-#include <cstring>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
@@ -35,10 +34,10 @@ GridPos GridPosOf(const BattleGrid& grid, const Actor& actor) {
 
 }  // namespace
 
-// A frame of the opening: the clock runs, the units' parts follow them, every other frame is
-// drawn.
 void Battle::EnemyEntry(const std::int32_t* params) {
   Game& game = *Game::Instance();
+  // A frame of the opening: the clock runs, the units' parts follow them, every other frame
+  // is drawn.
   const auto openingFrame = [this] {
     TickColourRequests();
     FrameUpdate(true);
@@ -80,7 +79,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     return search[static_cast<std::size_t>(pos.row) * kGridColumns + pos.column];
   };
 
-  // 1-3. The anchor nearest the leader that the leader can walk to and the members fit around.
+  // The anchor nearest the leader that the leader can walk to and the members fit around.
   const Actor& leader = game.state->Actor[0];
   const GridPos leaderPos = GridPosOf(grid, leader);
   const std::int32_t angle = FormationAngle(facing);
@@ -105,7 +104,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
   }
   if (!placed) return -1;
 
-  // 4. The party shows itself and enters.
+  // The party shows itself and enters.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     BattleUnit* unit = units[slot];
     if (!IsPresent(unit)) continue;
@@ -116,7 +115,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     if (IsPresent(units[slot])) units[slot]->BeginEntry(params[slot]);
   }
 
-  // 5. The walk, one step a pass for every member between steps.
+  // The walk, one step a pass for every member between steps.
   const auto walkFrame = [this] {
     FrameUpdate(true);
     TickUnitFrames();
@@ -166,7 +165,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     walkFrame();
   }
 
-  // 6. A short pause in formation.
+  // A short pause in formation.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     if (units[slot] != nullptr) units[slot]->ClearActorStatus(kMovingStatus);
   }

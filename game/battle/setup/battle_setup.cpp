@@ -1,5 +1,5 @@
 // The battle's set-up: the enemy kinds, the fourteen units, the markers and the enlarged actor
-// table; the spirits' summon and recall; the command skill rows.
+// table; the spirits' summon; the command skill rows.
 #include "game/battle/setup/battle_setup.h"
 
 #include <algorithm>
@@ -110,10 +110,10 @@ void Battle::CreateUnits(const BattleRecord& record) {
   const Actor& leader = state.Actor[0];
   actorBase = std::clamp(game.actorCount, 0, kMaxActors);
 
-  // 1. The engine's hold on units from an earlier battle.
+  // The engine's hold on units from an earlier battle.
   if (effects != nullptr) effects->ResetActors();
 
-  // 2. The party.
+  // The party.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     const std::uint8_t who = state.Party.Who[slot];
     if (who == Party::kEmptySlot) {
@@ -147,7 +147,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     if (who != 0) actor.Status |= kHiddenStatus;
   }
 
-  // 3. The spirits, out of play until summoned again.
+  // The spirits, out of play until summoned again.
   for (std::int32_t slot = 4; slot < 8; ++slot) {
     BattleUnit* unit = NewUnit(slot, kSpiritUnitKind);
     units[slot] = unit;
@@ -167,7 +167,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
-  // 4. The enemies of the six placements.
+  // The enemies of the six placements.
   for (std::int32_t slot = 8; slot < kBattleSlots; ++slot) {
     const std::int32_t k = slot - 8;
     const std::int32_t kind = PlacementKind(record, k);
@@ -200,14 +200,14 @@ void Battle::CreateUnits(const BattleRecord& record) {
     CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
-  // 5. Link buffers and a clear state for the party and the enemies.
+  // Link buffers and a clear state for the party and the enemies.
   for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
     if (slot >= 4 && slot < 8) continue;
     GiveLinkBuffers(game, units[slot]->actor.actor);
     ResetUnitState(slot);
   }
 
-  // 6. The markers.
+  // The markers.
   for (BattleActor& marker : markers) {
     std::memset(static_cast<void*>(&marker), 0, sizeof marker);
     game.InitActor(marker.actor, 0, 0, 0, 0, 0, kMarkerStatus);
@@ -216,7 +216,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     marker.actor.actorChips = markerSheet;
   }
 
-  // 7. The enlarged actor table: the field's actors, the units, the markers, then the effect
+  // The enlarged actor table: the field's actors, the units, the markers, then the effect
   // actors, which the engine fills in as it takes them.
   const std::int32_t size = actorBase + kBattleActors;
   auto** table = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * size));
