@@ -308,6 +308,8 @@ bool Battle::IsAuto(std::int32_t slot) const {
   if (slot >= 8) return true;
   const std::int32_t row = units[slot]->commandSkill;
   if (slot >= 4) return SpiritIsAuto(row);
+  // A row past the end of the member's skill list selects no skill: the player commands.
   const std::uint8_t who = Game::Instance()->state->Party.Who[slot];
+  if (row < 0 || row >= CountCharacterSkills(who)) return false;
   return GetCharacterSkill(who, row) != 0;
 }

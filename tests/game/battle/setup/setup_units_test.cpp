@@ -273,6 +273,13 @@ TEST_F(SetupUnitsTest, CommandsStartAutoForEnemiesAndBySkillRowForSpirits) {
   battle.SetCommandSkill(5, 1);
   battle.ResetUnitState(5);
   EXPECT_EQ(battle.units[5]->command.kind, kCommandAuto);
+  // Character 0's skill list is {0, 1}: a member is on auto by the skill its row selects,
+  // and a row past the list selects none.
+  const bool memberRows[] = {false, false, true, false, false};  // rows -1 .. 3
+  for (int row = -1; row <= 3; ++row) {
+    battle.SetCommandSkill(0, row);
+    EXPECT_EQ(battle.IsAuto(0), memberRows[row + 1]) << row;
+  }
 }
 
 TEST_F(SetupUnitsTest, ASummonedSpiritEntersPlayAndARecalledOneLeavesIt) {
