@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 #include "game/battle/control/battle.h"
@@ -249,6 +250,58 @@ TEST_F(FormationWalkTest, MembersWalkRoundAFieldActorInTheirWay) {
   const BattleCell at = GridOf(battle_->units[1]->actor.actor);
   EXPECT_EQ(at.x, 20);
   EXPECT_EQ(at.y, 17);
+}
+
+// The leader at (20, 10) on ground of single cells: a corridor from it to (24, 10), where the
+// formation fits with the island (24, 12); nothing fits around the leader.
+class FormationAnchorTest : public FormationWalkTest {
+ protected:
+  void Ground(std::initializer_list<GridPos> cells) {
+    HandGrid(20);
+    for (const GridPos& cell : cells) Fill(cell.column, cell.row, cell.column, cell.row, kFloor);
+    Battle::ComputeStepMasks(battle_->grid);
+    SetGridPlace(game_->state->Actor[0], 20, 10, kFloor);
+    Enter(0, 7);
+    Enter(1, 1);
+    for (const std::int32_t slot : {0, 1}) {
+      SetGridPlace(battle_->units[slot]->actor.actor, 20, 10, kFloor);
+    }
+  }
+};
+
+TEST_F(FormationAnchorTest, AnAnchorMoreThanEightStepsAwayIsNotUsed) {
+  // Fourteen steps round by row 5 to (24, 10).
+  Ground({{20, 10},
+          {20, 9},
+          {20, 8},
+          {20, 7},
+          {20, 6},
+          {20, 5},
+          {21, 5},
+          {22, 5},
+          {23, 5},
+          {24, 5},
+          {24, 6},
+          {24, 7},
+          {24, 8},
+          {24, 9},
+          {24, 10},
+          {24, 12}});
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(battle_->FormParty(params), -1);
+}
+
+TEST_F(FormationAnchorTest, TheNearestAnchorTheLeaderReachesIsUsed) {
+  // Six steps by row 9 to (24, 10); member 1's cell (24, 12) is an island it cannot reach.
+  Ground({{20, 10}, {20, 9}, {21, 9}, {22, 9}, {23, 9}, {24, 9}, {24, 10}, {24, 12}});
+  const std::int32_t params[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(battle_->FormParty(params), 0);
+  const BattleCell first = GridOf(battle_->units[0]->actor.actor);
+  EXPECT_EQ(first.x, 24);
+  EXPECT_EQ(first.y, 10);
+  const BattleCell second = GridOf(battle_->units[1]->actor.actor);
+  EXPECT_EQ(second.x, 20);
+  EXPECT_EQ(second.y, 10);
 }
 
 // Enemies of kind 1 on an empty sheet for the entrances; the frames are the walk's.
