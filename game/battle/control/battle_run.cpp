@@ -238,7 +238,7 @@ std::int32_t Battle::RunTurns() {
     if (result != 0) return result;
     result = CommandInput();
     if (result != 0) return result;
-    effects->TickDeferred();
+    if (effects != nullptr) effects->TickDeferred();
     AITiming();
     ExecuteReady();
     MoveUnits();

@@ -1,7 +1,6 @@
 // The battle's opening: the enemies' entrances, their announcement and the party's walk into
 // its formation.
 #include <algorithm>
-#include <cstring>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
@@ -35,10 +34,10 @@ GridPos GridPosOf(const BattleGrid& grid, const Actor& actor) {
 
 }  // namespace
 
-// A frame of the opening: the clock runs, the units' parts follow them, every other frame is
-// drawn.
 void Battle::EnemyEntry(const std::int32_t* params) {
   Game& game = *Game::Instance();
+  // A frame of the opening: the clock runs, the units' parts follow them, every other frame
+  // is drawn.
   const auto openingFrame = [this] {
     TickColourRequests();
     FrameUpdate(true);
@@ -70,14 +69,17 @@ void Battle::AnnounceEnemies() {
 std::int32_t Battle::FormParty(const std::int32_t* params) {
   Game& game = *Game::Instance();
   if (grid.rows <= 0 || grid.cells == nullptr) return -1;
+  // A search buffer and a grid copy.
   const auto cellCount = static_cast<std::size_t>(grid.rows) * kGridColumns;
-  TempBlock block(cellCount * sizeof(SearchCell));
+  TempBlock block(cellCount * (sizeof(SearchCell) + sizeof(GridCell)));
   auto* search = static_cast<SearchCell*>(block.Get());
+  BattleGrid copy = grid;
+  copy.cells = reinterpret_cast<GridCell*>(search + cellCount);
   const auto searchAt = [&](GridPos pos) -> SearchCell& {
     return search[static_cast<std::size_t>(pos.row) * kGridColumns + pos.column];
   };
 
-  // 1-3. The anchor nearest the leader that the leader can walk to and the members fit around.
+  // The anchor nearest the leader that the leader can walk to and the members fit around.
   const Actor& leader = game.state->Actor[0];
   const GridPos leaderPos = GridPosOf(grid, leader);
   const std::int32_t angle = FormationAngle(facing);
@@ -102,7 +104,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
   }
   if (!placed) return -1;
 
-  // 4. The party shows itself and enters.
+  // The party shows itself and enters.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     BattleUnit* unit = units[slot];
     if (!IsPresent(unit)) continue;
@@ -113,7 +115,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     if (IsPresent(units[slot])) units[slot]->BeginEntry(params[slot]);
   }
 
-  // 5. The walk, one step a pass for every member between steps.
+  // The walk, one step a pass for every member between steps.
   const auto walkFrame = [this] {
     FrameUpdate(true);
     TickUnitFrames();
@@ -139,9 +141,15 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
       }
       all = false;
       if (actor.Interval != 0) continue;
-      ClearSearch(search, grid);
-      if (grid.At(at.column, at.row) == nullptr ||
-          !FindPath(search, grid, GridPos{goal.x, goal.y}, at, actor.PtnNo & 6)) {
+      // The path avoids what the step itself refuses to enter (field actors in the way), so
+      // that every step it names is taken.
+      std::copy(grid.cells, grid.cells + cellCount, copy.cells);
+      PrepareGrid(copy, slot, unit->command.targetSlot, -1);
+      if (unit->Width() > 2) RemoveForWidth(copy, slot);
+      RemoveBounds(copy, slot);
+      ClearSearch(search, copy);
+      if (copy.At(at.column, at.row) == nullptr ||
+          !FindPath(search, copy, GridPos{goal.x, goal.y}, at, actor.PtnNo & 6)) {
         // No way to its place: the member fights from where it stands rather than waiting
         // for a path that never comes.
         unit->Face(facing);
@@ -157,7 +165,7 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     walkFrame();
   }
 
-  // 6. A short pause in formation.
+  // A short pause in formation.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     if (units[slot] != nullptr) units[slot]->ClearActorStatus(kMovingStatus);
   }

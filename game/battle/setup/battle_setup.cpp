@@ -1,5 +1,5 @@
 // The battle's set-up: the enemy kinds, the fourteen units, the markers and the enlarged actor
-// table; the spirits' summon and recall; the command skill rows.
+// table; the spirits' summon; the command skill rows.
 #include "game/battle/setup/battle_setup.h"
 
 #include <algorithm>
@@ -8,8 +8,8 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/turns/turn_support.h"
 #include "game/core/base/arena.h"
-#include "game/core/base/byte_fields.h"
 #include "game/core/data/data_records.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/characters.h"
@@ -19,14 +19,6 @@
 #include "game/core/world/game.h"
 
 namespace {
-
-// Words of a stats record the set-up reads.
-constexpr int kLevelWord = 0;
-constexpr int kActionMaskWord = 16;  // and 17: bit i enables entry i of the action list
-constexpr int kUnitKindWord = 34;
-constexpr int kChipFileWord = 35;
-constexpr int kPatternFileWord = 36;
-constexpr int kAiTypeWord = 40;
 
 constexpr std::int32_t kHiddenStatus = 0x80;
 constexpr std::int32_t kEmptySlotStatus = 0x80B1;
@@ -39,22 +31,9 @@ constexpr std::int32_t kMarkerStatus = 0xA0;
 constexpr std::int32_t kSpiritChips = 80;
 constexpr std::int32_t kSpiritPatterns = 24;
 
-// AI decisions come at most every 30 frames of the game clock.
-constexpr std::uint32_t kAiInterval = 30 * 256;
-
-std::uint16_t Word(const CharacterStats& stats, int n) { return LoadU16(stats.Bytes() + 2 * n); }
-
-void SetWord(CharacterStats& stats, int n, std::uint16_t value) {
-  StoreU16(stats.Bytes() + 2 * n, value);
-}
-
-void SetActionMask(CharacterStats& stats, std::uint32_t mask) {
-  StoreU32(stats.Bytes() + 2 * kActionMaskWord, mask);
-}
-
 // A file number of a stats record; 0xFFFF names no file.
 std::int32_t FileOf(const CharacterStats& stats, int word) {
-  const std::uint16_t file = Word(stats, word);
+  const std::uint16_t file = stats.Word(word);
   return file == kRecordNone ? -1 : file;
 }
 
@@ -72,6 +51,12 @@ ChipSet* LoadSheet(Game& game, std::int32_t chipFile, std::int32_t patternFile) 
     sheet->ConvertPixels(0, sheet->chipCount);
   }
   return sheet;
+}
+
+// The sheet a stats record names for its sprites.
+ChipSet* LoadUnitSheet(Game& game, const CharacterStats& stats) {
+  return LoadSheet(game, FileOf(stats, CharacterStats::kChipFileWord),
+                   FileOf(stats, CharacterStats::kPatternFileWord));
 }
 
 // The link buffers of the layered map's cover drawing; other scene kinds draw without them.
@@ -103,8 +88,8 @@ void GiveGauges(BattleUnit& unit) {
 
 void Battle::ReadEnemyKinds(const BattleRecord& record) {
   Game& game = *Game::Instance();
-  const std::int32_t lowered =
-      std::max(0, record.words[kRecordPartySize] - game.state->Party.Count());
+  const std::int32_t expected = record.words[kRecordPartySize];
+  const std::int32_t members = game.state->Party.Count();
   for (int k = 0; k < kEnemyKinds; ++k) {
     CharacterStats& kind = enemyKinds[k];
     std::memset(kind.Bytes(), 0, CharacterStats::kSize);
@@ -112,9 +97,10 @@ void Battle::ReadEnemyKinds(const BattleRecord& record) {
     const std::uint16_t file = record.words[kRecordKindFiles + k];
     if (file == kRecordNone) continue;
     ReadBattleRecordEntry(kind.Bytes(), CharacterStats::kSize, file);
-    const std::int32_t level = record.words[kRecordKindLevels + k];
-    SetWord(kind, kLevelWord, static_cast<std::uint16_t>(std::max(0, level - lowered)));
-    enemySheets[k] = LoadSheet(game, FileOf(kind, kChipFileWord), FileOf(kind, kPatternFileWord));
+    const std::int32_t level =
+        LoweredEnemyLevel(record.words[kRecordKindLevels + k], expected, members);
+    kind.SetWord(CharacterStats::kLevelWord, static_cast<std::uint16_t>(level));
+    enemySheets[k] = LoadUnitSheet(game, kind);
   }
 }
 
@@ -124,10 +110,10 @@ void Battle::CreateUnits(const BattleRecord& record) {
   const Actor& leader = state.Actor[0];
   actorBase = std::clamp(game.actorCount, 0, kMaxActors);
 
-  // 1. The engine's hold on units from an earlier battle.
+  // The engine's hold on units from an earlier battle.
   if (effects != nullptr) effects->ResetActors();
 
-  // 2. The party.
+  // The party.
   for (std::int32_t slot = 0; slot < Party::kSlots; ++slot) {
     const std::uint8_t who = state.Party.Who[slot];
     if (who == Party::kEmptySlot) {
@@ -144,25 +130,24 @@ void Battle::CreateUnits(const BattleRecord& record) {
     CharacterStats stats;
     std::memset(stats.Bytes(), 0, CharacterStats::kSize);
     state.Party.GetMemberStats(stats, who);
-    BattleUnit* unit = NewUnit(slot, Word(stats, kUnitKindWord));
+    BattleUnit* unit = NewUnit(slot, stats.Word(CharacterStats::kUnitKindWord));
     units[slot] = unit;
-    unit->SetStats(Word(stats, kLevelWord), stats);
+    unit->SetStats(stats.Word(CharacterStats::kLevelWord), stats);
     Party::ApplyEquipment(unit->stats);
     unit->baseStats = unit->stats;
     Actor& actor = unit->actor.actor;
     game.InitActor(actor, leader.X, leader.Y, leader.Z, leader.PtnNo & 7, 0, kMemberStatus);
     unit->flags = kUnitPlayerSide;
-    SetActionMask(unit->stats, unit->stats.MagicUseFlag() | 1u);
+    unit->stats.SetWord32(CharacterStats::kMagicUseFlagWord, unit->stats.MagicUseFlag() | 1u);
     GiveGauges(*unit);
-    actor.actorChips =
-        LoadSheet(game, FileOf(stats, kChipFileWord), FileOf(stats, kPatternFileWord));
+    actor.actorChips = LoadUnitSheet(game, stats);
     unit->commandSkill = state.Party.GetCommand(who);
-    CreateBattleAI(slot, Word(stats, kAiTypeWord));
+    CreateBattleAI(slot, stats.Word(CharacterStats::kAiTypeWord));
     // The hero stands in for the party on the field; the others enter from it.
     if (who != 0) actor.Status |= kHiddenStatus;
   }
 
-  // 3. The spirits, out of play until summoned again.
+  // The spirits, out of play until summoned again.
   for (std::int32_t slot = 4; slot < 8; ++slot) {
     BattleUnit* unit = NewUnit(slot, kSpiritUnitKind);
     units[slot] = unit;
@@ -179,10 +164,10 @@ void Battle::CreateUnits(const BattleRecord& record) {
     game.InitActor(unit->actor.actor, first.X, first.Y, first.Z, 2, 0, kPlacedStatus);
     unit->flags = kUnitAbsent | kUnitPlayerSide | kUnitSpirit;
     GiveGauges(*unit);
-    CreateBattleAI(slot, Word(unit->stats, kAiTypeWord));
+    CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
-  // 4. The enemies of the six placements.
+  // The enemies of the six placements.
   for (std::int32_t slot = 8; slot < kBattleSlots; ++slot) {
     const std::int32_t k = slot - 8;
     const std::int32_t kind = PlacementKind(record, k);
@@ -197,32 +182,32 @@ void Battle::CreateUnits(const BattleRecord& record) {
       continue;
     }
     const CharacterStats& kindRecord = enemyKinds[kind];
-    BattleUnit* unit = NewUnit(slot, Word(kindRecord, kUnitKindWord));
+    BattleUnit* unit = NewUnit(slot, kindRecord.Word(CharacterStats::kUnitKindWord));
     units[slot] = unit;
     unit->stats = kindRecord;
     Actor& actor = unit->actor.actor;
     actor.actorChips = enemySheets[kind];
-    unit->SetStats(Word(kindRecord, kLevelWord), kindRecord);
+    unit->SetStats(kindRecord.Word(CharacterStats::kLevelWord), kindRecord);
     Party::ApplyEquipment(unit->stats);
     unit->baseStats = unit->stats;
     const std::uint16_t* placement = &record.words[kRecordPlacements + k * kPlacementWords];
     game.InitActor(actor, placement[0], placement[1], placement[2], placement[3] & 7, 0,
                    kPlacedStatus);
     unit->flags = kUnitEnemySide;
-    SetActionMask(unit->stats, 0xFFFFFFFFu);
+    unit->stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
     GiveGauges(*unit);
     unit->commandSkill = 0;
-    CreateBattleAI(slot, Word(unit->stats, kAiTypeWord));
+    CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
   }
 
-  // 5. Link buffers and a clear state for the party and the enemies.
+  // Link buffers and a clear state for the party and the enemies.
   for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
     if (slot >= 4 && slot < 8) continue;
     GiveLinkBuffers(game, units[slot]->actor.actor);
     ResetUnitState(slot);
   }
 
-  // 6. The markers.
+  // The markers.
   for (BattleActor& marker : markers) {
     std::memset(static_cast<void*>(&marker), 0, sizeof marker);
     game.InitActor(marker.actor, 0, 0, 0, 0, 0, kMarkerStatus);
@@ -231,7 +216,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     marker.actor.actorChips = markerSheet;
   }
 
-  // 7. The enlarged actor table: the field's actors, the units, the markers, then the effect
+  // The enlarged actor table: the field's actors, the units, the markers, then the effect
   // actors, which the engine fills in as it takes them.
   const std::int32_t size = actorBase + kBattleActors;
   auto** table = static_cast<Actor**>(ArenaAlloc(sizeof(Actor*) * size));
@@ -266,8 +251,7 @@ void Battle::ResetUnitState(std::int32_t slot) {
   unit.actor.tail[BattleActor::kColour] = 0;
   unit.actor.tail[BattleActor::kColourFrames] = 0;
   unit.actor.tail[BattleActor::kColourPriority] = -1;
-  // Due at the next AI check.
-  unit.aiTime = game.state->Time - kAiInterval;
+  turns::MakeDue(unit);
   std::fill(std::begin(unit.actor.actor.Vector), std::end(unit.actor.actor.Vector), 0);
   unit.command = BattleCommand{};
   unit.command.kind = IsAuto(slot) ? kCommandAuto : kCommandNone;
@@ -282,14 +266,14 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   CharacterStats record;
   std::memcpy(record.Bytes(), bytes, CharacterStats::kSize);
   const BattleUnit* owner = units[slot - 4];
-  unit.SetStats(owner != nullptr ? Word(owner->stats, kLevelWord) : 0, record);
+  unit.SetStats(owner != nullptr ? owner->stats.Word(CharacterStats::kLevelWord) : 0, record);
 
   Actor& actor = unit.actor.actor;
   ChipSet* sheet = actor.actorChips;
   if (sheet != nullptr) {
     std::int32_t chips = 0;
-    const std::int32_t chipFile = FileOf(unit.stats, kChipFileWord);
-    const std::int32_t patternFile = FileOf(unit.stats, kPatternFileWord);
+    const std::int32_t chipFile = FileOf(unit.stats, CharacterStats::kChipFileWord);
+    const std::int32_t patternFile = FileOf(unit.stats, CharacterStats::kPatternFileWord);
     // The sheet keeps its size: a larger file gives only what fits.
     if (chipFile >= 0) chips = sheet->LoadAtMost(0, chipFile, false);
     if (patternFile >= 0) sheet->LoadPatternsAtMost(0, patternFile);
@@ -306,7 +290,7 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   ResetUnitState(slot);
   unit.flags &= ~(kUnitAbsent | kUnitFallen);
   unit.ClearMagicUses();
-  SetActionMask(unit.stats, 0xFFFFFFFFu);
+  unit.stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
 }
 
 void Battle::SetCommandSkill(std::int32_t slot, std::int32_t index) {
@@ -324,6 +308,8 @@ bool Battle::IsAuto(std::int32_t slot) const {
   if (slot >= 8) return true;
   const std::int32_t row = units[slot]->commandSkill;
   if (slot >= 4) return SpiritIsAuto(row);
+  // A row past the end of the member's skill list selects no skill: the player commands.
   const std::uint8_t who = Game::Instance()->state->Party.Who[slot];
+  if (row < 0 || row >= CountCharacterSkills(who)) return false;
   return GetCharacterSkill(who, row) != 0;
 }

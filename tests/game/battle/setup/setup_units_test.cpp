@@ -10,6 +10,8 @@
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/battle/units/enemy_unit.h"
+#include "game/battle/units/party_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/byte_fields.h"
 #include "game/core/data/data_records.h"
@@ -31,12 +33,13 @@ constexpr std::size_t kCharacterRecordSize = 868;
 // Byte offset of a stats word.
 constexpr std::size_t WordAt(int word) { return 2 * static_cast<std::size_t>(word); }
 
-// An enemy kind record of unit kind 1 without sprites.
-std::vector<std::uint8_t> SetupKindRecord(std::uint16_t level, const char* name) {
+// An enemy kind record of unit kind 1 (unless said) without sprites.
+std::vector<std::uint8_t> SetupKindRecord(std::uint16_t level, const char* name,
+                                          std::uint16_t unitKind = 1) {
   std::vector<std::uint8_t> bytes(CharacterStats::kSize, 0);
   StoreU16(&bytes[WordAt(0)], level);
   StoreU16(&bytes[WordAt(1)], 500);  // maximum HP before scaling
-  StoreU16(&bytes[WordAt(34)], 1);
+  StoreU16(&bytes[WordAt(34)], unitKind);
   StoreU16(&bytes[WordAt(35)], kRecordNone);
   StoreU16(&bytes[WordAt(36)], kRecordNone);
   std::memcpy(&bytes[CharacterStats::kNameOffset], name, std::strlen(name));
@@ -76,12 +79,14 @@ qrvtools::BattleSpec SetupBattle() {
   return battle;
 }
 
-std::map<FileId, qrvtools::ArchiveEntry> SetupEntries() {
+// With `outOfRange`, character 2 and enemy kind 3 name unit kinds no class exists for.
+std::map<FileId, qrvtools::ArchiveEntry> SetupEntries(bool outOfRange = false) {
   qrvtools::TableSet tables = qrvtools::SampleTables();
   // The characters fight as kind 0 without sprite files of their own.
   for (std::size_t c = 0; c * kCharacterRecordSize < tables.characters.size(); ++c) {
     char* record = &tables.characters[c * kCharacterRecordSize];
-    StoreU16(reinterpret_cast<std::uint8_t*>(record + WordAt(34)), 0);
+    const std::uint16_t kind = outOfRange && c == 2 ? 99 : 0;
+    StoreU16(reinterpret_cast<std::uint8_t*>(record + WordAt(34)), kind);
     StoreU16(reinterpret_cast<std::uint8_t*>(record + WordAt(35)), kRecordNone);
     StoreU16(reinterpret_cast<std::uint8_t*>(record + WordAt(36)), kRecordNone);
   }
@@ -95,8 +100,14 @@ std::map<FileId, qrvtools::ArchiveEntry> SetupEntries() {
   entries[4147] = qrvtools::ArchiveEntry::Packed(oneChip);    // window frames
   entries[kFirstKindFile] = qrvtools::ArchiveEntry::Packed(SetupKindRecord(10, "Slime"));
   entries[kFirstKindFile + 2] = qrvtools::ArchiveEntry::Packed(SetupKindRecord(2, "Bat"));
-  entries[kFirstKindFile + 3] = qrvtools::ArchiveEntry::Packed(SetupKindRecord(0, "Mole"));
+  entries[kFirstKindFile + 3] =
+      qrvtools::ArchiveEntry::Packed(SetupKindRecord(0, "Mole", outOfRange ? 0xFFFF : 1));
   entries[kSpiritRecordFile] = qrvtools::ArchiveEntry::Packed(SetupSpiritRecord());
+  // The spirit's dismissal sound: one silent mono sample {0, format 1, 2 bytes}.
+  std::vector<std::uint8_t> silence(14, 0);
+  StoreU32(&silence[4], 1);
+  StoreU32(&silence[8], 2);
+  entries[MakeFileId(7, 0x18B)] = qrvtools::ArchiveEntry::Raw(silence);
   return entries;
 }
 
@@ -104,7 +115,8 @@ std::map<FileId, qrvtools::ArchiveEntry> SetupEntries() {
 // arena storage ready for its set-up.
 class SetupUnitsTest : public ::testing::Test {
  protected:
-  SetupUnitsTest() : globals_(SetupEntries()) {
+  SetupUnitsTest() : SetupUnitsTest(false) {}
+  explicit SetupUnitsTest(bool outOfRange) : globals_(SetupEntries(outOfRange)) {
     GameState& state = *game_.state;
     for (int i = 0; i < kSetupFieldActors; ++i) {
       game_.InitActor(state.Actor[i], 10 + i, 10, 2, 0, 0, 0);
@@ -134,7 +146,9 @@ class SetupUnitsTest : public ::testing::Test {
     return *battle_;
   }
 
-  static std::uint16_t Level(const CharacterStats& stats) { return LoadU16(stats.Bytes()); }
+  static std::uint16_t Level(const CharacterStats& stats) {
+    return stats.Word(CharacterStats::kLevelWord);
+  }
 
   worldtest::WorldGlobals globals_;
   Game game_;
@@ -259,6 +273,69 @@ TEST_F(SetupUnitsTest, CommandsStartAutoForEnemiesAndBySkillRowForSpirits) {
   battle.SetCommandSkill(5, 1);
   battle.ResetUnitState(5);
   EXPECT_EQ(battle.units[5]->command.kind, kCommandAuto);
+  // Character 0's skill list is {0, 1}: a member is on auto by the skill its row selects,
+  // and a row past the list selects none.
+  const bool memberRows[] = {false, false, true, false, false};  // rows -1 .. 3
+  for (int row = -1; row <= 3; ++row) {
+    battle.SetCommandSkill(0, row);
+    EXPECT_EQ(battle.IsAuto(0), memberRows[row + 1]) << row;
+  }
+}
+
+TEST_F(SetupUnitsTest, ASummonedSpiritEntersPlayAndARecalledOneLeavesIt) {
+  Battle& battle = Set(0);
+  BattleUnit& spirit = *battle.units[4];
+  BattleUnit& owner = *battle.units[0];
+  owner.flags |= kUnitSpiritOut;
+  spirit.flags |= kUnitFallen;
+
+  battle.SummonSpirit(4, kSpiritRecordFile);
+  EXPECT_EQ(spirit.flags & (kUnitAbsent | kUnitFallen), 0u);
+  EXPECT_EQ(spirit.actor.actor.Status, 0x8011);
+  EXPECT_EQ(spirit.stats.MagicUseFlag(), 0xFFFFFFFFu);
+  EXPECT_EQ(spirit.stats.Special(), 0u);
+  // Grade 0 with an owner of level L: trunc(2 + 0.75 L + 0.5).
+  const std::int32_t ownerLevel = Level(owner.stats);
+  EXPECT_EQ(Level(spirit.stats), (2 * 4 + 3 * ownerLevel + 2) / 4);
+  EXPECT_EQ(std::memcmp(spirit.baseStats.Bytes(), spirit.stats.Bytes(), 32), 0);
+
+  battle.RecallSpirit(4);
+  EXPECT_EQ(spirit.flags & (kUnitAbsent | kUnitFallen), kUnitAbsent | kUnitFallen);
+  EXPECT_EQ(spirit.Hp(), 0);
+  EXPECT_EQ(spirit.actor.actor.Status & 0x80, 0x80);
+  EXPECT_EQ(owner.flags & kUnitSpiritOut, 0u);
+  EXPECT_EQ(battle.markers[6].actor.Status & 0x80, 0x80);
+}
+
+TEST_F(SetupUnitsTest, SpiritSlotsAloneAreSummonedOrRecalled) {
+  Battle& battle = Set(0);
+  std::uint32_t flags[kBattleSlots];
+  for (int s = 0; s < kBattleSlots; ++s) flags[s] = battle.units[s]->flags;
+  for (const std::int32_t slot : {-1, 0, 3, 8, 14}) {
+    battle.SummonSpirit(slot, kSpiritRecordFile);
+    battle.RecallSpirit(slot);
+  }
+  for (int s = 0; s < kBattleSlots; ++s) EXPECT_EQ(battle.units[s]->flags, flags[s]) << s;
+}
+
+class SetupOutOfRangeTest : public SetupUnitsTest {
+ protected:
+  SetupOutOfRangeTest() : SetupUnitsTest(true) {}
+};
+
+TEST_F(SetupOutOfRangeTest, RecordValuesOutOfRangeBuildPlainUnitsOrNone) {
+  qrvtest::StderrCapture capture;
+  Battle& battle = Set(0);
+  const std::string said = capture.Text();
+  // A unit kind without a class: a plain party unit or enemy, named once.
+  EXPECT_NE(dynamic_cast<PartyUnit*>(battle.units[1]), nullptr);
+  EXPECT_NE(dynamic_cast<EnemyUnit*>(battle.units[13]), nullptr);
+  EXPECT_NE(said.find("slot 1 has unit kind 99"), std::string::npos) << said;
+  EXPECT_NE(said.find("slot 13 has unit kind 65535"), std::string::npos) << said;
+  EXPECT_EQ(battle.units[13]->flags, kUnitEnemySide);
+  // Kind index 7 and a kind without a record leave their placements empty.
+  EXPECT_EQ(battle.units[11]->flags, kUnitAbsent | kUnitEnemySide);
+  EXPECT_EQ(battle.units[12]->flags, kUnitAbsent | kUnitEnemySide);
 }
 
 }  // namespace
