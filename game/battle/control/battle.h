@@ -107,7 +107,8 @@ class Battle {
 
   // Forgets the recent sounds and preloads the battle's common ones.
   void ResetSe();
-  // Plays a sound unless the same one started less than 2 frames ago; -1 when dropped.
+  // Plays a sound (channel 1: looped) unless the same one started less than 2 frames ago; the
+  // mixer's voice, -1 when dropped.
   std::int32_t PlaySe(std::int32_t id, std::int32_t channel);
 
   // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,

@@ -61,6 +61,7 @@ void Battle::TickUnitFrames() {
 
 void Battle::FrameUpdate(bool advanceClock) {
   Game& game = *Game::Instance();
+  // Every actor's script threads, the units' and markers' motions among them.
   game.RunActorScripts();
   game.AdvanceFrameA();
   if (game.frameCounterBFreeze == 0) game.AdvanceFrameB();

@@ -29,7 +29,7 @@ constexpr std::uint32_t kBattleEffectSeed = 5963;
 constexpr std::uint32_t kBattleRunning = 1;
 constexpr std::uint32_t kFieldHidden = 4;
 
-// Flags of the caller: 0 leaves the screen to the script, 1 with it also the music and pause.
+// The caller's flags: bit 0 leaves the screen to the script; bit 1 with it, no fade and no pause.
 constexpr std::int32_t kLeaveScreen = 1;
 constexpr std::int32_t kLeaveQuietly = 2;
 
@@ -97,7 +97,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   // A battle number outside the table is a data error before anything has changed.
   const BattleRecord& record = *game.GetBattleRecord(battle);
 
-  // 1-2: the seed, the steering, and the state to come back to.
+  // The seed, the steering, and the state to come back to.
   EffectRandomSeed = kBattleEffectSeed;
   Input.steerWithoutButton = false;
   battleId = battle;
@@ -105,12 +105,12 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   backupState = AllocState();
   backupState->CopyFrom(live);
 
-  // 3: the field music fades while the battle sets up.
+  // The field music fades while the battle sets up.
   const std::uint32_t musicStart = host::NowMs();
   const bool newMusic = battleMusic != live.BGMNo;
   if (newMusic) MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
 
-  // 4-6: the sheets, the sounds and the effect engine.
+  // The sheets, the sounds and the effect engine.
   hudSheet = LoadSheet(kHudChips, kSheetPatterns, true);
   layerSheet = LoadSheet(kLayerChips, kLayerPatterns, true);
   markerSheet = LoadSheet(kMarkerChips, kSheetPatterns, false);
@@ -125,7 +125,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   ResetSe();
   effects = BattleTesting.effects != nullptr ? BattleTesting.effects : ArenaNew<BattleEffects>();
 
-  // 7: units, actors, view and grid.
+  // Units, actors, view and grid.
   ReadEnemyKinds(record);
   CreateUnits(record);
   CharacterStats hero;
@@ -143,7 +143,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   BuildGrid(leader.X, leader.Y, leader.Z);
   facing = leader.PtnNo & 6;
 
-  // 8-9: the HUD, and the battle music once the fade has run its time.
+  // The HUD, and the battle music once the fade has run its time.
   hud = ArenaNew<BattleHud>();
   hud->Open(hudSheet);
   if (newMusic) {
@@ -151,14 +151,14 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     MusicManager.Play(battleMusic, true);
   }
 
-  // 10: entrances and formation.
+  // Entrances and formation.
   game.RunActorScripts();
   EnemyEntry(params + 4);
   AnnounceEnemies();
   const bool formed = FormParty(params) >= 0;
   if (!formed) ShowMessage(kNoFormationText, kNoticeFrames, false);
 
-  // 11: members who come in without HP stand fallen from the first frame.
+  // Members who come in without HP stand fallen from the first frame.
   for (int slot = 0; slot < kPartySlots; ++slot) {
     BattleUnit* unit = units[slot];
     if (unit == nullptr || (unit->flags & kUnitAbsent) != 0 || unit->Hp() >= 1) continue;
@@ -171,7 +171,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   }
   for (std::int32_t slot = 0; slot < kPartyCommandKinds; ++slot) hud->ShowCommandKind(slot);
 
-  // 12-13: the turns, then what the enemies were worth.
+  // The turns, then what the enemies were worth.
   std::int32_t result = 0;
   if (formed) {
     TickColourRequests();
@@ -182,7 +182,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     if (units[slot] != nullptr) experience += units[slot]->stats.Status().EXP;
   }
 
-  // 14: defeat leads to the game over; only the field's actor table comes back, since the
+  // Defeat leads to the game over; only the field's actor table comes back, since the
   // caller gives the battle's memory back at once.
   if (result == 2) {
     ChangeMusic(defeatMusic, battleMusic);
@@ -191,7 +191,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     return 2;
   }
 
-  // 15: victory.
+  // A victory without experience to share shows nothing.
   if (result == 1) {
     ChangeMusic(victoryMusic, battleMusic);
     if (experience > 0) {
@@ -200,7 +200,8 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     }
   }
 
-  // 16: leaving.
+  // Leaving: a script that takes the screen over gets the music faded and, over a blank field,
+  // a pause, unless it asked for neither; otherwise the battle's view goes out.
   if ((flags & kLeaveScreen) != 0) {
     if ((flags & kLeaveQuietly) == 0) {
       MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
@@ -210,11 +211,11 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     game.TransitionOut(kTransitionKind, 0, kTransitionRate, -1);
   }
 
-  // 17-18: what the battle keeps, and the field's actors.
+  // What the battle keeps, and the field's actors.
   RestoreGameState();
   RestoreActorTable();
 
-  // 19: the field comes back with its music.
+  // The field comes back with its music.
   if ((flags & kLeaveScreen) == 0) {
     const bool faded = MusicManager.CurrentTrack() != live.BGMNo;
     if (faded) MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
@@ -222,7 +223,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     if (faded) MusicManager.Play(live.BGMNo, true);
   }
 
-  // 20.
+  // A clean screen for the field; the special battle ends on a white view.
   game.ClearScreen(false);
   if (special != 0) ScreenTable.FillScreen(ScreenHandles.back, 0xFFFF, &kSpecialView);
   AddSyncRect(&kWholeScreen);

@@ -43,13 +43,18 @@ std::vector<std::uint8_t> SilentSound() {
 // Sound ids the tests play, and the battle's common ones, each a silent sound.
 void WriteSounds(const std::string& folder) {
   std::map<FileId, qrvtools::ArchiveEntry> entries;
-  for (FileId id = 0x7000; id <= 0x7310; ++id) {
+  for (FileId id = 0x7000; id <= 0x7410; ++id) {
     entries[id] = qrvtools::ArchiveEntry::Raw(SilentSound());
   }
   qrvtools::WriteDataFolder(folder, entries);
 }
 
-void RecordSound(std::int32_t id, bool) { soundsPlayed.push_back(id); }
+std::vector<bool> soundsLooped;
+
+void RecordSound(std::int32_t id, bool loop) {
+  soundsPlayed.push_back(id);
+  soundsLooped.push_back(loop);
+}
 
 class BattleSoundTest : public ::testing::Test {
  protected:
@@ -60,6 +65,7 @@ class BattleSoundTest : public ::testing::Test {
     DataFolder = data_.Path();
     EXPECT_TRUE(LoadArchiveTables());
     soundsPlayed.clear();
+    soundsLooped.clear();
     previousHooks_ = SetGraphicsHooks(&clock_);
     previousObserver_ = Mixer.SetPlayObserver(&RecordSound);
     battle_ = new (ArenaAlloc(sizeof(Battle))) Battle;
@@ -121,6 +127,12 @@ TEST_F(BattleSoundTest, ResetForgetsTheRecentSounds) {
   for (const std::int32_t id : battle_->recentSe) EXPECT_EQ(id, -1);
   battle_->PlaySe(0x7300, 0);
   EXPECT_EQ(soundsPlayed, (std::vector<std::int32_t>{0x7300, 0x7300}));
+}
+
+TEST_F(BattleSoundTest, ChannelOneLoops) {
+  battle_->PlaySe(0x7400, 0);
+  battle_->PlaySe(0x7401, 1);
+  EXPECT_EQ(soundsLooped, (std::vector<bool>{false, true}));
 }
 
 }  // namespace
