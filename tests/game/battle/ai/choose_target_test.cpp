@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "game/battle/ai/battle_ai.h"
-#include "tests/game/battle/turns/pending_battle_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 
 namespace {

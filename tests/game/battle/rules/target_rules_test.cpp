@@ -5,7 +5,6 @@
 
 #include "game/battle/turns/battle_turns.h"
 #include "host/random.h"
-#include "tests/game/battle/turns/pending_battle_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 
 namespace {
