@@ -3,20 +3,28 @@
 // unreachable goal, printed in us per search with the nodes it expanded per second, beside a
 // textbook breadth-first search and an A* (Manhattan distance, binary heap) over the same
 // window with passability taken from the same cells beforehand.
+//
+// The battle's grid on the same fields: the flood fill that builds it from the leader (over a
+// 64 x 80 open view, beside a textbook eight-way flood of as many open cells) and its path
+// search between the layouts' start and goal cells, beside the textbook breadth-first search.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <queue>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "drivers/screen/in_process_binder.h"
+#include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
@@ -197,7 +205,105 @@ void BM_PathSearch(benchmark::State& state, int layoutIndex, Searcher searcher) 
       benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
 }
 
+// ---- The battle grid ----
+
+Battle* gBattle = nullptr;
+
+constexpr std::int32_t kLevel = 2;
+
+// The cell each layout's grid is flooded from: one the start reaches, with the start and the
+// goal within the grid's 64 columns (the maze's start lies in a pocket of the window, as it
+// does for the map rows, so its grid is that pocket).
+constexpr std::int32_t kLeaders[3][2] = {{28, 20}, {4, 4}, {24, 20}};
+
+void SetBattleView(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  gBattle->view[0] = x0;
+  gBattle->view[1] = y0;
+  gBattle->view[2] = x1;
+  gBattle->view[3] = y1;
+}
+
+// Eight-way flood of a columns x rows field of open cells from its middle.
+std::int64_t TextbookFlood(std::vector<std::int32_t>& seen, int columns, int rows) {
+  std::fill(seen.begin(), seen.end(), 0);
+  std::queue<int> queue;
+  const int start = rows / 2 * columns + columns / 2;
+  seen[static_cast<std::size_t>(start)] = 1;
+  queue.push(start);
+  std::int64_t reached = 0;
+  while (!queue.empty()) {
+    const int at = queue.front();
+    queue.pop();
+    ++reached;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = at % columns + dx;
+        const int y = at / columns + dy;
+        if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= columns || y >= rows) continue;
+        const auto next = static_cast<std::size_t>(y * columns + x);
+        if (seen[next] != 0) continue;
+        seen[next] = 1;
+        queue.push(static_cast<int>(next));
+      }
+    }
+  }
+  return reached;
+}
+
+enum class FloodKind { kBattle, kTextbook };
+
+void BM_BattleGrid(benchmark::State& state, FloodKind kind) {
+  Build(*gMap, Layouts()[0]);
+  // A 64 x 80 view around a leader in the map's middle.
+  const std::int32_t x = 64;
+  const std::int32_t y = 48;
+  SetBattleView(x - 32, y - 40, x + 32, y + 39);
+  std::vector<std::int32_t> seen(kGridColumns * kWorkGridRows);
+  for (auto _ : state) {
+    if (kind == FloodKind::kBattle) {
+      void* const mark = ArenaAlloc(0);
+      gBattle->BuildGrid(x, y, kLevel);
+      benchmark::DoNotOptimize(gBattle->grid.rows);
+      ArenaRelease(mark);
+    } else {
+      benchmark::DoNotOptimize(TextbookFlood(seen, kGridColumns, kWorkGridRows));
+    }
+  }
+}
+
+void BM_BattleFindPath(benchmark::State& state, int layoutIndex) {
+  const Layout layout = Layouts()[static_cast<std::size_t>(layoutIndex)];
+  Build(*gMap, layout);
+  // The map rows' window where the map has cells: columns 0..47, rows 0..29.
+  SetBattleView(0, 0, kWindowColumns - 16 + 1, kWindowRows - 10 - 1);
+  void* const mark = ArenaAlloc(0);
+  gBattle->BuildGrid(kLeaders[layoutIndex][0], kLeaders[layoutIndex][1], kLevel);
+  const BattleGrid& grid = gBattle->grid;
+  std::vector<SearchCell> search(static_cast<std::size_t>(kGridColumns * grid.rows));
+  const GridPos start{layout.startX - grid.originX, layout.startY + kLevel - grid.originY};
+  const GridPos goal{layout.goalX - grid.originX, layout.goalY + kLevel - grid.originY};
+  Battle::ClearSearch(search.data(), grid);
+  // No goal lies in the start's part of the window (the open field's is one column past its
+  // right edge, as for the textbook search): every row searches the whole field it reaches.
+  if (gBattle->FindPath(search.data(), grid, goal, start, 4)) {
+    state.SkipWithError("the battle's search disagrees with the layout");
+  }
+  std::int64_t searches = 0;
+  for (auto _ : state) {
+    Battle::ClearSearch(search.data(), grid);
+    benchmark::DoNotOptimize(gBattle->FindPath(search.data(), grid, goal, start, 4));
+    ++searches;
+  }
+  state.counters["searches/s"] =
+      benchmark::Counter(static_cast<double>(searches), benchmark::Counter::kIsRate);
+  ArenaRelease(mark);
+}
+
 void Register() {
+  benchmark::RegisterBenchmark("BM_BattleGrid/build", BM_BattleGrid, FloodKind::kBattle)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_BattleGrid/textbook_flood", BM_BattleGrid, FloodKind::kTextbook)
+      ->Unit(benchmark::kMicrosecond);
   const std::vector<Layout> layouts = Layouts();
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const std::string name = layouts[i].name;
@@ -210,6 +316,8 @@ void Register() {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("BM_PathSearch/astar/" + name).c_str(), BM_PathSearch, index,
                                  Searcher::kAStar)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_BattleFindPath/" + name).c_str(), BM_BattleFindPath, index)
         ->Unit(benchmark::kMicrosecond);
   }
 }
@@ -245,9 +353,18 @@ int main(int argc, char** argv) {
     game->AddActor(walker, false);
     gGame = &*game;
     gMap = map.get();
+    gBattle = new (ArenaAlloc(sizeof(Battle))) Battle;
     Register();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    qrvbench::RatioReporter reporter(
+        "battle grid and path search / textbook breadth-first search",
+        {{"BM_BattleGrid/build", "flood of a 64 x 80 view", "BM_BattleGrid/textbook_flood"},
+         {"BM_BattleFindPath/open", "open field", "BM_PathSearch/textbook_bfs/open"},
+         {"BM_BattleFindPath/maze", "maze", "BM_PathSearch/textbook_bfs/maze"},
+         {"BM_BattleFindPath/unreachable", "unreachable goal",
+          "BM_PathSearch/textbook_bfs/unreachable"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    CurrentBattle = nullptr;
     benchmark::Shutdown();
     game->scene = nullptr;
   }

@@ -91,7 +91,7 @@ class Battle {
   // ---- Motion calls (control/battle_motion.cpp).
 
   // Restarts thread 0 of an actor at motion routine `motion` with eight arguments; unless
-  // `keep`, the thread is marked to end with the battle's motions.
+  // `keep`, the thread times its waits on frame counter A instead of the game clock.
   void PlayMotion(Actor& actor, std::int32_t motion, bool keep, std::int32_t a1 = 0,
                   std::int32_t a2 = 0, std::int32_t a3 = 0, std::int32_t a4 = 0,
                   std::int32_t a5 = 0, std::int32_t a6 = 0, std::int32_t a7 = 0,
@@ -100,15 +100,19 @@ class Battle {
   void PlayMotion1(Actor& actor, std::int32_t argument);
   void StopMotion(Actor& actor, std::int32_t thread);
   void StopAllMotions(Actor& actor);
+  // The engine the motion calls run on: `scripts` when set, else the game's; null: none.
+  ScriptEngine* MotionEngine() const;
 
   // ---- Sound effects (control/battle_sound.cpp).
 
   // Forgets the recent sounds and preloads the battle's common ones.
   void ResetSe();
-  // Plays a sound unless the same one started less than 2 frames ago; -1 when dropped.
+  // Plays a sound (channel 1: looped) unless the same one started less than 2 frames ago; the
+  // mixer's voice, -1 when dropped.
   std::int32_t PlaySe(std::int32_t id, std::int32_t channel);
 
-  // ---- Set-up, formation and entry (setup/battle_setup.cpp).
+  // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
+  // setup/spirit_recall.cpp).
 
   // Reads the enemy kinds of the record, their levels lowered for a small party.
   void ReadEnemyKinds(const BattleRecord& record);
@@ -129,6 +133,9 @@ class Battle {
   // Finds each walking member's formation cell (column, row, height) around the anchor;
   // false when a member has none.
   bool PlaceMembers(const BattleCell& anchor, const std::int32_t* params, BattleCell (&cells)[4]);
+  // True when party slot `slot` may take its formation place at map position (x, y, z): no
+  // enemy and no field actor stands in the way.
+  bool FormationPlaceFree(std::int32_t slot, std::int32_t x, std::int32_t y, std::int32_t z) const;
   void SetCommandSkill(std::int32_t slot, std::int32_t index);
   std::int32_t GetCommandSkill(std::int32_t slot) const;
   // True when the unit's AI chooses its commands.
@@ -201,7 +208,9 @@ class Battle {
   void BuildGrid(std::int32_t x, std::int32_t y, std::int32_t z);
   bool InView(std::int32_t x, std::int32_t y) const;
   static void ComputeStepMasks(BattleGrid& grid);
-  // Removes from a copy of the grid the cells other units and field actors block.
+  // Copies the battle grid into `copy` (its cells: storage for 64 x grid.rows cells), then
+  // removes the cells other units and field actors block; the mover, `targetSlot` and
+  // `otherSlot` are left out.
   void PrepareGrid(BattleGrid& copy, std::int32_t slot, std::int32_t targetSlot,
                    std::int32_t otherSlot);
   static void RemoveCell(BattleGrid& grid, std::int32_t column, std::int32_t row);
@@ -216,11 +225,13 @@ class Battle {
 
   // ---- Movement and distances (grid/unit_movement.cpp).
 
-  // The gap between two footprints; 0 touching, negative overlapping.
+  // The gap between two footprints at grid positions (column, row, height); 0 or less when
+  // they touch or overlap.
   static std::int32_t Distance(const BattleCell& a, const BattleCell& b, std::int32_t widthA,
                                std::int32_t widthB, std::int32_t heightA, std::int32_t heightB,
                                std::int32_t extra);
   std::int32_t UnitDistance(std::int32_t slot, std::int32_t target, std::int32_t extra) const;
+  // `cell` a map position.
   std::int32_t CellDistance(const BattleCell& cell, std::int32_t slot) const;
   // The unit slot or field actor number whose footprint touches the unit placed at (x, y, z);
   // -1 free.
@@ -229,7 +240,7 @@ class Battle {
   std::int32_t HomeDepth(std::int32_t slot) const;
   bool InHomeArea(std::int32_t slot) const;
   bool HomeCell(BattleCell& out, std::int32_t slot);
-  // Where the unit's command takes it; false when it stays.
+  // Where the unit's command takes it, as a map position; false when it stays.
   bool MoveGoal(BattleCell& out, std::int32_t slot);
   bool ApproachCell(BattleCell& out, std::int32_t slot);
   // One step of every unit that may move.
@@ -292,6 +303,8 @@ class Battle {
   FxPrim* overlays[30] = {};
   std::int32_t recentSe[4] = {-1, -1, -1, -1};
   std::uint32_t recentSeTime[4] = {};
+  // The script engine of the battle's motions; Run takes the game's.
+  ScriptEngine* scripts = nullptr;
 };
 
 // The running battle; null at all other times.

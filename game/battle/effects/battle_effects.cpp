@@ -8,6 +8,16 @@ EffectActor* BattleEffects::AllocActor(std::int32_t, std::int32_t) { return null
 
 void BattleEffects::StartActor(const EffectStart&) {}
 
+void BattleEffects::FreeActor(EffectActor*) {}
+
+void BattleEffects::EndActor(EffectActor*) {}
+
+bool BattleEffects::InUse(const EffectActor*) const { return false; }
+
+void BattleEffects::SetDeferred(EffectActor*) {}
+
+bool BattleEffects::IsDeferred(const EffectActor*) const { return false; }
+
 void BattleEffects::Tick() {}
 
 void BattleEffects::TickDeferred() {}

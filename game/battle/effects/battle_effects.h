@@ -24,6 +24,8 @@ struct EffectStart {
   EffectHandler handler = nullptr;
   std::int32_t paramA = 0;
   std::int32_t paramB = 0;
+  // A caption the effect shows (an action's name); null none.
+  const char* text = nullptr;
 };
 
 // The action-effect engine as the battle sees it. This one animates nothing: it never hands
@@ -39,6 +41,15 @@ class BattleEffects {
   virtual EffectActor* AllocActor(std::int32_t owner, std::int32_t magic);
   // Sets an actor taken by AllocActor going.
   virtual void StartActor(const EffectStart& start);
+  // Gives an actor back to the pool without running its effect.
+  virtual void FreeActor(EffectActor* actor);
+  // Ends a running effect at once.
+  virtual void EndActor(EffectActor* actor);
+  // True while the actor's effect runs.
+  virtual bool InUse(const EffectActor* actor) const;
+  // Lets the effect run on by itself after the action has ended.
+  virtual void SetDeferred(EffectActor* actor);
+  virtual bool IsDeferred(const EffectActor* actor) const;
   // One frame of the top-level actors that are not deferred.
   virtual void Tick();
   // One frame of the deferred top-level actors.

@@ -113,6 +113,13 @@ class BattleUnit {
   std::int32_t slot = -1;
   // The routine running on script thread 1; -1 none.
   std::int32_t motion = -1;
+
+ protected:
+  // Field actor `n` of the running battle; null unless 0 <= n < the actor base (entry values
+  // of zones are -1, and data may name any number).
+  static Actor* FieldActor(std::int32_t n);
+  // The unit stands where field actor `n` stood, looks like it and hides it.
+  void TakeOverFieldActor(std::int32_t n);
 };
 
 // Builds the unit class of `kind` in the arena and binds it to `slot`.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "game/battle/control/battle.h"
 #include "game/core/audio/movie.h"
 #include "game/core/audio/music.h"
 #include "game/core/audio/sound_mixer.h"
@@ -116,6 +117,8 @@ void GameThreadInit() {
   hooks.yieldPoint = &YieldToWindowThread;
   hooks.frameClock = &FrameClock;
   SetMovieHooks(hooks);
+  // Scripts start battles through this entry from the first frame on.
+  InstallBattleSystem();
 }
 
 void YieldToWindowThread() {

@@ -307,6 +307,9 @@ class Game : public GameHooks {
   std::uint32_t sceneKind = 0;
   std::uint32_t frameCounterA = 0;
   std::uint32_t frameCounterB = 0;
+  // While non-zero, the battle's frames leave frame counter B standing (the effects timed on it
+  // hold still).
+  std::int32_t frameCounterBFreeze = 0;
   ChipSet* commonChips = nullptr;
   ChipSet* actorChips = nullptr;
   ChipSet* systemChips = nullptr;
