@@ -427,6 +427,42 @@ TEST_F(BattleRunTest, UnitsAndMarkersFollowTheFieldActorsInTheEnlargedTable) {
   EXPECT_TRUE(checked);
 }
 
+// The layered map (scene kind 0) draws battle actors through link buffers; the sorted map
+// (kind 1) draws them without.
+class BattleRunSceneKindTest : public BattleRunTest,
+                               public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(BattleRunSceneKindTest, LinkBuffersComeOnlyWithTheLayeredMap) {
+  BattleFixtureOptions options;
+  options.sceneKind = GetParam();
+  BattleFixture fixture(options);
+  AddRunEnemyKind(fixture, 0, "ENEMY");
+  fixture.archives().SetBattles({OneEnemyBattle()});
+  fixture.Load();
+  BattleTesting.maxTurnFrames = 1;
+  bool checked = false;
+  WatchTurnFrames([&](int frame) {
+    if (frame != 0) return;
+    checked = true;
+    const bool layered = GetParam() == 0;
+    for (const int s : {0, 8}) {
+      const Actor& unit = CurrentBattle->units[s]->actor.actor;
+      EXPECT_EQ(unit.spriteCover != nullptr, layered) << "unit " << s;
+      EXPECT_EQ(unit.shadowStrip != nullptr, layered) << "unit " << s;
+    }
+    const Actor& marker = CurrentBattle->markers[0].actor;
+    EXPECT_EQ(marker.spriteCover != nullptr, layered);
+    EXPECT_EQ(marker.shadowStrip != nullptr, layered);
+  });
+  EXPECT_EQ(fixture.Run().result, 3);
+  EXPECT_TRUE(checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneKinds, BattleRunSceneKindTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<std::int32_t>& info) {
+                           return info.param == 0 ? "Layered" : "Sorted";
+                         });
+
 // ---- Formation ------------------------------------------------------------------------------
 
 struct RunFormationCase {
