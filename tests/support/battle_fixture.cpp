@@ -204,11 +204,18 @@ std::string BattleFixture::SceneSource() const {
   for (const FieldActorSpec& a : options_.fieldActors) {
     s << ".actor " << a.x << ", " << a.y << ", " << a.z << ", " << a.direction << ", 0, 0, 0, 0\n";
   }
+  if (options_.zoneBattle >= 0) {
+    s << ".zone " << options_.zoneBattle << ", 0, " << options_.zoneFlag << ", 0\n";
+  }
   s << "init: Return\n";
-  s << "fight: StartBattle " << c.battle << ", " << c.music << ", " << c.victoryMusic << ", "
-    << c.defeatMusic << ", " << c.flags;
-  for (const std::int16_t p : c.params) s << ", " << p;
-  s << "\n Return\n";
+  if (options_.zoneBattle >= 0) {
+    s << "fight: CheckBattleZone\n Return\n";
+  } else {
+    s << "fight: StartBattle " << c.battle << ", " << c.music << ", " << c.victoryMusic << ", "
+      << c.defeatMusic << ", " << c.flags;
+    for (const std::int16_t p : c.params) s << ", " << p;
+    s << "\n Return\n";
+  }
   s << "chips: .chips 0, 0x0034\n";
   s << "patterns: .patterns 0, 0x0046\n";
   return s.str();

@@ -89,6 +89,12 @@ struct BattleFixtureOptions {
   // "1^1" is level 2), and "2#1^4" is a blocked cell.
   std::string mapText;
   StartBattleArgs command;
+  // 0 or more: the command is CheckBattleZone (opcode 83) instead, over a battle zone of this
+  // battle (its whole field) with flag `zoneFlag` (0xFFFF: always on). The zone's battle has
+  // the game state's music and every entry value -1; its outcome shows in the flag (victory)
+  // and the title request (defeat), not in the result register.
+  std::int32_t zoneBattle = -1;
+  std::uint16_t zoneFlag = 0xFFFF;
   // The game state's music numbers before the battle.
   std::int32_t bgm = 5;
   std::int32_t battleBgm = 6;

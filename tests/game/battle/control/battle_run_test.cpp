@@ -563,15 +563,27 @@ TEST_F(BattleRunTest, AFieldActorOnAFormationCellSendsTheMemberElsewhere) {
 
 // ---- Entrances of a zone battle ----------------------------------------------------------------
 
+struct RunZoneCase {
+  const char* name;
+  // A battle zone (every entry value -1), or StartBattle with this entry value for slot 8.
+  bool zone;
+  std::int16_t entryValue;
+};
+
 class BattleRunZoneTest : public BattleRunTest,
-                          public ::testing::WithParamInterface<std::int16_t> {};
+                          public ::testing::WithParamInterface<RunZoneCase> {};
 
 // A battle zone passes -1 for every entry value; an entry value naming no field actor (500)
 // takes over nothing either: the field actors stay as they were.
 TEST_P(BattleRunZoneTest, EnemyEntrancesWithoutAFieldActorLeaveTheFieldActorsAlone) {
+  const RunZoneCase& c = GetParam();
   BattleFixtureOptions options;
   options.fieldActors = {{10, 10, 2, 0}, {12, 10, 2, 0}};
-  options.command.params[4] = GetParam();
+  if (c.zone) {
+    options.zoneBattle = 0;
+  } else {
+    options.command.params[4] = c.entryValue;
+  }
   BattleFixture fixture(options);
   AddRunEnemyKind(fixture, 0, "ENEMY");
   fixture.archives().SetBattles({OneEnemyBattle()});
@@ -594,13 +606,40 @@ TEST_P(BattleRunZoneTest, EnemyEntrancesWithoutAFieldActorLeaveTheFieldActorsAlo
     EXPECT_TRUE(seen(1) == before[0]);
     EXPECT_TRUE(seen(2) == before[1]);
   });
-  fixture.Run();
+  const BattleRunResult run = fixture.Run();
   EXPECT_TRUE(checked);
+  EXPECT_EQ(run.currentBattleAfter, nullptr);
+  EXPECT_EQ(run.actorsAfter, run.actorsBefore);
+  EXPECT_EQ(run.arenaAfter, run.arenaBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryValues, BattleRunZoneTest, ::testing::Values(-1, 500),
-                         [](const ::testing::TestParamInfo<std::int16_t>& info) {
-                           return info.param < 0 ? std::string("None") : std::string("Beyond");
+INSTANTIATE_TEST_SUITE_P(EntryValues, BattleRunZoneTest,
+                         ::testing::Values(RunZoneCase{"Zone", true, -1},
+                                           RunZoneCase{"Beyond", false, 500}),
+                         [](const ::testing::TestParamInfo<RunZoneCase>& info) {
+                           return info.param.name;
                          });
+
+// A zone's battle whose enemy kind is placed nowhere is won at once, which sets the zone's flag.
+TEST_F(BattleRunTest, AZoneBattleWonSetsTheZonesFlag) {
+  BattleFixtureOptions options;
+  options.zoneBattle = 0;
+  options.zoneFlag = 77;
+  BattleFixture fixture(options);
+  AddRunEnemyKind(fixture, 0, "ENEMY");
+  qrvtools::BattleSpec battle = qrvtools::EmptyBattle(8, 6, 1);
+  qrvtools::SetEnemyKind(battle, 0, static_cast<std::uint16_t>(kRunKindFiles[0]), 1);
+  fixture.archives().SetBattles({battle});
+  fixture.Load();
+  WatchTurnFrames([](int) {});
+  const BattleRunResult run = fixture.Run();
+
+  EXPECT_GE(runTurnFrames, 1) << "the zone started the battle";
+  EXPECT_EQ(GetFlag(fixture.state(), 77), 1);
+  EXPECT_FALSE(run.titleRequested);
+  EXPECT_EQ(run.currentBattleAfter, nullptr);
+  EXPECT_EQ(run.actorsAfter, run.actorsBefore);
+  EXPECT_EQ(run.arenaAfter, run.arenaBefore);
+}
 
 }  // namespace
