@@ -165,6 +165,26 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BattleRunLayoutTest, ::testing::Values(true, f
                            return info.param ? "Rgb565" : "Rgb555";
                          });
 
+TEST_F(BattleRunTest, AVictoryOverEnemiesWorthExperienceWaitsForDecideOnItsMessage) {
+  BattleFixture fixture;
+  AddRunEnemyKind(fixture, 0, "ENEMY");
+  fixture.archives().SetBattles({OneEnemyBattle()});
+  fixture.Load();
+  fixture.DecideAfterNoticePresents(20);
+  // The enemy falls on the first turn frame, as an action would fell it.
+  WatchTurnFrames([](int frame) {
+    if (frame == 0) CurrentBattle->MarkFallen(8);
+  });
+  const BattleRunResult run = fixture.Run();
+
+  EXPECT_EQ(run.result, 1);
+  const qrvtest::ShownNotice* victory = RunNotice(run, kRunVictoryText);
+  ASSERT_NE(victory, nullptr);
+  EXPECT_GE(victory->presents, 20);
+  EXPECT_EQ(run.currentBattleAfter, nullptr);
+  EXPECT_EQ(run.actorsAfter, run.actorsBefore);
+}
+
 TEST_F(BattleRunTest, BothSidesWithoutStandingUnitsIsADefeat) {
   BattleFixture fixture;
   fixture.Load();
