@@ -18,7 +18,7 @@ TEST(FuzzSeeds, WritesSeedsForEachTarget) {
        {Case{"host_text", 0}, Case{"host_path", 0}, Case{"image_resource", 8},
         Case{"chip_sheet", 8}, Case{"text_writer", 1}, Case{"primitives", 8}, Case{"wave_track", 8},
         Case{"midi_file", 8}, Case{"movie_file", 8}, Case{"save_slots", 64},
-        Case{"effect_files", 16}, Case{"scene_effects", 16}}) {
+        Case{"effect_files", 16}, Case{"scene_effects", 16}, Case{"battle_setup", 14}}) {
     SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;
     std::ostringstream errors;
@@ -39,7 +39,8 @@ TEST(FuzzSeeds, SeedsFitTheirTargetsMaxLen) {
     std::uintmax_t maxLen;
   } cases[] = {{"layered_map", 4096}, {"sorted_map", 4096},    {"script_engine", 256},
                {"text_writer", 512},  {"wave_track", 8192},    {"save_slots", 40000},
-               {"camp_menu", 20000},  {"effect_files", 32768}, {"scene_effects", 4096}};
+               {"camp_menu", 20000},  {"effect_files", 32768}, {"scene_effects", 4096},
+               {"battle_setup", 4096}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;
