@@ -23,6 +23,13 @@
 //   const qrvtest::BattleRunResult run = fixture.Run();
 //   EXPECT_EQ(run.result, 2);
 //
+// A test that looks inside the running battle sets BattleTesting (battle_test_hooks.h) after
+// Load(): onTurnFrame runs at the start of every turn-loop frame (CurrentBattle is the battle),
+// maxTurnFrames ends the turn loop with a retreat, and effects puts a test double in place of
+// the effect engine; the fixture clears them when it ends. onPresent below sees every frame,
+// the opening's too. A test that needs its own entries (sounds, records, pictures) adds them
+// with SetEntry() or archives() before Load().
+//
 // Only one fixture may exist at a time: it installs process-wide tables, the game object's
 // instance and the battle entry, and puts them back when it ends. The calling thread is the
 // game thread; it holds the shared lock for the fixture's life.
