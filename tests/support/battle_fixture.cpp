@@ -295,14 +295,6 @@ Game& BattleFixture::game() { return *game_; }
 GameState& BattleFixture::state() { return *game_->state; }
 
 void BattleFixture::DecideAfterNoticePresents(int presents) { Impl::decideAfter = presents; }
-int BattleFixture::polls() const { return Impl::polls; }
-
-std::vector<std::uint8_t> BattleFixture::FieldActorBytes() const {
-  const GameState& s = *game_->state;
-  const auto* from = reinterpret_cast<const std::uint8_t*>(&s.Actor[0]);
-  const std::size_t count = static_cast<std::size_t>(std::max(0, s.ActorCount));
-  return {from, from + count * sizeof(Actor)};
-}
 
 BattleRunResult BattleFixture::Run() {
   Load();

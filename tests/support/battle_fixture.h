@@ -173,12 +173,6 @@ class BattleFixture {
   // been presented `presents` times or more (the default 0: a notice that waits for a key
   // ends at once); -1: never.
   void DecideAfterNoticePresents(int presents);
-  int polls() const;
-
-  // The field actors' records as bytes (actors 0..count - 1 of the game state).
-  std::vector<std::uint8_t> FieldActorBytes() const;
-  // The scene's offset of the battle command, for tests that run it themselves.
-  std::int32_t CommandOffset() const { return commandOffset_; }
 
   // The music library's calls since Run() began ("Play object <track> <loop>", "FadeOut object
   // <ms> <stop>", "Stop object"), and the call that starts track `track` looping.
@@ -188,11 +182,11 @@ class BattleFixture {
   // Runs at every present while Run() runs (a test that watches the opening, say).
   std::function<void()> onPresent;
 
-  // The scene source the fixture writes (for a test that reads it).
+ private:
+  // The scene and map the fixture writes.
   std::string SceneSource() const;
   std::string MapSource() const;
 
- private:
   struct Impl;
   BattleFixtureOptions options_;
   qrvtools::BattleArchiveSet archives_;
