@@ -10,6 +10,28 @@ void CharacterStats::SetStatus(const CharacterStatus& status) {
   WriteCharacterStatus(bytes_, status);
 }
 
+namespace {
+
+bool HoldsWords(int n, int count) { return n >= 0 && n <= CharacterStats::kWordCount - count; }
+
+}  // namespace
+
+std::uint16_t CharacterStats::Word(int n) const {
+  return HoldsWords(n, 1) ? LoadU16(bytes_ + 2 * n) : 0;
+}
+
+void CharacterStats::SetWord(int n, std::uint16_t value) {
+  if (HoldsWords(n, 1)) StoreU16(bytes_ + 2 * n, value);
+}
+
+std::uint32_t CharacterStats::Word32(int n) const {
+  return HoldsWords(n, 2) ? LoadU32(bytes_ + 2 * n) : 0;
+}
+
+void CharacterStats::SetWord32(int n, std::uint32_t value) {
+  if (HoldsWords(n, 2)) StoreU32(bytes_ + 2 * n, value);
+}
+
 std::uint16_t CharacterStats::Stat(int i) const { return LoadU16(bytes_ + kStatsOffset + 2 * i); }
 
 void CharacterStats::SetStat(int i, std::uint16_t value) {

@@ -4,19 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/core/base/byte_fields.h"
 #include "game/core/base/sine_table.h"
 #include "host/random.h"
 
 namespace {
-
-// Words of the stats record.
-constexpr int kMaxHpWord = 1;
-constexpr int kAttackWord = 20;
-constexpr int kDefenceWord = 21;
-constexpr int kMagicAttackWord = 22;
-constexpr int kMagicDefenceWord = 23;
-constexpr int kAiTypeWord = 40;
 
 // Words of the action.
 constexpr int kPowerWord = 4;
@@ -24,9 +15,7 @@ constexpr int kPowerWord = 4;
 constexpr int kFirstKindWithoutAmount = 32;
 constexpr std::int32_t kFixedStatusAmount = 33;
 
-std::int32_t Word(const CharacterStats& stats, int word) {
-  return LoadU16(stats.Bytes() + 2 * word);
-}
+using Stats = CharacterStats;
 
 std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -44,25 +33,26 @@ std::int32_t CalcEffectAmount(const CharacterStats& user, const CharacterStats& 
     case 0:
     case 20:
     case 21:
-      return CalcDamage(target, mode != 0 ? power : Word(user, kAttackWord) + power,
-                        Word(target, kDefenceWord));
+      return CalcDamage(target, mode != 0 ? power : user.Word(Stats::kAttackWord) + power,
+                        target.Word(Stats::kDefenceWord));
     case 1:
-      return CalcDamage(target, mode != 0 ? 3 * power : Word(user, kMagicAttackWord) + power,
-                        Word(target, kMagicDefenceWord));
+      return CalcDamage(target, mode != 0 ? 3 * power : user.Word(Stats::kMagicAttackWord) + power,
+                        target.Word(Stats::kMagicDefenceWord));
     case 2:
     case 3:
       return mode != 0 ? power : CalcRateAmount(user, target, action);
     case 6:
-      return mode != 0
-                 ? power
-                 : static_cast<std::int32_t>(std::int64_t{Word(target, kMaxHpWord)} * power / 100);
+      // 65535 HP times a power past 32767 does not fit 32 bits.
+      return mode != 0 ? power
+                       : static_cast<std::int32_t>(std::int64_t{target.Word(Stats::kMaxHpWord)} *
+                                                   power / 100);
     case 9:
     case 11:
     case 13:
     case 14:
     case 18:
     case 19: {
-      const std::int32_t boosted = Word(user, kAiTypeWord) == 1 ? power + 10 : power;
+      const std::int32_t boosted = user.Word(Stats::kAiTypeWord) == 1 ? power + 10 : power;
       return mode == 0 || mode == 1 ? boosted : kFixedStatusAmount;
     }
     case 27:
@@ -75,7 +65,7 @@ std::int32_t CalcEffectAmount(const CharacterStats& user, const CharacterStats& 
 std::int32_t CalcDamage(const CharacterStats& target, std::int32_t attack, std::int32_t defence) {
   const double shield = 0.75 * defence;
   const std::int64_t excess = std::max<std::int64_t>(0, static_cast<std::int64_t>(attack - shield));
-  const std::int64_t maxHp = Word(target, kMaxHpWord);
+  const std::int64_t maxHp = target.Word(Stats::kMaxHpWord);
   // The excess in percent of the maximum HP, rounded up, decides how much of the bonus is left.
   const std::int64_t percent =
       maxHp == 0 ? 0 : std::min<std::int64_t>((maxHp + excess * 100 - 1) / maxHp, 50);
@@ -88,7 +78,7 @@ std::int32_t CalcDamage(const CharacterStats& target, std::int32_t attack, std::
 
 std::int32_t CalcRateAmount(const CharacterStats& user, const CharacterStats& /*target*/,
                             const MagicCopy& action) {
-  const std::int32_t magicAttack = Word(user, kMagicAttackWord);
+  const std::int32_t magicAttack = user.Word(Stats::kMagicAttackWord);
   double rate = 1.5;
   if (magicAttack < 100) {
     rate = 1.0 + 0.4 * magicAttack / 100;

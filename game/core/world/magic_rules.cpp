@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "game/core/data/data_tables.h"
@@ -16,10 +17,6 @@ constexpr std::uint16_t kNoMagic = 0xFFFF;
 constexpr std::uint16_t kNoEffect = 0xFFFF;
 // An AT word with this bit set means the action has no chant or no wait.
 constexpr std::uint16_t kNoAT = 0x8000;
-
-// Stats among the nine battle stats.
-constexpr int kWaitStat = 7;
-constexpr int kChantRateStat = 8;
 
 constexpr int kEquipmentSlots = 4;
 constexpr int kWeaponSlot = 0;
@@ -54,9 +51,15 @@ std::int32_t EnemyPenalty(std::int32_t at, bool enemy) {
   return at <= kShortActionLimit ? kShortActionPenalty : kLongActionPenalty;
 }
 
+// 10^slot for a slot of the spell list.
+std::uint32_t DigitPlace(int slot) {
+  std::uint32_t place = 1;
+  for (int i = 0; i < slot; ++i) place *= 10;
+  return place;
+}
+
 int SpentUses(std::uint32_t special, int slot) {
-  for (int i = 0; i < slot; ++i) special /= 10;
-  return static_cast<int>(special % 10);
+  return static_cast<int>(special / DigitPlace(slot) % 10);
 }
 
 int PowerGrade(int power) {
@@ -120,6 +123,22 @@ int GetMagicUsesLeft(const CharacterStats& stats, int slot) {
   return GetMagicRank(stats, slot) - SpentUses(stats.Special(), slot);
 }
 
+std::uint32_t AddMagicUse(CharacterStats& stats, int slot) {
+  if (!IsSpellSlot(slot)) return 0;
+  const std::uint32_t special = stats.Special();
+  const std::uint32_t place = DigitPlace(slot);
+  // 32 bits hold slot 9's digit only up to 4; past that the count would wrap to small digits.
+  if (SpentUses(special, slot) == 9 || special > std::numeric_limits<std::uint32_t>::max() - place)
+    return 0;
+  stats.SetWord32(CharacterStats::kSpecialWord, special + place);
+  return place;
+}
+
+CharacterStats& ClearMagicUses(CharacterStats& stats) {
+  stats.SetWord32(CharacterStats::kSpecialWord, 0);
+  return stats;
+}
+
 int GetWeaponElement(const CharacterStats& stats) {
   const ItemRecord* weapon = EquippedItem(stats, kWeaponSlot);
   if (weapon == nullptr) return kNoElement;
@@ -140,14 +159,14 @@ std::int32_t GetChantAT(const MagicCopy& action, const CharacterStats& stats, bo
   if ((chant & kNoAT) != 0) return 0;
   const double k =
       GetEquipmentEffect(stats, kCharmSlot) == kQuickChantEffect ? kQuickChantFactor : 1.0;
-  const double rate = stats.Stat(kChantRateStat) * 0.01;
+  const double rate = stats.Word(CharacterStats::kChantRateWord) * 0.01;
   return static_cast<std::int32_t>((chant + EnemyPenalty(chant, enemy)) * rate * k);
 }
 
 std::int32_t GetWaitAT(const MagicCopy& action, const CharacterStats& stats, bool enemy) {
   const std::int32_t wait = action.WaitAT();
   if ((wait & kNoAT) != 0) return 0;
-  if (action.EffectKind() == kAttackKind) return wait + stats.Stat(kWaitStat);
+  if (action.EffectKind() == kAttackKind) return wait + stats.Word(CharacterStats::kWaitWord);
   return wait + EnemyPenalty(wait, enemy);
 }
 

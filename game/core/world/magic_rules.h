@@ -23,6 +23,14 @@ int GetMagicRank(const CharacterStats& stats, int slot);
 // spent than the rank gives. -1 for a slot outside the list.
 int GetMagicUsesLeft(const CharacterStats& stats, int slot);
 
+// Counts one use of spell-list entry `slot` in Special and gives what it added: 10^slot, or 0
+// when the slot is outside the list, its digit already shows 9 (a digit never carries into
+// the next slot's) or the count would pass 32 bits (slot 9 counts up to 4).
+std::uint32_t AddMagicUse(CharacterStats& stats, int slot);
+
+// Forgets every use counted in Special.
+CharacterStats& ClearMagicUses(CharacterStats& stats);
+
 // The first element 0..3 the weapon (equipment slot 0) carries; 9 when it carries none or no
 // weapon is equipped.
 int GetWeaponElement(const CharacterStats& stats);

@@ -196,6 +196,51 @@ TEST_F(MagicRulesTest, UsesLeftSubtractTheSpentDigit) {
   }
 }
 
+TEST_F(MagicRulesTest, AddMagicUseCountsInTheSlotsDigit) {
+  const struct {
+    const char* name;
+    std::uint32_t special;
+    int slot;
+    std::uint32_t added;
+    std::uint32_t after;
+  } cases[] = {
+      {"slot 0", 0, 0, 1, 1},
+      {"slot 3", 1307, 3, 1000, 2307},
+      {"slot 2 beside others", 1307, 2, 100, 1407},
+      {"slot 9", 0, 9, 1000000000, 1000000000},
+      // A full digit stays full; it never carries into the next slot.
+      {"digit 9 in slot 0", 19, 0, 0, 19},
+      {"digit 9 in slot 3", 9999, 3, 0, 9999},
+      {"digit 8 becomes 9", 8000, 3, 1000, 9000},
+      // 32 bits hold slot 9 up to 4, and 3 only while the lower digits stay small.
+      {"slot 9 at 3", 3000000000u, 9, 1000000000, 4000000000u},
+      {"slot 9 at 4", 4000000000u, 9, 0, 4000000000u},
+      {"slot 9 at 3, the rest full", 3999999999u, 9, 0, 3999999999u},
+      {"negative slot", 1307, -1, 0, 1307},
+      {"slot past the list", 1307, 10, 0, 1307},
+  };
+  for (const auto& c : cases) {
+    CharacterStats stats = At(1, 0, c.special);
+    EXPECT_EQ(AddMagicUse(stats, c.slot), c.added) << c.name;
+    EXPECT_EQ(stats.Special(), c.after) << c.name;
+  }
+}
+
+TEST_F(MagicRulesTest, CountedUsesLeaveFewerAndClearingForgetsThem) {
+  // Rank 5 from level 3 on.
+  CharacterStats stats = At(20, 0, 9);
+  EXPECT_EQ(GetMagicUsesLeft(stats, kEarly), 5);
+  AddMagicUse(stats, kEarly);
+  AddMagicUse(stats, kEarly);
+  EXPECT_EQ(GetMagicUsesLeft(stats, kEarly), 3);
+  EXPECT_EQ(GetMagicUsesLeft(stats, kStepped), 1);  // 10 less the 9 spent
+  CharacterStats& cleared = ClearMagicUses(stats);
+  EXPECT_EQ(&cleared, &stats);
+  EXPECT_EQ(stats.Special(), 0u);
+  EXPECT_EQ(GetMagicUsesLeft(stats, kEarly), 5);
+  EXPECT_EQ(stats.Status().Level, 20);  // nothing else changes
+}
+
 TEST_F(MagicRulesTest, WeaponElementIsTheFirstElementOfSlot0) {
   const struct {
     const char* name;
@@ -318,7 +363,8 @@ TEST_F(MagicRulesTest, InfoLineOfMagicAttacksShowsThePowerGrade) {
   const struct {
     std::uint16_t power;
     char grade;
-  } cases[] = {{20, '1'}, {21, '2'}, {40, '2'}, {41, '3'}, {61, '4'}, {200, '4'}, {201, '5'}};
+  } cases[] = {{20, '1'}, {21, '2'}, {40, '2'},  {41, '3'}, {45, '3'},
+               {60, '3'}, {61, '4'}, {200, '4'}, {201, '5'}};
   for (const auto& c : cases) {
     // Range 5 "范围", element 0 "火"; chant 100 and wait 50 shown in tens.
     const std::string expected = std::string(kChant) + "10 " + std::string(kWait) +
@@ -362,6 +408,36 @@ TEST_F(MagicRulesTest, InfoLineOfOtherKinds) {
   for (const auto& c : cases) EXPECT_EQ(Format(c.action, c.stats), c.expected) << c.name;
 }
 
+TEST_F(MagicRulesTest, InfoLineNamesEveryRangeKind) {
+  const CharacterStats stats = At(1, 0);
+  const struct {
+    std::uint16_t range;
+    std::string_view word;
+  } cases[] = {
+      {0, ""sv},
+      {1, "\xB5\xA5\xCC\xE5"sv},  // 单体
+      {2, "\xD7\xD4\xBC\xBA"sv},  // 自己
+      {3, "\xB5\xA5\xCC\xE5"sv},  // 单体
+      {4, "\xD6\xD0\xD0\xC4"sv},  // 中心
+      {5, "\xB7\xB6\xCE\xA7"sv},  // 范围
+      {6, "\xC8\xAB\xCC\xE5"sv},  // 全体
+      {7, "\xB5\xD8\xB5\xE3"sv},  // 地点
+      {8, "\xB5\xD8\xB5\xE3"sv},  // 地点
+      {9, ""sv},
+      {0xFFFF, ""sv},
+  };
+  for (const auto& c : cases) {
+    // Element 3 "水".
+    const std::string expected = std::string(kChant) + "10 " + std::string(kWait) + " 5 " +
+                                 std::string(c.word) + " \xCB\xAE\x01" + "Y";
+    EXPECT_EQ(Format(Described(2, 0, c.range, 3, "Y"), stats), expected) << c.range;
+  }
+  // Elements outside 0..9 have no word either.
+  const std::string noElement =
+      std::string(kChant) + "10 " + std::string(kWait) + " 5 \xB5\xA5\xCC\xE5 \x01Y";
+  EXPECT_EQ(Format(Described(2, 0, 1, 0xFFFF, "Y"), stats), noElement);
+}
+
 // Unit boundaries of a text: control codes with their operands and GBK pairs stay whole.
 std::vector<std::size_t> UnitEnds(std::string_view text) {
   std::vector<std::size_t> ends{0};
@@ -398,6 +474,8 @@ TEST_F(MagicRulesTest, InfoLineIsCutToTheBufferOnAWholeUnit) {
       {2, 0},                     // "\x02\x07" needs 2 bytes
       {3, 2},                     // fills exactly
       {4, 2},                     // "吟" does not fit
+      {6, 4},                     // "诵" does not fit
+      {10, 9},                    // up to "AT:"
       {head + 1, head},           // up to the line break
       {head + 2, head},           // a colour code does not fit in 1 byte
       {head + 3, head + 2},       // fills exactly
