@@ -240,10 +240,10 @@ TEST_F(BattleUnitTest, PercentsRoundUpAndAZeroMaximumGivesZero) {
   } cases[] = {{0, 0, 0},      {5, 0, 0},       {0, 300, 0},     {1, 300, 1},
                {150, 300, 50}, {299, 300, 100}, {300, 300, 100}, {65535, 65535, 100}};
   for (const auto& c : cases) {
-    SetStatsWord(unit->stats, unit_words::kHp, c.value);
-    SetStatsWord(unit->stats, unit_words::kMaxHp, c.max);
-    SetStatsWord(unit->stats, unit_words::kMp, c.value);
-    SetStatsWord(unit->stats, unit_words::kMaxMp, c.max);
+    unit->stats.SetWord(CharacterStats::kHpWord, c.value);
+    unit->stats.SetWord(CharacterStats::kMaxHpWord, c.max);
+    unit->stats.SetWord(CharacterStats::kMpWord, c.value);
+    unit->stats.SetWord(CharacterStats::kMaxMpWord, c.max);
     EXPECT_EQ(unit->HpPercent(), c.percent) << c.value << "/" << c.max;
     EXPECT_EQ(unit->MpPercent(), c.percent) << c.value << "/" << c.max;
   }
@@ -257,7 +257,7 @@ TEST_F(BattleUnitTest, WeakestElementIsTheFirstSmallestAffinity) {
   } cases[] = {{{2, 2, 2, 2}, 9}, {{3, 1, 1, 4}, 2}, {{0, 5, 5, 5}, 3}, {{5, 5, 5, 0}, 0}};
   for (const auto& c : cases) {
     for (int k = 0; k < 4; ++k)
-      SetStatsWord(unit->stats, unit_words::kAffinity + k, c.affinities[k]);
+      unit->stats.SetWord(CharacterStats::kAffinityWord + k, c.affinities[k]);
     EXPECT_EQ(unit->WeakestElement(), c.element);
   }
 }
@@ -269,8 +269,8 @@ TEST_F(BattleUnitTest, AttackStyleOfAMemberIsItsCharacterUpTo12) {
     EXPECT_EQ(member->AttackStyle(), style) << who;
   }
   BattleUnit* enemy = MakeUnit(8, 1);
-  SetStatsWord(enemy->stats, unit_words::kAttackStyle, 7);
-  SetStatsWord(enemy->stats, unit_words::kChantStyle, 3);
+  enemy->stats.SetWord(CharacterStats::kAttackStyleWord, 7);
+  enemy->stats.SetWord(CharacterStats::kChantStyleWord, 3);
   EXPECT_EQ(enemy->AttackStyle(), 7);
   EXPECT_EQ(enemy->ChantStyle(), 3);
 }
@@ -298,10 +298,10 @@ TEST_F(BattleUnitTest, FacingSizeAndEffectIdsByKind) {
 
 TEST_F(BattleUnitTest, HpAndMpChangeByTheGamesRules) {
   BattleUnit* unit = MakeUnit(0, 0);
-  SetStatsWord(unit->stats, unit_words::kMaxHp, 100);
-  SetStatsWord(unit->stats, unit_words::kHp, 40);
-  SetStatsWord(unit->stats, unit_words::kMaxMp, 30);
-  SetStatsWord(unit->stats, unit_words::kMp, 10);
+  unit->stats.SetWord(CharacterStats::kMaxHpWord, 100);
+  unit->stats.SetWord(CharacterStats::kHpWord, 40);
+  unit->stats.SetWord(CharacterStats::kMaxMpWord, 30);
+  unit->stats.SetWord(CharacterStats::kMpWord, 10);
   unit->HealHp(500);
   EXPECT_EQ(unit->Hp(), 100);
   unit->DamageHp(130);
@@ -516,7 +516,7 @@ TEST_F(BattleUnitTest, MagicUsesCountInTheDigitOfTheMagicsSlot) {
     SetUnitSpell(unit->stats, slot, 0xFFFF, 0);
   SetUnitSpell(unit->stats, 0, 40, 12);
   SetUnitSpell(unit->stats, 2, 41, 5);
-  SetStatsWord(unit->stats, unit_words::kLevel, 20);
+  unit->stats.SetWord(CharacterStats::kLevelWord, 20);
 
   EXPECT_EQ(unit->MagicRank(41), 5);
   EXPECT_EQ(unit->MagicUsesLeft(41), 5);

@@ -13,18 +13,19 @@
 
 namespace {
 
-using namespace unit_words;
+using S = CharacterStats;
 
 CharacterStats ScalingRecord(std::uint16_t value) {
   CharacterStats record;
   std::memset(record.Bytes(), 0, CharacterStats::kSize);
-  for (const std::int32_t word : {kMaxHp, kExp, kSpoils, kAttack, kDefence, kMagicAttack,
-                                  kMagicDefence, kSpeed, kHit, kEvasion, kWait}) {
-    SetStatsWord(record, word, value);
+  for (const std::int32_t word : {S::kMaxHpWord, S::kExpWord, S::kSpoilsWord, S::kAttackWord,
+                                  S::kDefenceWord, S::kMagicAttackWord, S::kMagicDefenceWord,
+                                  S::kSpeedWord, S::kHitWord, S::kEvasionWord, S::kWaitWord}) {
+    record.SetWord(word, value);
   }
   // The chant rate and the unit kind are not scaled.
-  SetStatsWord(record, 28, 80);
-  SetStatsWord(record, 34, 1);
+  record.SetWord(S::kChantRateWord, 80);
+  record.SetWord(S::kUnitKindWord, 1);
   return record;
 }
 
@@ -36,26 +37,27 @@ std::uint16_t Curve(std::uint16_t r, int b, int m, int level) {
 TEST(UnitScaling, EnemiesFollowThePartysCurveAtEveryLevel) {
   const struct {
     std::int32_t word, b, m;
-  } rows[] = {{kExp, 3, 105},      {kSpoils, 7, 75},        {kAttack, 28, 264},
-              {kDefence, 12, 125}, {kMagicAttack, 14, 220}, {kMagicDefence, 11, 90},
-              {kSpeed, 16, 36},    {kHit, 50, 100},         {kEvasion, 5, 15},
-              {kWait, 140, 140}};
+  } rows[] = {{S::kExpWord, 3, 105},          {S::kSpoilsWord, 7, 75},
+              {S::kAttackWord, 28, 264},      {S::kDefenceWord, 12, 125},
+              {S::kMagicAttackWord, 14, 220}, {S::kMagicDefenceWord, 11, 90},
+              {S::kSpeedWord, 16, 36},        {S::kHitWord, 50, 100},
+              {S::kEvasionWord, 5, 15},       {S::kWaitWord, 140, 140}};
   const CharacterStats record = ScalingRecord(200);
   for (const int level : {1, 10, 40, 50}) {
     CharacterStats stats;
     ScaleEnemyStats(stats, record, level);
-    EXPECT_EQ(StatsWord(stats, kLevel), level);
+    EXPECT_EQ(stats.Word(S::kLevelWord), level);
     for (const auto& row : rows) {
-      EXPECT_EQ(StatsWord(stats, row.word), Curve(200, row.b, row.m, level))
+      EXPECT_EQ(stats.Word(row.word), Curve(200, row.b, row.m, level))
           << "level " << level << " word " << row.word;
     }
     const std::uint16_t hp = RoundEnemyHp(Curve(200, 58, 440, level));
-    EXPECT_EQ(StatsWord(stats, kMaxHp), hp) << level;
-    EXPECT_EQ(StatsWord(stats, kHp), hp) << level;
-    EXPECT_EQ(StatsWord(stats, kMaxMp), 999);
-    EXPECT_EQ(StatsWord(stats, kMp), 999);
-    EXPECT_EQ(StatsWord(stats, 28), 80);
-    EXPECT_EQ(StatsWord(stats, 34), 1);
+    EXPECT_EQ(stats.Word(S::kMaxHpWord), hp) << level;
+    EXPECT_EQ(stats.Word(S::kHpWord), hp) << level;
+    EXPECT_EQ(stats.Word(S::kMaxMpWord), 999);
+    EXPECT_EQ(stats.Word(S::kMpWord), 999);
+    EXPECT_EQ(stats.Word(S::kChantRateWord), 80);
+    EXPECT_EQ(stats.Word(S::kUnitKindWord), 1);
   }
 }
 
@@ -64,16 +66,16 @@ TEST(UnitScaling, LargeEnemyValuesStopAtTheTopInsteadOfWrapping) {
   // speed stay below the top.
   CharacterStats stats;
   ScaleEnemyStats(stats, ScalingRecord(20000), 50);
-  EXPECT_EQ(StatsWord(stats, kMaxHp), 65500);
-  EXPECT_EQ(StatsWord(stats, kHp), 65500);
-  EXPECT_EQ(StatsWord(stats, kExp), 23550);
-  EXPECT_EQ(StatsWord(stats, kWait), 28000);
-  EXPECT_EQ(StatsWord(stats, kAttack), 58700);
-  EXPECT_EQ(StatsWord(stats, kSpeed), 7700);
+  EXPECT_EQ(stats.Word(S::kMaxHpWord), 65500);
+  EXPECT_EQ(stats.Word(S::kHpWord), 65500);
+  EXPECT_EQ(stats.Word(S::kExpWord), 23550);
+  EXPECT_EQ(stats.Word(S::kWaitWord), 28000);
+  EXPECT_EQ(stats.Word(S::kAttackWord), 58700);
+  EXPECT_EQ(stats.Word(S::kSpeedWord), 7700);
   // Only the level's low 16 bits count.
   CharacterStats wrapped;
   ScaleEnemyStats(wrapped, ScalingRecord(200), 0x10000 + 10);
-  EXPECT_EQ(StatsWord(wrapped, kLevel), 10);
+  EXPECT_EQ(wrapped.Word(S::kLevelWord), 10);
 }
 
 TEST(UnitScaling, EnemyHpIsRoundedByItsSize) {
@@ -102,21 +104,21 @@ TEST(UnitScaling, SpiritsTakeTheirLevelFromGradeAndOwner) {
 
 TEST(UnitScaling, ASpiritScalesToItsLevelAndItsSpeedToTheOwners) {
   CharacterStats record = ScalingRecord(300);
-  SetStatsWord(record, kLevel, 4);
+  record.SetWord(S::kLevelWord, 4);
   CharacterStats stats;
   ScaleSpiritStats(stats, record, 10);
-  EXPECT_EQ(StatsWord(stats, kLevel), 18);
-  EXPECT_EQ(StatsWord(stats, kMaxHp), Curve(300, 39, 320, 18));
-  EXPECT_EQ(StatsWord(stats, kHp), Curve(300, 39, 320, 18));
-  EXPECT_EQ(StatsWord(stats, kAttack), Curve(300, 26, 230, 18));
-  EXPECT_EQ(StatsWord(stats, kWait), Curve(300, 110, 110, 18));
-  EXPECT_EQ(StatsWord(stats, kSpeed), Curve(300, 20, 42, 10));
+  EXPECT_EQ(stats.Word(S::kLevelWord), 18);
+  EXPECT_EQ(stats.Word(S::kMaxHpWord), Curve(300, 39, 320, 18));
+  EXPECT_EQ(stats.Word(S::kHpWord), Curve(300, 39, 320, 18));
+  EXPECT_EQ(stats.Word(S::kAttackWord), Curve(300, 26, 230, 18));
+  EXPECT_EQ(stats.Word(S::kWaitWord), Curve(300, 110, 110, 18));
+  EXPECT_EQ(stats.Word(S::kSpeedWord), Curve(300, 20, 42, 10));
   EXPECT_NE(Curve(300, 20, 42, 10), Curve(300, 20, 42, 18));
-  EXPECT_EQ(StatsWord(stats, kMaxMp), 999);
-  EXPECT_EQ(StatsWord(stats, kMp), 999);
-  EXPECT_EQ(StatsWord(stats, kExp), 0);
-  EXPECT_EQ(StatsWord(stats, kSpoils), 0);
-  EXPECT_EQ(StatsWord(stats, 28), 80);
+  EXPECT_EQ(stats.Word(S::kMaxMpWord), 999);
+  EXPECT_EQ(stats.Word(S::kMpWord), 999);
+  EXPECT_EQ(stats.Word(S::kExpWord), 0);
+  EXPECT_EQ(stats.Word(S::kSpoilsWord), 0);
+  EXPECT_EQ(stats.Word(S::kChantRateWord), 80);
 }
 
 TEST(UnitScaling, SetStatsScalesByKindAndKeepsTheBaseCopy) {
