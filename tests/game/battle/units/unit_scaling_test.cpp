@@ -5,28 +5,43 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "game/battle/units/enemy_unit.h"
 #include "game/battle/units/spirit_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/level_rules.h"
+#include "tools/battle_writers/battle_records.h"
 
 namespace {
 
 using S = CharacterStats;
 
-CharacterStats ScalingRecord(std::uint16_t value) {
+// Reads a written record as the battle does: its first 430 bytes are the stats.
+CharacterStats ReadUnitRecord(const std::vector<std::uint8_t>& bytes) {
   CharacterStats record;
-  std::memset(record.Bytes(), 0, CharacterStats::kSize);
-  for (const std::int32_t word : {S::kMaxHpWord, S::kExpWord, S::kSpoilsWord, S::kAttackWord,
-                                  S::kDefenceWord, S::kMagicAttackWord, S::kMagicDefenceWord,
-                                  S::kSpeedWord, S::kHitWord, S::kEvasionWord, S::kWaitWord}) {
-    record.SetWord(word, value);
-  }
-  // The chant rate and the unit kind are not scaled.
-  record.SetWord(S::kChantRateWord, 80);
-  record.SetWord(S::kUnitKindWord, 1);
+  std::memcpy(record.Bytes(), bytes.data(), CharacterStats::kSize);
   return record;
+}
+
+// Every scaled value of the record is `value`; the chant rate and the unit kind are not scaled.
+template <typename Spec>
+Spec ScalingSpec(std::uint16_t value) {
+  Spec spec;
+  spec.maxHp = spec.hp = spec.exp = spec.spoils = value;
+  spec.stats = {value, value, value, value, value, value, value, value, 80};
+  return spec;
+}
+
+CharacterStats ScalingRecord(std::uint16_t value) {
+  return ReadUnitRecord(
+      qrvtools::WriteEnemyKindRecord(ScalingSpec<qrvtools::EnemyKindSpec>(value)));
+}
+
+CharacterStats SpiritRecord(std::uint16_t value, std::uint16_t grade) {
+  auto spec = ScalingSpec<qrvtools::SpiritSpec>(value);
+  spec.level = grade;
+  return ReadUnitRecord(qrvtools::WriteSpiritRecord(spec));
 }
 
 // The stat curve of the party, for values that fit 16 bits.
@@ -103,8 +118,7 @@ TEST(UnitScaling, SpiritsTakeTheirLevelFromGradeAndOwner) {
 }
 
 TEST(UnitScaling, ASpiritScalesToItsLevelAndItsSpeedToTheOwners) {
-  CharacterStats record = ScalingRecord(300);
-  record.SetWord(S::kLevelWord, 4);
+  const CharacterStats record = SpiritRecord(300, 4);
   CharacterStats stats;
   ScaleSpiritStats(stats, record, 10);
   EXPECT_EQ(stats.Word(S::kLevelWord), 18);
@@ -134,7 +148,7 @@ TEST(UnitScaling, SetStatsScalesByKindAndKeepsTheBaseCopy) {
     EXPECT_EQ(unit->MaxMp(), 999);
   }
   EXPECT_EQ(enemy.MaxHp(), RoundEnemyHp(Curve(200, 58, 440, 40)));
-  EXPECT_EQ(spirit.Hp(), Curve(200, 39, 320, SpiritLevel(0, 40)));
+  EXPECT_EQ(spirit.Hp(), Curve(200, 39, 320, SpiritLevel(record.Word(S::kLevelWord), 40)));
 }
 
 }  // namespace
