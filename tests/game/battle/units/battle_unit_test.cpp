@@ -49,6 +49,7 @@ class UnitEffectsDouble : public BattleEffects {
     if (given >= available) return nullptr;
     return reinterpret_cast<EffectActor*>(&actors[given++]);
   }
+  std::int32_t CountFree() const override { return available - given; }
 
   Actor actors[4] = {};
   int available = 4;
@@ -468,8 +469,7 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
   const struct {
     std::initializer_list<int> rows;
     int available;
-    int asked;
-  } cases[] = {{{2, 2}, 4, 0}, {{3}, 0, 2}, {{4}, 1, 2}};
+  } cases[] = {{{2, 2}, 4}, {{3}, 0}, {{4}, 1}};
   int slot = 8;
   for (const auto& c : cases) {
     UnitEffectsDouble effects;
@@ -478,7 +478,8 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
     auto* enemy = static_cast<EnemyUnit*>(MakeUnit(slot++, 1));
     enemy->actor.actor.actorChips = SheetWithRows(c.rows);
     enemy->BeginEntry(0);
-    EXPECT_EQ(effects.given, std::min(c.asked, c.available));
+    // Two chips wide needs no shadows; with fewer than two free actors none is taken.
+    EXPECT_EQ(effects.given, 0);
     EXPECT_EQ(enemy->shadowActors[0], nullptr);
     EXPECT_EQ(enemy->shadowActors[1], nullptr);
     EXPECT_EQ(enemy->actor.actor.Status & 0x1, 0x1);
