@@ -232,7 +232,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
   for (int k = 0; k < kBattleMarkers; ++k) {
     table[actorBase + kBattleSlots + k] = &markers[k].actor;
   }
-  savedActorTable = game.SwapActorTable(table);
+  savedActorTable = game.SwapActorTable(table, size);
   savedDrawList = game.SwapDrawList(drawList);
   game.actorCount = size;
   state.ActorCount = size;

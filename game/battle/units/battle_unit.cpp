@@ -7,7 +7,6 @@
 #include "game/battle/units/enemy_unit.h"
 #include "game/battle/units/party_unit.h"
 #include "game/battle/units/spirit_unit.h"
-#include "game/battle/units/unit_scaling.h"
 #include "game/core/base/arena.h"
 #include "game/core/world/game.h"
 #include "game/core/world/magic_rules.h"
@@ -30,19 +29,6 @@ void ChangeStatus(CharacterStats& stats, Change change) {
   if (game == nullptr) return;
   CharacterStatus status = stats.Status();
   change(*game, status);
-  stats.SetStatus(status);
-}
-
-// Adds one use to the decimal digit of `slot`; a digit at 9 stays there rather than carrying
-// into the next slot's count.
-void AddUse(CharacterStats& stats, int slot) {
-  if (slot < 0 || slot >= CharacterStats::kSpellEntries) return;
-  CharacterStatus status = stats.Status();
-  std::uint64_t unit = 1;
-  for (int i = 0; i < slot; ++i) unit *= 10;
-  if (status.Special / unit % 10 >= 9) return;
-  if (status.Special + unit > 0xFFFFFFFFu) return;
-  status.Special += static_cast<std::uint32_t>(unit);
   stats.SetStatus(status);
 }
 
@@ -122,20 +108,18 @@ void BattleUnit::SpendMp(std::int32_t amount) {
 }
 
 void BattleUnit::SetHp(std::int32_t value) {
-  SetStatsWord(stats, unit_words::kHp, static_cast<std::uint16_t>(value));
+  stats.SetWord(CharacterStats::kHpWord, static_cast<std::uint16_t>(value));
 }
 
 void BattleUnit::SetMp(std::int32_t value) {
-  SetStatsWord(stats, unit_words::kMp, static_cast<std::uint16_t>(value));
+  stats.SetWord(CharacterStats::kMpWord, static_cast<std::uint16_t>(value));
 }
 
-void BattleUnit::ClearMagicUses() {
-  CharacterStatus status = stats.Status();
-  ::ClearMagicUses(status);
-  stats.SetStatus(status);
-}
+void BattleUnit::ClearMagicUses() { ::ClearMagicUses(stats); }
 
-void BattleUnit::CountMagicUse(std::int32_t magic) { AddUse(stats, FindMagicSlot(stats, magic)); }
+void BattleUnit::CountMagicUse(std::int32_t magic) {
+  AddMagicUse(stats, FindMagicSlot(stats, magic));
+}
 
 void BattleUnit::Face(std::int32_t direction) {
   actor.actor.PtnNo = (actor.actor.PtnNo & ~6) | (direction & 6);
@@ -156,13 +140,13 @@ std::int32_t BattleUnit::Pattern() const { return actor.actor.PtnNo; }
 
 std::int32_t BattleUnit::Blend() const { return actor.actor.Blend; }
 
-std::int32_t BattleUnit::Hp() const { return StatsWord(stats, unit_words::kHp); }
+std::int32_t BattleUnit::Hp() const { return stats.Word(CharacterStats::kHpWord); }
 
-std::int32_t BattleUnit::Mp() const { return StatsWord(stats, unit_words::kMp); }
+std::int32_t BattleUnit::Mp() const { return stats.Word(CharacterStats::kMpWord); }
 
-std::int32_t BattleUnit::MaxHp() const { return StatsWord(stats, unit_words::kMaxHp); }
+std::int32_t BattleUnit::MaxHp() const { return stats.Word(CharacterStats::kMaxHpWord); }
 
-std::int32_t BattleUnit::MaxMp() const { return StatsWord(stats, unit_words::kMaxMp); }
+std::int32_t BattleUnit::MaxMp() const { return stats.Word(CharacterStats::kMaxMpWord); }
 
 std::int32_t BattleUnit::HpPercent() const { return HundredthsUp(Hp(), MaxHp()); }
 
@@ -187,9 +171,11 @@ std::int32_t BattleUnit::ChantEffectVariant() const {
 
 std::int32_t BattleUnit::ResultEffectId() const { return 100; }
 
-std::int32_t BattleUnit::AttackStyle() const { return StatsWord(stats, unit_words::kAttackStyle); }
+std::int32_t BattleUnit::AttackStyle() const {
+  return stats.Word(CharacterStats::kAttackStyleWord);
+}
 
-std::int32_t BattleUnit::ChantStyle() const { return StatsWord(stats, unit_words::kChantStyle); }
+std::int32_t BattleUnit::ChantStyle() const { return stats.Word(CharacterStats::kChantStyleWord); }
 
 std::int32_t BattleUnit::MagicUsesLeft(std::int32_t magic) const {
   return GetMagicUsesLeft(stats, FindMagicSlot(stats, magic));
@@ -218,11 +204,11 @@ bool BattleUnit::IsThreadRunning(std::int32_t thread) const {
 std::int32_t BattleUnit::WeakestElement() const {
   std::int32_t weakest = 0;
   bool allEqual = true;
-  const std::uint16_t first = StatsWord(stats, unit_words::kAffinity);
+  const std::uint16_t first = stats.Word(CharacterStats::kAffinityWord);
   for (std::int32_t k = 1; k < 4; ++k) {
-    const std::uint16_t value = StatsWord(stats, unit_words::kAffinity + k);
+    const std::uint16_t value = stats.Word(CharacterStats::kAffinityWord + k);
     if (value != first) allEqual = false;
-    if (value < StatsWord(stats, unit_words::kAffinity + weakest)) weakest = k;
+    if (value < stats.Word(CharacterStats::kAffinityWord + weakest)) weakest = k;
   }
   return allEqual ? 9 : 3 - weakest;
 }

@@ -144,10 +144,12 @@ void EnemyUnit::CreateShadows() {
   Battle* battle = CurrentBattle;
   Game* game = Game::Instance();
   if (battle == nullptr || game == nullptr || battle->effects == nullptr) return;
+  // Without both the unit keeps drawing its own shadow; one alone is not taken, since the
+  // pool has no way to take it back.
+  if (battle->effects->CountFree() < 2) return;
   // The shadows belong to no magic.
   EffectActor* first = battle->effects->AllocActor(slot, -1);
   EffectActor* second = battle->effects->AllocActor(slot, -1);
-  // Without both the unit keeps drawing its own shadow.
   if (first == nullptr || second == nullptr) return;
   // A three-chip body casts two narrow halves; wider ones two wide halves around the centre.
   const bool narrow = Width() == 3;

@@ -29,29 +29,3 @@ void ScaleEnemyStats(CharacterStats& stats, const CharacterStats& record, std::i
 
 // Spirit scaling: the record, whose level word is its grade, with an owner at `ownerLevel`.
 void ScaleSpiritStats(CharacterStats& stats, const CharacterStats& record, std::int32_t ownerLevel);
-
-// A u16 word of a stats record by word number.
-std::uint16_t StatsWord(const CharacterStats& stats, std::int32_t word);
-void SetStatsWord(CharacterStats& stats, std::int32_t word, std::uint16_t value);
-
-// Word numbers of a stats record that the units read and write.
-namespace unit_words {
-inline constexpr std::int32_t kLevel = 0;
-inline constexpr std::int32_t kMaxHp = 1;
-inline constexpr std::int32_t kMaxMp = 2;
-inline constexpr std::int32_t kHp = 3;
-inline constexpr std::int32_t kMp = 4;
-inline constexpr std::int32_t kExp = 5;
-inline constexpr std::int32_t kAttack = 20;
-inline constexpr std::int32_t kDefence = 21;
-inline constexpr std::int32_t kMagicAttack = 22;
-inline constexpr std::int32_t kMagicDefence = 23;
-inline constexpr std::int32_t kSpeed = 24;
-inline constexpr std::int32_t kHit = 25;
-inline constexpr std::int32_t kEvasion = 26;
-inline constexpr std::int32_t kWait = 27;
-inline constexpr std::int32_t kAffinity = 29;
-inline constexpr std::int32_t kAttackStyle = 41;
-inline constexpr std::int32_t kChantStyle = 42;
-inline constexpr std::int32_t kSpoils = 43;
-}  // namespace unit_words

@@ -171,8 +171,12 @@ class Game : public GameHooks {
   void ClearActorFlags(std::int32_t mask);
   void PauseActorScripts(std::int32_t index);
   void ResumeActorScripts(std::int32_t index);
-  Actor** SwapActorTable(Actor** table);
+  // Installs another actor table (and draw list) of `size` entries, answering the one it
+  // replaces; the loops over actors and the draw list run to the count, within that size.
+  Actor** SwapActorTable(Actor** table, std::int32_t size = kMaxActors);
   Actor** SwapDrawList(Actor** table);
+  // `count` within 0 .. actorTableSize.
+  std::int32_t TableCount(std::int32_t count) const;
   void InterpolateActor(Actor& actor);
   void UpdateFloorCache(Actor& actor);
   void ApplyActorMatrix(Actor& actor);
@@ -302,6 +306,9 @@ class Game : public GameHooks {
   std::int32_t glideActor = -1;
   std::int32_t placeNameMode = 0;
   std::int32_t actorCount = 0;
+  // Entries of the installed actor table and draw list: the state's own 128, or a battle's larger
+  // table.
+  std::int32_t actorTableSize = kMaxActors;
   std::int32_t backgroundPicture = -1;
   std::uint32_t mapEffectFlags = 0;
   std::uint32_t sceneKind = 0;

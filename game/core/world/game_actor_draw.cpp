@@ -17,7 +17,6 @@
 
 using actor_math::Cut;
 using actor_math::IsActorIndex;
-using actor_math::LoopCount;
 
 namespace {
 
@@ -63,21 +62,21 @@ std::uint16_t ChipBase(std::int32_t chipLine) {
 
 void Game::BuildDrawList() {
   if (actors == nullptr || drawList == nullptr) return;
-  const std::int32_t count = LoopCount(actorCount);
+  const std::int32_t count = TableCount(actorCount);
   for (std::int32_t i = 0; i < count; ++i) drawList[i] = actors[i];
 }
 
 void Game::SortDrawList() {
-  if (drawList != nullptr) InsertionSort<true>(drawList, LoopCount(actorCount));
+  if (drawList != nullptr) InsertionSort<true>(drawList, TableCount(actorCount));
 }
 
 void Game::SortDrawListBack() {
-  if (drawList != nullptr) InsertionSort<false>(drawList, LoopCount(actorCount));
+  if (drawList != nullptr) InsertionSort<false>(drawList, TableCount(actorCount));
 }
 
 void Game::DrawActorsMatching(LockInfo* dc, std::int32_t value, std::int32_t mask) {
   if (drawList == nullptr) return;
-  const std::int32_t count = LoopCount(actorCount);
+  const std::int32_t count = TableCount(actorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* const actor = drawList[i];
     if (actor == nullptr || AtOrigin(*actor) || (actor->Status & mask) != value) continue;
@@ -175,7 +174,7 @@ void Game::DrawActorsFiltered(LockInfo* dc, std::int32_t value, std::int32_t mas
   if (drawList == nullptr) return;
   value |= ActorStatus::kShadow;
   mask |= ActorStatus::kShadow;
-  const std::int32_t count = LoopCount(actorCount);
+  const std::int32_t count = TableCount(actorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* const actor = drawList[i];
     if (actor == nullptr || AtOrigin(*actor) || (actor->Status & mask) != value) continue;

@@ -18,7 +18,6 @@
 
 using actor_math::Cut;
 using actor_math::IsActorIndex;
-using actor_math::LoopCount;
 
 namespace {
 
@@ -144,7 +143,7 @@ void Game::ResetActorLink(Actor& actor) {
 
 void Game::ResetActorLinks() {
   if (actors == nullptr) return;
-  const std::int32_t count = LoopCount(actorCount);
+  const std::int32_t count = TableCount(actorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* actor = actors[i];
     if (actor != nullptr && (actor->spriteCover != nullptr || actor->shadowStrip != nullptr)) {
@@ -211,7 +210,7 @@ void Game::SetActorFlags(std::int32_t index, std::int32_t flags) {
 
 void Game::ClearActorFlags(std::int32_t mask) {
   if (actors == nullptr) return;
-  const std::int32_t count = LoopCount(state->ActorCount);
+  const std::int32_t count = TableCount(state->ActorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     if (actors[i] != nullptr) actors[i]->Status &= ~mask;
   }
@@ -229,7 +228,14 @@ void Game::ResumeActorScripts(std::int32_t index) {
   for (ScriptThread& thread : actor->Script) thread.Status &= ~2;
 }
 
-Actor** Game::SwapActorTable(Actor** table) { return std::exchange(actors, table); }
+Actor** Game::SwapActorTable(Actor** table, std::int32_t size) {
+  actorTableSize = std::max(size, 0);
+  return std::exchange(actors, table);
+}
+
+std::int32_t Game::TableCount(std::int32_t count) const {
+  return std::clamp(count, std::int32_t{0}, actorTableSize);
+}
 
 Actor** Game::SwapDrawList(Actor** table) { return std::exchange(drawList, table); }
 
@@ -237,7 +243,7 @@ Actor** Game::SwapDrawList(Actor** table) { return std::exchange(drawList, table
 
 void Game::UpdateActors() {
   if (actors == nullptr) return;
-  const std::int32_t count = LoopCount(state->ActorCount);
+  const std::int32_t count = TableCount(state->ActorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     Actor* const actor = actors[i];
     if (actor == nullptr) continue;
@@ -478,7 +484,7 @@ void Game::ApplyFall(Actor& actor, bool timed) {
 
 std::int32_t Game::FindActorAt(const Actor& actor, std::int32_t x, std::int32_t y, std::int32_t z) {
   if ((actor.Status & ActorStatus::kNotSolid) != 0 || actors == nullptr) return -1;
-  const std::int32_t count = LoopCount(state->ActorCount);
+  const std::int32_t count = TableCount(state->ActorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     const Actor* const q = actors[i];
     if (q == nullptr || q == &actor || (q->Status & ActorStatus::kNotSolid) != 0) continue;
@@ -504,7 +510,7 @@ std::int32_t Game::NearestActor(std::int32_t x, std::int32_t y, std::int32_t exc
   std::int64_t best = kNone;
   std::int32_t bestIndex = -1;
   if (actors != nullptr) {
-    const std::int32_t count = LoopCount(state->ActorCount);
+    const std::int32_t count = TableCount(state->ActorCount);
     for (std::int32_t i = 0; i < count; ++i) {
       const Actor* const actor = actors[i];
       if (actor == nullptr || (actor->Status & excludeMask) != 0) continue;

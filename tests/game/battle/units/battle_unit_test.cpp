@@ -49,6 +49,7 @@ class UnitEffectsDouble : public BattleEffects {
     if (given >= available) return nullptr;
     return reinterpret_cast<EffectActor*>(&actors[given++]);
   }
+  std::int32_t CountFree() const override { return available - given; }
 
   Actor actors[4] = {};
   int available = 4;
@@ -240,10 +241,10 @@ TEST_F(BattleUnitTest, PercentsRoundUpAndAZeroMaximumGivesZero) {
   } cases[] = {{0, 0, 0},      {5, 0, 0},       {0, 300, 0},     {1, 300, 1},
                {150, 300, 50}, {299, 300, 100}, {300, 300, 100}, {65535, 65535, 100}};
   for (const auto& c : cases) {
-    SetStatsWord(unit->stats, unit_words::kHp, c.value);
-    SetStatsWord(unit->stats, unit_words::kMaxHp, c.max);
-    SetStatsWord(unit->stats, unit_words::kMp, c.value);
-    SetStatsWord(unit->stats, unit_words::kMaxMp, c.max);
+    unit->stats.SetWord(CharacterStats::kHpWord, c.value);
+    unit->stats.SetWord(CharacterStats::kMaxHpWord, c.max);
+    unit->stats.SetWord(CharacterStats::kMpWord, c.value);
+    unit->stats.SetWord(CharacterStats::kMaxMpWord, c.max);
     EXPECT_EQ(unit->HpPercent(), c.percent) << c.value << "/" << c.max;
     EXPECT_EQ(unit->MpPercent(), c.percent) << c.value << "/" << c.max;
   }
@@ -257,7 +258,7 @@ TEST_F(BattleUnitTest, WeakestElementIsTheFirstSmallestAffinity) {
   } cases[] = {{{2, 2, 2, 2}, 9}, {{3, 1, 1, 4}, 2}, {{0, 5, 5, 5}, 3}, {{5, 5, 5, 0}, 0}};
   for (const auto& c : cases) {
     for (int k = 0; k < 4; ++k)
-      SetStatsWord(unit->stats, unit_words::kAffinity + k, c.affinities[k]);
+      unit->stats.SetWord(CharacterStats::kAffinityWord + k, c.affinities[k]);
     EXPECT_EQ(unit->WeakestElement(), c.element);
   }
 }
@@ -269,8 +270,8 @@ TEST_F(BattleUnitTest, AttackStyleOfAMemberIsItsCharacterUpTo12) {
     EXPECT_EQ(member->AttackStyle(), style) << who;
   }
   BattleUnit* enemy = MakeUnit(8, 1);
-  SetStatsWord(enemy->stats, unit_words::kAttackStyle, 7);
-  SetStatsWord(enemy->stats, unit_words::kChantStyle, 3);
+  enemy->stats.SetWord(CharacterStats::kAttackStyleWord, 7);
+  enemy->stats.SetWord(CharacterStats::kChantStyleWord, 3);
   EXPECT_EQ(enemy->AttackStyle(), 7);
   EXPECT_EQ(enemy->ChantStyle(), 3);
 }
@@ -298,10 +299,10 @@ TEST_F(BattleUnitTest, FacingSizeAndEffectIdsByKind) {
 
 TEST_F(BattleUnitTest, HpAndMpChangeByTheGamesRules) {
   BattleUnit* unit = MakeUnit(0, 0);
-  SetStatsWord(unit->stats, unit_words::kMaxHp, 100);
-  SetStatsWord(unit->stats, unit_words::kHp, 40);
-  SetStatsWord(unit->stats, unit_words::kMaxMp, 30);
-  SetStatsWord(unit->stats, unit_words::kMp, 10);
+  unit->stats.SetWord(CharacterStats::kMaxHpWord, 100);
+  unit->stats.SetWord(CharacterStats::kHpWord, 40);
+  unit->stats.SetWord(CharacterStats::kMaxMpWord, 30);
+  unit->stats.SetWord(CharacterStats::kMpWord, 10);
   unit->HealHp(500);
   EXPECT_EQ(unit->Hp(), 100);
   unit->DamageHp(130);
@@ -468,8 +469,7 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
   const struct {
     std::initializer_list<int> rows;
     int available;
-    int asked;
-  } cases[] = {{{2, 2}, 4, 0}, {{3}, 0, 2}, {{4}, 1, 2}};
+  } cases[] = {{{2, 2}, 4}, {{3}, 0}, {{4}, 1}};
   int slot = 8;
   for (const auto& c : cases) {
     UnitEffectsDouble effects;
@@ -478,7 +478,8 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
     auto* enemy = static_cast<EnemyUnit*>(MakeUnit(slot++, 1));
     enemy->actor.actor.actorChips = SheetWithRows(c.rows);
     enemy->BeginEntry(0);
-    EXPECT_EQ(effects.given, std::min(c.asked, c.available));
+    // Two chips wide needs no shadows; with fewer than two free actors none is taken.
+    EXPECT_EQ(effects.given, 0);
     EXPECT_EQ(enemy->shadowActors[0], nullptr);
     EXPECT_EQ(enemy->shadowActors[1], nullptr);
     EXPECT_EQ(enemy->actor.actor.Status & 0x1, 0x1);
@@ -516,7 +517,7 @@ TEST_F(BattleUnitTest, MagicUsesCountInTheDigitOfTheMagicsSlot) {
     SetUnitSpell(unit->stats, slot, 0xFFFF, 0);
   SetUnitSpell(unit->stats, 0, 40, 12);
   SetUnitSpell(unit->stats, 2, 41, 5);
-  SetStatsWord(unit->stats, unit_words::kLevel, 20);
+  unit->stats.SetWord(CharacterStats::kLevelWord, 20);
 
   EXPECT_EQ(unit->MagicRank(41), 5);
   EXPECT_EQ(unit->MagicUsesLeft(41), 5);

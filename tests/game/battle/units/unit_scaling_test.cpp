@@ -5,27 +5,43 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "game/battle/units/enemy_unit.h"
 #include "game/battle/units/spirit_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/level_rules.h"
+#include "tools/battle_writers/battle_records.h"
 
 namespace {
 
-using namespace unit_words;
+using S = CharacterStats;
+
+// Reads a written record as the battle does: its first 430 bytes are the stats.
+CharacterStats ReadUnitRecord(const std::vector<std::uint8_t>& bytes) {
+  CharacterStats record;
+  std::memcpy(record.Bytes(), bytes.data(), CharacterStats::kSize);
+  return record;
+}
+
+// Every scaled value of the record is `value`; the chant rate and the unit kind are not scaled.
+template <typename Spec>
+Spec ScalingSpec(std::uint16_t value) {
+  Spec spec;
+  spec.maxHp = spec.hp = spec.exp = spec.spoils = value;
+  spec.stats = {value, value, value, value, value, value, value, value, 80};
+  return spec;
+}
 
 CharacterStats ScalingRecord(std::uint16_t value) {
-  CharacterStats record;
-  std::memset(record.Bytes(), 0, CharacterStats::kSize);
-  for (const std::int32_t word : {kMaxHp, kExp, kSpoils, kAttack, kDefence, kMagicAttack,
-                                  kMagicDefence, kSpeed, kHit, kEvasion, kWait}) {
-    SetStatsWord(record, word, value);
-  }
-  // The chant rate and the unit kind are not scaled.
-  SetStatsWord(record, 28, 80);
-  SetStatsWord(record, 34, 1);
-  return record;
+  return ReadUnitRecord(
+      qrvtools::WriteEnemyKindRecord(ScalingSpec<qrvtools::EnemyKindSpec>(value)));
+}
+
+CharacterStats SpiritRecord(std::uint16_t value, std::uint16_t grade) {
+  auto spec = ScalingSpec<qrvtools::SpiritSpec>(value);
+  spec.level = grade;
+  return ReadUnitRecord(qrvtools::WriteSpiritRecord(spec));
 }
 
 // The stat curve of the party, for values that fit 16 bits.
@@ -36,26 +52,27 @@ std::uint16_t Curve(std::uint16_t r, int b, int m, int level) {
 TEST(UnitScaling, EnemiesFollowThePartysCurveAtEveryLevel) {
   const struct {
     std::int32_t word, b, m;
-  } rows[] = {{kExp, 3, 105},      {kSpoils, 7, 75},        {kAttack, 28, 264},
-              {kDefence, 12, 125}, {kMagicAttack, 14, 220}, {kMagicDefence, 11, 90},
-              {kSpeed, 16, 36},    {kHit, 50, 100},         {kEvasion, 5, 15},
-              {kWait, 140, 140}};
+  } rows[] = {{S::kExpWord, 3, 105},          {S::kSpoilsWord, 7, 75},
+              {S::kAttackWord, 28, 264},      {S::kDefenceWord, 12, 125},
+              {S::kMagicAttackWord, 14, 220}, {S::kMagicDefenceWord, 11, 90},
+              {S::kSpeedWord, 16, 36},        {S::kHitWord, 50, 100},
+              {S::kEvasionWord, 5, 15},       {S::kWaitWord, 140, 140}};
   const CharacterStats record = ScalingRecord(200);
   for (const int level : {1, 10, 40, 50}) {
     CharacterStats stats;
     ScaleEnemyStats(stats, record, level);
-    EXPECT_EQ(StatsWord(stats, kLevel), level);
+    EXPECT_EQ(stats.Word(S::kLevelWord), level);
     for (const auto& row : rows) {
-      EXPECT_EQ(StatsWord(stats, row.word), Curve(200, row.b, row.m, level))
+      EXPECT_EQ(stats.Word(row.word), Curve(200, row.b, row.m, level))
           << "level " << level << " word " << row.word;
     }
     const std::uint16_t hp = RoundEnemyHp(Curve(200, 58, 440, level));
-    EXPECT_EQ(StatsWord(stats, kMaxHp), hp) << level;
-    EXPECT_EQ(StatsWord(stats, kHp), hp) << level;
-    EXPECT_EQ(StatsWord(stats, kMaxMp), 999);
-    EXPECT_EQ(StatsWord(stats, kMp), 999);
-    EXPECT_EQ(StatsWord(stats, 28), 80);
-    EXPECT_EQ(StatsWord(stats, 34), 1);
+    EXPECT_EQ(stats.Word(S::kMaxHpWord), hp) << level;
+    EXPECT_EQ(stats.Word(S::kHpWord), hp) << level;
+    EXPECT_EQ(stats.Word(S::kMaxMpWord), 999);
+    EXPECT_EQ(stats.Word(S::kMpWord), 999);
+    EXPECT_EQ(stats.Word(S::kChantRateWord), 80);
+    EXPECT_EQ(stats.Word(S::kUnitKindWord), 1);
   }
 }
 
@@ -64,16 +81,16 @@ TEST(UnitScaling, LargeEnemyValuesStopAtTheTopInsteadOfWrapping) {
   // speed stay below the top.
   CharacterStats stats;
   ScaleEnemyStats(stats, ScalingRecord(20000), 50);
-  EXPECT_EQ(StatsWord(stats, kMaxHp), 65500);
-  EXPECT_EQ(StatsWord(stats, kHp), 65500);
-  EXPECT_EQ(StatsWord(stats, kExp), 23550);
-  EXPECT_EQ(StatsWord(stats, kWait), 28000);
-  EXPECT_EQ(StatsWord(stats, kAttack), 58700);
-  EXPECT_EQ(StatsWord(stats, kSpeed), 7700);
+  EXPECT_EQ(stats.Word(S::kMaxHpWord), 65500);
+  EXPECT_EQ(stats.Word(S::kHpWord), 65500);
+  EXPECT_EQ(stats.Word(S::kExpWord), 23550);
+  EXPECT_EQ(stats.Word(S::kWaitWord), 28000);
+  EXPECT_EQ(stats.Word(S::kAttackWord), 58700);
+  EXPECT_EQ(stats.Word(S::kSpeedWord), 7700);
   // Only the level's low 16 bits count.
   CharacterStats wrapped;
   ScaleEnemyStats(wrapped, ScalingRecord(200), 0x10000 + 10);
-  EXPECT_EQ(StatsWord(wrapped, kLevel), 10);
+  EXPECT_EQ(wrapped.Word(S::kLevelWord), 10);
 }
 
 TEST(UnitScaling, EnemyHpIsRoundedByItsSize) {
@@ -101,22 +118,21 @@ TEST(UnitScaling, SpiritsTakeTheirLevelFromGradeAndOwner) {
 }
 
 TEST(UnitScaling, ASpiritScalesToItsLevelAndItsSpeedToTheOwners) {
-  CharacterStats record = ScalingRecord(300);
-  SetStatsWord(record, kLevel, 4);
+  const CharacterStats record = SpiritRecord(300, 4);
   CharacterStats stats;
   ScaleSpiritStats(stats, record, 10);
-  EXPECT_EQ(StatsWord(stats, kLevel), 18);
-  EXPECT_EQ(StatsWord(stats, kMaxHp), Curve(300, 39, 320, 18));
-  EXPECT_EQ(StatsWord(stats, kHp), Curve(300, 39, 320, 18));
-  EXPECT_EQ(StatsWord(stats, kAttack), Curve(300, 26, 230, 18));
-  EXPECT_EQ(StatsWord(stats, kWait), Curve(300, 110, 110, 18));
-  EXPECT_EQ(StatsWord(stats, kSpeed), Curve(300, 20, 42, 10));
+  EXPECT_EQ(stats.Word(S::kLevelWord), 18);
+  EXPECT_EQ(stats.Word(S::kMaxHpWord), Curve(300, 39, 320, 18));
+  EXPECT_EQ(stats.Word(S::kHpWord), Curve(300, 39, 320, 18));
+  EXPECT_EQ(stats.Word(S::kAttackWord), Curve(300, 26, 230, 18));
+  EXPECT_EQ(stats.Word(S::kWaitWord), Curve(300, 110, 110, 18));
+  EXPECT_EQ(stats.Word(S::kSpeedWord), Curve(300, 20, 42, 10));
   EXPECT_NE(Curve(300, 20, 42, 10), Curve(300, 20, 42, 18));
-  EXPECT_EQ(StatsWord(stats, kMaxMp), 999);
-  EXPECT_EQ(StatsWord(stats, kMp), 999);
-  EXPECT_EQ(StatsWord(stats, kExp), 0);
-  EXPECT_EQ(StatsWord(stats, kSpoils), 0);
-  EXPECT_EQ(StatsWord(stats, 28), 80);
+  EXPECT_EQ(stats.Word(S::kMaxMpWord), 999);
+  EXPECT_EQ(stats.Word(S::kMpWord), 999);
+  EXPECT_EQ(stats.Word(S::kExpWord), 0);
+  EXPECT_EQ(stats.Word(S::kSpoilsWord), 0);
+  EXPECT_EQ(stats.Word(S::kChantRateWord), 80);
 }
 
 TEST(UnitScaling, SetStatsScalesByKindAndKeepsTheBaseCopy) {
@@ -132,7 +148,7 @@ TEST(UnitScaling, SetStatsScalesByKindAndKeepsTheBaseCopy) {
     EXPECT_EQ(unit->MaxMp(), 999);
   }
   EXPECT_EQ(enemy.MaxHp(), RoundEnemyHp(Curve(200, 58, 440, 40)));
-  EXPECT_EQ(spirit.Hp(), Curve(200, 39, 320, SpiritLevel(0, 40)));
+  EXPECT_EQ(spirit.Hp(), Curve(200, 39, 320, SpiritLevel(record.Word(S::kLevelWord), 40)));
 }
 
 }  // namespace

@@ -254,6 +254,34 @@ TEST_F(ActorTest, SwappedTablesAreUsedAndTheOldOnesReturned) {
   EXPECT_EQ(game_.actors[0], &State().Actor[0]);
 }
 
+TEST_F(ActorTest, ALargerTableIsWalkedToItsOwnSize) {
+  // A battle's table holds more than the state's 128 records; its last entries are updated,
+  // listed and sorted like the first, and the state's own table is bounded again afterwards.
+  constexpr std::int32_t kSize = 200;
+  Actor far{};
+  game_.InitActor(far, 3, 3, 0, 0, 0, 0);
+  far.Priority = 7;
+  far.PtnNo = 9;
+  far.DispPtnNo = 0;
+  std::vector<Actor*> table(kSize, nullptr);
+  std::vector<Actor*> list(kSize, nullptr);
+  table[150] = &far;
+  Actor** const oldTable = game_.SwapActorTable(table.data(), kSize);
+  Actor** const oldList = game_.SwapDrawList(list.data());
+  game_.actorCount = kSize;
+  State().ActorCount = kSize;
+  game_.UpdateActors();
+  EXPECT_EQ(far.DispPtnNo, 9);
+  game_.BuildDrawList();
+  EXPECT_EQ(list[150], &far);
+  EXPECT_EQ(game_.TableCount(kSize + 50), kSize);
+  game_.SwapActorTable(oldTable);
+  game_.SwapDrawList(oldList);
+  EXPECT_EQ(game_.TableCount(kSize), kMaxActors);
+  game_.actorCount = 1;
+  State().ActorCount = 1;
+}
+
 // ---- Per-frame update -------------------------------------------------------------------------
 
 struct StepCase {
