@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/quiet_stderr.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/archive_format.h"
@@ -58,18 +59,8 @@ class DataFolderFixture {
 
 }  // namespace
 
-// Every data error writes a line to stderr; the fuzzer's own output and sanitizer reports
-// still reach the original stderr. The lines are thrown away, so they are buffered: a system
-// call for each would cost more than the read that failed.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
-  static std::vector<char*> args;
-  static char quiet[] = "-close_fd_mask=2";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, quiet);
-  args.push_back(nullptr);
-  *argc += 1;
-  *argv = args.data();
+  QuietStderr(argc, argv);
   return 0;
 }
 

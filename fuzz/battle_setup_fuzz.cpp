@@ -22,6 +22,8 @@
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
+#include "fuzz/alternate_return.h"
+#include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -127,30 +129,6 @@ std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::u
   const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
   screen->hWnd = window;
   return result;
-}
-
-constexpr int kDikReturn = 0x1C;
-int keyboardPolls = 0;
-
-// Return goes down on every other poll, so that a message waiting for a key ends.
-InputDriver AlternateReturn() {
-  InputDriver table;
-  table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
-    std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
-    if ((++keyboardPolls & 1) != 0) keys[kDikReturn] = 0x80;
-    return true;
-  };
-  table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
-    *out = DIMOUSESTATE{};
-    return true;
-  };
-  table.GetStick = [](InputDevices*, DIJOYSTATE* out) {
-    *out = DIJOYSTATE{};
-    return true;
-  };
-  table.Acquire = [](InputDevices*) -> std::int32_t { return 0; };
-  table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
-  return table;
 }
 
 // A record as a packed chain of literal runs, so that no input is packed (the packer's tables
@@ -316,16 +294,8 @@ struct Sandbox {
 
 }  // namespace
 
-// Data errors write a line to stderr each; the lines are thrown away, buffered.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
-  static std::vector<char*> args;
-  static char quiet[] = "-close_fd_mask=2";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, quiet);
-  args.push_back(nullptr);
-  *argc += 1;
-  *argv = args.data();
+  QuietStderr(argc, argv);
   return 0;
 }
 

@@ -30,6 +30,7 @@
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
+#include "fuzz/alternate_return.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
@@ -152,29 +153,6 @@ void OpenSandboxScreen() {
   for (int n = 0; n < 4; ++n) {
     ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
   }
-}
-
-constexpr int kDikReturn = 0x1C;
-int keyboardPolls = 0;
-
-InputDriver AlternateReturn() {
-  InputDriver table;
-  table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
-    std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
-    if ((++keyboardPolls & 1) != 0) keys[kDikReturn] = 0x80;
-    return true;
-  };
-  table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
-    *out = DIMOUSESTATE{};
-    return true;
-  };
-  table.GetStick = [](InputDevices*, DIJOYSTATE* out) {
-    *out = DIJOYSTATE{};
-    return true;
-  };
-  table.Acquire = [](InputDevices*) -> std::int32_t { return 0; };
-  table.Unacquire = [](InputDevices*) -> std::int32_t { return 0; };
-  return table;
 }
 
 // The fake clock, with a bound on the game time one input may take: past it the next sleep or
