@@ -23,6 +23,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
+#include "fuzz/input_clock.h"
 #include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
@@ -89,29 +90,6 @@ constexpr char kMapSource[] =
     "rect 0 0 128 100 2#1^4\n"
     "rect 1 1 48 32 1^1\n"
     "rect 30 20 4 2 1^2\n";
-
-// Thrown by the clock when an input has used its game time, and by the present past its frames.
-struct GameTimeOver {};
-
-class InputClock final : public host::FakeClock {
- public:
-  static constexpr std::uint32_t kGameTimePerInputMs = 60000;
-  void StartInput() { start_ = NowMs(); }
-  void SleepMs(std::uint32_t ms) override {
-    FakeClock::SleepMs(ms);
-    Check();
-  }
-  void Yield() override {
-    FakeClock::Yield();
-    Check();
-  }
-
- private:
-  void Check() {
-    if (NowMs() - start_ > kGameTimePerInputMs) throw GameTimeOver{};
-  }
-  std::uint32_t start_ = 0;
-};
 
 std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
   return 0;
@@ -276,7 +254,7 @@ struct Sandbox {
     game->actorCount = fieldActorCount;
   }
 
-  InputClock clock;
+  InputClock clock{60000};
   host::ScopedClock clockScope{&clock};
   std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
   std::vector<std::uint8_t> bytes[kArchiveCount];

@@ -31,6 +31,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
+#include "fuzz/input_clock.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
@@ -106,10 +107,6 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
   return 0;
 }
 
-// Thrown by the clock when an input has used its game time, and by the present when it has
-// shown its frames.
-struct GameTimeOver {};
-
 decltype(ScreenTable.Flip) screenFlip = nullptr;
 
 // Frames one input may present: one slide transition (33 steps and the last frame) or two
@@ -154,31 +151,6 @@ void OpenSandboxScreen() {
     ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
   }
 }
-
-// The fake clock, with a bound on the game time one input may take: past it the next sleep or
-// yield ends the input, as the game thread ends from deep inside when the player quits. Commands
-// may present frames for minutes of game time (a flash of 16,383 frames, transitions behind a
-// jump) as their operands say; a real game shows them, but they would hold the fuzzer.
-class InputClock final : public host::FakeClock {
- public:
-  static constexpr std::uint32_t kGameTimePerInputMs = 10000;
-
-  void StartInput() { start_ = NowMs(); }
-  void SleepMs(std::uint32_t ms) override {
-    FakeClock::SleepMs(ms);
-    Check();
-  }
-  void Yield() override {
-    FakeClock::Yield();
-    Check();
-  }
-
- private:
-  void Check() {
-    if (NowMs() - start_ > kGameTimePerInputMs) throw GameTimeOver{};
-  }
-  std::uint32_t start_ = 0;
-};
 
 std::int32_t battleOutcome = 0;
 std::int32_t AnswerBattle(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -256,7 +228,7 @@ struct Sandbox {
     Require(LoadArchiveTables());
   }
 
-  InputClock clock;
+  InputClock clock{10000};
   host::ScopedClock clockScope{&clock};
   qrvtest::TempFolder folder;
   std::vector<std::uint8_t> prefix;

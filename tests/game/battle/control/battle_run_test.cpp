@@ -543,42 +543,22 @@ INSTANTIATE_TEST_SUITE_P(Facings, BattleRunFormationTest,
                            return "Facing" + std::to_string(info.param.facing);
                          });
 
-TEST_F(BattleRunTest, AMemberWithAnEntryValueDoesNotWalkAndAFieldActorBlocksACell) {
-  BattleFixtureOptions options;
-  options.leaderDirection = 2;
-  options.party = {{0, 7, 0}, {1, 4, 0}};
+TEST_F(BattleRunFormationTest, AMemberWithAnEntryValueDoesNotWalk) {
+  BattleFixtureOptions options = TwoMembers(2);
   options.command.params[1] = 0;
   BattleFixture entering(options);
-  entering.Load();
-  BattleTesting.maxTurnFrames = 1;
-  std::int32_t at[2] = {-1, -1};
-  WatchTurnFrames([&](int frame) {
-    if (frame != 0) return;
-    at[0] = CurrentBattle->units[1]->actor.actor.X;
-    at[1] = CurrentBattle->units[1]->actor.actor.Y;
-  });
-  entering.Run();
-  EXPECT_EQ(at[0], 20);
-  EXPECT_EQ(at[1], 16);
+  const Placed placed = RunAndPlace(entering);
+  EXPECT_EQ(placed.x[1], 20);
+  EXPECT_EQ(placed.y[1], 16);
 }
 
-TEST_F(BattleRunTest, AFieldActorOnAFormationCellSendsTheMemberElsewhere) {
-  BattleFixtureOptions options;
-  options.leaderDirection = 2;
-  options.party = {{0, 7, 0}, {1, 4, 0}};
+TEST_F(BattleRunFormationTest, AFieldActorOnAFormationCellSendsTheMemberElsewhere) {
+  BattleFixtureOptions options = TwoMembers(2);
   options.fieldActors = {{20, 15, 2, 0}};
   BattleFixture fixture(options);
-  fixture.Load();
-  BattleTesting.maxTurnFrames = 1;
-  std::int32_t at[2] = {-1, -1};
-  WatchTurnFrames([&](int frame) {
-    if (frame != 0) return;
-    at[0] = CurrentBattle->units[1]->actor.actor.X;
-    at[1] = CurrentBattle->units[1]->actor.actor.Y;
-  });
-  fixture.Run();
-  EXPECT_FALSE(at[0] == 20 && at[1] == 15) << "the member stands on the field actor";
-  EXPECT_NE(at[0], -1);
+  const Placed placed = RunAndPlace(fixture);
+  EXPECT_FALSE(placed.x[1] == 20 && placed.y[1] == 15) << "the member stands on the field actor";
+  EXPECT_NE(placed.x[1], -1);
 }
 
 // ---- Entrances of a zone battle ----------------------------------------------------------------
