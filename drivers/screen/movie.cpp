@@ -1,4 +1,4 @@
-// Movie playback: the host's decoder converts each picture into the movie's frame surface,
+// Movie playback: the host's movie player converts each picture into the movie's frame surface,
 // which is copied centred into the back surface; the sound goes through the host's mixer.
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "drivers/screen/movie_record.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/shared/surface_store.h"
-#include "host/movie/movie_decoder.h"
+#include "host/movie_player.h"
 #include "host/paths.h"
 #include "host/volume_law.h"
 
@@ -55,7 +55,7 @@ MovieRecord* CreateMovie(ScreenRecord* screen, const char* path, bool) {
   if (screen == nullptr || path == nullptr) return nullptr;
   auto* movie = new (std::nothrow) MovieRecord{};
   if (movie == nullptr) return nullptr;
-  movie->decoder = new (std::nothrow) host::MovieDecoder;
+  movie->decoder = host::NewMoviePlayer().release();
   if (movie->decoder == nullptr ||
       !movie->decoder->Open(host::GamePathToNative(path), MovieFormat<Layout>())) {
     ReleaseMovie<Layout>(movie);

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "host/audio_core.h"
 #include "host/audio_output.h"
@@ -527,3 +528,8 @@ std::int32_t MovieDecoder::Level() const { return impl_ ? impl_->level : 0; }
 std::uint64_t MovieDecoder::ConvertedPictures() const { return impl_ ? impl_->converted : 0; }
 
 }  // namespace host
+
+// The factory host::NewMoviePlayer finds by name after loading this library.
+extern "C" QRV_HOST_API host::MoviePlayer* QrvNewMoviePlayer() {
+  return new (std::nothrow) host::MovieDecoder;
+}

@@ -6,24 +6,85 @@
 #include <cstring>
 
 #include "game/core/base/constants.h"
+#include "host/memory_block.h"
 #include "host/message_box.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QRV_ARENA_LEAK_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRV_ARENA_LEAK_ROOTS 1
+#endif
+#endif
+#ifdef QRV_ARENA_LEAK_ROOTS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 
-alignas(16) unsigned char arenaBlock[kArenaSize];
-unsigned char* arenaBottom = arenaBlock;
-unsigned char* arenaTop = arenaBlock + kArenaSize;
+// Bottom and top are null until the arena is first used; then they start at the block's ends.
+unsigned char* arenaBottom = nullptr;
+unsigned char* arenaTop = nullptr;
 
 void DefaultFatalHandler(const char* call, std::size_t request, std::size_t freeBytes);
 ArenaFatalHandler fatalHandler = DefaultFatalHandler;
 
+#ifdef QRV_ARENA_LEAK_ROOTS
+// The leak checker looks for pointers in static data, the heap and the stacks, not in mapped
+// memory: at exit it is given the parts of the block in use, where game objects keep pointers
+// to what they own. (It runs after this, having installed its own exit handler first.)
+unsigned char* Block();
+
+void HandUsedPartsToLeakChecker() {
+  if (arenaTop == nullptr) return;
+  unsigned char* const block = Block();
+  if (arenaBottom > block) {
+    __lsan_register_root_region(block, static_cast<std::size_t>(arenaBottom - block));
+  }
+  if (arenaTop < block + kArenaSize) {
+    __lsan_register_root_region(arenaTop, static_cast<std::size_t>(block + kArenaSize - arenaTop));
+  }
+}
+#endif
+
+// The block is mapped on first use rather than being a static array: pages never written cost
+// nothing either way, but a leak checker scans every static array at exit, and 24 MB of it in
+// every test process cost more than most tests did.
+unsigned char* MapBlock() {
+  void* const block = host::MapZeroedBlock(kArenaSize);
+  if (block == nullptr) {
+    fatalHandler("ArenaInit", kArenaSize, 0);
+    std::abort();
+  }
+  return static_cast<unsigned char*>(block);
+}
+
+unsigned char* Block() {
+  static unsigned char* const block = [] {
+    unsigned char* const mapped = MapBlock();
+#ifdef QRV_ARENA_LEAK_ROOTS
+    std::atexit(HandUsedPartsToLeakChecker);
+#endif
+    return mapped;
+  }();
+  return block;
+}
+
+// The arena needs no ArenaInit before its first use.
+void Ready() {
+  if (arenaTop == nullptr) {
+    arenaBottom = Block();
+    arenaTop = Block() + kArenaSize;
+  }
+}
+
 std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-std::uintptr_t BlockStart() { return Address(arenaBlock); }
-std::uintptr_t BlockEnd() { return Address(arenaBlock + kArenaSize); }
+std::uintptr_t BlockStart() { return Address(Block()); }
+std::uintptr_t BlockEnd() { return Address(Block() + kArenaSize); }
 
 bool IsAddressRequest(const char* call) {
   return std::strcmp(call, "ArenaRelease") == 0 || std::strcmp(call, "ArenaFreeTemp") == 0;
@@ -61,11 +122,12 @@ void DefaultFatalHandler(const char* call, std::size_t request, std::size_t free
 }  // namespace
 
 void ArenaInit() {
-  arenaBottom = arenaBlock;
-  arenaTop = arenaBlock + kArenaSize;
+  arenaBottom = Block();
+  arenaTop = Block() + kArenaSize;
 }
 
 void* ArenaAlloc(std::size_t n) {
+  Ready();
   // Compared before rounding so that a huge n cannot wrap.
   if (n > ArenaFreeBytes() || RoundUp8(n) > ArenaFreeBytes()) Fatal("ArenaAlloc", n);
   void* result = arenaBottom;
@@ -74,17 +136,19 @@ void* ArenaAlloc(std::size_t n) {
 }
 
 void ArenaRelease(const void* mark) {
+  Ready();
   if (mark == nullptr) {
-    arenaBottom = arenaBlock;
+    arenaBottom = Block();
     return;
   }
   // The top is a multiple of 8, so a mark at or below it still is after rounding.
   const std::uintptr_t address = Address(mark);
   if (address < BlockStart() || address > Address(arenaTop)) Fatal("ArenaRelease", address);
-  arenaBottom = arenaBlock + RoundUp8(address - BlockStart());
+  arenaBottom = Block() + RoundUp8(address - BlockStart());
 }
 
 void* ArenaAllocTemp(std::size_t n) {
+  Ready();
   const std::size_t freeBytes = ArenaFreeBytes();
   if (n > freeBytes || RoundUp8(n) + kHeaderSize > freeBytes) Fatal("ArenaAllocTemp", n);
   const auto size = static_cast<std::uint32_t>(RoundUp8(n) + kHeaderSize);
@@ -94,6 +158,7 @@ void* ArenaAllocTemp(std::size_t n) {
 }
 
 void ArenaFreeTemp(void* p) {
+  Ready();
   // Only a live block qualifies: its header lies at or above the top, inside the block, on a
   // multiple of 8, and its size ends inside the block. Anything else would move the top over
   // live data.
@@ -101,7 +166,7 @@ void ArenaFreeTemp(void* p) {
   if (address < Address(arenaTop) + kHeaderSize || address > BlockEnd() || address % 8 != 0) {
     Fatal("ArenaFreeTemp", address);
   }
-  unsigned char* header = arenaBlock + (address - kHeaderSize - BlockStart());
+  unsigned char* header = Block() + (address - kHeaderSize - BlockStart());
   std::uint32_t size;
   std::memcpy(&size, header, sizeof size);
   if (size < kHeaderSize || size % 8 != 0 || size > BlockEnd() - Address(header)) {
@@ -110,11 +175,20 @@ void ArenaFreeTemp(void* p) {
   arenaTop = header + size;
 }
 
-void* ArenaBottom() { return arenaBottom; }
+void* ArenaBottom() {
+  Ready();
+  return arenaBottom;
+}
 
-void* ArenaTop() { return arenaTop; }
+void* ArenaTop() {
+  Ready();
+  return arenaTop;
+}
 
-std::size_t ArenaFreeBytes() { return static_cast<std::size_t>(arenaTop - arenaBottom); }
+std::size_t ArenaFreeBytes() {
+  Ready();
+  return static_cast<std::size_t>(arenaTop - arenaBottom);
+}
 
 ArenaFatalHandler SetArenaFatalHandler(ArenaFatalHandler handler) {
   const ArenaFatalHandler previous = fatalHandler;

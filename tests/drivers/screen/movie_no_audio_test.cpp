@@ -9,7 +9,7 @@
 #include "drivers/screen/movie_record.h"
 #include "host/audio_output.h"
 #include "host/clock.h"
-#include "host/movie/movie_decoder.h"
+#include "tests/drivers/screen/movie_decoder_of.h"
 #include "tests/drivers/screen/screen_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/media_writers/avi_writer.h"
@@ -46,7 +46,7 @@ TYPED_TEST(ScreenMovieNoAudio, PicturesPlayOnTheHostClockWithoutSound) {
   int pictures = 0;
   while (d.RenderMovie(movie) && pictures < 50) ++pictures;
   EXPECT_EQ(pictures, 5);
-  EXPECT_EQ(movie->decoder->ConvertedPictures(), 5u);
+  EXPECT_EQ(screentest::DecoderOf(movie).ConvertedPictures(), 5u);
   EXPECT_GE(clock.NowMs(), 50u + 333u);
   d.ReleaseMovie(movie);
   EXPECT_EQ(host::AudioOutput::UseCount(), 0);

@@ -15,7 +15,7 @@
 #include "host/audio_core.h"
 #include "host/audio_output.h"
 #include "host/clock.h"
-#include "host/movie/movie_decoder.h"
+#include "tests/drivers/screen/movie_decoder_of.h"
 #include "tests/drivers/screen/screen_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/media_writers/avi_writer.h"
@@ -119,13 +119,13 @@ TYPED_TEST(ScreenMovies, PicturesComeOnePerCallCentredThenTheLastStays) {
     EXPECT_LE(this->clock_.NowMs() - before, 67u) << k;
     EXPECT_EQ(this->Area(160, 120, 320, 240), this->Expected(k, 320, 240)) << k;
   }
-  EXPECT_EQ(this->movie_->decoder->ConvertedPictures(), 5u);
+  EXPECT_EQ(screentest::DecoderOf(this->movie_).ConvertedPictures(), 5u);
   for (int call = 0; call < 3; ++call) {
     this->FillBack(9);
     EXPECT_FALSE(d.RenderMovie(this->movie_)) << call;
     EXPECT_EQ(this->Area(160, 120, 320, 240), this->Expected(4, 320, 240)) << call;
   }
-  EXPECT_EQ(this->movie_->decoder->ConvertedPictures(), 5u);
+  EXPECT_EQ(screentest::DecoderOf(this->movie_).ConvertedPictures(), 5u);
   // Nothing outside the picture was touched.
   this->FillBack(3);
   d.RenderMovie(this->movie_);
@@ -185,7 +185,7 @@ TYPED_TEST(ScreenMovies, LatePicturesAreDroppedUnconverted) {
   this->clock_.Advance(200);  // three periods of 1/15 s
   EXPECT_TRUE(d.RenderMovie(this->movie_));
   EXPECT_EQ(this->Area(312, 232, 16, 16), this->Expected(3, 16, 16));
-  EXPECT_EQ(this->movie_->decoder->ConvertedPictures(), 2u);
+  EXPECT_EQ(screentest::DecoderOf(this->movie_).ConvertedPictures(), 2u);
 }
 
 TYPED_TEST(ScreenMovies, SoundIsMixedExactlyAndPicturesFollowIt) {
@@ -231,7 +231,7 @@ TYPED_TEST(ScreenMovies, VolumeSetsTheLevelOfTheMix) {
   } cases[] = {{0, -10000}, {32768, -602}, {65536, 0}, {0xFFFFFFFF, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(d.SetVolumeMovie(this->movie_, c.volume), kScreenOk);
-    EXPECT_EQ(this->movie_->decoder->Level(), c.level);
+    EXPECT_EQ(screentest::DecoderOf(this->movie_).Level(), c.level);
     const std::int32_t gain = host::GainFromLevel(c.level);
     const auto expected = static_cast<std::int16_t>((std::int64_t{20000} * gain) >> 16);
     EXPECT_EQ(Render(10), std::vector<std::int16_t>(20, expected)) << c.volume;
@@ -388,7 +388,7 @@ TYPED_TEST(ScreenMovies, CompressedPicturesDecodeCloseToTheirColours) {
     const std::array<int, 3> got = channels(pixel);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 8) << k << " channel " << c;
   }
-  EXPECT_EQ(this->movie_->decoder->ConvertedPictures(), 5u);
+  EXPECT_EQ(screentest::DecoderOf(this->movie_).ConvertedPictures(), 5u);
 }
 
 TYPED_TEST(ScreenMovies, PicturesThatDoNotFitAreNotCopied) {
