@@ -68,12 +68,15 @@ function(qrv_test_code target)
   endforeach()
 endfunction()
 
+# The sample entries, drawn once by the build (tools/sample_data) for every test program.
+set(QRV_SAMPLE_ENTRIES_FILE ${CMAKE_BINARY_DIR}/tests/sample-entries.bin)
 set(QRV_TEST_ENVIRONMENT
     SDL_VIDEODRIVER=dummy
     SDL_AUDIODRIVER=dummy
     XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/xdg-config
     # The tools keep the archive entries they packed here, for the next test program.
-    QRV_PACK_CACHE=${CMAKE_BINARY_DIR}/tests/pack-cache)
+    QRV_PACK_CACHE=${CMAKE_BINARY_DIR}/tests/pack-cache
+    QRV_SAMPLE_ENTRIES=${QRV_SAMPLE_ENTRIES_FILE})
 if(QRV_SANITIZE)
   list(APPEND QRV_TEST_ENVIRONMENT
        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
@@ -108,6 +111,9 @@ function(qrv_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   qrv_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(TARGET sample_entries_file)
+    add_dependencies(${name} sample_entries_file)
+  endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
   _qrv_merge_environment(env ${ARG_ENVIRONMENT})

@@ -15,6 +15,7 @@
 #include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
 #include "host/registry.h"
+#include "tools/archive/entries_file.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -121,8 +122,6 @@ std::vector<std::uint8_t> SampleWorldPicture() {
   return BuildImage(image);
 }
 
-namespace {
-
 std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   std::map<FileId, ArchiveEntry> entries;
   for (std::uint32_t archive = 0; archive < 8; ++archive) {
@@ -171,11 +170,16 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   return entries;
 }
 
-}  // namespace
-
 std::map<FileId, ArchiveEntry> SampleEntries() {
-  // Drawing the pictures costs more than copying them; most tests write the sample data.
-  static const std::map<FileId, ArchiveEntry> entries = BuildSampleEntries();
+  // Drawing the pictures costs more than copying them, and most tests write the sample data:
+  // a process draws them once, and a test program reads the file the build wrote them to.
+  static const std::map<FileId, ArchiveEntry> entries = [] {
+    const char* file = std::getenv("QRV_SAMPLE_ENTRIES");
+    if (file != nullptr && *file != '\0') {
+      if (auto read = ReadEntriesFile(file)) return std::move(*read);
+    }
+    return BuildSampleEntries();
+  }();
   return entries;
 }
 

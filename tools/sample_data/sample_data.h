@@ -28,7 +28,11 @@ std::vector<ChipFields> SampleGlyphColourChips();
 // (4100, 4096: 640x480); the window and camp pictures, the menu chips and the portraits of
 // characters 1..13; the seven data tables of the sample set; every other archive with at least
 // one empty entry.
+// A test program reads them from the file QRV_SAMPLE_ENTRIES names (the build writes it with
+// sample-entries) when that file reads whole; otherwise they are drawn once per process.
 std::map<FileId, ArchiveEntry> SampleEntries();
+// The same entries, drawn.
+std::map<FileId, ArchiveEntry> BuildSampleEntries();
 
 // The world map's picture (768 x 768: sea, a coast and three town dots) and its 8 marker chips.
 inline constexpr FileId kSampleWorldPictureFile = 0x1006;

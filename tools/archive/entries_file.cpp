@@ -1,0 +1,121 @@
+#include "tools/archive/entries_file.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrvtools {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'R', 'V', 'E', 'N', 'T', 'R', '1'};
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Reads little-endian fields from the front of the file's bytes; any read past the end fails.
+class Reader {
+ public:
+  explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+  bool U64(std::uint64_t& value) {
+    if (bytes_.size() - at_ < 8) return false;
+    value = 0;
+    for (int i = 0; i < 8; ++i) value |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
+    at_ += 8;
+    return true;
+  }
+  bool U32(std::uint32_t& value) {
+    std::uint64_t wide = 0;
+    if (bytes_.size() - at_ < 4) return false;
+    for (int i = 0; i < 4; ++i) wide |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
+    at_ += 4;
+    value = static_cast<std::uint32_t>(wide);
+    return true;
+  }
+  bool Bytes(std::uint64_t size, std::vector<std::uint8_t>& out) {
+    if (bytes_.size() - at_ < size) return false;
+    out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
+               bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + size));
+    at_ += size;
+    return true;
+  }
+  bool Magic() {
+    if (bytes_.size() < sizeof kMagic || std::memcmp(bytes_.data(), kMagic, sizeof kMagic) != 0) {
+      return false;
+    }
+    at_ = sizeof kMagic;
+    return true;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void WriteEntriesFile(const std::filesystem::path& path,
+                      const std::map<FileId, ArchiveEntry>& entries) {
+  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+  PutU32(out, static_cast<std::uint32_t>(entries.size()));
+  for (const auto& [id, entry] : entries) {
+    PutU32(out, id);
+    PutU32(out, static_cast<std::uint32_t>(entry.kind));
+    PutU32(out, static_cast<std::uint32_t>(entry.options.method));
+    PutU64(out, entry.options.bodyLimit);
+    PutU64(out, entry.data.size());
+    out.insert(out.end(), entry.data.begin(), entry.data.end());
+  }
+  std::filesystem::path temporary = path;
+  temporary += ".part";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!file) throw std::runtime_error("cannot write " + temporary.string());
+  }
+  std::filesystem::rename(temporary, path);
+}
+
+std::optional<std::map<FileId, ArchiveEntry>> ReadEntriesFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  Reader reader(bytes);
+  std::uint32_t count = 0;
+  if (!reader.Magic() || !reader.U32(count)) return std::nullopt;
+  std::map<FileId, ArchiveEntry> entries;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t id = 0, kind = 0, method = 0;
+    std::uint64_t bodyLimit = 0, size = 0;
+    ArchiveEntry entry;
+    if (!reader.U32(id) || !reader.U32(kind) || !reader.U32(method) || !reader.U64(bodyLimit) ||
+        !reader.U64(size) || !reader.Bytes(size, entry.data)) {
+      return std::nullopt;
+    }
+    if (kind > static_cast<std::uint32_t>(ArchiveEntry::Kind::kPacked) ||
+        method > static_cast<std::uint32_t>(PackMethod::kAlternating)) {
+      return std::nullopt;
+    }
+    entry.kind = static_cast<ArchiveEntry::Kind>(kind);
+    entry.options.method = static_cast<PackMethod>(method);
+    entry.options.bodyLimit = static_cast<std::size_t>(bodyLimit);
+    entries[id] = std::move(entry);
+  }
+  if (!reader.AtEnd()) return std::nullopt;
+  return entries;
+}
+
+}  // namespace qrvtools
