@@ -13,6 +13,7 @@
 // game (see fuzz/effect_sandbox.h) and read by a metaball effect as the scene starts: the rows
 // hold what the entry has and zeros after it, never more than their capacity; then the glow
 // block rises, holds and fades over frames of the sorted tile map, whose canaries stay untouched.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,8 +170,14 @@ void PlayWeather(std::span<const std::uint8_t> body) {
   (void)keep;
 }
 
-void PlayMetaballGlow(std::span<const std::uint8_t> body) {
+void PlayMetaballGlow(std::span<const std::uint8_t> input) {
   static effect_sandbox::Sandbox sandbox;
+  constexpr std::size_t kRowBytes =
+      std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
+  // The effect reads no more than its rows hold: an entry longer than that by a row is read as
+  // any longer one is, and costs no more to pack and unpack.
+  const std::span<const std::uint8_t> body =
+      input.first(std::min(input.size(), kRowBytes + MetaballEffect::kGlowRowBytes));
   sandbox.ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
                              std::vector<std::uint8_t>(body.begin(), body.end()));
   Settings.EnableDirect3D = false;
@@ -182,8 +189,6 @@ void PlayMetaballGlow(std::span<const std::uint8_t> body) {
   auto* effect = static_cast<MetaballEffect*>(game.effects[0]);
   effect_sandbox::StartScene(game);
 
-  constexpr std::size_t kRowBytes =
-      std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
   for (std::size_t i = 0; i < kRowBytes; ++i) {
     Require(effect->GlowRows()[i] == (i < body.size() ? body[i] : 0));
   }
@@ -192,13 +197,15 @@ void PlayMetaballGlow(std::span<const std::uint8_t> body) {
     EffectMessageData message{};
     game.SendEffectMessage(id, message);
   };
-  // Phase 7: the glow rises over 30,720 units and holds in phase 8; 259 fades it in phase 9.
+  // Phase 7: the glow rises over 30,720 units (half way, then full) and holds in phase 8; 259
+  // fades it in phase 9. One frame of each level is enough: the rows are drawn the same way at
+  // every level.
   for (int i = 0; i < 7; ++i) send(260);
   Require(effect->Phase() == 7);
-  for (int i = 0; i < 5; ++i) effect_sandbox::Frame(game, 7'680);
+  for (const std::uint32_t step : {15'360u, 15'360u, 7'680u}) effect_sandbox::Frame(game, step);
   Require(effect->Glow() == 256);
   send(259);
-  for (int i = 0; i < 2; ++i) effect_sandbox::Frame(game, 10'240);
+  effect_sandbox::Frame(game, 10'240);
   effect_sandbox::EndInput();
 }
 
