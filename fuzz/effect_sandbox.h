@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -458,6 +459,16 @@ inline void StartScene(Game& game) {
   game.BuildDrawList();
   game.scene->redrawAll = 1;
   game.scene->ResetCaches();
+}
+
+// The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
+// field it never wrote (an untextured vertex's texture position) would see what the last input
+// left there: cleared at the start of each input, the input plays the same alone as after any
+// other.
+inline void ClearFreeArena() {
+  auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
+  auto* const top = static_cast<unsigned char*>(ArenaTop());
+  std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
 }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the

@@ -23,6 +23,7 @@
 #include "game/effects/base/effect_message.h"
 #include "game/effects/base/scene_effect.h"
 #include "game/effects/event_scene/event_scene_3d.h"
+#include "host/random.h"
 #include "tools/resource_writers/event_scene_fuzz_input.h"
 
 namespace {
@@ -69,6 +70,9 @@ void Frames(Game& game, const EventScene3D& scene, int frames, std::uint32_t ste
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static effect_sandbox::Sandbox sandbox;
+  // The sparks and the stars draw on the random numbers: each input starts them afresh, so that
+  // it plays the same alone as after any other.
+  host::SeedRandom(1);
   const qrvtools::EventSceneFuzzInput input = qrvtools::SplitEventSceneFuzzInput({data, size});
   std::map<FileId, std::vector<std::uint8_t>> files;
   for (std::size_t i = 0; i < input.files.size(); ++i) {
@@ -80,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Settings.EnableDirect3D = (input.flags & 1) != 0;
   const std::uint32_t kind = (input.flags >> 1) & 3;
   sandbox.NewScene(kind, POINT{256, 128});
+  effect_sandbox::ClearFreeArena();
   Game& game = *sandbox.game;
   // The leader, whom the arm reaches for, the meshes land on and the curtain rises behind.
   game.AddActor(ActorDescriptor{20, 12, 0, 0, 0, 0, 0, 0}, false);
