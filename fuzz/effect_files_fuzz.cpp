@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fuzz/effect_sandbox.h"
+#include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/core/base/data_error.h"
 #include "game/core/base/file_id.h"
@@ -41,6 +42,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxRate = 15'360;
+
+effect_sandbox::Sandbox* sandbox = nullptr;
 
 void PlayTileAnimation(std::span<const std::uint8_t> body) {
   const qrvtools::TileAnimationFuzzInput input = qrvtools::SplitTileAnimationFuzzInput(body);
@@ -171,19 +174,18 @@ void PlayWeather(std::span<const std::uint8_t> body) {
 }
 
 void PlayMetaballGlow(std::span<const std::uint8_t> input) {
-  static effect_sandbox::Sandbox sandbox;
   constexpr std::size_t kRowBytes =
       std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
   // The effect reads no more than its rows hold: an entry longer than that by a row is read as
   // any longer one is, and costs no more to pack and unpack.
   const std::span<const std::uint8_t> body =
       input.first(std::min(input.size(), kRowBytes + MetaballEffect::kGlowRowBytes));
-  sandbox.ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
-                             std::vector<std::uint8_t>(body.begin(), body.end()));
+  sandbox->ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
+                              std::vector<std::uint8_t>(body.begin(), body.end()));
   Settings.EnableDirect3D = false;
   // The view over the scene, so that the glow block's tiles are drawn.
-  sandbox.NewScene(1, POINT{512, 240});
-  Game& game = *sandbox.game;
+  sandbox->NewScene(1, POINT{512, 240});
+  Game& game = *sandbox->game;
   game.AddEffect(10, SceneEffectParams{});
   Require(game.effectCount == 1);
   auto* effect = static_cast<MetaballEffect*>(game.effects[0]);
@@ -210,6 +212,14 @@ void PlayMetaballGlow(std::span<const std::uint8_t> input) {
 }
 
 }  // namespace
+
+// The sandbox is built before the first input: building its archives takes seconds, which would
+// otherwise count toward that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  QuietStderr(argc, argv);
+  sandbox = new effect_sandbox::Sandbox;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const qrvtools::EffectFuzzInput input = qrvtools::SplitEffectFuzzInput({data, size});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/effect_sandbox.h"
+#include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/core/base/data_error.h"
 #include "game/core/data/settings.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr int kFramesAfterRestart = 4;
 constexpr std::int32_t kEventSceneType = 32;
 constexpr std::int32_t kStartMessage = 13;
+
+effect_sandbox::Sandbox* sandbox = nullptr;
 
 void Start(Game& game, std::int32_t sequence) {
   EffectMessageData message{};
@@ -68,8 +71,15 @@ void Frames(Game& game, const EventScene3D& scene, int frames, std::uint32_t ste
 
 }  // namespace
 
+// The sandbox is built before the first input: building its archives takes seconds, which would
+// otherwise count toward that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  QuietStderr(argc, argv);
+  sandbox = new effect_sandbox::Sandbox;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static effect_sandbox::Sandbox sandbox;
   // The sparks and the stars draw on the random numbers: each input starts them afresh, so that
   // it plays the same alone as after any other.
   host::SeedRandom(1);
@@ -80,12 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       files[qrvtools::kEventSceneFiles[i]].assign(input.files[i]->begin(), input.files[i]->end());
     }
   }
-  sandbox.ReplaceEntries(files);
+  sandbox->ReplaceEntries(files);
   Settings.EnableDirect3D = (input.flags & 1) != 0;
   const std::uint32_t kind = (input.flags >> 1) & 3;
-  sandbox.NewScene(kind, POINT{256, 128});
+  sandbox->NewScene(kind, POINT{256, 128});
   effect_sandbox::ClearFreeArena();
-  Game& game = *sandbox.game;
+  Game& game = *sandbox->game;
   // The leader, whom the arm reaches for, the meshes land on and the curtain rises behind.
   game.AddActor(ActorDescriptor{20, 12, 0, 0, 0, 0, 0, 0}, false);
   game.AddEffect(kEventSceneType, SceneEffectParams{});
