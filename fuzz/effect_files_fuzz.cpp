@@ -13,6 +13,7 @@
 // game (see fuzz/effect_sandbox.h) and read by a metaball effect as the scene starts: the rows
 // hold what the entry has and zeros after it, never more than their capacity; then the glow
 // block rises, holds and fades over frames of the sorted tile map, whose canaries stay untouched.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "fuzz/effect_sandbox.h"
+#include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/core/base/data_error.h"
 #include "game/core/base/file_id.h"
@@ -40,6 +42,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxRate = 15'360;
+
+effect_sandbox::Sandbox* sandbox = nullptr;
 
 void PlayTileAnimation(std::span<const std::uint8_t> body) {
   const qrvtools::TileAnimationFuzzInput input = qrvtools::SplitTileAnimationFuzzInput(body);
@@ -169,21 +173,24 @@ void PlayWeather(std::span<const std::uint8_t> body) {
   (void)keep;
 }
 
-void PlayMetaballGlow(std::span<const std::uint8_t> body) {
-  static effect_sandbox::Sandbox sandbox;
-  sandbox.ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
-                             std::vector<std::uint8_t>(body.begin(), body.end()));
+void PlayMetaballGlow(std::span<const std::uint8_t> input) {
+  constexpr std::size_t kRowBytes =
+      std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
+  // The effect reads no more than its rows hold: an entry longer than that by a row is read as
+  // any longer one is, and costs no more to pack and unpack.
+  const std::span<const std::uint8_t> body =
+      input.first(std::min(input.size(), kRowBytes + MetaballEffect::kGlowRowBytes));
+  sandbox->ReplaceEffectEntry(IndexOf(MetaballEffect::kGlowRows),
+                              std::vector<std::uint8_t>(body.begin(), body.end()));
   Settings.EnableDirect3D = false;
   // The view over the scene, so that the glow block's tiles are drawn.
-  sandbox.NewScene(1, POINT{512, 240});
-  Game& game = *sandbox.game;
+  sandbox->NewScene(1, POINT{512, 240});
+  Game& game = *sandbox->game;
   game.AddEffect(10, SceneEffectParams{});
   Require(game.effectCount == 1);
   auto* effect = static_cast<MetaballEffect*>(game.effects[0]);
   effect_sandbox::StartScene(game);
 
-  constexpr std::size_t kRowBytes =
-      std::size_t{MetaballEffect::kGlowRowCount} * MetaballEffect::kGlowRowBytes;
   for (std::size_t i = 0; i < kRowBytes; ++i) {
     Require(effect->GlowRows()[i] == (i < body.size() ? body[i] : 0));
   }
@@ -192,17 +199,27 @@ void PlayMetaballGlow(std::span<const std::uint8_t> body) {
     EffectMessageData message{};
     game.SendEffectMessage(id, message);
   };
-  // Phase 7: the glow rises over 30,720 units and holds in phase 8; 259 fades it in phase 9.
+  // Phase 7: the glow rises over 30,720 units (half way, then full) and holds in phase 8; 259
+  // fades it in phase 9. One frame of each level is enough: the rows are drawn the same way at
+  // every level.
   for (int i = 0; i < 7; ++i) send(260);
   Require(effect->Phase() == 7);
-  for (int i = 0; i < 5; ++i) effect_sandbox::Frame(game, 7'680);
+  for (const std::uint32_t step : {15'360u, 15'360u, 7'680u}) effect_sandbox::Frame(game, step);
   Require(effect->Glow() == 256);
   send(259);
-  for (int i = 0; i < 2; ++i) effect_sandbox::Frame(game, 10'240);
+  effect_sandbox::Frame(game, 10'240);
   effect_sandbox::EndInput();
 }
 
 }  // namespace
+
+// The sandbox is built before the first input: building its archives takes seconds, which would
+// otherwise count toward that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  QuietStderr(argc, argv);
+  sandbox = new effect_sandbox::Sandbox;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const qrvtools::EffectFuzzInput input = qrvtools::SplitEffectFuzzInput({data, size});

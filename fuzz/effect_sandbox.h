@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -325,7 +326,7 @@ struct Sandbox {
         if (ArchiveOf(id) != archive) continue;
         if (!touched) spliced[archive] = archiveBytes[archive];
         touched = true;
-        Splice(spliced[archive], IndexOf(id), qrvtools::Pack(bytes, qrvtools::PackOptions{}));
+        Splice(spliced[archive], IndexOf(id), PackedChain(id, bytes));
       }
       if (touched) {
         archiveFiles.Put(archivePaths[archive], spliced[archive]);
@@ -335,6 +336,18 @@ struct Sandbox {
       splicedIn[archive] = touched;
     }
     Require(LoadArchiveTables());
+  }
+
+  // The block chain of `bytes` for entry `id`. Most inputs leave most entries as they were, so
+  // each entry keeps the chain it was last packed to; packing is the costly part of a splice.
+  const std::vector<std::uint8_t>& PackedChain(FileId id, const std::vector<std::uint8_t>& bytes) {
+    PackedEntry& last = packed[id];
+    if (!last.valid || last.bytes != bytes) {
+      last.chain = qrvtools::Pack(bytes, qrvtools::PackOptions{});
+      last.bytes = bytes;
+      last.valid = true;
+    }
+    return last.chain;
   }
 
   static void Splice(std::vector<std::uint8_t>& archive, std::uint32_t index,
@@ -417,10 +430,18 @@ struct Sandbox {
   std::vector<std::uint8_t> spliced[kArchiveCount];
   bool splicedIn[kArchiveCount] = {};
   MemoryArchiveSource archiveFiles;
+  // The entries as last packed: what they held and the chain it packed to.
+  struct PackedEntry {
+    bool valid = false;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> chain;
+  };
+  std::map<FileId, PackedEntry> packed;
 };
 
 // One frame: the clock and both frame counters advance by `step`, the draw list is built and
-// the scene drawn through the map; then the canaries are checked.
+// the scene drawn through the map. The canaries are checked once for all the frames of an input,
+// by EndInput: nothing puts their borders back between frames, so a write outside stays seen.
 inline void Frame(Game& game, std::uint32_t step) {
   game.state->Time += step;
   game.frameCounterA += step;
@@ -429,8 +450,6 @@ inline void Frame(Game& game, std::uint32_t step) {
   game.BuildDrawList();
   game.DrawScene(0, 0);
   ScreenTable.EndScene(ScreenHandles.screen);
-  backCanary->RequireUnchangedOutside(RECT{0, 0, 640, 480});
-  viewCanary->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
 }
 
 // Start and Prepare on every effect, as a scene load runs them.
@@ -442,8 +461,21 @@ inline void StartScene(Game& game) {
   game.scene->ResetCaches();
 }
 
-// The canaries' pixels put back for the next input.
+// The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
+// field it never wrote (an untextured vertex's texture position) would see what the last input
+// left there: cleared at the start of each input, the input plays the same alone as after any
+// other.
+inline void ClearFreeArena() {
+  auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
+  auto* const top = static_cast<unsigned char*>(ArenaTop());
+  std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+}
+
+// The canaries' borders checked after the input's frames, and their pixels put back for the
+// next input.
 inline void EndInput() {
+  backCanary->RequireUnchangedOutside(RECT{0, 0, 640, 480});
+  viewCanary->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
   backCanary->RestoreInside(RECT{0, 0, 640, 480});
   viewCanary->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
 }

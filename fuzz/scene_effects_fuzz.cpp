@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "fuzz/effect_sandbox.h"
+#include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
 #include "game/core/data/settings.h"
 #include "game/core/state/actor.h"
@@ -87,6 +88,9 @@ constexpr int kMaxInputActors = 6;
 constexpr int kMaxOperations = 32;
 constexpr int kMaxFrames = 6;
 constexpr int kMaxFramesAnOperation = 4;
+
+effect_sandbox::Sandbox* sandbox = nullptr;
+
 // Reads the input front to back; out of bytes, every read is 0.
 struct Reader {
   const std::uint8_t* data;
@@ -149,16 +153,23 @@ void SetActorField(Actor& actor, std::uint32_t field, std::int32_t raw) {
 
 }  // namespace
 
+// The sandbox is built before the first input: building its archives takes seconds, which would
+// otherwise count toward that input's time limit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  QuietStderr(argc, argv);
+  sandbox = new effect_sandbox::Sandbox;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static effect_sandbox::Sandbox sandbox;
-  Game& game = *sandbox.game;
+  Game& game = *sandbox->game;
   Reader in{data, size};
   host::SeedRandom(1);
 
   const std::uint32_t setup = in.Byte();
   Settings.EnableDirect3D = (setup & 4) != 0;
   // Bit 3 scrolls the view over the metaballs' scene.
-  sandbox.NewScene(setup & 3, (setup & 8) != 0 ? POINT{512, 240} : POINT{0, 0});
+  sandbox->NewScene(setup & 3, (setup & 8) != 0 ? POINT{512, 240} : POINT{0, 0});
 
   const std::uint32_t effects = 1 + in.Byte() % kMaxEffects;
   for (std::uint32_t i = 0; i < effects; ++i) AddEffect(game, in);

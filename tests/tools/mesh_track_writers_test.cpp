@@ -15,6 +15,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "tools/fuzz_seeds/seed_writers.h"
+#include "tools/resource_writers/event_scene_fuzz_input.h"
 #include "tools/resource_writers/mesh_text.h"
 #include "tools/resource_writers/mesh_track_commands.h"
 #include "tools/resource_writers/mesh_track_fuzz_input.h"
@@ -434,6 +435,35 @@ TEST(MeshTrackFuzzSeeds, HoldThePresetsAndStayShort) {
   const Bytes cube = ReadFile(temp.Path() + "/cube");
   const qrvtools::MeshTrackFuzzInput split = qrvtools::SplitMeshTrackFuzzInput(cube);
   EXPECT_EQ(Bytes(split.mesh.begin(), split.mesh.end()), qrvtools::BuildMesh(qrvtools::CubeMesh()));
+}
+
+TEST(EventSceneFuzzInput, FrameBitsGiveTheFramesAskedOrOneMoreAndLeaveTheOtherFlags) {
+  for (int frames = 1; frames <= 47; ++frames) {
+    const std::uint8_t bits = qrvtools::EventSceneFrameBits(frames);
+    EXPECT_EQ(bits & 7, 0) << frames;
+    const int got = qrvtools::EventSceneFrames(static_cast<std::uint8_t>(bits | 5));
+    EXPECT_GE(got, frames);
+    EXPECT_LE(got, frames + 1);
+  }
+  EXPECT_EQ(qrvtools::EventSceneFrames(0), 1);
+  EXPECT_EQ(qrvtools::EventSceneFrames(0xFF), 47);
+}
+
+// Each seed's frames carry its sequence past the scene's longest run, or are all there are.
+TEST(EventSceneFuzzSeeds, RunFramesEnoughForTheirStep) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  ASSERT_EQ(qrvtools::RunSeedWriter("event_scene", temp.Path(), errors), 0) << errors.str();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+    ++files;
+    const Bytes input = ReadFile(entry.path().string());
+    const qrvtools::EventSceneFuzzInput split = qrvtools::SplitEventSceneFuzzInput(input);
+    const int frames = qrvtools::EventSceneFrames(split.flags);
+    const int perFrame = 256 * (1 + split.step % 64);
+    EXPECT_TRUE(frames == 47 || frames * perFrame >= 110'000) << entry.path();
+  }
+  EXPECT_GE(files, 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Seeds of the event_scene fuzz target: every sequence on the scene's own files on both drawing
 // paths, and files that try its limits, written with the mesh, track and image writers.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,9 +46,14 @@ Bytes Flight(std::int32_t frames, bool standing = false) {
   return qrvtools::BuildTrack(track);
 }
 
+// Each seed runs frames enough for its step to cross a sequence of 110,000 clock units (the
+// longest of the scene's own) and two more, at most the 47 an input may ask for.
 void Write(const std::filesystem::path& folder, const std::string& name, std::int8_t sequence,
            std::uint8_t flags, std::uint8_t step, const Files& files = {}) {
-  const Bytes input = qrvtools::BuildEventSceneFuzzInput(sequence, flags, step, files);
+  const int perFrame = 256 * (1 + step % 64);
+  const int frames = std::min(47, (110'000 + perFrame - 1) / perFrame + 2);
+  const auto withFrames = static_cast<std::uint8_t>(flags | qrvtools::EventSceneFrameBits(frames));
+  const Bytes input = qrvtools::BuildEventSceneFuzzInput(sequence, withFrames, step, files);
   qrvtools::WriteSeed(folder, name, std::string(input.begin(), input.end()));
 }
 
@@ -58,7 +64,7 @@ void WriteEventSceneSeeds(const std::filesystem::path& folder) {
     for (const bool device : {false, true}) {
       const std::uint8_t flags = static_cast<std::uint8_t>((device ? 1 : 0) | 1 << 1);
       Write(folder, "sequence" + std::to_string(sequence) + (device ? "-device" : "-soft"),
-            sequence, flags, 7);
+            sequence, flags, 31);
     }
   }
   Write(folder, "sequence3-layered", 3, 0, 0);

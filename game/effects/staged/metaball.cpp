@@ -564,19 +564,27 @@ void MetaballEffect::LoadResources() {
   Bitmap glow;
   glow.Load(kGlowPicture, false);
   glowTexture_ = static_cast<TileTexture*>(ArenaAlloc(sizeof(TileTexture)));
-  for (int v = 0; v < 256; ++v) {
-    for (int u = 0; u < 256; ++u) {
-      const int at = v * 256 + u;
-      if (glow.width <= 0 || glow.height <= 0) {
-        glowTexture_->pixels[at] = 0;
-        glowTexture_->weights[at] = 0;
-        continue;
-      }
+  if (glow.width <= 0 || glow.height <= 0) {
+    std::memset(glowTexture_->pixels, 0, sizeof glowTexture_->pixels);
+    std::memset(glowTexture_->weights, 0, sizeof glowTexture_->weights);
+  } else {
+    // Alphas 0..32 scale to 0..255, anything above is opaque; a picture without an alpha plane
+    // is opaque. The weights are worked out once per alpha value, not once per texel.
+    std::uint8_t weightOf[256];
+    for (int a = 0; a < 256; ++a) {
+      weightOf[a] = static_cast<std::uint8_t>(a > 32 ? 255 : a * 255 / 32);
+    }
+    for (int v = 0; v < 256; ++v) {
       // A smaller picture repeats: the texture coordinates wrap at 256.
-      const std::int64_t from = std::int64_t{v % glow.height} * glow.width + u % glow.width;
-      const std::uint32_t alpha = glow.alpha != nullptr ? glow.alpha[from] : 32;
-      glowTexture_->pixels[at] = glow.pixels[from];
-      glowTexture_->weights[at] = static_cast<std::uint8_t>(alpha > 32 ? 255 : alpha * 255 / 32);
+      const std::int64_t row = std::int64_t{v % glow.height} * glow.width;
+      std::uint16_t* const pixels = glowTexture_->pixels + v * 256;
+      std::uint8_t* const weights = glowTexture_->weights + v * 256;
+      for (int u = 0; u < 256; ++u) pixels[u] = glow.pixels[row + u % glow.width];
+      if (glow.alpha == nullptr) {
+        std::memset(weights, 255, 256);
+      } else {
+        for (int u = 0; u < 256; ++u) weights[u] = weightOf[glow.alpha[row + u % glow.width]];
+      }
     }
   }
 
