@@ -15,6 +15,7 @@
 // byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
 // runner answering bits 1..2 as the outcome. Shop commands open the game's own shop windows.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
 #include "fuzz/input_clock.h"
+#include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
@@ -179,6 +181,9 @@ struct Sandbox {
     DataFolder = folder.Path();
     SaveFolder = folder.Path();
     OpenSandboxScreen();
+    // The pointer stays the input state's: warping the window's pointer queued events in the
+    // window system, which outlived the input.
+    menufuzz::UsePointerFromInput();
     InputTable = AlternateReturn();
     SetSceneMapFactoryForTests(&MakeStillMap);
     ArenaInit();
@@ -239,7 +244,9 @@ struct Sandbox {
 
 // Every node on exactly one chain: the free list or one running thread's stack.
 void CheckChains(const GameState& state) {
-  std::vector<bool> seen(kScriptStackNodes, false);
+  // On the stack: a bit vector made and indexed bit by bit nine times an input cost a twentieth
+  // of it under the sanitizers.
+  std::array<bool, kScriptStackNodes> seen{};
   int count = 0;
   auto walk = [&](std::int32_t head) {
     for (std::int32_t node = head; node != -1; node = state.ScriptStack[node].next) {
@@ -282,13 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     battleOutcome = (battleChoice >> 1) & 3;
     BattleSystem.run = &AnswerBattle;
   }
-  // Nothing of the last input stays open; a data error may have left a modal loop.
   WindowManager& windows = *game.windowManager;
-  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
-    if (windows.IsAllocated(slot)) windows.Close(slot);
-  }
-  windows.Reap();
-  windows.modalCount = 0;
   ReturnToTitle = false;
   sandbox.clock.StartInput();
   presentsLeft = kPresentsPerInput;
@@ -340,5 +341,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Thrown from a sleep under the shared lock or from a yield outside it.
     if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
   }
+  // Nothing of this input stays open for the next; a data error may have left a modal loop.
+  // Closed within the input's own run, its windows' memory comes back in it: left for the next
+  // input to free, an input that opened more windows than the one before looked like a leak to
+  // the fuzzer, which then ran it twice.
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (windows.IsAllocated(slot)) windows.Close(slot);
+  }
+  windows.Reap();
+  windows.modalCount = 0;
   return 0;
 }
