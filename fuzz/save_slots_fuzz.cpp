@@ -354,12 +354,15 @@ void RunParts(std::span<const PartPlan> parts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  menufuzz::TempFoldersInMemory();
   static qrvtest::TempFolder data;
   static qrvtest::TempFolder registry;
   menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
   // No plug-in libraries here: a music device switched to stays silent.
   ProgramFolder = data.Path();
-  saves = new qrvtest::TempFolder;
+  // Removed at the end, as the others: the folders now take memory.
+  static qrvtest::TempFolder savesFolder;
+  saves = &savesFolder;
   SaveFolder = saves->Path();
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
   ArenaInit();

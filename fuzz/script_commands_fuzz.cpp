@@ -276,6 +276,13 @@ std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The sandbox's data and save folder: the scene archive is written for every input and the
+  // save commands sync what they write.
+  menufuzz::TempFoldersInMemory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kChoiceBytes) return 0;
   static Sandbox sandbox;
