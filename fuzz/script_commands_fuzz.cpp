@@ -9,11 +9,12 @@
 // After each frame every stack node lies on exactly one chain and the actor records beyond the
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
-// choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not, and past ten seconds of game time or 48 presented frames the input ends. The
-// frames are presented without the window: the screen's pacing and page copy run. The last input
-// byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
-// runner answering bits 1..2 as the outcome. Shop commands open the game's own shop windows.
+// choices and the load prompt end; the pointer is the input state's, not the window's; the clock is
+// a fake one, so the commands that wait in real time do not, and past ten seconds of game time or
+// 48 presented frames the input ends. The frames are presented without the window: the screen's
+// pacing and page copy run. The last input byte decides the battle seam: bit 0 clear leaves it
+// empty (battles refused), set installs a runner answering bits 1..2 as the outcome. Shop commands
+// open the game's own shop windows.
 #include <algorithm>
 #include <array>
 #include <cstddef>
