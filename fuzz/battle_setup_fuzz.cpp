@@ -301,15 +301,21 @@ struct Sandbox {
   std::int32_t fieldActorCount = 0;
 };
 
+Sandbox* sandboxInstance = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   QuietStderr(argc, argv);
+  // Built here, outside every input's time limit: on a busy machine the seconds of packing the
+  // archives counted against the first input, which then timed out.
+  static Sandbox instance;
+  sandboxInstance = &instance;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Sandbox sandbox;
+  Sandbox& sandbox = *sandboxInstance;
   Game& game = *sandbox.game;
   sandbox.Serve(qrvtools::SplitBattleFuzzInput(std::span(data, size)));
   if (!sandbox.AttachTables()) return 0;
