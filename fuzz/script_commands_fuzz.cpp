@@ -275,24 +275,18 @@ std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
   return {from, to};
 }
 
-Sandbox* sandboxInstance = nullptr;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The sandbox's data and save folder: the scene archive is written for every input and the
   // save commands sync what they write.
   menufuzz::TempFoldersInMemory();
-  // Built here, outside every input's time limit: on a busy machine the seconds of writing the
-  // data folder counted against the first input, which then timed out.
-  static Sandbox instance;
-  sandboxInstance = &instance;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kChoiceBytes) return 0;
-  Sandbox& sandbox = *sandboxInstance;
+  static Sandbox sandbox;
   Game& game = *sandbox.game;
   ScriptEngine& engine = sandbox.engine;
   GameState& state = *game.state;
