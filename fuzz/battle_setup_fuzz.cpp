@@ -174,6 +174,10 @@ struct Sandbox {
       bytes[a] = qrvtools::BuildArchive(archives[a]);
       files.Put(Path(a), bytes[a]);
     }
+    // The archive each input's is written like.
+    std::vector<std::uint8_t> battleArchive;
+    BuildRawArchive(archives[kBattleArchive], battleArchive);
+    Require(battleArchive == bytes[kBattleArchive]);
     SetArchiveFileSource(&files);
     SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw GameTimeOver{}; }});
 
@@ -210,13 +214,40 @@ struct Sandbox {
     InstallBattleSystem();
   }
 
+  // qrvtools::BuildArchive's archive of entries that are all raw chains, into `out`.
+  static void BuildRawArchive(const std::vector<qrvtools::ArchiveEntry>& entries,
+                              std::vector<std::uint8_t>& out) {
+    const std::size_t table = kArchiveHeaderSize + 4 * (entries.size() + 1);
+    std::size_t size = table;
+    for (const qrvtools::ArchiveEntry& entry : entries) {
+      Require(entry.kind != qrvtools::ArchiveEntry::Kind::kPacked);
+      if (entry.kind == qrvtools::ArchiveEntry::Kind::kRaw) size += entry.data.size();
+    }
+    out.assign(size, 0);
+    const auto put = [&out](std::size_t at, std::size_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(kArchiveCountOffset, entries.size(), 2);
+    std::size_t at = table;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      put(kArchiveHeaderSize + 4 * i, at, 4);
+      if (entries[i].kind != qrvtools::ArchiveEntry::Kind::kRaw) continue;
+      std::copy(entries[i].data.begin(), entries[i].data.end(), out.begin() + at);
+      at += entries[i].data.size();
+    }
+    put(kArchiveHeaderSize + 4 * entries.size(), at, 4);
+  }
+
   static std::string Path(std::uint32_t archive) {
     return host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
   }
 
-  // Serves the input's records from the battle archive and attaches its two tables.
+  // Serves the input's records from the battle archive and attaches its two tables. The
+  // archive is written over the last input's, in its storage: a fresh copy of its entries and
+  // an archive grown entry by entry for every input cost a twentieth of each, much of it in
+  // new pages.
   void Serve(const qrvtools::BattleFuzzParts& parts) {
-    std::vector<qrvtools::ArchiveEntry> battle = archives[kBattleArchive];
+    std::vector<qrvtools::ArchiveEntry>& battle = archives[kBattleArchive];
     const auto put = [&battle](FileId id, const std::vector<std::uint8_t>& record) {
       if (battle.size() <= IndexOf(id)) battle.resize(IndexOf(id) + 1);
       battle[IndexOf(id)] = qrvtools::ArchiveEntry::Raw(LiteralChain(record));
@@ -225,7 +256,7 @@ struct Sandbox {
       put(qrvtools::kBattleFuzzKindFiles[k], parts[qrvtools::kBattleFuzzFirstKindPart + k]);
     }
     put(kSpiritFile, parts[qrvtools::kBattleFuzzSpiritPart]);
-    bytes[kBattleArchive] = qrvtools::BuildArchive(battle);
+    BuildRawArchive(battle, bytes[kBattleArchive]);
     files.Put(Path(kBattleArchive), bytes[kBattleArchive]);
     Require(LoadArchiveTables());
     record = parts[qrvtools::kBattleFuzzRecordPart];
@@ -270,15 +301,21 @@ struct Sandbox {
   std::int32_t fieldActorCount = 0;
 };
 
+Sandbox* sandboxInstance = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   QuietStderr(argc, argv);
+  // Built here, outside every input's time limit: on a busy machine the seconds of packing the
+  // archives counted against the first input, which then timed out.
+  static Sandbox instance;
+  sandboxInstance = &instance;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Sandbox sandbox;
+  Sandbox& sandbox = *sandboxInstance;
   Game& game = *sandbox.game;
   sandbox.Serve(qrvtools::SplitBattleFuzzInput(std::span(data, size)));
   if (!sandbox.AttachTables()) return 0;

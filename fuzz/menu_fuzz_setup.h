@@ -1,8 +1,11 @@
 #pragma once
 
-// Set-up shared by the menu fuzz targets' initialisers: the data folder they read and the pointer
-// position the game sets and reads.
+// Set-up shared by the menu fuzz targets' initialisers: the data folder they read, where their
+// temporary folders go and the pointer position the game sets and reads.
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -26,6 +29,17 @@ inline void WriteMenuDataFolder(const std::string& folder, const qrvtools::Table
   }
   qrvtools::WriteDataFolder(folder, entries);
   DataFolder = folder;
+}
+
+// Temporary folders (the data folder, the save folder, the settings key) go to the memory file
+// system where there is one and $TMPDIR names no other place. The game syncs every save it
+// writes; on a disk each sync waited for the device, which took a quarter of an input's time.
+// Called before the first folder is made.
+inline void TempFoldersInMemory() {
+  constexpr const char* kMemoryFolder = "/dev/shm";
+  if (std::getenv("TMPDIR") == nullptr && access(kMemoryFolder, W_OK | X_OK) == 0) {
+    setenv("TMPDIR", kMemoryFolder, 0);
+  }
 }
 
 // The screen's pointer is the input state's: setting it is accepted and reading it gives back

@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
@@ -106,8 +107,15 @@ bool Offers3D(ScreenRecord*) { return true; }
 // The in-process screen's own answer (no 3-D).
 decltype(ScreenTable.GetEnable3D) screenEnable3D = nullptr;
 
+// Whether each target was locked since its pixels were last put back. Its pixels are reached
+// only through this lock, so one that was not has them all as they were and needs no copy.
+bool backLocked = false;
+bool layerLocked = false;
+bool viewLocked = false;
+
 LockInfo LockOf(SurfaceHandle* handle) {
   Require(handle == &layerHandle || handle == &backHandle || handle == &viewHandle);
+  (handle == &layerHandle ? layerLocked : handle == &viewHandle ? viewLocked : backLocked) = true;
   LockInfo info = handle == &layerHandle  ? *layer->Info()
                   : handle == &viewHandle ? *view->Info()
                                           : *back->Info();
@@ -241,13 +249,16 @@ void EndPart() {
   Require(ArenaTop() == partTop);
   Require(ArenaBottom() >= partMark);
   ArenaRelease(partMark);
-  back->RequireUnchangedOutside(RECT{0, 0, 640, 480});
-  layer->RequireUnchangedOutside(RECT{0, 0, static_cast<std::int32_t>(layerHandle.width),
-                                      static_cast<std::int32_t>(layerHandle.height)});
+  const RECT layerRect{0, 0, static_cast<std::int32_t>(layerHandle.width),
+                       static_cast<std::int32_t>(layerHandle.height)};
+  back->RequireUnchangedOutside(kWholeScreen);
+  layer->RequireUnchangedOutside(layerRect);
   view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
-  back->RestoreInside(RECT{0, 0, 640, 480});
-  layer->RestoreInside(RECT{0, 0, 640, 480});
-  view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+  // Only what a part may change is put back: the rest was just found as it was. Three whole
+  // screens copied after each of the four parts took a tenth of every input.
+  if (std::exchange(backLocked, false)) back->RestoreInside(kWholeScreen);
+  if (std::exchange(layerLocked, false)) layer->RestoreInside(layerRect);
+  if (std::exchange(viewLocked, false)) view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
 }
 
 // The thread the parts run on, so that the game's end (ExitGameThread) ends only the part it
@@ -343,12 +354,15 @@ void RunParts(std::span<const PartPlan> parts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  menufuzz::TempFoldersInMemory();
   static qrvtest::TempFolder data;
   static qrvtest::TempFolder registry;
   menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
   // No plug-in libraries here: a music device switched to stays silent.
   ProgramFolder = data.Path();
-  saves = new qrvtest::TempFolder;
+  // Removed at the end, as the others: the folders now take memory.
+  static qrvtest::TempFolder savesFolder;
+  saves = &savesFolder;
   SaveFolder = saves->Path();
   host::SetRegistryFolder(host::RegistryRoot::kCurrentUser, registry.Path());
   ArenaInit();

@@ -9,12 +9,14 @@
 // After each frame every stack node lies on exactly one chain and the actor records beyond the
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
-// choices and the load prompt end; the clock is a fake one, so the commands that wait in real
-// time do not, and past ten seconds of game time or 48 presented frames the input ends. The
-// frames are presented without the window: the screen's pacing and page copy run. The last input
-// byte decides the battle seam: bit 0 clear leaves it empty (battles refused), set installs a
-// runner answering bits 1..2 as the outcome. Shop commands open the game's own shop windows.
+// choices and the load prompt end; the pointer is the input state's, not the window's; the clock is
+// a fake one, so the commands that wait in real time do not, and past ten seconds of game time or
+// 48 presented frames the input ends. The frames are presented without the window: the screen's
+// pacing and page copy run. The last input byte decides the battle seam: bit 0 clear leaves it
+// empty (battles refused), set installs a runner answering bits 1..2 as the outcome. Shop commands
+// open the game's own shop windows.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
 #include "fuzz/input_clock.h"
+#include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
@@ -179,6 +182,9 @@ struct Sandbox {
     DataFolder = folder.Path();
     SaveFolder = folder.Path();
     OpenSandboxScreen();
+    // The pointer stays the input state's: warping the window's pointer queued events in the
+    // window system, which outlived the input.
+    menufuzz::UsePointerFromInput();
     InputTable = AlternateReturn();
     SetSceneMapFactoryForTests(&MakeStillMap);
     ArenaInit();
@@ -239,7 +245,9 @@ struct Sandbox {
 
 // Every node on exactly one chain: the free list or one running thread's stack.
 void CheckChains(const GameState& state) {
-  std::vector<bool> seen(kScriptStackNodes, false);
+  // On the stack: a bit vector made and indexed bit by bit nine times an input cost a twentieth
+  // of it under the sanitizers.
+  std::array<bool, kScriptStackNodes> seen{};
   int count = 0;
   auto walk = [&](std::int32_t head) {
     for (std::int32_t node = head; node != -1; node = state.ScriptStack[node].next) {
@@ -269,6 +277,13 @@ std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The sandbox's data and save folder: the scene archive is written for every input and the
+  // save commands sync what they write.
+  menufuzz::TempFoldersInMemory();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kChoiceBytes) return 0;
   static Sandbox sandbox;
@@ -282,13 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     battleOutcome = (battleChoice >> 1) & 3;
     BattleSystem.run = &AnswerBattle;
   }
-  // Nothing of the last input stays open; a data error may have left a modal loop.
   WindowManager& windows = *game.windowManager;
-  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
-    if (windows.IsAllocated(slot)) windows.Close(slot);
-  }
-  windows.Reap();
-  windows.modalCount = 0;
   ReturnToTitle = false;
   sandbox.clock.StartInput();
   presentsLeft = kPresentsPerInput;
@@ -340,5 +349,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Thrown from a sleep under the shared lock or from a yield outside it.
     if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
   }
+  // Nothing of this input stays open for the next; a data error may have left a modal loop.
+  // Closed within the input's own run, its windows' memory comes back in it: left for the next
+  // input to free, an input that opened more windows than the one before looked like a leak to
+  // the fuzzer, which then ran it twice.
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (windows.IsAllocated(slot)) windows.Close(slot);
+  }
+  windows.Reap();
+  windows.modalCount = 0;
   return 0;
 }

@@ -45,11 +45,12 @@ bool FileSink::Close() {
   return good_;
 }
 
-FileSource::FileSource(host::File file) : file_(std::move(file)), buffer_(kFileBlockSize) {}
+FileSource::FileSource(host::File file)
+    : file_(std::move(file)), buffer_(new std::uint8_t[kFileBlockSize]) {}
 
 bool FileSource::Fill() {
   if (ended_) return false;
-  const host::File::ReadResult result = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+  const host::File::ReadResult result = file_.ReadAt(offset_, buffer_.get(), kFileBlockSize);
   // A read error ends the data like the end of the file: the reader then finds a save that
   // stops early.
   if (result.status != host::File::Status::kComplete) ended_ = true;

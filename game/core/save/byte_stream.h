@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,7 +110,9 @@ class FileSource final : public ByteSource {
   bool Fill();
 
   host::File file_;
-  std::vector<std::uint8_t> buffer_;
+  // Left uninitialised: only the bytes a read has filled are handed out, and clearing the
+  // block cost more than reading a small save.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t offset_ = 0;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
