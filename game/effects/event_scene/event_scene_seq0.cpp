@@ -111,10 +111,23 @@ bool EventSceneSequence0::FaceFits(const Mesh3D& mesh, const PrimitiveBatch& bat
          batch.usedTriangles + corners - 2 <= batch.triangleCapacity;
 }
 
+// Coordinates out of a mesh that overflow (or were never numbers) would reach the rasteriser's
+// integer conversions; a face with such a corner is left out.
+bool EventSceneSequence0::CornersFinite(const Mesh3D& mesh, const MeshInstance& instance,
+                                        std::int32_t face) {
+  const MeshFace& f = mesh.faces[face];
+  for (std::int32_t c = 0; c < f.cornerCount; ++c) {
+    const Vector3& p = instance.transformed[mesh.indices[f.firstIndex + c]];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  }
+  return true;
+}
+
 void EventSceneSequence0::BuildFace(Mesh3D& mesh, MeshInstance& instance, std::int32_t face,
                                     const Vector3& normal) {
   EventSceneSequence0* self = OwnerOf(instance);
-  if (self->faceBudget_ > 0 && FaceFits(mesh, *instance.batch, face)) {
+  if (self->faceBudget_ > 0 && FaceFits(mesh, *instance.batch, face) &&
+      CornersFinite(mesh, instance, face)) {
     Mesh3D::DrawFace(mesh, instance, face, normal);
   }
   self->faceBudget_ -= 16;
@@ -124,7 +137,7 @@ void EventSceneSequence0::BreakFace(Mesh3D& mesh, MeshInstance& instance, std::i
                                     const Vector3& normal) {
   EventSceneSequence0* self = OwnerOf(instance);
   PrimitiveBatch& batch = *instance.batch;
-  if (!FaceFits(mesh, batch, face)) return;
+  if (!FaceFits(mesh, batch, face) || !CornersFinite(mesh, instance, face)) return;
   const std::int32_t firstVertex = batch.usedVertices;
   const std::int32_t first = mesh.EmitFace(instance, face, normal, 0x808080);
   const std::uint32_t elapsed = self->elapsed_;

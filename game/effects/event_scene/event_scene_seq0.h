@@ -66,6 +66,7 @@ class EventSceneSequence0 {
   static void BreakFace(Mesh3D& mesh, MeshInstance& instance, std::int32_t face,
                         const Vector3& normal);
   static bool FaceFits(const Mesh3D& mesh, const PrimitiveBatch& batch, std::int32_t face);
+  static bool CornersFinite(const Mesh3D& mesh, const MeshInstance& instance, std::int32_t face);
 
   bool started_ = false;
   Mesh3D mesh_;

@@ -432,6 +432,30 @@ TEST(EventSceneSparks, TheFaceBudgetAddsOneFaceEvery512Units) {
   }
 }
 
+// A corner that is not a number leaves its face out while the mesh builds and while it breaks
+// up; the other faces still draw, and every coordinate the device gets is a number.
+TEST(EventSceneSparks, FacesWithCornersThatAreNotNumbersAreLeftOut) {
+  qrvtools::MeshSpec mesh = StepMesh({0, 1, 2, 3});
+  mesh.vertices[4].y = std::nanf("");
+  CtlRig rig(CtlOptions(false, true, qrvtools::BuildMesh(mesh)));
+  rig.bench.SendMessage(13, 0);
+  const std::uint32_t now = kClock0 + 0x100;
+  for (const std::int32_t phase : {2, 3}) {
+    CtlRecording recording;
+    std::uint32_t start = now - 5000;
+    std::int32_t p = phase;
+    ASSERT_TRUE(rig.effect->Sequence0().DrawActors(rig.bench.game().drawList, 0, 0, now, start, p));
+    EXPECT_EQ(recording.Triangles(), 3) << phase;
+    for (const qrvtest::RecordedList& list : recording.Drawn()) {
+      for (const D3DTLVERTEX& v : list.vertices) {
+        EXPECT_TRUE(std::isfinite(v.sx) && std::isfinite(v.sy) && std::isfinite(v.sz) &&
+                    std::isfinite(v.rhw))
+            << phase;
+      }
+    }
+  }
+}
+
 TEST(EventSceneSparks, ListsCarryTheRenderStatesOfEachPathAndPhase) {
   for (const bool on : {false, true}) {
     CtlRig rig(CtlOptions(on));
