@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kArenaHeaderSize = 8;
 
 alignas(16) unsigned char arenaBlock[kArenaSize];
 unsigned char* arenaBottom = arenaBlock;
@@ -21,7 +21,6 @@ ArenaFatalHandler fatalHandler = DefaultFatalHandler;
 
 std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 std::uintptr_t BlockStart() { return Address(arenaBlock); }
 std::uintptr_t BlockEnd() { return Address(arenaBlock + kArenaSize); }
 
@@ -86,11 +85,11 @@ void ArenaRelease(const void* mark) {
 
 void* ArenaAllocTemp(std::size_t n) {
   const std::size_t freeBytes = ArenaFreeBytes();
-  if (n > freeBytes || RoundUp8(n) + kHeaderSize > freeBytes) Fatal("ArenaAllocTemp", n);
-  const auto size = static_cast<std::uint32_t>(RoundUp8(n) + kHeaderSize);
+  if (n > freeBytes || RoundUp8(n) + kArenaHeaderSize > freeBytes) Fatal("ArenaAllocTemp", n);
+  const auto size = static_cast<std::uint32_t>(RoundUp8(n) + kArenaHeaderSize);
   arenaTop -= size;
   std::memcpy(arenaTop, &size, sizeof size);
-  return arenaTop + kHeaderSize;
+  return arenaTop + kArenaHeaderSize;
 }
 
 void ArenaFreeTemp(void* p) {
@@ -98,13 +97,13 @@ void ArenaFreeTemp(void* p) {
   // multiple of 8, and its size ends inside the block. Anything else would move the top over
   // live data.
   const std::uintptr_t address = Address(p);
-  if (address < Address(arenaTop) + kHeaderSize || address > BlockEnd() || address % 8 != 0) {
+  if (address < Address(arenaTop) + kArenaHeaderSize || address > BlockEnd() || address % 8 != 0) {
     Fatal("ArenaFreeTemp", address);
   }
-  unsigned char* header = arenaBlock + (address - kHeaderSize - BlockStart());
+  unsigned char* header = arenaBlock + (address - kArenaHeaderSize - BlockStart());
   std::uint32_t size;
   std::memcpy(&size, header, sizeof size);
-  if (size < kHeaderSize || size % 8 != 0 || size > BlockEnd() - Address(header)) {
+  if (size < kArenaHeaderSize || size % 8 != 0 || size > BlockEnd() - Address(header)) {
     Fatal("ArenaFreeTemp", address);
   }
   arenaTop = header + size;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
+
+// A pointer as a number, for offsets between pointers into one block.
+inline std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 // All game data lives in one static block used from both ends: permanent blocks from the
 // bottom, freed only by releasing back to an earlier mark, and temporary blocks from the top,

@@ -22,6 +22,10 @@ inline constexpr int kItemCategories = 18;
 //
 // Every table is checked when it is attached: a table that would make a lookup read past its
 // file throws DataError, the data-error path of a malformed archive entry.
+class DataTables;
+// The current tables.
+const DataTables& Tables();
+
 class DataTables {
  public:
   // Never null.
@@ -120,3 +124,5 @@ class DataTables {
 // The system chip showing an item category (or an EquipType word): 5 and 7 give 10, 8..16
 // give category - 8, 0..4 give 12, anything else 9.
 int GetMagicKindCode(int category);
+
+inline const DataTables& Tables() { return *DataTables::Current(); }
