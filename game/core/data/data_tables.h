@@ -22,10 +22,6 @@ inline constexpr int kItemCategories = 18;
 //
 // Every table is checked when it is attached: a table that would make a lookup read past its
 // file throws DataError, the data-error path of a malformed archive entry.
-class DataTables;
-// The current tables.
-const DataTables& Tables();
-
 class DataTables {
  public:
   // Never null.
@@ -125,4 +121,5 @@ class DataTables {
 // give category - 8, 0..4 give 12, anything else 9.
 int GetMagicKindCode(int category);
 
+// The current tables.
 inline const DataTables& Tables() { return *DataTables::Current(); }
