@@ -68,6 +68,27 @@ function(qrv_test_code target)
   endforeach()
 endfunction()
 
+# Libraries are compiled a few files to one compiler run, like the tests: most of a game file's
+# compile time goes to parsing the headers it shares with its neighbours. Off for quick
+# rebuilds of one file while working on it.
+option(QRV_UNITY "Compile the libraries eight files to one compiler run (CMake's unity build)" ON)
+
+# Turns the unity build on for one library. Its files keep their file-local names distinct, so
+# any batching compiles; a file that cannot join is marked SKIP_UNITY_BUILD_INCLUSION where its
+# folder adds it, with the reason. CMAKE_UNITY_BUILD_BATCH_SIZE (0: the whole library in one
+# run) checks a library against clashes the current batches hide.
+function(qrv_unity target)
+  if(NOT QRV_UNITY)
+    return()
+  endif()
+  if(DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+    set(size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  else()
+    set(size 8)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+endfunction()
+
 # The sample entries, drawn once by the build (tools/sample_data) for every test program.
 set(QRV_SAMPLE_ENTRIES_FILE ${CMAKE_BINARY_DIR}/tests/sample-entries.bin)
 set(QRV_TEST_ENVIRONMENT

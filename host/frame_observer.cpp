@@ -11,9 +11,9 @@
 namespace host {
 namespace {
 
-std::mutex gMutex;
-FrameObserver gObserver;          // guarded by gMutex
-std::uint64_t gLastSequence = 0;  // guarded by gMutex
+std::mutex gObserverMutex;
+FrameObserver gObserver;          // guarded by gObserverMutex
+std::uint64_t gLastSequence = 0;  // guarded by gObserverMutex
 
 std::uint8_t Widen5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 std::uint8_t Widen6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
@@ -43,14 +43,14 @@ void DumpFrame(const std::string& folder, const Frame& frame) {
 }  // namespace
 
 FrameObserver SetFrameObserver(FrameObserver observer) {
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(gObserverMutex);
   FrameObserver previous = std::move(gObserver);
   gObserver = std::move(observer);
   return previous;
 }
 
 void ResetFrameSequence() {
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(gObserverMutex);
   gLastSequence = 0;
 }
 
@@ -70,7 +70,7 @@ namespace detail {
 
 void RecordFrame(const std::uint16_t* pixels, int width, int height, PixelFormat format) {
   // One frame at a time, so sequence numbers and dump files stay in step.
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(gObserverMutex);
   const Frame frame{pixels, width, height, format, ++gLastSequence};
   if (gObserver) gObserver(frame);
   const char* folder = std::getenv("QRV_FRAME_DUMP_DIR");

@@ -11,14 +11,6 @@ namespace {
 // The test's own handle on the virtual joystick; window thread only.
 SDL_Joystick* gVirtualJoystick = nullptr;
 
-// The window thread may be asleep outside SDL: it is told once the event is queued.
-bool Push(SDL_Event& event) {
-  event.common.timestamp = SDL_GetTicks();
-  const bool pushed = SDL_PushEvent(&event) == 1;
-  if (pushed) detail::NotifyWindowThread();
-  return pushed;
-}
-
 int DeviceIndexOf(SDL_JoystickID instance) {
   for (int index = 0; index < SDL_NumJoysticks(); ++index) {
     if (SDL_JoystickGetDeviceInstanceID(index) == instance) return index;
@@ -37,7 +29,7 @@ bool PushKeyEvent(const char* keyName, bool down, bool repeat) {
   event.key.repeat = repeat ? 1 : 0;
   event.key.keysym.scancode = scancode;
   event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  return Push(event);
+  return detail::PushAndNotify(event);
 }
 
 bool PushMouseMotion(std::int32_t dx, std::int32_t dy) {
@@ -45,7 +37,7 @@ bool PushMouseMotion(std::int32_t dx, std::int32_t dy) {
   event.type = SDL_MOUSEMOTION;
   event.motion.xrel = dx;
   event.motion.yrel = dy;
-  return Push(event);
+  return detail::PushAndNotify(event);
 }
 
 bool PushMouseWheel(std::int32_t notches, bool flipped) {
@@ -54,7 +46,7 @@ bool PushMouseWheel(std::int32_t notches, bool flipped) {
   event.wheel.y = notches;
   event.wheel.preciseY = static_cast<float>(notches);
   event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
-  return Push(event);
+  return detail::PushAndNotify(event);
 }
 
 bool PushMouseButton(MouseButton button, bool down) {
@@ -65,14 +57,14 @@ bool PushMouseButton(MouseButton button, bool down) {
   event.button.button = kSdlButtons[static_cast<int>(button)];
   event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.button.clicks = 1;
-  return Push(event);
+  return detail::PushAndNotify(event);
 }
 
 bool PushFocusEvent(bool gained) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
   event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-  return Push(event);
+  return detail::PushAndNotify(event);
 }
 
 void EndInputPolls() {

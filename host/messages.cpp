@@ -309,6 +309,13 @@ void NotifyWindowThread() {
   gQueueChanged.notify_all();
 }
 
+bool PushAndNotify(SDL_Event& event) {
+  event.common.timestamp = SDL_GetTicks();
+  const bool pushed = SDL_PushEvent(&event) == 1;
+  if (pushed) NotifyWindowThread();
+  return pushed;
+}
+
 bool IsWindowThreadWaiting() { return gWaiting.load(); }
 
 void DropMessagesOf(WindowHandle window) {

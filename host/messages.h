@@ -66,6 +66,9 @@ void OnVideoStopped();
 void WakeWindowThread();
 // Only notifies the wait; for callers that push an SDL event of their own, after pushing it.
 void NotifyWindowThread();
+// Pushes an event stamped with the current tick and, once it is queued, tells the window
+// thread, which may be asleep outside SDL. False when SDL's queue refused it.
+bool PushAndNotify(SDL_Event& event);
 // Test hook: the window thread sleeps in WaitMessage.
 QRV_HOST_API bool IsWindowThreadWaiting();
 // Forgets every queued message of `window`.

@@ -78,14 +78,6 @@ std::uint32_t SdlIdOf(WindowHandle window) {
   return tracked == nullptr ? 0 : tracked->sdlId;
 }
 
-// The window thread may be asleep outside SDL: it is told once the event is queued.
-bool Push(SDL_Event& event) {
-  event.common.timestamp = SDL_GetTicks();
-  const bool pushed = SDL_PushEvent(&event) == 1;
-  if (pushed) detail::NotifyWindowThread();
-  return pushed;
-}
-
 }  // namespace
 
 PointerReading ReadPointer(WindowHandle window) {
@@ -132,7 +124,7 @@ bool WarpPointer(WindowHandle window, std::int32_t x, std::int32_t y) {
   SDL_Event event{};
   event.type = gWarpEventType.load();
   event.user.windowID = target.sdlId;
-  if (event.type != 0 && Push(event)) return true;
+  if (event.type != 0 && detail::PushAndNotify(event)) return true;
   std::lock_guard lock(gPointerMutex);
   if (gPointer.warpPosted && gPointer.warp == target) gPointer.warpPosted = false;
   return false;
@@ -147,7 +139,7 @@ bool PushPointerMotion(WindowHandle window, std::int32_t x, std::int32_t y, std:
   event.motion.y = y;
   event.motion.xrel = xrel;
   event.motion.yrel = yrel;
-  return event.motion.windowID != 0 && Push(event);
+  return event.motion.windowID != 0 && detail::PushAndNotify(event);
 }
 
 bool PushPointerButton(WindowHandle window, std::int32_t x, std::int32_t y, bool down) {
@@ -159,7 +151,7 @@ bool PushPointerButton(WindowHandle window, std::int32_t x, std::int32_t y, bool
   event.button.clicks = 1;
   event.button.x = x;
   event.button.y = y;
-  return event.button.windowID != 0 && Push(event);
+  return event.button.windowID != 0 && detail::PushAndNotify(event);
 }
 
 bool PushClientSize(WindowHandle window, std::int32_t width, std::int32_t height) {
@@ -169,7 +161,7 @@ bool PushClientSize(WindowHandle window, std::int32_t width, std::int32_t height
   event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
   event.window.data1 = width;
   event.window.data2 = height;
-  return event.window.windowID != 0 && Push(event);
+  return event.window.windowID != 0 && detail::PushAndNotify(event);
 }
 
 namespace detail {

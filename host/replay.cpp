@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t kReplayClockStart = 1000000;
 
 std::atomic<bool> gActive{false};
-std::mutex gMutex;
+std::mutex gReplayMutex;
 std::vector<ReplayEvent> gEvents;
 std::size_t gNext = 0;
 std::int32_t gPointerX = 0;
@@ -134,7 +134,7 @@ bool StartReplayFromEnvironment() {
   } else if (!ParseReplay(text, events, error)) {
     std::fprintf(stderr, "QRV_REPLAY: %s: %s\n", path, error.c_str());
   } else {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gReplayMutex);
     gEvents = std::move(events);
   }
   gActive = true;
@@ -177,7 +177,7 @@ void ReplayFrame(std::uint64_t sequence, const std::uint16_t* pixels, int width,
     }
   }
   if (!gActive.load()) return;
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(gReplayMutex);
   while (gNext < gEvents.size() && gEvents[gNext].frame <= sequence) Apply(gEvents[gNext++]);
 }
 

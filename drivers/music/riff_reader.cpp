@@ -6,8 +6,6 @@
 namespace lirra {
 namespace {
 
-constexpr std::uint64_t kFrameBytes = 4;
-
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }

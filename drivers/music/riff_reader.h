@@ -7,6 +7,9 @@
 
 namespace lirra {
 
+// Bytes of one frame of the tracks played: 16-bit stereo.
+inline constexpr std::int64_t kFrameBytes = 4;
+
 // Where a track's PCM lies: bytes from the start of the source, whole 4-byte frames only.
 struct WaveData {
   std::uint64_t offset = 0;

@@ -15,8 +15,6 @@
 namespace lirra {
 namespace {
 
-constexpr std::int64_t kFrameBytes = 4;
-
 // The library's copy of the game's sound table and the disc's track folder ("" without a disc).
 SoundApi gSound;
 std::string gDiscFolder;

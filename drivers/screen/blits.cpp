@@ -44,7 +44,7 @@ bool ValidDestination(std::int32_t x, std::int32_t y, const RECT& source, const 
   return true;
 }
 
-std::uint16_t* PixelAt(const ScreenSurface& surface, std::int32_t x, std::int32_t y) {
+std::uint16_t* SurfacePixelAt(const ScreenSurface& surface, std::int32_t x, std::int32_t y) {
   return surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch + x;
 }
 
@@ -55,12 +55,12 @@ void CopyRect(const ScreenSurface& dst, const RECT& to, const ScreenSurface& src
               bool keyed, std::uint16_t key) {
   const std::int32_t width = from.right - from.left;
   const std::int32_t height = from.bottom - from.top;
-  const bool backwards =
-      &dst == &src && PixelAt(dst, to.left, to.top) > PixelAt(src, from.left, from.top);
+  const bool backwards = &dst == &src && SurfacePixelAt(dst, to.left, to.top) >
+                                             SurfacePixelAt(src, from.left, from.top);
   for (std::int32_t i = 0; i < height; ++i) {
     const std::int32_t row = backwards ? height - 1 - i : i;
-    std::uint16_t* out = PixelAt(dst, to.left, to.top + row);
-    const std::uint16_t* in = PixelAt(src, from.left, from.top + row);
+    std::uint16_t* out = SurfacePixelAt(dst, to.left, to.top + row);
+    const std::uint16_t* in = SurfacePixelAt(src, from.left, from.top + row);
     if (!keyed) {
       std::memmove(out, in, static_cast<std::size_t>(width) * sizeof(std::uint16_t));
       continue;
@@ -120,7 +120,7 @@ ScreenResult BltStretch(SurfaceHandle* dst, const RECT* dstRect, SurfaceHandle* 
   // Within one surface the source is read from a copy, so the result does not depend on the
   // order pixels are written in.
   std::unique_ptr<std::uint16_t[]> copy;
-  const std::uint16_t* base = PixelAt(from, source.left, source.top);
+  const std::uint16_t* base = SurfacePixelAt(from, source.left, source.top);
   std::int64_t pitch = from.pitch;
   if (&from == &to) {
     copy.reset(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(sw * sh)]);
@@ -134,7 +134,8 @@ ScreenResult BltStretch(SurfaceHandle* dst, const RECT* dstRect, SurfaceHandle* 
   }
   for (std::int64_t dy = 0; dy < dh; ++dy) {
     const std::uint16_t* in = base + dy * sh / dh * pitch;
-    std::uint16_t* out = PixelAt(to, target.left, target.top + static_cast<std::int32_t>(dy));
+    std::uint16_t* out =
+        SurfacePixelAt(to, target.left, target.top + static_cast<std::int32_t>(dy));
     for (std::int64_t dx = 0; dx < dw; ++dx) out[dx] = in[dx * sw / dw];
   }
   return kScreenOk;
@@ -147,7 +148,7 @@ bool FillScreen(SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
   if (surface.locked || !ValidRect(rect, surface, area)) return false;
   ++handle->surface->changes;
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
-    std::fill(PixelAt(surface, area.left, y), PixelAt(surface, area.right, y),
+    std::fill(SurfacePixelAt(surface, area.left, y), SurfacePixelAt(surface, area.right, y),
               static_cast<std::uint16_t>(colour));
   }
   return true;

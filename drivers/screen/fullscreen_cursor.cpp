@@ -4,15 +4,12 @@
 // position just read leaves the pointer where it is.
 
 #include "drivers/screen/build_config.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/fullscreen_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "host/pointer.h"
 
 namespace screen {
-
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_fullscreen_routines;
 
 namespace {
 

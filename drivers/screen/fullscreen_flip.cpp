@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "drivers/screen/build_config.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/fullscreen_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pacing.h"
@@ -16,9 +16,6 @@
 #include "host/clock.h"
 
 namespace screen {
-
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_fullscreen_routines;
 
 namespace {
 

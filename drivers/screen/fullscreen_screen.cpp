@@ -8,7 +8,7 @@
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/direct3d.h"
 #include "drivers/screen/fullscreen.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/fullscreen_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pixel_shifts.h"
@@ -21,14 +21,9 @@
 
 namespace screen {
 
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_fullscreen_routines;
-
 namespace {
 
 constexpr char kCaption[] = "TessarineIV for Windows";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 // Time the display is given around a switch back from an exclusive mode.
 constexpr std::uint32_t kModeSwitchPauseMs = 1000;
 

@@ -17,9 +17,6 @@
 namespace screen {
 namespace {
 
-constexpr std::int32_t kScreenWidth = 640;
-constexpr std::int32_t kScreenHeight = 480;
-
 template <class Layout>
 constexpr host::MoviePixelFormat MovieFormat() {
   return std::is_same_v<Layout, Rgb555> ? host::MoviePixelFormat::kRgb555

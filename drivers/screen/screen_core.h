@@ -11,6 +11,9 @@
 
 namespace screen {
 
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
 #define QRV_SCREEN_ENTRY(name, result, parameters, arguments, bound) \
   template <class Layout>                                            \
   result name parameters;

@@ -2,15 +2,12 @@
 // 640x480. The position comes from the window thread's snapshot; a move is posted to it.
 
 #include "drivers/screen/build_config.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/windowed_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "host/pointer.h"
 
 namespace screen {
-
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_windowed_routines;
 
 namespace {
 

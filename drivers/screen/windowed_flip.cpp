@@ -4,7 +4,7 @@
 // measure.
 
 #include "drivers/screen/build_config.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/windowed_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pacing.h"
@@ -13,9 +13,6 @@
 #include "host/window.h"
 
 namespace screen {
-
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_windowed_routines;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/direct3d.h"
-#include "drivers/screen/mode/core_mode.h"
+#include "drivers/screen/mode/windowed_marker.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 #include "drivers/screen/shared/pixel_shifts.h"
@@ -17,14 +17,9 @@
 
 namespace screen {
 
-// Ties this file to its display mode (see core_mode.h).
-[[gnu::used]] static const int* const kCoreModeMarker = &qrv_screen_windowed_routines;
-
 namespace {
 
 constexpr char kCaption[] = "TessarineIV for Windows";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 
 // Sets the client size, never below the window's minimum.
 bool ResizeClient(WindowHandle window, std::int32_t width, std::int32_t height) {

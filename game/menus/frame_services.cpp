@@ -3,15 +3,10 @@
 #include "game/core/data/settings.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/script_engine.h"
-
-namespace {
-
-constexpr std::uint32_t kFieldHidden = 4;
-
-}  // namespace
 
 void GameFrameServices::BeginFrame() {
   Game& game = *Game::Instance();

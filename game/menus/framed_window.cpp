@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr RECT kScreen = {0, 0, kScreenWidth, kScreenHeight};
 constexpr std::int32_t kDarkenShift = 2;
 
 enum FrameChip {
@@ -74,7 +73,7 @@ void FramedWindow::DrawFrame() {
   const RECT r = manager.RectToScreen(outer);
   const std::int32_t slot = Slot();
   if (manager.IsAllocated(slot) && manager.slots[slot].translucent != 0) {
-    const RECT dark = IntersectRect(r, ClipToSurface(back, kScreen));
+    const RECT dark = IntersectRect(r, ClipToSurface(back, kWholeScreen));
     if (!IsEmptyRect(dark)) {
       ScreenTable.DarkenBitmap(&back, dark.left, dark.top, &back, &dark, kDarkenShift);
     }
@@ -124,7 +123,7 @@ void FramedWindow::CopyTranslucent() {
                    manager.layerRect.bottom - manager.layerRect.top};
   const RECT source = IntersectRect(outer, layer);
   if (IsEmptyRect(source)) return;
-  const RECT bound = IntersectRect(manager.layerRect, kScreen);
+  const RECT bound = IntersectRect(manager.layerRect, kWholeScreen);
   BltThruClipped(ScreenHandles.back, manager.layerRect.left + source.left,
                  manager.layerRect.top + source.top, ScreenHandles.layer, &source, &bound, 0);
 }
@@ -147,7 +146,7 @@ void FramedWindow::CaptureBackdrop() {
   const RECT onScreen = manager.RectToScreen(outer);
   LockInfo back;
   if (ScreenHandles.back == nullptr || !ScreenTable.Lock(ScreenHandles.back, &back)) return;
-  const RECT source = IntersectRect(onScreen, ClipToSurface(back, kScreen));
+  const RECT source = IntersectRect(onScreen, ClipToSurface(back, kWholeScreen));
   if (!IsEmptyRect(source)) {
     backdrop->CopyFrom(source.left - onScreen.left, source.top - onScreen.top, &back, &source);
   }

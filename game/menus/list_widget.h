@@ -9,6 +9,7 @@
 #include "game/core/input/input_state.h"
 #include "game/menus/framed_window.h"
 #include "game/menus/layer_clip.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/window.h"
 #include "game/menus/window_manager.h"
@@ -21,7 +22,6 @@ template <class Base>
 class ListBase : public Base {
  public:
   static constexpr std::int32_t kPointerShape = 24;
-  static constexpr std::uint32_t kGlideMs = 100;
 
   ListBase(std::int32_t parentSlot, std::int32_t initialCursor)
       : Base(parentSlot), cursor(initialCursor) {}

@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr std::int32_t kPanelStyle = 16;
+constexpr std::int32_t kNoticeStyle = 16;
 // Decide and click (pressed), cancel and pointer cancel (released).
 constexpr KeyMask kDismissPressed = KeyMask{1} << 19 | KeyMask{1} << 20;
 constexpr KeyMask kDismissReleased = KeyMask{1} << 24 | KeyMask{1} << 25;
-constexpr RECT kUnlimited = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
 
 }  // namespace
 
@@ -42,7 +41,7 @@ void NoticeWindow::Layout() {
 void NoticeWindow::Open() {
   FramedWindow::Open();
   WindowManager& manager = *WindowManager::Instance();
-  TextPanel* panel = NewWindow<TextPanel>(Slot(), client, kPanelStyle);
+  TextPanel* panel = NewWindow<TextPanel>(Slot(), client, kNoticeStyle);
   if (panel != nullptr) {
     OpenWindow(panel);
     panel_ = panel->Slot();

@@ -13,9 +13,9 @@ namespace {
 // Three seconds of game time at 256 units a frame.
 constexpr std::uint32_t kCaptionTime = 46080;
 constexpr std::int32_t kLayerWidth = 512;
-constexpr std::int32_t kTop = 80;
-constexpr std::int32_t kBottom = 100;
-constexpr std::int32_t kLineHeight = 20;
+constexpr std::int32_t kNameTop = 80;
+constexpr std::int32_t kNameBottom = 100;
+constexpr std::int32_t kPlaceNameLineHeight = 20;
 
 }  // namespace
 
@@ -34,8 +34,8 @@ void PlaceNameWindow::Open() {
 void PlaceNameWindow::Layout() {
   const auto w = static_cast<std::int32_t>(8 * std::strlen(name));
   const std::int32_t x = (kLayerWidth - w) / 2;
-  client = RECT{x, kTop, x + w, kBottom};
-  outer = RECT{x - 8, kTop, x + w + 8, kBottom};
+  client = RECT{x, kNameTop, x + w, kNameBottom};
+  outer = RECT{x - 8, kNameTop, x + w + 8, kNameBottom};
   InflateFrame();
 }
 
@@ -43,7 +43,7 @@ void PlaceNameWindow::Draw(LockInfo* layer) {
   FramedWindow::Draw(layer);
   TextWriter writer;
   writer.SetOrigin(client.left, client.top + 2);
-  writer.lineHeight = kLineHeight;
+  writer.lineHeight = kPlaceNameLineHeight;
   writer.Draw(layer, name);
 }
 

@@ -4,6 +4,7 @@
 #include "game/core/text/text_writer.h"
 #include "game/core/world/game.h"
 #include "game/menus/list_window.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
@@ -13,8 +14,6 @@ POINT ChoiceSavedPointer{};
 
 namespace {
 
-constexpr std::uint32_t kGlideMs = 100;
-constexpr std::int32_t kRowHeight = 20;
 constexpr std::int32_t kDecideCommand = 5;
 constexpr std::int32_t kClickCommand = 8;
 

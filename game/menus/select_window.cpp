@@ -9,6 +9,7 @@
 #include "game/core/text/text_draw.h"
 #include "game/menus/layer_clip.h"
 #include "game/menus/list_window.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/text_panel.h"
 #include "game/menus/window_manager.h"
@@ -20,8 +21,6 @@ namespace {
 const char* const kYesNo[] = {"\xCA\xC7", "\xB7\xF1", nullptr};
 constexpr std::int32_t kMaxItems = 256;
 constexpr std::int32_t kPromptStyle = 16;
-constexpr std::int32_t kRowHeight = 20;
-constexpr std::uint32_t kGlideMs = 100;
 
 }  // namespace
 

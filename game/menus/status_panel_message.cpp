@@ -21,7 +21,7 @@ namespace {
 constexpr RECT kScreenRect{0, 0, 640, 480};
 constexpr std::int32_t kPanelTop = 368;
 constexpr std::int32_t kPanelBottom = 448;
-constexpr std::int32_t kLineHeight = 20;
+constexpr std::int32_t kMessageLineHeight = 20;
 constexpr std::int32_t kFullWidthSpace = 0x8140;
 constexpr std::int32_t kTickFrames = 6;
 constexpr std::int32_t kFirstMoreMarkChip = 32;
@@ -49,7 +49,7 @@ void StatusPanel::PaintMessageBackground(LockInfo* back, const RECT& area) {
 void StatusPanel::ResetMessageWriter() {
   writer.Reset();
   writer.SetOrigin(offsetX + 24, 370);
-  writer.lineHeight = kLineHeight;
+  writer.lineHeight = kMessageLineHeight;
   speaker = nullptr;
   messageStart = nullptr;
   messagePosition = nullptr;

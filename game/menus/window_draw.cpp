@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::uint32_t kRetryPauseMs = 100;
 constexpr std::uint32_t kHighlightColour = 0xFFFFFF;
-constexpr RECT kScreen = {0, 0, kScreenWidth, kScreenHeight};
 
 RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -79,7 +78,7 @@ void WindowManager::SnapshotBehind(std::int32_t slot) {
   // Only the part on the screen and inside the picture.
   const RECT inPicture =
       Intersect(window.outer, RECT{0, 0, backgroundPicture.width, backgroundPicture.height});
-  const RECT source = Intersect(RectToScreen(inPicture), kScreen);
+  const RECT source = Intersect(RectToScreen(inPicture), kWholeScreen);
   if (IsEmpty(source) || ScreenHandles.back == nullptr) return;
   LockInfo back;
   if (!ScreenTable.Lock(ScreenHandles.back, &back)) return;
@@ -140,7 +139,7 @@ void WindowManager::Composite() {
   SurfaceHandle* const layer = ScreenHandles.layer;
   SurfaceHandle* const back = ScreenHandles.back;
   const RECT whole{0, 0, layerRect.right - layerRect.left, layerRect.bottom - layerRect.top};
-  const RECT bound = Intersect(layerRect, kScreen);
+  const RECT bound = Intersect(layerRect, kWholeScreen);
   if (backgroundMode) {
     BltClipped(back, layerRect.left, layerRect.top, layer, &whole, &bound);
   }

@@ -18,7 +18,7 @@ constexpr std::uint16_t kDarkFrameRgb555 = 0x3966;
 constexpr std::int32_t kFrameChipFile = 4147;
 constexpr std::int32_t kModalCursor = 25;
 
-WindowManager* instance = nullptr;
+WindowManager* installedManager = nullptr;
 GameFrameServices gameServices;
 
 std::uint16_t ScreenColour(std::uint16_t rgb555) {
@@ -33,9 +33,9 @@ std::uint16_t ScreenColour(std::uint16_t rgb555) {
 
 bool SnapshotFlag = false;
 
-WindowManager* WindowManager::Instance() { return instance; }
+WindowManager* WindowManager::Instance() { return installedManager; }
 
-void WindowManager::SetInstance(WindowManager* manager) { instance = manager; }
+void WindowManager::SetInstance(WindowManager* manager) { installedManager = manager; }
 
 WindowManager::WindowManager() {
   InitSlots();
@@ -48,7 +48,7 @@ WindowManager::WindowManager() {
   frameChips.clipTop = 0;
   frameChips.clipRight = kScreenWidth;
   frameChips.clipBottom = kScreenHeight;
-  instance = this;
+  installedManager = this;
 }
 
 WindowManager::WindowManager(Unloaded) { InitSlots(); }

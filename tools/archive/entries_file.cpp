@@ -9,23 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'R', 'V', 'E', 'N', 'T', 'R', '1'};
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+constexpr char kEntriesMagic[8] = {'Q', 'R', 'V', 'E', 'N', 'T', 'R', '1'};
 
 void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // Reads little-endian fields from the front of the file's bytes; any read past the end fails.
-class Reader {
+class EntriesReader {
  public:
-  explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  explicit EntriesReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
 
   bool U64(std::uint64_t& value) {
     if (bytes_.size() - at_ < 8) return false;
@@ -50,10 +48,11 @@ class Reader {
     return true;
   }
   bool Magic() {
-    if (bytes_.size() < sizeof kMagic || std::memcmp(bytes_.data(), kMagic, sizeof kMagic) != 0) {
+    if (bytes_.size() < sizeof kEntriesMagic ||
+        std::memcmp(bytes_.data(), kEntriesMagic, sizeof kEntriesMagic) != 0) {
       return false;
     }
-    at_ = sizeof kMagic;
+    at_ = sizeof kEntriesMagic;
     return true;
   }
   bool AtEnd() const { return at_ == bytes_.size(); }
@@ -67,7 +66,7 @@ class Reader {
 
 void WriteEntriesFile(const std::filesystem::path& path,
                       const std::map<FileId, ArchiveEntry>& entries) {
-  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+  std::vector<std::uint8_t> out(std::begin(kEntriesMagic), std::end(kEntriesMagic));
   PutU32(out, static_cast<std::uint32_t>(entries.size()));
   for (const auto& [id, entry] : entries) {
     PutU32(out, id);
@@ -93,7 +92,7 @@ std::optional<std::map<FileId, ArchiveEntry>> ReadEntriesFile(const std::filesys
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                         std::istreambuf_iterator<char>());
   if (file.bad()) return std::nullopt;
-  Reader reader(bytes);
+  EntriesReader reader(bytes);
   std::uint32_t count = 0;
   if (!reader.Magic() || !reader.U32(count)) return std::nullopt;
   std::map<FileId, ArchiveEntry> entries;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
 namespace {
 
@@ -9,16 +11,6 @@ constexpr int kSize = 24;
 constexpr std::size_t kUnreadBytes = 576;
 constexpr std::uint16_t kBlack = 0x0000;
 constexpr std::uint16_t kSetColours[3] = {0x7FFF, 0x7FE0, 0x03FF};  // white, yellow, cyan
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  PutU16(out, static_cast<std::uint16_t>(value));
-  PutU16(out, static_cast<std::uint16_t>(value >> 16));
-}
 
 // Fills the pixels for which `inside` holds, with a dark rim where a neighbour lies outside.
 template <class Inside>

@@ -2,15 +2,9 @@
 
 #include <stdexcept>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
-namespace {
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> BuildSoundResource(std::uint32_t format,
                                              std::span<const std::int32_t> samples,

@@ -7,19 +7,13 @@
 #include "tools/archive/archive_writer.h"
 #include "tools/archive/packer.h"
 #include "tools/archive/payload.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using qrvtools::ArchiveEntry;
 using qrvtools::PackMethod;
-
-std::string_view AsText(const Bytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-Bytes FromText(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Small inputs with literals, fills, runs, near and far references.
 std::vector<Bytes> SampleData() {

@@ -7,6 +7,7 @@
 #include "tools/battle_writers/battle_fuzz_input.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 
 namespace {
@@ -15,11 +16,9 @@ using qrvtools::BattleFuzzParts;
 using qrvtools::BattleSpec;
 using qrvtools::EnemyKindSpec;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<std::uint8_t> Record(const BattleSpec& battle) {
   const BattleSpec battles[] = {battle};
-  return Bytes(qrvtools::WriteBattleTable(battles));
+  return FromText(qrvtools::WriteBattleTable(battles));
 }
 
 // A battle of the given enemy kinds (kind k from the fuzz target's kind file k) with one
@@ -37,7 +36,7 @@ BattleFuzzParts Battle(const std::vector<EnemyKindSpec>& kinds) {
   }
   parts[qrvtools::kBattleFuzzRecordPart] = Record(battle);
   parts[qrvtools::kBattleFuzzSpiritPart] = qrvtools::WriteSpiritRecord(qrvtools::FixtureSpirit());
-  parts[qrvtools::kBattleFuzzMagicPart] = Bytes(qrvtools::BattleArchiveSet().tables.magic);
+  parts[qrvtools::kBattleFuzzMagicPart] = FromText(qrvtools::BattleArchiveSet().tables.magic);
   return parts;
 }
 

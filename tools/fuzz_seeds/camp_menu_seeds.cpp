@@ -8,6 +8,7 @@
 
 #include "game/core/data/character_status.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 
 namespace {
@@ -19,14 +20,6 @@ constexpr int kItemTop = 72;
 constexpr int kItemFocus = 73;
 constexpr int kPartNo = 126;
 constexpr int kTownNo = 127;
-
-std::string U16(std::uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
-}
-std::string I32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return U16(u & 0xFFFF) + U16(u >> 16);
-}
 
 struct CampInput {
   std::vector<std::int32_t> cursors = std::vector<std::int32_t>(kCursorWords, 0);
@@ -56,17 +49,6 @@ struct CampInput {
     return out + qrvtools::JoinTables(tables);
   }
 };
-
-// Key choices: 1 up, 2 down, 3 left, 4 right, 5 decide, 6 click, 10 cancel, 11 pointer cancel.
-std::string Key(std::uint8_t key, bool pointer = false, std::uint8_t x = 0, std::uint8_t y = 0) {
-  return std::string{static_cast<char>(key | (pointer ? 0x20 : 0)), static_cast<char>(x),
-                     static_cast<char>(y)};
-}
-std::string Keys(std::initializer_list<std::uint8_t> keys) {
-  std::string out;
-  for (std::uint8_t key : keys) out += Key(0) + Key(key);
-  return out;
-}
 
 CampInput Sample() {
   CampInput input;

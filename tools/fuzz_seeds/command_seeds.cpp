@@ -6,19 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/script_asm/script_asm.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The offset of the input in the target's scene file, and the bytes of the six offsets.
 constexpr std::int64_t kCodeStart = 0x400;
 constexpr std::int64_t kChoiceBytes = 12;
 
 // Labels init, event and a0..a3 start the scripts; a missing one starts at the code.
-constexpr const char* kSources[] = {
+constexpr const char* kCommandSources[] = {
     // Flow, values, flags and the stack.
     R"(init:   SetWork 0, [5 =]
         SetValue 31, [500 =]
@@ -267,7 +266,7 @@ Bytes Seed(const char* source) {
 
 void WriteCommandSeeds(const std::filesystem::path& folder) {
   int n = 0;
-  for (const char* source : kSources) {
+  for (const char* source : kCommandSources) {
     const Bytes seed = Seed(source);
     qrvtools::WriteSeed(folder, "commands-" + std::to_string(n++),
                         std::string_view(reinterpret_cast<const char*>(seed.data()), seed.size()));

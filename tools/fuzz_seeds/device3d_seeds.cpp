@@ -7,19 +7,12 @@
 
 #include "tools/fuzz_seeds/device3d_input.h"
 #include "tools/fuzz_seeds/seed_writers.h"
+#include "tools/fuzz_seeds/tl_vertices.h"
 
 namespace {
 
 using qrvtools::Device3DFuzzInput;
 using qrvtools::Device3DFuzzState;
-
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-D3DTLVERTEX Vertex(float x, float y, std::uint32_t colour = 0xFFFFFFFF, float tu = 0,
-                   float tv = 0) {
-  return D3DTLVERTEX{x, y, 0.5f, 1.0f, colour, 0, tu, tv};
-}
 
 // shade, cull, blending, texture blend, source, destination, filter; texture -1: none.
 Device3DFuzzInput Draw(std::uint8_t type, std::vector<std::uint32_t> s, int texture,

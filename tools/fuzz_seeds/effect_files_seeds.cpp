@@ -8,17 +8,18 @@
 #include "tools/effect_writers/effect_fuzz_input.h"
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/effect_writers/tile_animation_writer.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/image_writer.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Advances = std::array<std::uint32_t, qrvtools::kTileAnimationClockSteps>;
 using qrvtools::EffectFileKind;
 
-void Write(const std::filesystem::path& folder, const std::string& name, const Bytes& input) {
+void WriteEffectFile(const std::filesystem::path& folder, const std::string& name,
+                     const Bytes& input) {
   qrvtools::WriteSeed(folder, name, std::string(input.begin(), input.end()));
 }
 
@@ -41,7 +42,7 @@ void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
   const Advances fast = {256, 256 * 50, 255, 0xFFFF'FFFFu};
   const auto tile = [&](const std::string& name, std::uint16_t rate, const Advances& advances,
                         const Bytes& file) {
-    Write(folder, name, qrvtools::BuildTileAnimationFuzzInput(rate, advances, file));
+    WriteEffectFile(folder, name, qrvtools::BuildTileAnimationFuzzInput(rate, advances, file));
   };
   const Bytes whole = qrvtools::WriteTileAnimation(deltas);
   tile("tile-animation-1fps", 0, slow, whole);
@@ -71,33 +72,34 @@ void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
 
   std::vector<std::uint16_t> beams(qrvtools::kWordGridRowEntries);
   beams[5] = 3;
-  Write(
+  WriteEffectFile(
       folder, "sky-beam-grid-row",
       qrvtools::BuildEffectFuzzInput(EffectFileKind::kSkyBeamGrid, qrvtools::BuildWordGrid(beams)));
   const std::vector<qrvtools::MapChipFields> chips = {qrvtools::MapChipFields::Solid(0x7FFF),
                                                       qrvtools::MapChipFields::Solid(0x03E0, 128)};
-  Write(folder, "sky-glow-chips",
-        qrvtools::BuildEffectFuzzInput(EffectFileKind::kSkyGlowChips,
-                                       qrvtools::BuildMapChipFile(chips)));
+  WriteEffectFile(folder, "sky-glow-chips",
+                  qrvtools::BuildEffectFuzzInput(EffectFileKind::kSkyGlowChips,
+                                                 qrvtools::BuildMapChipFile(chips)));
   std::vector<qrvtools::GlowRow> rows(16);
   for (std::size_t r = 0; r < rows.size(); ++r) rows[r].fill(static_cast<std::uint8_t>(16 * r));
-  Write(
+  WriteEffectFile(
       folder, "metaball-glow-rows",
       qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow, qrvtools::BuildGlowRows(rows)));
   // Glow rows shorter and longer than the 1,024 bytes the effect holds.
   Bytes ramp(2000);
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 7 + 1);
   for (const std::size_t size : {std::size_t{17}, std::size_t{100}, std::size_t{2000}}) {
-    Write(folder, "metaball-glow-" + std::to_string(size) + "-bytes",
-          qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow,
-                                         Bytes(ramp.begin(), ramp.begin() + size)));
+    WriteEffectFile(folder, "metaball-glow-" + std::to_string(size) + "-bytes",
+                    qrvtools::BuildEffectFuzzInput(EffectFileKind::kMetaballGlow,
+                                                   Bytes(ramp.begin(), ramp.begin() + size)));
   }
   const Bytes plane(16 * 16, 7);
   const std::vector<qrvtools::WeatherPaletteEntry> palette(qrvtools::kWeatherPaletteEntries,
                                                            {0x4210, 128, 0});
-  Write(folder, "weather-mask",
-        qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask,
-                                       qrvtools::BuildWeatherMask(16, 16, plane, palette)));
+  WriteEffectFile(
+      folder, "weather-mask",
+      qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask,
+                                     qrvtools::BuildWeatherMask(16, 16, plane, palette)));
   // The weather's body: u32 mask size, the mask, then the palette picture (narrow, to stay
   // short): with its alpha plane, without, and a picture whose header claims more than it holds.
   const Bytes mask = qrvtools::BuildWeatherMask(16, 16, plane, palette);
@@ -106,7 +108,8 @@ void WriteEffectFilesSeeds(const std::filesystem::path& folder) {
                   static_cast<std::uint8_t>(mask.size() >> 8), 0, 0};
     body.insert(body.end(), mask.begin(), mask.end());
     body.insert(body.end(), picture.begin(), picture.end());
-    Write(folder, name, qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask, body));
+    WriteEffectFile(folder, name,
+                    qrvtools::BuildEffectFuzzInput(EffectFileKind::kWeatherMask, body));
   };
   const auto picture = [](int width, int height, bool alpha) {
     qrvtools::ImageResource image;

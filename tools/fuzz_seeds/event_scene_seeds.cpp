@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/resource_writers/event_scene_fuzz_input.h"
 #include "tools/resource_writers/image_writer.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Files = std::array<Bytes, qrvtools::kEventSceneFiles.size()>;
 using qrvtools::NodeValues;
 using qrvtools::TrackKeySpec;
@@ -48,8 +48,9 @@ Bytes Flight(std::int32_t frames, bool standing = false) {
 
 // Each seed runs frames enough for its step to cross a sequence of 110,000 clock units (the
 // longest of the scene's own) and two more, at most the 47 an input may ask for.
-void Write(const std::filesystem::path& folder, const std::string& name, std::int8_t sequence,
-           std::uint8_t flags, std::uint8_t step, const Files& files = {}) {
+void WriteEventScene(const std::filesystem::path& folder, const std::string& name,
+                     std::int8_t sequence, std::uint8_t flags, std::uint8_t step,
+                     const Files& files = {}) {
   const int perFrame = 256 * (1 + step % 64);
   const int frames = std::min(47, (110'000 + perFrame - 1) / perFrame + 2);
   const auto withFrames = static_cast<std::uint8_t>(flags | qrvtools::EventSceneFrameBits(frames));
@@ -63,12 +64,13 @@ void WriteEventSceneSeeds(const std::filesystem::path& folder) {
   for (std::int8_t sequence = 0; sequence < 4; ++sequence) {
     for (const bool device : {false, true}) {
       const std::uint8_t flags = static_cast<std::uint8_t>((device ? 1 : 0) | 1 << 1);
-      Write(folder, "sequence" + std::to_string(sequence) + (device ? "-device" : "-soft"),
-            sequence, flags, 31);
+      WriteEventScene(folder,
+                      "sequence" + std::to_string(sequence) + (device ? "-device" : "-soft"),
+                      sequence, flags, 31);
     }
   }
-  Write(folder, "sequence3-layered", 3, 0, 0);
-  Write(folder, "sequence-out-of-range", 9, 3, 3);
+  WriteEventScene(folder, "sequence3-layered", 3, 0, 0);
+  WriteEventScene(folder, "sequence-out-of-range", 9, 3, 3);
 
   // Sequence 1 with a mesh B shorter than mesh A, a picture that is no 256 x 256 texture and a
   // node that stands still.
@@ -77,7 +79,7 @@ void WriteEventSceneSeeds(const std::filesystem::path& folder) {
   short1[Slot(0x6018)] = qrvtools::BuildMesh(qrvtools::TetrahedronMesh());
   short1[Slot(0x6019)] = Picture(128, 128);
   short1[Slot(0x6016)] = Flight(60, true);
-  Write(folder, "sequence1-short-mesh-standing-node", 1, 3, 5, short1);
+  WriteEventScene(folder, "sequence1-short-mesh-standing-node", 1, 3, 5, short1);
 
   // Sequence 2 with a short camera flight, an empty pattern picture, a mesh with a face of two
   // corners and a picture of another size.
@@ -88,14 +90,14 @@ void WriteEventSceneSeeds(const std::filesystem::path& folder) {
   two.faces[0].cornerCount = 2;
   short2[Slot(0x6020)] = qrvtools::BuildMesh(two);
   short2[Slot(0x601F)] = Picture(64, 32);
-  Write(folder, "sequence2-short-flight-empty-pattern", 2, 3, 9, short2);
+  WriteEventScene(folder, "sequence2-short-flight-empty-pattern", 2, 3, 9, short2);
   short2[Slot(0x601B)] = Flight(240);
-  Write(folder, "sequence2-flight-240", 2, 2, 9, short2);
+  WriteEventScene(folder, "sequence2-flight-240", 2, 2, 9, short2);
 
   // Sequence 0 with a mesh of many small faces.
   Files many{};
   many[Slot(0x6015)] = qrvtools::BuildMesh(qrvtools::QuadGridMesh(12, 10, 4.0f));
-  Write(folder, "sequence0-grid", 0, 3, 11, many);
+  WriteEventScene(folder, "sequence0-grid", 0, 3, 11, many);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/map_writers/layered_chips.h"
 #include "tools/map_writers/map_fuzz_input.h"
@@ -11,10 +12,6 @@
 #include "tools/sample_data/sample_maps.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A few of each operation, with extreme values among them.
 Bytes Operations() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/resource_writers/mesh_track_fuzz_input.h"
 #include "tools/resource_writers/mesh_writer.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using qrvtools::NodeValues;
 using qrvtools::TrackKeySpec;
 
@@ -38,8 +38,8 @@ qrvtools::TrackSpec FlightTrack() {
   return track;
 }
 
-void Write(const std::filesystem::path& folder, const std::string& name,
-           const qrvtools::MeshSpec& mesh, const qrvtools::TrackSpec& track) {
+void WriteMeshTrack(const std::filesystem::path& folder, const std::string& name,
+                    const qrvtools::MeshSpec& mesh, const qrvtools::TrackSpec& track) {
   const Bytes input =
       qrvtools::BuildMeshTrackFuzzInput(qrvtools::BuildMesh(mesh), qrvtools::BuildTrack(track));
   qrvtools::WriteSeed(folder, name, std::string(input.begin(), input.end()));
@@ -49,41 +49,41 @@ void Write(const std::filesystem::path& folder, const std::string& name,
 // materials, channels and keys, cut ones, and a camera without a usable angle.
 void WriteMeshTrackSeeds(const std::filesystem::path& folder) {
   const qrvtools::TrackSpec flight = FlightTrack();
-  Write(folder, "tetrahedron", qrvtools::TetrahedronMesh(), flight);
-  Write(folder, "cube", qrvtools::CubeMesh(), flight);
-  Write(folder, "grid-4x3", qrvtools::QuadGridMesh(4, 3, 8.0f), flight);
-  Write(folder, "sphere-100", qrvtools::SphereMesh(100), flight);
-  Write(folder, "fan-12", qrvtools::FanMesh(12), flight);
+  WriteMeshTrack(folder, "tetrahedron", qrvtools::TetrahedronMesh(), flight);
+  WriteMeshTrack(folder, "cube", qrvtools::CubeMesh(), flight);
+  WriteMeshTrack(folder, "grid-4x3", qrvtools::QuadGridMesh(4, 3, 8.0f), flight);
+  WriteMeshTrack(folder, "sphere-100", qrvtools::SphereMesh(100), flight);
+  WriteMeshTrack(folder, "fan-12", qrvtools::FanMesh(12), flight);
 
   qrvtools::MeshSpec lying = qrvtools::CubeMesh();
   lying.vertexCount = 9;
-  Write(folder, "mesh-vertex-count-too-big", lying, flight);
+  WriteMeshTrack(folder, "mesh-vertex-count-too-big", lying, flight);
   qrvtools::MeshSpec index = qrvtools::TetrahedronMesh();
   index.indices[5] = 4;
-  Write(folder, "mesh-index-past-vertices", index, flight);
+  WriteMeshTrack(folder, "mesh-index-past-vertices", index, flight);
   qrvtools::MeshSpec material = qrvtools::TetrahedronMesh();
   material.faces[2].material = 1;
-  Write(folder, "mesh-material-past-table", material, flight);
+  WriteMeshTrack(folder, "mesh-material-past-table", material, flight);
   qrvtools::MeshSpec corners = qrvtools::CubeMesh();
   corners.faces[5].cornerCount = 5;
   corners.faces[0].cornerCount = 2;
-  Write(folder, "mesh-corners-past-list", corners, flight);
+  WriteMeshTrack(folder, "mesh-corners-past-list", corners, flight);
 
   qrvtools::TrackSpec keys = flight;
   keys.nodes[0].channel.keyCount = 40;
-  Write(folder, "track-node-keys-past-table", qrvtools::TetrahedronMesh(), keys);
+  WriteMeshTrack(folder, "track-node-keys-past-table", qrvtools::TetrahedronMesh(), keys);
   qrvtools::TrackSpec empty = flight;
   empty.channels[0].keyCount = 0;
   empty.nodes[1].channel.firstValue = 0;
   empty.keys[1].time = 0;
-  Write(folder, "track-no-keys-equal-times", qrvtools::QuadGridMesh(1, 1), empty);
+  WriteMeshTrack(folder, "track-no-keys-equal-times", qrvtools::QuadGridMesh(1, 1), empty);
   qrvtools::TrackSpec camera = flight;
   camera.tail.resize(24);
-  Write(folder, "track-short-tail", qrvtools::FanMesh(3), camera);
+  WriteMeshTrack(folder, "track-short-tail", qrvtools::FanMesh(3), camera);
   qrvtools::TrackSpec angle = flight;
   angle.SetCameraTail(std::vector<TrackKeySpec>{{0, NodeValues(0, -1e30f, 0)}}, 0,
                       std::numeric_limits<float>::quiet_NaN());
-  Write(folder, "track-camera-nan-angle", qrvtools::CubeMesh(), angle);
+  WriteMeshTrack(folder, "track-camera-nan-angle", qrvtools::CubeMesh(), angle);
 
   // Both entries cut inside their tables.
   Bytes mesh = qrvtools::BuildMesh(qrvtools::CubeMesh());

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/media_writers/fuzz_inputs.h"
 #include "tools/media_writers/midi_writer.h"
@@ -12,12 +13,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using qrvtools::WaveTrackFuzzInput;
-
-std::string_view AsText(const Bytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 Bytes Track(std::uint32_t frames) {
   qrvtools::WaveOptions options;

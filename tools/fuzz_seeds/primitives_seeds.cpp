@@ -7,19 +7,12 @@
 
 #include "tools/fuzz_seeds/primitives_input.h"
 #include "tools/fuzz_seeds/seed_writers.h"
+#include "tools/fuzz_seeds/tl_vertices.h"
 
 namespace {
 
 using qrvtools::PrimitivesFuzzInput;
 using qrvtools::PrimitivesLine;
-
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-D3DTLVERTEX Vertex(float x, float y, std::uint32_t colour = 0xFFFFFFFF, float tu = 0,
-                   float tv = 0) {
-  return D3DTLVERTEX{x, y, 0.5f, 1.0f, colour, 0, tu, tv};
-}
 
 // A list through the clip (left, top, right, bottom).
 PrimitivesFuzzInput List(RECT clip, std::int32_t shade, std::int32_t cull, std::int32_t src,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/fuzz_inputs.h"
@@ -13,13 +14,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using qrvtools::ChipDrawCall;
 using qrvtools::ImageFuzzInput;
-
-std::string_view AsText(const Bytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // An image whose pixels run through every channel, with or without an alpha plane.
 qrvtools::ImageResource Gradient(std::int32_t width, std::int32_t height, bool withAlpha) {

@@ -9,6 +9,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/state/game_state.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/savegen/save_states.h"
 
@@ -22,26 +23,6 @@ constexpr std::uint8_t kLoadRequest = 2;
 constexpr std::uint8_t kEndRequest = 3;
 constexpr std::uint8_t kDesktop16Bit = 4;
 constexpr std::uint8_t kOffers3D = 8;
-
-std::string U16(std::uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
-}
-std::string I32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return U16(u & 0xFFFF) + U16(u >> 16);
-}
-
-// Key choices: 1 up, 2 down, 3 left, 4 right, 5 decide, 6 click, 7 page up, 8 page down,
-// 10 cancel, 11 pointer cancel; a frame without keys before each.
-std::string Key(std::uint8_t key, bool pointer = false, std::uint8_t x = 0, std::uint8_t y = 0) {
-  return std::string{static_cast<char>(key | (pointer ? 0x20 : 0)), static_cast<char>(x),
-                     static_cast<char>(y)};
-}
-std::string Keys(std::initializer_list<std::uint8_t> keys) {
-  std::string out;
-  for (std::uint8_t key : keys) out += Key(0) + Key(key);
-  return out;
-}
 
 struct SlotsInput {
   std::uint8_t startPage = kNoRequest;

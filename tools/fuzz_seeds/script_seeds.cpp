@@ -6,17 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 #include "tools/scene_writer/scene_source.h"
 #include "tools/script_asm/script_asm.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string_view AsText(const Bytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 constexpr char kScene[] = R"(
 .scene 1, 0x3001, 0x3002, 0x3003, 17, 2
@@ -42,7 +37,7 @@ chips:  .chips 0, -1, 1, -2, 2, 0x41
 patterns: .patterns 0, 3, 1, 71
 )";
 
-const char* const kSources[] = {
+const char* const kScriptSources[] = {
     kScene,
     "start: Switch [(GetValue 15)], 0 => start, 3 => end_, end_\nend_: Return\n",
     "ChoiceWindow 1, 2, 3, 4, -1, \"yes\", \"no\"\nOpenShop 1, 2\nSetValue 0\nSetValue 5, [7 =]\n",
@@ -89,14 +84,14 @@ void WriteEngineSeeds(const std::filesystem::path& folder) {
 
 void WriteAsmSeeds(const std::filesystem::path& folder) {
   int n = 0;
-  for (const char* source : kSources) {
+  for (const char* source : kScriptSources) {
     qrvtools::WriteSeed(folder, "source-" + std::to_string(n++), source);
   }
 }
 
 void WriteDisasmSeeds(const std::filesystem::path& folder) {
   int n = 0;
-  for (const char* source : kSources) {
+  for (const char* source : kScriptSources) {
     const qrvtools::AssembleResult result = qrvtools::Assemble(source, "seed.qs");
     if (result.ok)
       qrvtools::WriteSeed(folder, "bytes-" + std::to_string(n++), AsText(result.bytes));

@@ -8,23 +8,16 @@
 #include "game/core/data/character_status.h"
 #include "tools/data_tables/shop_prices.h"
 #include "tools/data_tables/table_writers.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 
 namespace {
 
-std::string ShopU16(std::uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
-}
-std::string ShopI32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return ShopU16(u & 0xFFFF) + ShopU16(u >> 16);
-}
-
 // Keys and an end mark, as OpenShop writes them into the code.
 std::string Goods(std::initializer_list<std::uint16_t> keys, bool ended = true) {
   std::string out;
-  for (std::uint16_t key : keys) out += ShopU16(key);
-  return ended ? out + ShopU16(0xFFFF) : out;
+  for (std::uint16_t key : keys) out += U16(key);
+  return ended ? out + U16(0xFFFF) : out;
 }
 
 struct ShopInput {
@@ -40,8 +33,8 @@ struct ShopInput {
   qrvtools::TableSet tables = qrvtools::PricedSampleTables();
 
   std::string Bytes() const {
-    std::string out = ShopU16(static_cast<std::uint32_t>(goods.size())) + goods;
-    out += ShopI32(dalm) + ShopI32(turel);
+    std::string out = U16(static_cast<std::uint32_t>(goods.size())) + goods;
+    out += I32(dalm) + I32(turel);
     out.append(reinterpret_cast<const char*>(who), 4);
     out.append(reinterpret_cast<const char*>(position), 4);
     for (const CharacterStatus& s : status) {
@@ -49,23 +42,11 @@ struct ShopInput {
       WriteCharacterStatus(bytes, s);
       out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
-    out += ShopU16(static_cast<std::uint32_t>(keys.size() / 3)) + keys;
-    out += ShopU16(static_cast<std::uint32_t>(counts.size())) + counts;
+    out += U16(static_cast<std::uint32_t>(keys.size() / 3)) + keys;
+    out += U16(static_cast<std::uint32_t>(counts.size())) + counts;
     return out + qrvtools::JoinTables(tables);
   }
 };
-
-// Key choices: 1 up, 2 down, 3 left, 4 right, 5 decide, 6 click, 10 cancel, 11 pointer cancel.
-std::string ShopKey(std::uint8_t key, bool pointer = false, std::uint8_t x = 0,
-                    std::uint8_t y = 0) {
-  return std::string{static_cast<char>(key | (pointer ? 0x20 : 0)), static_cast<char>(x),
-                     static_cast<char>(y)};
-}
-std::string ShopKeys(std::initializer_list<std::uint8_t> keys) {
-  std::string out;
-  for (std::uint8_t key : keys) out += ShopKey(0) + ShopKey(key);
-  return out;
-}
 
 ShopInput ShopParty() {
   ShopInput input;
@@ -83,58 +64,58 @@ void WriteShopWindowSeeds(const std::filesystem::path& folder) {
   using qrvtools::WriteSeed;
   // Buy two herbs; open the first group of the sell list, sell a herb; leave.
   ShopInput trade = ShopParty();
-  trade.keys = ShopKeys({5, 5, 4, 5, 10, 2, 5, 5, 2, 5, 5, 10, 10});
+  trade.keys = Keys({5, 5, 4, 5, 10, 2, 5, 5, 2, 5, 5, 10, 10});
   WriteSeed(folder, "buy-sell-leave", trade.Bytes());
 
   // Exchange with and without the second currency, then the equipment mode and back.
   ShopInput exchange = ShopParty();
   exchange.turel = 7;
-  exchange.keys = ShopKeys({2, 2, 2, 5, 5, 1, 5, 5, 2, 5, 10, 10});
+  exchange.keys = Keys({2, 2, 2, 5, 5, 1, 5, 5, 2, 5, 10, 10});
   WriteSeed(folder, "exchange-equip", exchange.Bytes());
 
   // No money and a full bag: every good greyed, the notices.
   ShopInput poor = ShopParty();
   poor.dalm = 0;
   poor.counts = std::string(9, '\x0A');
-  poor.keys = ShopKeys({5, 5, 5, 2, 5, 5, 10, 10});
+  poor.keys = Keys({5, 5, 5, 2, 5, 5, 10, 10});
   WriteSeed(folder, "poor-and-full", poor.Bytes());
 
   // The tent costs nothing: the count goes up to the room.
   ShopInput gratis = ShopParty();
   gratis.goods = Goods({4});
-  gratis.keys = ShopKeys({5, 5, 2, 5, 5, 2, 5, 10, 10});
+  gratis.keys = Keys({5, 5, 2, 5, 5, 2, 5, 10, 10});
   WriteSeed(folder, "price-zero", gratis.Bytes());
 
   // Goods without an end mark inside the input, an odd byte, keys the table lacks.
   ShopInput open = ShopParty();
   open.goods = Goods({7, 1, 0xFFFE, 10}, false) + std::string(1, '\x14');
-  open.keys = ShopKeys({5, 2, 2, 5, 5, 10, 10});
+  open.keys = Keys({5, 2, 2, 5, 5, 10, 10});
   WriteSeed(folder, "goods-without-end", open.Bytes());
 
   // A long list with the scroll bar; money near the cap.
   ShopInput many = ShopParty();
   many.goods.clear();
-  for (int k = 0; k < 40; ++k) many.goods += ShopU16(k % 2 == 0 ? 1 : 20);
-  many.goods += ShopU16(0xFFFF);
+  for (int k = 0; k < 40; ++k) many.goods += U16(k % 2 == 0 ? 1 : 20);
+  many.goods += U16(0xFFFF);
   many.dalm = 999'990;
   many.turel = 100'000;
-  many.keys = ShopKeys({5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 5, 4, 4, 5, 10, 2, 2, 2, 5, 10});
+  many.keys = Keys({5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 5, 4, 4, 5, 10, 2, 2, 2, 5, 10});
   WriteSeed(folder, "many-goods", many.Bytes());
 
   // Modes toggled past the queue's fifteen events, nothing read.
   ShopInput toggles = ShopParty();
-  for (int n = 0; n < 12; ++n) toggles.keys += ShopKeys({5, 10, 2, 5, 10, 1});
+  for (int n = 0; n < 12; ++n) toggles.keys += Keys({5, 10, 2, 5, 10, 1});
   WriteSeed(folder, "queue-overflow", toggles.Bytes());
 
   // The pointer over the mode rows, the goods and the count window; clicks and its cancel.
   ShopInput pointer = ShopParty();
   for (int row = 0; row < 4; ++row) {
     const auto y = static_cast<std::uint8_t>((32 + 16 + 32 * row + 30) / 2);
-    pointer.keys += ShopKey(0, true, 60, y) + ShopKey(6, true, 60, y);
-    pointer.keys += ShopKey(0, true, 110, 40) + ShopKey(6, true, 110, 40);
-    pointer.keys += ShopKey(0, true, 150, 150) + ShopKey(6, true, 150, 150);
+    pointer.keys += Key(0, true, 60, y) + Key(6, true, 60, y);
+    pointer.keys += Key(0, true, 110, 40) + Key(6, true, 110, 40);
+    pointer.keys += Key(0, true, 150, 150) + Key(6, true, 150, 150);
   }
-  pointer.keys += ShopKey(11, true, 120, 120);
+  pointer.keys += Key(11, true, 120, 120);
   WriteSeed(folder, "pointer", pointer.Bytes());
 
   // No members and no items.
@@ -142,7 +123,7 @@ void WriteShopWindowSeeds(const std::filesystem::path& folder) {
   for (std::uint8_t& who : empty.who) who = 0x80;
   empty.counts.clear();
   empty.goods = Goods({});
-  empty.keys = ShopKeys({5, 5, 2, 5, 5, 2, 5, 5, 10, 10});
+  empty.keys = Keys({5, 5, 2, 5, 5, 2, 5, 5, 10, 10});
   WriteSeed(folder, "empty", empty.Bytes());
 }
 

@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "tools/device_writers/sound_resource_writer.h"
+#include "tools/fuzz_seeds/seed_text.h"
 #include "tools/fuzz_seeds/seed_writers.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using qrvtools::BuildSoundResource;
 using qrvtools::SoundHeaderOverride;
-
-std::string_view AsText(const Bytes& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // A short wave in the value range of the format.
 std::vector<std::int32_t> Wave(std::uint32_t format, int count) {

@@ -4,14 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
 
 namespace {
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 ChipFields ChipAt(const NetpbmImage& sheet, std::int32_t left, std::int32_t top) {
   ChipFields chip;

@@ -2,17 +2,12 @@
 
 #include <stdexcept>
 
+#include "tools/archive/byte_append.h"
 #include "tools/resource_writers/chip_writer.h"
 
 namespace qrvtools {
 
 namespace {
-
-void PutI32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(bits >> shift));
-}
 
 std::size_t Area(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) throw std::invalid_argument("an image has a positive size");

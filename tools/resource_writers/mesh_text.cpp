@@ -9,9 +9,6 @@ namespace qrvtools {
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-
 // Appends `part` with its vertex and material numbers moved past what `mesh` holds.
 void Append(MeshSpec& mesh, const MeshSpec& part) {
   const auto vertexBase = static_cast<std::int32_t>(mesh.vertices.size());
@@ -41,10 +38,10 @@ MeshSpec Preset(std::istringstream& in, int line) {
                           side);
     }
     if (name == "sphere") {
-      return SphereMesh(static_cast<std::int32_t>(TextIntegers(in, 1, line, 0, kMax)[0]));
+      return SphereMesh(static_cast<std::int32_t>(TextIntegers(in, 1, line, 0, kI32Max)[0]));
     }
     if (name == "fan") {
-      return FanMesh(static_cast<std::int32_t>(TextIntegers(in, 1, line, 0, kMax)[0]));
+      return FanMesh(static_cast<std::int32_t>(TextIntegers(in, 1, line, 0, kI32Max)[0]));
     }
   } catch (const std::invalid_argument& error) {
     const std::string why = error.what();
@@ -85,7 +82,7 @@ MeshSpec ParseMeshText(const std::string& text) {
         material.unused = static_cast<std::uint8_t>(TextInteger(fourth, line, 0, 255));
       mesh.materials.push_back(material);
     } else if (word == "face") {
-      const auto material = TextIntegers(in, 1, line, kMin, kMax)[0];
+      const auto material = TextIntegers(in, 1, line, kI32Min, kI32Max)[0];
       std::vector<std::int32_t> corners;
       std::string token;
       while (in >> token) {
@@ -97,16 +94,17 @@ MeshSpec ParseMeshText(const std::string& text) {
     } else if (word == "indices") {
       std::string token;
       while (in >> token)
-        mesh.indices.push_back(static_cast<std::int32_t>(TextInteger(token, line, kMin, kMax)));
+        mesh.indices.push_back(
+            static_cast<std::int32_t>(TextInteger(token, line, kI32Min, kI32Max)));
     } else if (word == "face-record") {
-      const auto v = TextIntegers(in, 3, line, kMin, kMax);
+      const auto v = TextIntegers(in, 3, line, kI32Min, kI32Max);
       const auto n = TextFloats(in, 3, line);
       mesh.faces.push_back({static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
                             static_cast<std::int32_t>(v[2]), n[0], n[1], n[2]});
     } else if (word == "header") {
-      mesh.word12 = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+      mesh.word12 = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
     } else if (word == "counts") {
-      const auto v = TextIntegers(in, 3, line, kMin, kMax);
+      const auto v = TextIntegers(in, 3, line, kI32Min, kI32Max);
       mesh.vertexCount = static_cast<std::int32_t>(v[0]);
       mesh.indexCount = static_cast<std::int32_t>(v[1]);
       mesh.faceCount = static_cast<std::int32_t>(v[2]);

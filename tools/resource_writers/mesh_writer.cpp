@@ -6,22 +6,11 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
 
 namespace {
-
-void PutI32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutF32(std::vector<std::uint8_t>& out, float value) {
-  PutI32(out, std::bit_cast<std::int32_t>(value));
-}
-
-std::int32_t Count(std::optional<std::int32_t> stated, std::size_t size) {
-  return stated ? *stated : static_cast<std::int32_t>(size);
-}
 
 MeshSpec WithMaterial(const MeshMaterialFields& material) {
   MeshSpec spec;
@@ -61,9 +50,9 @@ std::vector<std::uint8_t> BuildMesh(const MeshSpec& spec) {
   std::vector<std::uint8_t> out;
   out.reserve(16 + spec.vertices.size() * 12 + spec.indices.size() * 4 + spec.faces.size() * 24 +
               spec.materials.size() * 12);
-  PutI32(out, Count(spec.vertexCount, spec.vertices.size()));
-  PutI32(out, Count(spec.indexCount, spec.indices.size()));
-  PutI32(out, Count(spec.faceCount, spec.faces.size()));
+  PutI32(out, StatedCount(spec.vertexCount, spec.vertices.size()));
+  PutI32(out, StatedCount(spec.indexCount, spec.indices.size()));
+  PutI32(out, StatedCount(spec.faceCount, spec.faces.size()));
   PutI32(out, spec.word12);
   for (const MeshVertexFields& v : spec.vertices) {
     PutF32(out, v.x);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 // Number reading and writing shared by the mesh and track text forms.
 
 namespace qrvtools {
+
+// The range of an i32 field, as the readers' bounds.
+inline constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
+inline constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void FailAtLine(int line, const std::string& why);
 

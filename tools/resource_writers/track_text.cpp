@@ -9,9 +9,6 @@ namespace qrvtools {
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-
 // The channel, node or camera whose keys the lines between its statement and "end" give.
 struct Block {
   enum Kind { kNone, kChannel, kNode, kCamera } kind = kNone;
@@ -25,7 +22,7 @@ struct Block {
 // key <time> <value> x components [linear] [tcb <tension> <continuity> <bias>]
 TrackKeySpec Key(std::istringstream& in, int line, std::int32_t components) {
   TrackKeySpec key;
-  key.time = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+  key.time = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
   key.values = TextFloats(in, static_cast<std::size_t>(components), line);
   std::string word;
   while (in >> word) {
@@ -94,21 +91,21 @@ TrackSpec ParseTrackText(const std::string& text) {
     } else if (word == "node") {
       open(Block::kNode);
       block.components = kTrackNodeComponents;
-      block.lookAhead = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+      block.lookAhead = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
     } else if (word == "camera") {
       open(Block::kCamera);
       block.components = kTrackNodeComponents;
-      block.lookAhead = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+      block.lookAhead = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
       block.fieldOfView = TextFloats(in, 1, line)[0];
     } else if (word == "frames") {
-      track.frameCount = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+      track.frameCount = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
     } else if (word == "header") {
-      track.word20 = static_cast<std::int32_t>(TextIntegers(in, 1, line, kMin, kMax)[0]);
+      track.word20 = static_cast<std::int32_t>(TextIntegers(in, 1, line, kI32Min, kI32Max)[0]);
     } else if (word == "value") {
       std::string token;
       while (in >> token) track.values.push_back(TextFloat(token, line));
     } else if (word == "key-record") {
-      const auto time = TextIntegers(in, 1, line, kMin, kMax)[0];
+      const auto time = TextIntegers(in, 1, line, kI32Min, kI32Max)[0];
       const auto linear = TextIntegers(in, 1, line, 0, 255)[0];
       const auto tcb = TextFloats(in, 3, line);
       TrackKeyFields key;
@@ -126,7 +123,7 @@ TrackSpec ParseTrackText(const std::string& text) {
       }
       track.keys.push_back(key);
     } else if (word == "channel-record" || word == "node-record") {
-      const auto v = TextIntegers(in, word == "channel-record" ? 4 : 7, line, kMin, kMax);
+      const auto v = TextIntegers(in, word == "channel-record" ? 4 : 7, line, kI32Min, kI32Max);
       const TrackChannelFields channel{
           static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
           static_cast<std::int32_t>(v[2]), static_cast<std::int32_t>(v[3])};
@@ -141,7 +138,7 @@ TrackSpec ParseTrackText(const std::string& text) {
       while (in >> token)
         track.tail.push_back(static_cast<std::uint8_t>(TextInteger(token, line, 0, 255)));
     } else if (word == "counts") {
-      const auto v = TextIntegers(in, 4, line, kMin, kMax);
+      const auto v = TextIntegers(in, 4, line, kI32Min, kI32Max);
       track.valueCount = static_cast<std::int32_t>(v[0]);
       track.keyCount = static_cast<std::int32_t>(v[1]);
       track.channelCount = static_cast<std::int32_t>(v[2]);

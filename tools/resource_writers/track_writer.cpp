@@ -5,22 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/archive/byte_append.h"
+
 namespace qrvtools {
 
 namespace {
-
-void PutI32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutF32(std::vector<std::uint8_t>& out, float value) {
-  PutI32(out, std::bit_cast<std::int32_t>(value));
-}
-
-std::int32_t Count(std::optional<std::int32_t> stated, std::size_t size) {
-  return stated ? *stated : static_cast<std::int32_t>(size);
-}
 
 void PutChannel(std::vector<std::uint8_t>& out, const TrackChannelFields& channel) {
   PutI32(out, channel.components);
@@ -89,10 +78,10 @@ std::vector<std::uint8_t> BuildTrack(const TrackSpec& spec) {
   out.reserve(24 + spec.values.size() * 4 + spec.keys.size() * 20 + spec.channels.size() * 16 +
               spec.nodes.size() * 28 + spec.tail.size());
   PutI32(out, spec.frameCount);
-  PutI32(out, Count(spec.valueCount, spec.values.size()));
-  PutI32(out, Count(spec.keyCount, spec.keys.size()));
-  PutI32(out, Count(spec.channelCount, spec.channels.size()));
-  PutI32(out, Count(spec.nodeCount, spec.nodes.size()));
+  PutI32(out, StatedCount(spec.valueCount, spec.values.size()));
+  PutI32(out, StatedCount(spec.keyCount, spec.keys.size()));
+  PutI32(out, StatedCount(spec.channelCount, spec.channels.size()));
+  PutI32(out, StatedCount(spec.nodeCount, spec.nodes.size()));
   PutI32(out, spec.word20);
   for (const float v : spec.values) PutF32(out, v);
   for (const TrackKeyFields& key : spec.keys) {

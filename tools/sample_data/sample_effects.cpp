@@ -9,6 +9,7 @@
 #include "tools/effect_writers/effect_grids.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_colours.h"
 #include "tools/sample_data/sample_event_scene0.h"
 #include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_event_scene2.h"
@@ -19,11 +20,6 @@
 
 namespace qrvtools {
 namespace {
-
-constexpr std::uint16_t Rgb(int r, int g, int b) {
-  return static_cast<std::uint16_t>(std::clamp(r, 0, 31) << 10 | std::clamp(g, 0, 31) << 5 |
-                                    std::clamp(b, 0, 31));
-}
 
 // The pond: an ellipse of water in grass, a sand shore, ripples 18 pixels apart.
 constexpr int kPondX = 256;
@@ -36,13 +32,13 @@ std::uint16_t PondPixel(int x, int y, int frame) {
   const double dx = static_cast<double>(x - kPondX) / kPondA;
   const double dy = static_cast<double>(y - kPondY) / kPondB;
   const double d = std::sqrt(dx * dx + dy * dy);
-  if (d >= 1.12) return (x * 7 + y * 13) % 11 == 0 ? Rgb(9, 20, 7) : Rgb(6, 16, 5);
-  if (d >= 1.0) return (x * 5 + y * 3) % 7 == 0 ? Rgb(22, 19, 10) : Rgb(25, 22, 13);
+  if (d >= 1.12) return (x * 7 + y * 13) % 11 == 0 ? HeldRgb555(9, 20, 7) : HeldRgb555(6, 16, 5);
+  if (d >= 1.0) return (x * 5 + y * 3) % 7 == 0 ? HeldRgb555(22, 19, 10) : HeldRgb555(25, 22, 13);
   const int r = static_cast<int>(d * kPondB);
   const int phase = (r - 6 * frame + 3 * kRippleSpacing) % kRippleSpacing;
-  if (phase < 2) return Rgb(14, 21, 29);
-  if (phase < 4) return Rgb(8, 14, 25);
-  return Rgb(3 + r / 40, 9 + r / 32, 20);
+  if (phase < 2) return HeldRgb555(14, 21, 29);
+  if (phase < 4) return HeldRgb555(8, 14, 25);
+  return HeldRgb555(3 + r / 40, 9 + r / 32, 20);
 }
 
 // Rain streaks, each a short slanted run of rising values over a zero ground; the two windows
@@ -69,7 +65,7 @@ std::vector<std::uint8_t> WeatherMask() {
   std::vector<WeatherPaletteEntry> palette(kWeatherPaletteEntries);
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const int v = static_cast<int>(i);
-    palette[i] = {Rgb(16 + v / 40, 18 + v / 40, 24 + v / 80),
+    palette[i] = {HeldRgb555(16 + v / 40, 18 + v / 40, 24 + v / 80),
                   static_cast<std::uint8_t>(std::clamp((v - 96) * 255 / 320, 0, 255)), 0};
   }
   return BuildWeatherMask(kSide, kSide, plane, palette);
@@ -83,7 +79,8 @@ std::vector<std::uint8_t> WeatherPalettePicture() {
   image.height = 64;
   for (int row = 0; row < image.height; ++row) {
     for (int i = 0; i < image.width; ++i) {
-      image.pixels.push_back(Rgb(12 + i / 64 + row / 8, 14 + i / 64 + row / 8, 22 + row / 16));
+      image.pixels.push_back(
+          HeldRgb555(12 + i / 64 + row / 8, 14 + i / 64 + row / 8, 22 + row / 16));
       image.alpha.push_back(static_cast<std::uint8_t>(std::clamp((i - 96) * 32 / 320, 0, 32)));
     }
   }
@@ -115,7 +112,7 @@ std::vector<std::uint8_t> CloudBackdrop() {
       }
       const int r = 4 + t * 12 / 256 + white * 20 / 256;
       const int g = 8 + t * 12 / 256 + white * 18 / 256;
-      image.pixels.push_back(Rgb(r, g, 22 + t * 6 / 256 + white * 4 / 256));
+      image.pixels.push_back(HeldRgb555(r, g, 22 + t * 6 / 256 + white * 4 / 256));
     }
   }
   return BuildImage(image);
@@ -147,10 +144,6 @@ ChipFields PaintChip(PixelFn&& pixel) {
   return chip;
 }
 
-std::uint8_t Alpha(double a) {
-  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255));
-}
-
 // A pattern that shows one chip: the sprite effects draw a pattern's first entry as a single
 // chip, and the first entry is the bottom-left cell.
 PatternCells SingleChipPattern(int chip) {
@@ -171,9 +164,9 @@ Paint FlamePixel(int x, int y, int frame) {
   const double off = std::abs(x + 0.5 - 32.0 - sway);
   if (off > halfWidth) return {};
   const double core = 1.0 - off / (halfWidth + 0.01);
-  if (core > 0.6 && up < height * 0.6) return {Rgb(31, 30, 20), 255};
-  if (core > 0.3) return {Rgb(31, 21, 4), 255};
-  return {Rgb(28, 8, 2), 200};
+  if (core > 0.6 && up < height * 0.6) return {HeldRgb555(31, 30, 20), 255};
+  if (core > 0.3) return {HeldRgb555(31, 21, 4), 255};
+  return {HeldRgb555(28, 8, 2), 200};
 }
 
 std::vector<std::uint8_t> FlameChips(std::vector<PatternCells>& patterns) {
@@ -205,8 +198,8 @@ std::vector<std::uint8_t> SteamChips() {
     chips.push_back(PaintChip([&](int x, int y) {
       const double d = std::hypot(x - 7.5, y - 7.5) / radius;
       if (d >= 1.0) return Paint{};
-      return Paint{Rgb(26 + k / 2, 27 + k / 2, 28 + k / 3),
-                   Alpha((0.85 - 0.08 * k) * (1.0 - d * d))};
+      return Paint{HeldRgb555(26 + k / 2, 27 + k / 2, 28 + k / 3),
+                   AlphaByte((0.85 - 0.08 * k) * (1.0 - d * d))};
     }));
   }
   return BuildChips(chips);
@@ -232,11 +225,11 @@ std::vector<std::uint8_t> WaterChips(std::vector<PatternCells>& patterns) {
         const double d = std::sqrt(dx * dx + dy * dy);
         const double fade = 1.0 - frame / 9.0;
         if (std::abs(d - 1.0) * a < 1.2) {
-          return set == 0 ? Paint{Rgb(24, 28, 31), Alpha(0.9 * fade)}
-                          : Paint{Rgb(18, 20, 16), Alpha(0.9 * fade)};
+          return set == 0 ? Paint{HeldRgb555(24, 28, 31), AlphaByte(0.9 * fade)}
+                          : Paint{HeldRgb555(18, 20, 16), AlphaByte(0.9 * fade)};
         }
         if (set == 1 && std::abs(d - 0.6) * a < 0.9)
-          return Paint{Rgb(14, 16, 12), Alpha(0.7 * fade)};
+          return Paint{HeldRgb555(14, 16, 12), AlphaByte(0.7 * fade)};
         return Paint{};
       }));
     }
@@ -253,7 +246,8 @@ std::vector<std::uint8_t> WaterChips(std::vector<PatternCells>& patterns) {
         const double cy = 7.5 + ax * 3.0 * side + ay * side;
         const double u = (x - cx) * ax + (y - cy) * ay;
         const double v = -(x - cx) * ay + (y - cy) * ax;
-        if ((u * u) / 9.0 + (v * v) / 2.25 <= 1.0) return Paint{Rgb(9, 7, 4), Alpha(0.6)};
+        if ((u * u) / 9.0 + (v * v) / 2.25 <= 1.0)
+          return Paint{HeldRgb555(9, 7, 4), AlphaByte(0.6)};
       }
       return Paint{};
     }));
@@ -266,7 +260,7 @@ std::vector<std::uint8_t> GlowChips() {
   const ChipFields glow = PaintChip([](int x, int y) {
     const double d = std::hypot(x - 7.5, y - 7.5) / 8.0;
     if (d >= 1.0) return Paint{};
-    return Paint{Rgb(31, 30, 22), Alpha((1.0 - d) * (1.0 - d))};
+    return Paint{HeldRgb555(31, 30, 22), AlphaByte((1.0 - d) * (1.0 - d))};
   });
   return BuildChips(std::span<const ChipFields>(&glow, 1));
 }
@@ -285,7 +279,7 @@ std::vector<std::uint8_t> FountainTexture() {
       const double along = 0.5 + 0.5 * std::sin(2.0 * kPi * (4.0 * y / kSide + 3.0 * x / kSide));
       const double bright = across * (0.4 + 0.6 * along);
       const int level = static_cast<int>(bright * 10.0);
-      image.pixels.push_back(Rgb(18 + level, 22 + level, 31));
+      image.pixels.push_back(HeldRgb555(18 + level, 22 + level, 31));
       image.alpha.push_back(static_cast<std::uint8_t>(std::lround(6.0 + 26.0 * bright)));
     }
   }
@@ -327,8 +321,8 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
       ArchiveEntry::Packed(BuildPatterns(std::span<const PatternCells>(&glowPattern, 1)));
   // A brown rope and an iron chain; the splash is pale water.
   entries[kSampleLinkChipFile] =
-      ArchiveEntry::Packed(BuildChainLinkSheet(Rgb(17, 11, 5), Rgb(19, 19, 21)));
-  entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(Rgb(25, 29, 31)));
+      ArchiveEntry::Packed(BuildChainLinkSheet(HeldRgb555(17, 11, 5), HeldRgb555(19, 19, 21)));
+  entries[kSampleSplashChipFile] = ArchiveEntry::Packed(BuildSplashChips(HeldRgb555(25, 29, 31)));
   entries[kSampleSplashPatternFile] = ArchiveEntry::Packed(BuildSplashPatterns());
   AddSampleStormEntries(entries);
   AddSampleWaterSurfaceEntries(entries);

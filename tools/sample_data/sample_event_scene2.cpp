@@ -8,16 +8,12 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/resource_writers/mesh_writer.h"
 #include "tools/resource_writers/track_writer.h"
+#include "tools/sample_data/sample_colours.h"
 
 namespace qrvtools {
 namespace {
 
 constexpr float kRightAngle = 1.5707964f;
-
-constexpr std::uint16_t Rgb(int r, int g, int b) {
-  return static_cast<std::uint16_t>(std::clamp(r, 0, 31) << 10 | std::clamp(g, 0, 31) << 5 |
-                                    std::clamp(b, 0, 31));
-}
 
 MeshSpec Scaled(MeshSpec spec, float size) {
   for (MeshVertexFields& v : spec.vertices) v = {v.x * size, v.y * size, v.z * size};
@@ -56,10 +52,10 @@ std::vector<std::uint8_t> SphereTrack() {
 
 // Four planets in the atlas's quarters, banded in their own colours.
 std::vector<std::uint8_t> Atlas() {
-  const std::uint16_t tones[4][2] = {{Rgb(24, 12, 6), Rgb(30, 20, 10)},
-                                     {Rgb(6, 14, 26), Rgb(12, 22, 30)},
-                                     {Rgb(10, 22, 8), Rgb(18, 28, 14)},
-                                     {Rgb(26, 24, 18), Rgb(30, 29, 24)}};
+  const std::uint16_t tones[4][2] = {{HeldRgb555(24, 12, 6), HeldRgb555(30, 20, 10)},
+                                     {HeldRgb555(6, 14, 26), HeldRgb555(12, 22, 30)},
+                                     {HeldRgb555(10, 22, 8), HeldRgb555(18, 28, 14)},
+                                     {HeldRgb555(26, 24, 18), HeldRgb555(30, 29, 24)}};
   ImageResource image;
   image.width = 256;
   image.height = 256;
@@ -81,10 +77,10 @@ std::vector<std::uint8_t> ViewPicture() {
     for (int x = 0; x < 512; ++x) {
       const double hill = 240 + 30 * std::sin(x / 60.0) + 12 * std::sin(x / 17.0);
       if (y > hill) {
-        image.pixels.push_back(Rgb(3, 6 + y / 80, 4));
+        image.pixels.push_back(HeldRgb555(3, 6 + y / 80, 4));
       } else {
         const bool star = (x * 37 + y * 91) % 499 == 0;
-        image.pixels.push_back(star ? Rgb(30, 30, 28) : Rgb(2, 3, 8 + y / 20));
+        image.pixels.push_back(star ? HeldRgb555(30, 30, 28) : HeldRgb555(2, 3, 8 + y / 20));
       }
     }
   }
@@ -104,7 +100,7 @@ std::vector<std::uint8_t> CurtainColours() {
       const int r = static_cast<int>((8 + 7 * std::cos(hue)) * level);
       const int g = static_cast<int>((8 + 7 * std::cos(hue - 2.0943951)) * level);
       const int b = static_cast<int>((8 + 7 * std::cos(hue + 2.0943951)) * level);
-      image.pixels.push_back(Rgb(r, g, b));
+      image.pixels.push_back(HeldRgb555(r, g, b));
     }
   }
   return BuildImage(image);

@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "tools/resource_writers/chip_writer.h"
+#include "tools/sample_data/sample_colours.h"
 
 namespace qrvtools {
 namespace {
-
-std::uint16_t FlakeWispRgb(int r, int g, int b) {
-  return static_cast<std::uint16_t>(std::clamp(r, 0, 31) << 10 | std::clamp(g, 0, 31) << 5 |
-                                    std::clamp(b, 0, 31));
-}
 
 // A soft round spot of `radius` pixels about the chip's middle: `colour` fading out to the
 // edge by `falloff` (1 linear, 2 softer). Pixels outside are hidden.
@@ -47,15 +43,15 @@ void AddSampleFlakesWispsEntries(std::map<FileId, ArchiveEntry>& entries) {
   std::vector<ChipFields> flakes;
   for (int k = 0; k < kSampleFlakeChips; ++k) {
     const int grey = 31 - 2 * k;
-    flakes.push_back(SoftSpot(4.5 - k, FlakeWispRgb(grey, grey, 31), 0.7, 1.0));
+    flakes.push_back(SoftSpot(4.5 - k, HeldRgb555(grey, grey, 31), 0.7, 1.0));
   }
   entries[kSampleFlakeChipFile] = ArchiveEntry::Packed(BuildChips(flakes));
 
   // Chip 0 the wisp's pale cyan glow; chips 1..5 its trail, smaller and fainter.
   std::vector<ChipFields> wisp;
-  wisp.push_back(SoftSpot(8.0, FlakeWispRgb(24, 31, 31), 1.5, 1.0));
+  wisp.push_back(SoftSpot(8.0, HeldRgb555(24, 31, 31), 1.5, 1.0));
   for (int k = 1; k < kSampleWispPatterns; ++k) {
-    wisp.push_back(SoftSpot(6.0 - 0.8 * k, FlakeWispRgb(20, 30, 31), 1.5, 0.8 - 0.13 * k));
+    wisp.push_back(SoftSpot(6.0 - 0.8 * k, HeldRgb555(20, 30, 31), 1.5, 0.8 - 0.13 * k));
   }
   entries[kSampleWispChipFile] = ArchiveEntry::Packed(BuildChips(wisp));
   // Each pattern shows its one chip in the bottom-left cell, the cell a single-chip put draws.

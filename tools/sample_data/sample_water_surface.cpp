@@ -5,18 +5,15 @@
 
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_colours.h"
 
 namespace qrvtools {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-constexpr std::uint16_t Rgb(int r, int g, int b) {
+constexpr std::uint16_t MaskedRgb555(int r, int g, int b) {
   return static_cast<std::uint16_t>((r & 31) << 10 | (g & 31) << 5 | (b & 31));
-}
-
-std::uint8_t Alpha(double a) {
-  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255));
 }
 
 // One chip from a brightness function 0..1 of the distance-like value it is given; a pixel
@@ -28,7 +25,7 @@ ChipFields ShadeChip(std::uint16_t colour, BrightnessFn&& brightness) {
     bool translucent = false;
     for (int column = 0; column < 16; ++column) {
       const double b = std::clamp(brightness(column + 0.5 - 8.0, row + 0.5 - 8.0), 0.0, 1.0);
-      const std::uint8_t alpha = Alpha(b);
+      const std::uint8_t alpha = AlphaByte(b);
       chip.alphas[row][column] = alpha;
       chip.pixels[row][column] = alpha == 0 ? 0 : colour;
       if (alpha == 0) {
@@ -54,7 +51,7 @@ std::vector<std::uint8_t> WaterSurfaceTexture() {
       const double swell = std::sin(2 * kPi * (x + y) * 3 / kSampleWaterSurfaceSide);
       const double ripple = std::sin(2 * kPi * (x - 2 * y) * 5 / kSampleWaterSurfaceSide);
       const int light = static_cast<int>(std::lround(3.0 * swell + 1.5 * ripple));
-      image.pixels.push_back(Rgb(3 + light / 2, 10 + light, 20 + light));
+      image.pixels.push_back(MaskedRgb555(3 + light / 2, 10 + light, 20 + light));
     }
   }
   return BuildImage(image);
@@ -65,7 +62,7 @@ std::vector<std::uint8_t> DropletChips() {
   // Droplets: a round head that thins into a short tail below.
   for (int k = 0; k < 3; ++k) {
     const double radius = 2.0 + 0.5 * k;
-    chips.push_back(ShadeChip(Rgb(26, 29, 31), [radius](double x, double y) {
+    chips.push_back(ShadeChip(MaskedRgb555(26, 29, 31), [radius](double x, double y) {
       const double stretched = y > 0 ? y / 2.0 : y;
       return 1.2 - std::hypot(x, stretched) / radius;
     }));
@@ -73,7 +70,7 @@ std::vector<std::uint8_t> DropletChips() {
   // Glints: a four-pointed star that grows to frame 3 and shrinks again.
   for (int k = 0; k < 7; ++k) {
     const double size = 1.5 + 2.0 * (3 - std::abs(k - 3));
-    chips.push_back(ShadeChip(Rgb(31, 31, 30), [size](double x, double y) {
+    chips.push_back(ShadeChip(MaskedRgb555(31, 31, 30), [size](double x, double y) {
       const double star = std::min(std::abs(x), std::abs(y)) * 3.0 + std::hypot(x, y);
       return 1.0 - star / size;
     }));

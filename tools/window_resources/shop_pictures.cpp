@@ -52,14 +52,14 @@ const ShopSize* FindSize(FileId file) {
 }
 
 // The picture family: the two mode pictures share theirs.
-int Family(FileId file) {
+int ShopFamily(FileId file) {
   return file == kShopModeHighlight ? static_cast<int>(kShopModePicture - kShopLowerPanelPicture)
                                     : static_cast<int>(file - kShopLowerPanelPicture);
 }
 
 // Colour n (below 50) of family `family`: warm wood, red 14..30, green 7..21, blue 0..7. The
 // three channels step with periods 17, 15 and 8, so no two (family, n) share a colour.
-std::uint16_t Shade(int family, int n) {
+std::uint16_t WoodShade(int family, int n) {
   const int index = family * 50 + n;
   const int red = 14 + index * 7 % 17;
   const int green = 7 + (index * 11 + 3) % 15;
@@ -123,23 +123,24 @@ std::uint16_t ShopPictureColour(FileId file, std::int32_t x, std::int32_t y) {
   if (file == kShopDecorationPicture && y >= kShopDecorationShownHeight) {
     return kShopDecorationHiddenColour;
   }
-  const int family = Family(file);
+  const int family = ShopFamily(file);
   const std::span<const ShopBox> boxes = ShopPictureBoxes(file);
   for (std::size_t k = 0; k < boxes.size(); ++k) {
     const ShopBox& box = boxes[k];
     if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) continue;
     const int n = static_cast<int>(k);
     if (x == box.left || y == box.top || x == box.right - 1 || y == box.bottom - 1) {
-      return Shade(family, 1 + 2 * n);
+      return WoodShade(family, 1 + 2 * n);
     }
     const bool lit = box.row && file == kShopModeHighlight;
-    const std::uint16_t inside = lit ? Lit(Shade(family, 2 + 2 * n)) : Shade(family, 2 + 2 * n);
+    const std::uint16_t inside =
+        lit ? Lit(WoodShade(family, 2 + 2 * n)) : WoodShade(family, 2 + 2 * n);
     const bool ink =
         LabelInk(ShopBoxLabel(file, k), box.left, box.top, box.right, box.bottom, x, y);
     return ink ? LabelColour(inside, lit) : inside;
   }
   if (x == 0 || y == 0 || x == size->width - 1 || y == size->height - 1) return kShopFrameColour;
-  return Shade(family, 0);
+  return WoodShade(family, 0);
 }
 
 std::vector<std::uint8_t> ShopPicture(FileId file) {

@@ -2,11 +2,13 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/base/constants.h"
 #include "game/core/data/settings.h"
 #include "game/core/graphics/graphics_hooks.h"
 #include "game/core/input/input_state.h"
 #include "game/core/input/key_mask.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/menus/notice_window.h"
@@ -16,7 +18,6 @@
 namespace {
 
 // SystemFlag bit 2: the field is not drawn.
-constexpr std::uint32_t kFieldHidden = 4;
 // The battle's pointer image.
 constexpr std::int32_t kBattlePointer = 24;
 // The field frame's own draw value and mask.
@@ -31,8 +32,6 @@ constexpr std::int32_t kCellPixels = 16;
 // Whether the next FramePresent draws; a frame that fell behind, or a half-rate call, clears
 // it for one call.
 bool drawNextFrame = true;
-
-std::uint32_t FramesSince(std::uint32_t now, std::uint32_t then) { return (now - then) >> 8; }
 
 }  // namespace
 

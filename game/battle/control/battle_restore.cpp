@@ -5,15 +5,8 @@
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/state/game_state.h"
+#include "game/core/state/party.h"
 #include "game/core/world/game.h"
-
-namespace {
-
-// SystemFlag bit 2: the field is not drawn. A battle may leave it set.
-constexpr std::uint32_t kFieldHidden = 4;
-constexpr int kPartySlots = 4;
-
-}  // namespace
 
 void Battle::RestoreGameState() {
   Game& game = *Game::Instance();
@@ -26,7 +19,7 @@ void Battle::RestoreGameState() {
   }
   if (backupState == nullptr) return;
   GameState& backup = *backupState;
-  for (int slot = 0; slot < kPartySlots; ++slot) {
+  for (int slot = 0; slot < Party::kSlots; ++slot) {
     const BattleUnit* unit = units[slot];
     if (unit == nullptr || (unit->flags & kUnitAbsent) != 0) continue;
     const auto who = static_cast<std::int8_t>(live.Party.Who[slot]);

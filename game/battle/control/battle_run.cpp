@@ -16,6 +16,7 @@
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
 #include "game/core/state/game_state.h"
+#include "game/core/state/party.h"
 #include "game/core/world/game.h"
 #include "host/clock.h"
 
@@ -27,7 +28,6 @@ constexpr std::uint32_t kBattleEffectSeed = 5963;
 
 // SystemFlag bits: 0 a battle runs, 2 the field is not drawn.
 constexpr std::uint32_t kBattleRunning = 1;
-constexpr std::uint32_t kFieldHidden = 4;
 
 // The caller's flags: bit 0 leaves the screen to the script; bit 1 with it, no fade and no pause.
 constexpr std::int32_t kLeaveScreen = 1;
@@ -44,17 +44,14 @@ constexpr std::int32_t kFallenColour = 16 * 65536;
 constexpr std::int32_t kFallenPattern = 15;
 constexpr std::int32_t kFallenStatus = 0x20;
 constexpr std::int32_t kFallenPosture = 8;
-constexpr int kPartySlots = 4;
 constexpr std::int32_t kPartyCommandKinds = 4;
 
-// Music changes wait for the fade before the next track starts.
-constexpr std::uint32_t kMusicFadeMs = 1000;
 constexpr std::uint32_t kOutcomeFadeMs = 500;
 constexpr std::uint32_t kEndPauseMs = 1000;
 
 // The end of a battle: the field's transition out and back in.
 constexpr std::int32_t kTransitionKind = 8;
-constexpr std::int32_t kTransitionRate = 20;
+constexpr std::int32_t kEndTransitionRate = 20;
 
 // The battle's notices, in GBK: no formation place, defeat, victory.
 constexpr const char* kNoFormationText = "\xCE\xDE\xB7\xA8\xD7\xE9\xB3\xC9\xB6\xD3\xC1\xD0!";
@@ -62,7 +59,6 @@ constexpr const char* kDefeatText = "\xD5\xBD\xB6\xB7\xCA\xA7\xB0\xDC";
 constexpr const char* kVictoryText = "\xD5\xBD\xB6\xB7\xCA\xA4\xC0\xFB";
 constexpr std::int32_t kNoticeFrames = 120;
 
-constexpr RECT kWholeScreen = {0, 0, 640, 480};
 constexpr RECT kSpecialView = {16, 16, 528, 336};
 
 // Yields at the game thread's yield point, so that the music fading meanwhile is fed and the
@@ -159,7 +155,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   if (!formed) ShowMessage(kNoFormationText, kNoticeFrames, false);
 
   // Members who come in without HP stand fallen from the first frame.
-  for (int slot = 0; slot < kPartySlots; ++slot) {
+  for (int slot = 0; slot < Party::kSlots; ++slot) {
     BattleUnit* unit = units[slot];
     if (unit == nullptr || (unit->flags & kUnitAbsent) != 0 || unit->Hp() >= 1) continue;
     MarkFallen(slot);
@@ -208,7 +204,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
       if ((live.SystemFlag & kFieldHidden) != 0) SleepOutsideSharedLock(kEndPauseMs);
     }
   } else {
-    game.TransitionOut(kTransitionKind, 0, kTransitionRate, -1);
+    game.TransitionOut(kTransitionKind, 0, kEndTransitionRate, -1);
   }
 
   // What the battle keeps, and the field's actors.
@@ -219,7 +215,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   if ((flags & kLeaveScreen) == 0) {
     const bool faded = MusicManager.CurrentTrack() != live.BGMNo;
     if (faded) MusicManager.FadeOut(static_cast<std::int32_t>(kMusicFadeMs), true);
-    game.TransitionIn(kTransitionKind, 1, kTransitionRate, -1, 1);
+    game.TransitionIn(kTransitionKind, 1, kEndTransitionRate, -1, 1);
     if (faded) MusicManager.Play(live.BGMNo, true);
   }
 

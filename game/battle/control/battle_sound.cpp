@@ -1,5 +1,6 @@
 #include "game/battle/control/battle.h"
 #include "game/core/audio/sound_mixer.h"
+#include "game/core/base/constants.h"
 #include "game/core/graphics/graphics_hooks.h"
 
 namespace {
@@ -14,8 +15,6 @@ std::uint32_t FrameCounterA() {
   const GraphicsHooks* hooks = CurrentGraphicsHooks();
   return hooks != nullptr ? hooks->FrameCounterA() : 0;
 }
-
-std::uint32_t FramesSince(std::uint32_t now, std::uint32_t then) { return (now - then) >> 8; }
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 // Whole battle frames outside the turn loop: the plain step, the field dims and the blanking.
 #include "game/battle/control/battle.h"
 #include "game/core/graphics/sync_rects.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 
 namespace {
 
 // SystemFlag bit 2: the field is not drawn.
-constexpr std::uint32_t kFieldHidden = 4;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/grid/unit_movement.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr std::int32_t kQueueMask = kSearchQueueSize - 1;
 constexpr std::int32_t kWorkCentreColumn = 32;
 constexpr std::int32_t kWorkCentreRow = 40;
-// Actor status bits that take an actor or unit out of the way: hidden, and out of play.
-constexpr std::int32_t kOutOfWay = 0x80 | 0x20;
 
 bool QueuePush(SearchQueue& queue, const SearchEntry& entry) {
   const std::int32_t next = (queue.head - 1) & kQueueMask;

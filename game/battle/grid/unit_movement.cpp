@@ -13,12 +13,11 @@
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/field/maps/map.h"
 
 namespace {
 
-// Actor status bits that take an actor or unit out of the way: hidden, and out of play.
-constexpr std::int32_t kOutOfWay = 0x80 | 0x20;
 // Actor status bits of a unit no distance is measured to.
 constexpr std::int32_t kOutOfReach = 0x80 | 0x02;
 // Clock units of a 4-frame pause and of a pushed cell.
@@ -39,8 +38,6 @@ std::int32_t Toward(std::int32_t dx, std::int32_t dy) {
   if (std::abs(dy) < std::abs(dx)) return dx < 0 ? 0 : 4;
   return dy < 0 ? 2 : 6;
 }
-
-std::uint32_t GameClock() { return Game::Instance()->state->Time; }
 
 // The grid storage a movement step works on, freed with every younger temporary block.
 struct GridWork {

@@ -24,5 +24,8 @@ FootprintExtents FootprintOf(std::int32_t width);
 
 inline constexpr std::int32_t kFieldActorWidth = 2;
 inline constexpr std::int32_t kFieldActorHeight = 3;
+// Actor status bits that take an actor or unit out of the way: hidden, and out of play.
+inline constexpr std::int32_t kOutOfWay = 0x80 | 0x20;
+
 // The distance answered for a unit that is hidden or out of play.
 inline constexpr std::int32_t kFarAway = 32767;

@@ -30,8 +30,6 @@ MagicCopy FetchAction(std::int32_t actionId) {
   return action;
 }
 
-bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kBattleSlots; }
-
 // Keeps the listed units `keep` says yes to, in their order.
 template <typename Keep>
 void KeepUnits(TargetList& list, Keep keep) {
@@ -108,7 +106,7 @@ void Battle::FilterByKind(TargetList& list, const MagicCopy& action) const {
 
 bool Battle::CanUse(std::int32_t slot, std::int32_t actionId, bool checkCost,
                     bool checkStatus) const {
-  if (actionId < 0 || actionId >= kNoAction || !IsSlot(slot) || units[slot] == nullptr) {
+  if (actionId < 0 || actionId >= kNoAction || !IsBattleSlot(slot) || units[slot] == nullptr) {
     return false;
   }
   const BattleUnit& unit = *units[slot];
@@ -126,7 +124,7 @@ bool Battle::CanUse(std::int32_t slot, std::int32_t actionId, bool checkCost,
 bool Battle::CollectTargets(TargetList& list, std::int32_t slot, std::int32_t actionId,
                             std::int32_t rangeKind) {
   list.count = 0;
-  if (!IsSlot(slot) || units[slot] == nullptr) return false;
+  if (!IsBattleSlot(slot) || units[slot] == nullptr) return false;
   BattleUnit& unit = *units[slot];
   const MagicCopy action = FetchAction(actionId);
   if (rangeKind < 0) rangeKind = action.RangeKind();
@@ -143,7 +141,7 @@ bool Battle::CollectTargets(TargetList& list, std::int32_t slot, std::int32_t ac
     case kRangeSingleOther: {
       // A command without a target unit has nobody to land on.
       const std::int32_t target = unit.command.targetSlot;
-      if (!IsSlot(target) || units[target] == nullptr) return false;
+      if (!IsBattleSlot(target) || units[target] == nullptr) return false;
       const std::uint32_t targetFlags = units[target]->flags;
       if ((targetFlags & masks.forbidden) != 0 ||
           (targetFlags & masks.required) != masks.required) {

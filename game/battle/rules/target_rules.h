@@ -11,6 +11,7 @@ struct MagicCopy;
 // AreaSize, OwnSide, OppositeSide, FirstSlot, SideCount.
 
 inline constexpr int kBattleSlots = 14;
+inline bool IsBattleSlot(std::int32_t slot) { return slot >= 0 && slot < kBattleSlots; }
 // Side codes: as unit flag bits, the player's side and the enemies'.
 inline constexpr std::int32_t kPlayerSide = 2;
 inline constexpr std::int32_t kEnemySide = 4;

@@ -5,14 +5,15 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/constants.h"
 #include "game/core/data/data_records.h"
+#include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/party.h"
 #include "game/core/world/game.h"
 
 namespace {
 
-constexpr std::int32_t kHiddenStatus = 0x80;
 constexpr std::int32_t kMovingStatus = 0x20;
 constexpr std::int32_t kAnnouncementFrames = 120;
 constexpr std::uint32_t kEntryPauseFrames = 60;
@@ -21,7 +22,6 @@ constexpr std::int32_t kWalkFramesPerCell = 15;
 constexpr float kIdleSpeed = 1.0f;
 
 // Whole frames between two readings of a clock that counts 256 a frame and may wrap.
-std::uint32_t FramesSince(std::uint32_t now, std::uint32_t then) { return (now - then) >> 8; }
 
 bool IsPresent(const BattleUnit* unit) {
   return unit != nullptr && (unit->flags & kUnitAbsent) == 0;

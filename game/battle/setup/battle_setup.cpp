@@ -12,6 +12,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/data/data_records.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/state/actor.h"
 #include "game/core/state/characters.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/party.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr std::int32_t kHiddenStatus = 0x80;
 constexpr std::int32_t kEmptySlotStatus = 0x80B1;
 constexpr std::int32_t kMemberStatus = 0x8031;
 constexpr std::int32_t kPlacedStatus = 0x8091;

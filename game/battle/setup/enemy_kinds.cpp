@@ -6,14 +6,13 @@
 #include "game/core/data/data_records.h"
 #include "game/core/data/resource_read.h"
 #include "game/core/state/character_stats.h"
+#include "game/core/text/text_writer.h"
 
 namespace {
 
 // "　 %c%c出现敌人%c%c　" in GBK: the heading line, its words set off by colour codes.
 constexpr char kAnnouncementHeading[] = "\xA1\xA1 %c%c\xB3\xF6\xCF\xD6\xB5\xD0\xC8\xCB%c%c\xA1\xA1";
-// The text code that starts a new line.
-constexpr char kLineBreak = 1;
-constexpr int kNameWidth = 14;
+constexpr int kEnemyNameWidth = 14;
 
 // Appends to a bounded buffer; what does not fit is dropped, the text stays NUL-terminated.
 class BoundedText {
@@ -75,7 +74,8 @@ std::size_t FormatEnemyAnnouncement(char* out, std::size_t size, const BattleRec
     if (!used[kind]) continue;
     // The name ends at its NUL or at the end of the record, whichever comes first.
     const std::string_view name = kinds[kind].Name();
-    text.Append("%c%-*.*s", kLineBreak, kNameWidth, static_cast<int>(name.size()), name.data());
+    text.Append("%c%-*.*s", kTextNewLine, kEnemyNameWidth, static_cast<int>(name.size()),
+                name.data());
   }
   return text.Length();
 }

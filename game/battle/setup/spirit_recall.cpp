@@ -1,14 +1,14 @@
 // A spirit leaves the battle: its dismissal plays out, then it is out of play.
 #include "game/battle/control/battle.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/state/actor.h"
 
 namespace {
 
-constexpr std::int32_t kHiddenStatus = 0x80;
 // The marker of the command ring's spirit icon.
 constexpr int kSpiritRingMarker = 6;
 constexpr std::int32_t kDismissMotion = 269;
-constexpr std::int32_t kDismissSound = 0x718B;
+constexpr std::int32_t kSpiritDismissSound = 0x718B;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ void Battle::RecallSpirit(std::int32_t slot) {
   BattleUnit& unit = *units[slot];
   markers[kSpiritRingMarker].actor.Status |= kHiddenStatus;
   PlayMotion(unit.actor.actor, kDismissMotion, false);
-  PlaySe(kDismissSound, 0);
+  PlaySe(kSpiritDismissSound, 0);
   while (unit.IsThreadRunning(0)) StepFrame(false);
   unit.SetHp(0);
   MarkFallen(slot);

@@ -5,6 +5,7 @@
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/data/data_records.h"
 #include "host/random.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 constexpr int kCategories = 8;
 constexpr int kActionEntries = CharacterStats::kMagicEntries;
 constexpr int kMagicEntries = CharacterStats::kSpellEntries;
-// A magic-list entry that holds no magic.
-constexpr std::uint16_t kNoMagic = 0xFFFF;
 
 struct Candidate {
   std::int32_t action;

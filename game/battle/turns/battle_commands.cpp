@@ -2,6 +2,7 @@
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/state/actor.h"
 #include "game/core/world/magic_rules.h"
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::int32_t kMagicMark = 45;
 constexpr std::int32_t kMagicMarkPriority = 130;
 constexpr std::int32_t kCycleMotion = 4;
-constexpr std::int32_t kHiddenStatus = 0x80;
 // An item's wait when its action gives none.
 constexpr std::int32_t kItemWait = 40;
 constexpr std::uint16_t kNoEffect = 255;

@@ -8,6 +8,7 @@
 #include "game/battle/units/party_unit.h"
 #include "game/battle/units/spirit_unit.h"
 #include "game/core/base/arena.h"
+#include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/core/world/magic_rules.h"
 #include "game/field/script/script_engine.h"
@@ -17,7 +18,6 @@ namespace {
 // Absent, fallen and the two conditions that stop a unit: no motion starts on such a unit.
 constexpr std::uint32_t kMotionBlocked = 0x9009;
 constexpr std::int32_t kIdleRoutine = 1;
-constexpr std::int32_t kHidden = 0x80;
 
 // Amounts below zero change nothing rather than wrapping into huge ones.
 std::uint32_t Amount(std::int32_t n) { return static_cast<std::uint32_t>(std::max(n, 0)); }
@@ -49,7 +49,7 @@ Actor* BattleUnit::FieldActor(std::int32_t n) {
 void BattleUnit::TakeOverFieldActor(std::int32_t n) {
   Actor& own = actor.actor;
   // The unit shows even when the number names no field actor.
-  own.Status &= ~kHidden;
+  own.Status &= ~kHiddenStatus;
   const Actor* field = FieldActor(n);
   if (field == nullptr) return;
   own.X = field->X;

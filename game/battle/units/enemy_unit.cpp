@@ -6,12 +6,12 @@
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/units/unit_scaling.h"
 #include "game/core/graphics/chip_set.h"
+#include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/field/script/script_engine.h"
 
 namespace {
 
-constexpr std::int32_t kHidden = 0x80;
 // The unit draws its own shadow while this is set.
 constexpr std::int32_t kOwnShadow = 0x1;
 // Followers copy the followed actor's position, shifted by their Vector.
@@ -91,7 +91,7 @@ bool EnemyUnit::BeginEntry(std::int32_t fieldActor) {
     // No map actor stood for the enemy: it appears through the entrance effect.
     Actor& object = battle->markers[kEntranceObject].actor;
     object.Priority = kEntrancePriority;
-    object.Status = (object.Status & ~kHidden) | kFollows;
+    object.Status = (object.Status & ~kHiddenStatus) | kFollows;
     object.SyncActor = battle->GetActorBase() + slot;
     battle->PlayMotion(object, kEntranceRoutine, false);
     entering = true;
@@ -116,7 +116,7 @@ bool EnemyUnit::EntryBusy() {
 
 void EnemyUnit::RestoreFieldActors() {
   for (const std::int32_t n : hiddenFieldActors) {
-    if (Actor* field = FieldActor(n)) field->Status &= ~kHidden;
+    if (Actor* field = FieldActor(n)) field->Status &= ~kHiddenStatus;
   }
 }
 
@@ -125,7 +125,7 @@ void EnemyUnit::HideFieldActors(std::int32_t a, std::int32_t b) {
   for (int i = 0; i < 2; ++i) {
     Actor* field = FieldActor(numbers[i]);
     hiddenFieldActors[i] = field != nullptr ? numbers[i] : -1;
-    if (field != nullptr) field->Status |= kHidden;
+    if (field != nullptr) field->Status |= kHiddenStatus;
   }
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 MovieHooks gHooks;
 
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 // The field view, kept on both pages while the screen fades.
 constexpr RECT kViewRect = {16, 16, 528, 336};
 // Any button: the decide, cancel, mouse and joystick buttons all set it; the arrows do not.

@@ -15,6 +15,9 @@ extern const char* const MusicTrackTable[kMusicTrackCount];
 // Size of the temporary arena block FadeIn lends the library.
 inline constexpr std::size_t kMusicFadeInScratch = 0x8000;
 
+// Music changes fade out over this long before the next track starts.
+inline constexpr std::int32_t kMusicFadeMs = 1000;
+
 class Music {
  public:
   // Binds the library BGM chooses: 0 Lirra, 1 Canzo, any other Mutra.

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kArenaHeaderSize = 8;
 
 // Bottom and top are null until the arena is first used; then they start at the block's ends.
 unsigned char* arenaBottom = nullptr;
@@ -82,7 +82,6 @@ void Ready() {
 
 std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 std::uintptr_t BlockStart() { return Address(Block()); }
 std::uintptr_t BlockEnd() { return Address(Block() + kArenaSize); }
 
@@ -150,11 +149,11 @@ void ArenaRelease(const void* mark) {
 void* ArenaAllocTemp(std::size_t n) {
   Ready();
   const std::size_t freeBytes = ArenaFreeBytes();
-  if (n > freeBytes || RoundUp8(n) + kHeaderSize > freeBytes) Fatal("ArenaAllocTemp", n);
-  const auto size = static_cast<std::uint32_t>(RoundUp8(n) + kHeaderSize);
+  if (n > freeBytes || RoundUp8(n) + kArenaHeaderSize > freeBytes) Fatal("ArenaAllocTemp", n);
+  const auto size = static_cast<std::uint32_t>(RoundUp8(n) + kArenaHeaderSize);
   arenaTop -= size;
   std::memcpy(arenaTop, &size, sizeof size);
-  return arenaTop + kHeaderSize;
+  return arenaTop + kArenaHeaderSize;
 }
 
 void ArenaFreeTemp(void* p) {
@@ -163,13 +162,13 @@ void ArenaFreeTemp(void* p) {
   // multiple of 8, and its size ends inside the block. Anything else would move the top over
   // live data.
   const std::uintptr_t address = Address(p);
-  if (address < Address(arenaTop) + kHeaderSize || address > BlockEnd() || address % 8 != 0) {
+  if (address < Address(arenaTop) + kArenaHeaderSize || address > BlockEnd() || address % 8 != 0) {
     Fatal("ArenaFreeTemp", address);
   }
-  unsigned char* header = Block() + (address - kHeaderSize - BlockStart());
+  unsigned char* header = Block() + (address - kArenaHeaderSize - BlockStart());
   std::uint32_t size;
   std::memcpy(&size, header, sizeof size);
-  if (size < kHeaderSize || size % 8 != 0 || size > BlockEnd() - Address(header)) {
+  if (size < kArenaHeaderSize || size % 8 != 0 || size > BlockEnd() - Address(header)) {
     Fatal("ArenaFreeTemp", address);
   }
   arenaTop = header + size;

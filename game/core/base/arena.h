@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
-// All game data lives in one static block used from both ends: permanent blocks from the
+// A pointer as a number, for offsets between pointers into one block.
+inline std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// All game data lives in one block used from both ends: permanent blocks from the
 // bottom, freed only by releasing back to an earlier mark, and temporary blocks from the top,
 // freed as a stack. There is no lock: the window thread uses the arena only before the game
 // thread exists, the game thread afterwards.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,4 +23,23 @@ inline std::int32_t RoundHalfAwayToI32(double v) {
     return std::numeric_limits<std::int32_t>::max();
   }
   return static_cast<std::int32_t>(r);
+}
+
+// Division by 16 rounding toward minus infinity (an arithmetic shift): tile rows and columns of
+// positions left of or above the map. The result keeps the argument's width.
+template <typename T>
+constexpr T FloorDiv16(T v) {
+  return v >> 4;
+}
+
+// The remainder with the divisor's sign, as a tiling or a cycle needs it.
+inline std::int64_t FloorMod64(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r != 0 && (r < 0) != (b < 0) ? r + b : r;
+}
+
+// A 64-bit intermediate held to the i32 range.
+inline std::int32_t SaturateToI32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

@@ -59,6 +59,9 @@ static_assert(offsetof(CharacterRecord, statHigh) == 470);
 static_assert(offsetof(CharacterRecord, skills) == 860);
 
 inline constexpr int kCharacterCount = 14;
+// A magic-list entry that holds no magic.
+inline constexpr std::uint16_t kNoMagic = 0xFFFF;
+inline bool IsCharacter(std::int32_t who) { return who >= 0 && who < kCharacterCount; }
 
 struct PlaceRecord {
   std::int16_t worldMapX;  // both above 0 when the place is marked on the world map

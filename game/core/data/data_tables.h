@@ -120,3 +120,6 @@ class DataTables {
 // The system chip showing an item category (or an EquipType word): 5 and 7 give 10, 8..16
 // give category - 8, 0..4 give 12, anything else 9.
 int GetMagicKindCode(int category);
+
+// The current tables.
+inline const DataTables& Tables() { return *DataTables::Current(); }

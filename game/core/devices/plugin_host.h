@@ -17,6 +17,10 @@
 // leaves its whole table null.
 extern ScreenDriver ScreenTable;
 extern InputDriver InputTable;
+// Locks a surface through the screen library; false without the surface, the library or the lock.
+inline bool LockSurface(SurfaceHandle* surface, LockInfo* out) {
+  return surface != nullptr && ScreenTable.Lock != nullptr && ScreenTable.Lock(surface, out);
+}
 // Laid out as exactly the 14 pointers of the contract: the music library calls through it.
 extern SoundApi SoundTable;
 extern MusicDriver MusicTable;

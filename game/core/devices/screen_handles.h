@@ -3,6 +3,14 @@
 #include <cstdint>
 
 #include "drivers/contracts/screen_records.h"
+#include "game/core/base/constants.h"
+
+// The whole 640x480 screen.
+inline constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
+
+// The side of the four 3-D textures, and one texel of it in texture coordinates.
+inline constexpr std::int32_t kTextureSize = 256;
+inline constexpr float kTexel = 1.0f / kTextureSize;
 
 // The side of the scene effects' scratch surface.
 inline constexpr std::uint32_t kEffectScratchSide = 64;

@@ -19,15 +19,6 @@ namespace {
 
 constexpr std::uint32_t kBmpHeadersSize = 54;
 
-std::uint16_t Pack555(unsigned red, unsigned green, unsigned blue) {
-  return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
-}
-
-// A 5-bit channel widened to 8 bits.
-std::uint8_t Expand5(unsigned channel) {
-  return static_cast<std::uint8_t>(channel << 3 | channel >> 2);
-}
-
 std::int32_t ToI32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
 }  // namespace

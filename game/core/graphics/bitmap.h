@@ -6,6 +6,21 @@
 
 #include "drivers/contracts/screen_records.h"
 
+// An RGB555 pixel of three 5-bit channels.
+inline std::uint16_t Pack555(int red, int green, int blue) {
+  return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+}
+// A 5-bit channel widened to 8 bits.
+inline std::uint32_t Expand5(std::uint32_t channel) { return channel << 3 | channel >> 2; }
+
+// A map chip of black pixels.
+inline constexpr MapChipPixels kBlackChip{};
+
+// The pixels of one 16 x 16 map chip, as the screen library's chip routines take them.
+inline const MapChipPixels* AsChipBlock(const std::uint16_t* pixels) {
+  return reinterpret_cast<const MapChipPixels*>(pixels);
+}
+
 // 16-bit images with an optional alpha plane, read from image resources or made in the arena,
 // drawn through the screen driver's bitmap entries and written as 24-bit BMP files.
 //

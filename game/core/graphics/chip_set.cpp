@@ -9,6 +9,7 @@
 #include "game/core/data/resource_read.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/scene_kind.h"
 #include "game/core/graphics/sync_rects.h"
 
@@ -27,10 +28,6 @@ std::uint8_t* LoadEntry(std::int32_t fileId, std::size_t recordSize, std::int32_
 // The room from `first` (0 .. capacity) to the end of an array of `capacity` records.
 std::size_t RoomFrom(std::int32_t first, std::int32_t capacity, std::size_t recordSize) {
   return static_cast<std::size_t>(capacity - first) * recordSize;
-}
-
-std::uint16_t Pack555(int red, int green, int blue) {
-  return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 namespace {
 
-GraphicsHooks* installed = nullptr;
+GraphicsHooks* installedHooks = nullptr;
 
 }  // namespace
 
-GraphicsHooks* CurrentGraphicsHooks() { return installed; }
+GraphicsHooks* CurrentGraphicsHooks() { return installedHooks; }
 
-GraphicsHooks* SetGraphicsHooks(GraphicsHooks* hooks) { return std::exchange(installed, hooks); }
+GraphicsHooks* SetGraphicsHooks(GraphicsHooks* hooks) {
+  return std::exchange(installedHooks, hooks);
+}

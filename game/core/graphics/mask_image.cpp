@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kMaskHeaderSize = 8;
 
 void AttachEntry(MaskImage& image, void* block, std::size_t size, FileId id) {
-  if (size < kHeaderSize) {
+  if (size < kMaskHeaderSize) {
     RefuseResource(id, "mask image of " + std::to_string(size) + " bytes has no header");
   }
   auto* bytes = static_cast<std::uint8_t*>(block);
@@ -21,15 +21,15 @@ void AttachEntry(MaskImage& image, void* block, std::size_t size, FileId id) {
   const auto height = static_cast<std::int32_t>(LoadU32(bytes + 4));
   const std::uint64_t area =
       width > 0 && height > 0 ? static_cast<std::uint64_t>(width) * height : 0;
-  if (area == 0 || area + kHeaderSize > size) {
+  if (area == 0 || area + kMaskHeaderSize > size) {
     RefuseResource(id, "mask image of size " + std::to_string(width) + "x" +
                            std::to_string(height) + " in an entry of " + std::to_string(size) +
                            " bytes");
   }
   image.width = width;
   image.height = height;
-  image.plane = bytes + kHeaderSize;
-  image.secondPlane = size >= area + kHeaderSize ? bytes + kHeaderSize + area : nullptr;
+  image.plane = bytes + kMaskHeaderSize;
+  image.secondPlane = size >= area + kMaskHeaderSize ? bytes + kMaskHeaderSize + area : nullptr;
 }
 
 }  // namespace

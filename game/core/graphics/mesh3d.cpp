@@ -22,7 +22,7 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kMeshHeaderSize = 16;
 constexpr std::size_t kVertexSize = 12;
 constexpr std::size_t kIndexSize = 4;
 constexpr std::size_t kFaceSize = 24;
@@ -34,7 +34,7 @@ std::string Text(std::int64_t v) { return std::to_string(v); }
 // lying count or number in the entry can make it read outside the entry.
 std::optional<std::string> CheckMesh(const std::uint8_t* bytes, std::size_t size,
                                      Mesh3D::Layout& layout) {
-  if (size < kHeaderSize) {
+  if (size < kMeshHeaderSize) {
     return "mesh of " + Text(static_cast<std::int64_t>(size)) + " bytes ends inside its header";
   }
   const std::int64_t vertexCount = static_cast<std::int32_t>(LoadU32(bytes));
@@ -45,7 +45,7 @@ std::optional<std::string> CheckMesh(const std::uint8_t* bytes, std::size_t size
            ": a negative count";
   }
   const std::uint64_t indexOffset =
-      kHeaderSize + kVertexSize * static_cast<std::uint64_t>(vertexCount);
+      kMeshHeaderSize + kVertexSize * static_cast<std::uint64_t>(vertexCount);
   const std::uint64_t faceOffset =
       indexOffset + kIndexSize * static_cast<std::uint64_t>(indexCount);
   const std::uint64_t materialOffset =
@@ -158,7 +158,7 @@ void Mesh3D::Attach(const void* block, std::size_t size) {
 void Mesh3D::Adopt(const std::uint8_t* bytes, std::size_t size, const Layout& layout) {
   resource = bytes;
   resourceSize = size;
-  vertices = reinterpret_cast<const Vector3*>(bytes + kHeaderSize);
+  vertices = reinterpret_cast<const Vector3*>(bytes + kMeshHeaderSize);
   indices = reinterpret_cast<const std::int32_t*>(bytes + layout.indexOffset);
   faces = reinterpret_cast<const MeshFace*>(bytes + layout.faceOffset);
   materials = reinterpret_cast<const MeshMaterial*>(bytes + layout.materialOffset);

@@ -32,10 +32,6 @@ float HeldY(float y) {
 
 std::int32_t Rounded(float value) { return RoundHalfAwayToI32(HeldY(value)); }
 
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 Vector3 Position(const BatchVertex& v) { return {v.x, v.y, v.z}; }
 
 D3DTLVERTEX FlatVertex(const PrimitiveBatch& batch, const BatchVertex& v) {

@@ -17,6 +17,10 @@ struct Vector3 {
   float z;
 };
 
+inline Vector3 Minus(const Vector3& a, const Vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vector3 CrossProduct(const Vector3& u, const Vector3& v);
 // (b - a) x (c - b).
 Vector3 TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c);
@@ -84,3 +88,9 @@ struct PrimitiveBatch {
   // Perspective projection seen from y = 0 looking along -y, depth-sorted.
   void FlushSorted(float focal, float nearDepth);
 };
+
+// Whether the batch has room for so many more vertices and triangles.
+inline bool Fits(const PrimitiveBatch& batch, std::int32_t vertices, std::int32_t triangles) {
+  return batch.vertexCapacity - batch.usedVertices >= vertices &&
+         batch.triangleCapacity - batch.usedTriangles >= triangles;
+}

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 24;
+constexpr std::size_t kTrackHeaderSize = 24;
 constexpr std::size_t kKeySize = 20;
 constexpr std::size_t kChannelSize = 16;
 constexpr std::size_t kNodeSize = 28;
@@ -120,7 +120,7 @@ void Track3D::Load(std::int32_t fileId) {
 
 void Track3D::Attach(const void* block, std::size_t size, FileId id) {
   const auto* bytes = static_cast<const std::uint8_t*>(block);
-  if (size < kHeaderSize) {
+  if (size < kTrackHeaderSize) {
     RefuseResource(id, "track of " + std::to_string(size) + " bytes has no header");
   }
   const std::int64_t values = LoadI32(bytes + 4);
@@ -131,7 +131,7 @@ void Track3D::Attach(const void* block, std::size_t size, FileId id) {
     RefuseResource(id, "track counts " + std::to_string(values) + ", " + std::to_string(keys) +
                            ", " + std::to_string(channels) + ", " + std::to_string(nodes));
   }
-  const std::int64_t tables = static_cast<std::int64_t>(kHeaderSize) + values * 4 +
+  const std::int64_t tables = static_cast<std::int64_t>(kTrackHeaderSize) + values * 4 +
                               keys * static_cast<std::int64_t>(kKeySize) +
                               channels * static_cast<std::int64_t>(kChannelSize) +
                               nodes * static_cast<std::int64_t>(kNodeSize);
@@ -139,7 +139,7 @@ void Track3D::Attach(const void* block, std::size_t size, FileId id) {
     RefuseResource(id, "track tables of " + std::to_string(tables) + " bytes in an entry of " +
                            std::to_string(size) + " bytes");
   }
-  const std::uint8_t* const valueTable = bytes + kHeaderSize;
+  const std::uint8_t* const valueTable = bytes + kTrackHeaderSize;
   const std::uint8_t* const keyTable = valueTable + values * 4;
   const std::uint8_t* const channelTable = keyTable + keys * kKeySize;
   const std::uint8_t* const nodeTable = channelTable + channels * kChannelSize;

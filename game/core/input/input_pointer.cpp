@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "game/core/base/constants.h"
+#include "game/core/base/rounding.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
@@ -18,7 +19,6 @@ namespace {
 // each direction's sector is centred on its axis or diagonal.
 constexpr double kSectorRotation = 0.392699;
 constexpr double kHalfTurn = 3.141592;
-constexpr RECT kScreen = {0, 0, kScreenWidth, kScreenHeight};
 
 POINT ReadDevicePointer() {
   POINT point{0, 0};
@@ -30,11 +30,6 @@ void WriteDevicePointer(const POINT& point) { ScreenTable.SetCurPos(ScreenHandle
 
 bool SamePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 
-std::int32_t Saturate(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t end) {
   const std::int32_t high = end > low ? end - 1 : low;
   return std::clamp(value, low, high);
@@ -42,7 +37,7 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t end) {
 
 std::int32_t GlideAxis(std::int32_t from, std::int32_t to, std::uint32_t t,
                        std::uint32_t duration) {
-  return Saturate(from + (std::int64_t{to} - from) * t / duration);
+  return SaturateToI32(from + (std::int64_t{to} - from) * t / duration);
 }
 
 }  // namespace
@@ -137,8 +132,8 @@ void InputState::ShiftPointer(std::int32_t dx, std::int32_t dy, bool force,
   // The player has moved the mouse since the game last placed it.
   if (device.x != pointer.x && device.y != pointer.y && !force) return;
   POINT target;
-  ClampPoint(target, Saturate(std::int64_t{pointer.x} + dx), Saturate(std::int64_t{pointer.y} + dy),
-             kScreen);
+  ClampPoint(target, SaturateToI32(std::int64_t{pointer.x} + dx),
+             SaturateToI32(std::int64_t{pointer.y} + dy), kWholeScreen);
   ClampPoint(target, target.x, target.y, clip);
   if (durationMs != 0) {
     MovePointer(target, durationMs);

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr RECT kUnlimited = {
-    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
-    std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
-
 // Joystick flags: 1 left, 2 right, 4 up, 8 down, 0x10 button 0, 0x20 button 1.
 std::uint32_t StickFlags(const DIJOYSTATE& stick) {
   std::uint32_t flags = 0;

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "drivers/contracts/input_driver.h"
 #include "drivers/contracts/screen_records.h"
 #include "game/core/input/cursor_images.h"
 #include "game/core/input/key_mask.h"
+
+// A confinement rectangle that confines nothing.
+inline constexpr RECT kUnlimited = {
+    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+    std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
 
 // Where the pointer was drawn and the background it covered; cursor id -1 = nothing drawn.
 struct CursorSaveRecord {

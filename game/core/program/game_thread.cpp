@@ -17,6 +17,7 @@
 #include "game/core/input/input_state.h"
 #include "game/core/program/run_pass.h"
 #include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
@@ -35,10 +36,8 @@ namespace {
 
 constexpr std::uint32_t kColdStartPauseMs = 4000;
 constexpr std::int32_t kTitleTrack = 0;
-constexpr std::int32_t kUnityVolume = 0x10000;
 constexpr std::int32_t kTitleFadeOutMs = 1000;
 constexpr char kLogoMovie[] = "Logo.avi";
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 
 host::Thread gameThread;
 bool startFails = false;

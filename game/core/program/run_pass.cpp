@@ -34,9 +34,8 @@ namespace {
 // "建立线程失败。"
 constexpr char kThreadStartFailed[] = "\xBD\xA8\xC1\xA2\xCF\xDF\xB3\xCC\xCA\xA7\xB0\xDC\xA1\xA3";
 
-constexpr RECT kWholeScreen = {0, 0, 640, 480};
-constexpr std::uint32_t kViewWidth = 528;
-constexpr std::uint32_t kViewHeight = 336;
+constexpr std::uint32_t kViewSurfaceWidth = 528;
+constexpr std::uint32_t kViewSurfaceHeight = 336;
 constexpr RECT kViewLayer = {16, 16, 528, 336};
 
 // A close was asked for before the game thread started: the pass ends as a closed window's.
@@ -213,8 +212,8 @@ void CreateViewSurfaces(int kind) {
     case 1:
     case 2:
     case 3:
-      ScreenHandles.view =
-          ScreenTable.CreateScreen(ScreenHandles.screen, kViewWidth, kViewHeight, Settings.OnVideo);
+      ScreenHandles.view = ScreenTable.CreateScreen(ScreenHandles.screen, kViewSurfaceWidth,
+                                                    kViewSurfaceHeight, Settings.OnVideo);
       WindowManager::CreateLayer(kViewLayer);
       // Only the field runs scene effects.
       if (kind == kModeField) {

@@ -9,15 +9,14 @@
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "host/clock.h"
 #include "host/thread.h"
 
 namespace {
 
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 constexpr std::uint32_t kFrameBudget = 256;
-constexpr std::uint32_t kFieldHidden = 4;
 
 }  // namespace
 

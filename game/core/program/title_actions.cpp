@@ -25,12 +25,8 @@
 
 namespace {
 
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 constexpr std::int32_t kContinueFadeMs = 3000;
-constexpr std::int32_t kQuitFadeMs = 1000;
 constexpr std::uint32_t kMoviePauseMs = 2000;
-// The field stays hidden until the scene's scripts bring the view in.
-constexpr std::uint32_t kFieldHidden = 4;
 // "上次挂断的自动存档", a new line, "是否读取？" (GBK).
 constexpr char kContinuePrompt[] =
     "\xC9\xCF\xB4\xCE\xB9\xD2\xB6\xCF\xB5\xC4\xD7\xD4\xB6\xAF\xB4\xE6\xB5\xB5"
@@ -201,7 +197,7 @@ void TitleOptions() {
 void TitleQuit() {
   Game& game = *Game::Instance();
   PlayDecideSound();
-  MusicManager.FadeOut(kQuitFadeMs, true);
+  MusicManager.FadeOut(kMusicFadeMs, true);
   game.FadeScreen(nullptr, 0, 0);
   ExitGameThread(&game, 0);
 }

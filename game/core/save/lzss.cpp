@@ -26,7 +26,7 @@ std::uint64_t LoadKeyWord(const std::uint8_t* bytes) {
 }
 
 // The 17 bytes of a position, as they compare.
-struct Key {
+struct MatchKey {
   std::uint64_t head0;
   std::uint64_t head1;
   std::uint32_t last;
@@ -39,7 +39,7 @@ struct Order {
   bool after;
 };
 
-[[gnu::always_inline]] inline Order Compare(const Key& key, const Key& other) {
+[[gnu::always_inline]] inline Order Compare(const MatchKey& key, const MatchKey& other) {
   static_assert(kLzssLookAhead == 17);
   if (key.head0 != other.head0) {
     return {__builtin_clzll(key.head0 ^ other.head0) >> 3, key.head0 > other.head0};
@@ -54,7 +54,7 @@ struct Order {
 // keys (kUp 1) or smaller ones (0). A step of a near search needs only this; the common
 // lengths are taken at its end.
 template <int kUp>
-[[gnu::always_inline]] inline bool Reached(const Key& key, const Key& other) {
+[[gnu::always_inline]] inline bool Reached(const MatchKey& key, const MatchKey& other) {
   if (key.head0 != other.head0) return kUp != 0 ? other.head0 > key.head0 : other.head0 < key.head0;
   if (key.head1 != other.head1) return kUp != 0 ? other.head1 > key.head1 : other.head1 < key.head1;
   return kUp != 0 ? other.last >= key.last : other.last <= key.last;
@@ -90,7 +90,7 @@ struct LzssWriter::Tree {
     if (position < kLzssLookAhead) ring[position + kLzssRingSize] = byte;
   }
 
-  Key KeyAt(int position) const {
+  MatchKey KeyAt(int position) const {
     const std::uint8_t* bytes = &ring[position];
     return {LoadKeyWord(bytes), LoadKeyWord(bytes + 8), bytes[16]};
   }
@@ -140,7 +140,7 @@ struct LzssWriter::Tree {
   // Inserts r by walking from the root, comparing with every node on the path; each node
   // whose common length is at least the best so far becomes the best, so among equal lengths
   // the last one wins. A full match replaces that node.
-  Match Walk(int r, const Key& key) {
+  Match Walk(int r, const MatchKey& key) {
     Match best{0, 0};
     int p = kRoot;
     int side = 1;
@@ -153,7 +153,7 @@ struct LzssWriter::Tree {
       p = child;
       // The direction of a walk is not predictable: the step selects rather than branches,
       // but for keys that agree on sixteen bytes.
-      const Key other = KeyAt(p);
+      const MatchKey other = KeyAt(p);
       const bool firstDiffers = key.head0 != other.head0;
       const bool secondDiffers = key.head1 != other.head1;
       int common;
@@ -184,7 +184,7 @@ struct LzssWriter::Tree {
   // than the nearer one. So the result is the last node's common length unless the other
   // neighbour's is longer. False, with nothing changed, when the neighbours are too far.
   template <int kAfter>
-  bool Near(int r, const Key& key, int finger, const Order& fingerOrder, Match& out) {
+  bool Near(int r, const MatchKey& key, int finger, const Order& fingerOrder, Match& out) {
     // `from` walks from the finger towards r; `past` is the first node at or beyond r.
     int from = finger;
     int past = kNone;
@@ -226,7 +226,7 @@ struct LzssWriter::Tree {
     return true;
   }
 
-  bool InsertNear(int r, const Key& key, int finger, Match& out) {
+  bool InsertNear(int r, const MatchKey& key, int finger, Match& out) {
     if (!InTree(finger)) return false;
     const Order order = Compare(key, KeyAt(finger));
     if (order.common == kLzssLookAhead) {
@@ -384,7 +384,7 @@ bool LzssWriter::Close() {
   finger_ = kNone;
   if (r == 0) return;
   Tree& t = *tree_;
-  const Key key = t.KeyAt(r);
+  const MatchKey key = t.KeyAt(r);
   t.nodes[r] = {{kNone, kNone}};
   Tree::Match match{};
   if (finger == kNone || !t.InsertNear(r, key, (finger + 1) & kRingMask, match)) {

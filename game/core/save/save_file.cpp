@@ -25,7 +25,7 @@
 namespace {
 
 constexpr char kMagic[] = "QRVC";
-constexpr std::size_t kPlaceNameBytes = 15;
+constexpr std::size_t kSavedPlaceNameBytes = 15;
 
 // ---- Header -------------------------------------------------------------------------------
 
@@ -41,7 +41,7 @@ std::string_view HeaderPlaceName(const GameState& state) {
   const PlaceRecord* place = DataTables::Current()->GetPlace(state.TownNo);
   if (place == nullptr) return {};
   const std::string_view name = PlaceRecordName(*place);
-  const std::size_t limit = std::min(name.size(), kPlaceNameBytes);
+  const std::size_t limit = std::min(name.size(), kSavedPlaceNameBytes);
   std::size_t length = 0;
   while (length < limit) {
     const std::size_t step = IsGbkLead(static_cast<std::uint8_t>(name[length])) ? 2 : 1;
@@ -97,7 +97,7 @@ class HeaderReader {
       if (c > 0x20) FailAtByte("before the place name's quote", c);
     }
     std::size_t length = 0;
-    while (length < kPlaceNameBytes) {
+    while (length < kSavedPlaceNameBytes) {
       const int c = Need();
       if (c == '"') {
         Unget(c);
@@ -164,7 +164,7 @@ class HeaderReader {
     if (record == nullptr) {
       Fail(read_, "place number " + std::to_string(number) + " names no place");
     }
-    const std::string_view name = PlaceRecordName(*record).substr(0, kPlaceNameBytes);
+    const std::string_view name = PlaceRecordName(*record).substr(0, kSavedPlaceNameBytes);
     std::memcpy(place, name.data(), name.size());
     place[name.size()] = '\0';
   }

@@ -16,7 +16,7 @@ bool Between(std::int32_t value, std::int32_t low, std::int32_t high) {
   return value >= low && value <= high;
 }
 
-bool IsActorIndex(std::int32_t value) { return Between(value, -1, kMaxActors - 1); }
+bool IsActorIndexOrNone(std::int32_t value) { return Between(value, -1, kMaxActors - 1); }
 
 bool IsSceneFile(std::int32_t value) {
   if (value == -1) return true;
@@ -89,7 +89,7 @@ const char* FindInvalidSaveField(const GameState& state) {
   // A source's channel needs no check: the ambient update looks only for channels 0..3, so a
   // source of another channel is never heard and reads nothing outside a table.
   for (const std::int32_t actor : state.EventChr) {
-    if (!IsActorIndex(actor)) return "EventChr";
+    if (!IsActorIndexOrNone(actor)) return "EventChr";
   }
   if (!Between(state.ActorCount, 0, kMaxActors)) return "ActorCount";
   if (!IsSceneFile(state.ScenarioFileNo)) return "ScenarioFileNo";

@@ -5,6 +5,18 @@
 
 #include "game/core/state/script_thread.h"
 
+// Status bit 0x80: the actor is hidden.
+inline constexpr std::int32_t kHiddenStatus = 0x80;
+
+// PtnNo bits 1 and 2: the facing.
+inline constexpr std::int32_t kFacingBits = 6;
+
+// Status bit 0x20000: a script asked for the actor to be shown.
+inline constexpr std::int32_t kScriptDisplay = 0x20000;
+
+// Script threads of each actor.
+inline constexpr int kScriptSlots = 4;
+
 class ChipSet;
 struct SpriteCoverCache;
 struct ShadowStripCache;
@@ -53,7 +65,7 @@ struct Actor {
   std::int32_t BaseTime;
   std::int32_t Interval;
   std::int32_t AnimWait;
-  ScriptThread Script[4];
+  ScriptThread Script[kScriptSlots];
   ScriptThread MoveScript;
   ScriptThread EventScript;
   std::int32_t Work[4];
@@ -76,3 +88,8 @@ struct Actor {
 static_assert(offsetof(Actor, actorChips) == 112 * 4, "the saved words come first");
 
 inline constexpr int kMaxActors = 128;
+
+// The facing bits take those of `direction`.
+inline void Face(Actor& actor, std::int32_t direction) {
+  actor.PtnNo = (actor.PtnNo & ~kFacingBits) | (direction & kFacingBits);
+}

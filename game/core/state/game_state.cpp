@@ -12,8 +12,6 @@ static_assert(std::is_trivially_copyable_v<GameState>);
 
 namespace {
 
-constexpr std::int32_t kUnityVolume = 65536;
-
 void SetSoundDefaults(GameState& state) {
   state.CursorDispLevel = 0;
   state.BGMNo = -1;

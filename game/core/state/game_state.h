@@ -9,6 +9,13 @@
 #include "game/core/state/script_thread.h"
 #include "game/core/state/sevc.h"
 
+// SystemFlag bit 2: the field is not drawn (set while a battle or a fade covers it).
+inline constexpr std::uint32_t kFieldHidden = 4;
+// Script work registers.
+inline constexpr int kWorkCount = 256;
+// A sound channel's SEVolume at full volume.
+inline constexpr std::int32_t kUnityVolume = 0x10000;
+
 // Everything a saved game keeps, and the few run-time values beside it. The field names are
 // the save text's keywords. The record lives only in memory; its only pointers are the
 // inventory's counts buffer, which belongs to the record it was allocated for, and the
@@ -24,7 +31,7 @@ struct GameState {
 
   std::uint8_t GlobalFlag[512];
   std::uint8_t LocalFlag[32];
-  std::int32_t Work[256];
+  std::int32_t Work[kWorkCount];
   std::int32_t HiddenWork[4];
   std::int32_t EventWork[4];
   std::uint32_t SystemFlag;
@@ -91,6 +98,19 @@ GameState* AllocState();
 GameState* AllocTempState();
 // Frees a temporary record and its counts, newest block first.
 void FreeTempState(GameState* state);
+
+// A temporary state freed on every way out.
+class TempState {
+ public:
+  TempState() : state_(AllocTempState()) {}
+  ~TempState() { FreeTempState(state_); }
+  TempState(const TempState&) = delete;
+  TempState& operator=(const TempState&) = delete;
+  GameState& Get() const { return *state_; }
+
+ private:
+  GameState* state_;
+};
 
 // The game object's forwarder to GameState::CopyFrom.
 void CopyState(GameState& dst, const GameState& src);

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "game/core/base/arena.h"
+#include "game/core/data/data_tables.h"
 
 namespace {
-
-const DataTables& Tables() { return *DataTables::Current(); }
 
 bool IsOrdinary(const ItemRecord& item) { return (item.flags & Inventory::kUnlimitedFlag) == 0; }
 

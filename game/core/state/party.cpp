@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/core/base/arena.h"
+#include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/level_rules.h"
 #include "game/core/state/game_hooks.h"
@@ -20,10 +21,7 @@ constexpr double kHpMpFactor = 0.01;
 // The record's bytes the stats copy: the fixed data, then the name up to byte 429.
 constexpr std::size_t kNameBytesCopied = CharacterStats::kSize - CharacterStats::kNameOffset;
 
-const DataTables& Tables() { return *DataTables::Current(); }
-
-bool IsCharacter(int charId) { return charId >= 0 && charId < kCharacterCount; }
-bool IsSlot(int slot) { return slot >= 0 && slot < Party::kSlots; }
+bool IsPartySlot(int slot) { return slot >= 0 && slot < Party::kSlots; }
 
 bool IsElementCategory(int category) { return category >= 14 && category <= 16; }
 
@@ -59,7 +57,7 @@ int Party::FindEmptySlot() const {
 }
 
 void Party::RemoveAt(int slot) {
-  if (IsSlot(slot)) Who[slot] = kEmptySlot;
+  if (IsPartySlot(slot)) Who[slot] = kEmptySlot;
 }
 
 void Party::Compact() {
@@ -79,7 +77,7 @@ int Party::Count() const {
 }
 
 void Party::SwapSlots(int a, int b) {
-  if (!IsSlot(a) || !IsSlot(b)) return;
+  if (!IsPartySlot(a) || !IsPartySlot(b)) return;
   std::swap(MemberLevel[a], MemberLevel[b]);
   std::swap(MemberEquipment[a], MemberEquipment[b]);
 }
@@ -204,7 +202,7 @@ bool Party::CanLearnMagic() {
 }
 
 bool Party::Equip(Inventory& inventory, int slot, int itemIndex, bool commit) {
-  if (!IsSlot(slot) || !IsCharacter(Who[slot])) return false;
+  if (!IsPartySlot(slot) || !IsCharacter(Who[slot])) return false;
   const ItemRecord* item = Tables().GetItemRecordAt(itemIndex);
   // An item that fits no equipment slot would leave the inventory and land nowhere.
   if (item == nullptr || (item->flags & kEquipSlotFlags) == 0) return false;

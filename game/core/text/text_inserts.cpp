@@ -6,15 +6,15 @@
 
 namespace {
 
-TextInserts* installed = nullptr;
+TextInserts* installedInserts = nullptr;
 
 }  // namespace
 
-TextInserts* CurrentTextInserts() { return installed; }
+TextInserts* CurrentTextInserts() { return installedInserts; }
 
 TextInserts* SetTextInserts(TextInserts* inserts) {
-  TextInserts* const previous = installed;
-  installed = inserts;
+  TextInserts* const previous = installedInserts;
+  installedInserts = inserts;
   return previous;
 }
 

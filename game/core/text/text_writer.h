@@ -6,6 +6,9 @@
 
 #include "drivers/contracts/screen_records.h"
 
+// The text code that starts a new line.
+inline constexpr char kTextNewLine = 1;
+
 // The colour of code 2's operand, for operands 0..12.
 inline constexpr std::int32_t kTextColourTable[13] = {0, 0, 2, 1, 2, 2, 1, 1, 0, 2, 3, 2, 0};
 

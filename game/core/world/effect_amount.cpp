@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/core/base/rounding.h"
 #include "game/core/base/sine_table.h"
 #include "host/random.h"
 
@@ -16,11 +17,6 @@ constexpr int kFirstKindWithoutAmount = 32;
 constexpr std::int32_t kFixedStatusAmount = 33;
 
 using Stats = CharacterStats;
-
-std::int32_t Saturate(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 }  // namespace
 
@@ -73,7 +69,7 @@ std::int32_t CalcDamage(const CharacterStats& target, std::int32_t attack, std::
   const double sine = SineTable[angle] / 65536.0;
   const auto bonus = static_cast<std::int64_t>(attack * 0.2 * (1 - sine));
   const auto result = static_cast<std::int64_t>(static_cast<double>(attack + bonus) - shield);
-  return result <= 0 ? 0 : AddSpread(Saturate(result));
+  return result <= 0 ? 0 : AddSpread(SaturateToI32(result));
 }
 
 std::int32_t CalcRateAmount(const CharacterStats& user, const CharacterStats& /*target*/,
@@ -99,5 +95,5 @@ std::int32_t AddSpread(std::int32_t amount) {
     spread = host::NextRandom() % 5 - 2;
   }
   const std::int64_t result = a + spread;
-  return result <= 0 ? 1 : Saturate(result);
+  return result <= 0 ? 1 : SaturateToI32(result);
 }

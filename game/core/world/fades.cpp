@@ -20,7 +20,6 @@ namespace {
 constexpr std::int32_t kFadeSteps = 32;
 constexpr std::uint32_t kFadeBudget = 768;
 constexpr std::uint32_t kFlashBudget = 512;
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 
 // The whole back buffer in a temporary block, drawn subtracting a grey.
 class ScreenCopy {

@@ -27,16 +27,15 @@
 
 namespace {
 
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
 constexpr RECT kFieldView = {16, 16, 528, 336};
 
-Game* instance = nullptr;
+Game* installedGame = nullptr;
 
 }  // namespace
 
-Game* Game::Instance() { return instance; }
+Game* Game::Instance() { return installedGame; }
 
-void Game::SetInstance(Game* game) { instance = game; }
+void Game::SetInstance(Game* game) { installedGame = game; }
 
 std::uint32_t Game::Graphics::FrameCounterA() const { return game_.frameCounterA; }
 

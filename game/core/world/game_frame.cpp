@@ -15,6 +15,8 @@
 #include "game/core/input/cursor_images.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/state/actor.h"
+#include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/scene_effect.h"
@@ -28,21 +30,17 @@
 
 namespace {
 
-constexpr RECT kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
-
 // SystemFlag bits the frame reads.
 constexpr std::uint32_t kScriptedCamera = 1;
-constexpr std::uint32_t kFieldHidden = 4;
 
 // All chips of the actor set.
 constexpr std::int32_t kActorChipCount = 2048;
-constexpr int kScriptSlots = 4;
 // The camp-menu pages the three page requests open, and the root entry they leave enabled.
 constexpr std::int32_t kRequestPages[3] = {0, 1, 3};
 constexpr std::int32_t kPageEntryMask = 16;
 constexpr std::int32_t kPageRootSelect = 4;
 
-bool IsActorIndex(std::int32_t index) { return index >= 0 && index < kMaxSceneActors; }
+bool IsSceneActorIndex(std::int32_t index) { return index >= 0 && index < kMaxSceneActors; }
 
 // The colour bytes blue, green, red of a 0x00RRGGBB word.
 void ColourBytes(std::uint32_t rgb, std::uint8_t out[3]) {
@@ -141,7 +139,7 @@ void Game::RedrawAll() {
 void Game::UpdatePointer() {
   POINT reference{0, 0};
   // ScrollTarget comes from scripts and saves unchecked.
-  if (scene != nullptr && IsActorIndex(state->ScrollTarget)) {
+  if (scene != nullptr && IsSceneActorIndex(state->ScrollTarget)) {
     const Actor& actor = state->Actor[state->ScrollTarget];
     reference = MapToScreen(actor.DispPosX, actor.DispPosY, scene->scrollX, scene->scrollY);
   }
@@ -153,7 +151,8 @@ void Game::PointerCursor() {
 }
 
 void Game::SetLeader(std::int32_t index) {
-  if (scene != nullptr && IsActorIndex(index) && actors != nullptr && actors[index] != nullptr) {
+  if (scene != nullptr && IsSceneActorIndex(index) && actors != nullptr &&
+      actors[index] != nullptr) {
     const Actor& actor = *actors[index];
     const POINT origin =
         MapToScreen(actor.DispPosX, actor.DispPosY, scene->scrollX, scene->scrollY);
@@ -164,7 +163,7 @@ void Game::SetLeader(std::int32_t index) {
 }
 
 void Game::GlidePointer(bool force, std::uint32_t durationMs) {
-  if (scene != nullptr && IsActorIndex(glideActor) && actors != nullptr &&
+  if (scene != nullptr && IsSceneActorIndex(glideActor) && actors != nullptr &&
       actors[glideActor] != nullptr) {
     const Actor& actor = *actors[glideActor];
     POINT scroll{scene->scrollX, scene->scrollY};
@@ -229,7 +228,7 @@ void Game::UpdateCamera(std::int32_t snap) {
     } else {
       const std::int32_t target = state->ScrollTarget;
       // An actor no scene registered leaves the scroll as it is.
-      if (IsActorIndex(target) && actors != nullptr && actors[target] != nullptr) {
+      if (IsSceneActorIndex(target) && actors != nullptr && actors[target] != nullptr) {
         const Actor& actor = *actors[target];
         const POINT scroll = scene->CentreOn(actor.DispPosX, actor.DispPosY);
         scene->SetScroll(scroll.x, scroll.y);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kTextureSize = 256;
 constexpr std::int32_t kLayerCount = 4;
 
 bool Has3D() {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/level_rules.h"
 #include "game/core/text/text_writer.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr std::uint16_t kNoMagic = 0xFFFF;
-constexpr std::uint16_t kNoEffect = 0xFFFF;
+constexpr std::uint16_t kNoMagicEffect = 0xFFFF;
 // An AT word with this bit set means the action has no chant or no wait.
 constexpr std::uint16_t kNoAT = 0x8000;
 
@@ -31,7 +31,6 @@ constexpr std::int32_t kShortActionPenalty = 20;
 constexpr std::int32_t kLongActionPenalty = 40;
 
 // Text writer codes of the description line.
-constexpr char kNewLine = 1;
 constexpr char kColour = 2;
 constexpr char kLabelColour = 7;
 constexpr char kPlainColour = 0;
@@ -71,7 +70,7 @@ int PowerGrade(int power) {
 }
 
 template <std::size_t N>
-const char* Word(const char* const (&words)[N], int i) {
+const char* WordAt(const char* const (&words)[N], int i) {
   return i >= 0 && static_cast<std::size_t>(i) < N ? words[i] : "";
 }
 
@@ -150,7 +149,7 @@ int GetWeaponElement(const CharacterStats& stats) {
 
 int GetEquipmentEffect(const CharacterStats& stats, int equipmentSlot) {
   const ItemRecord* item = EquippedItem(stats, equipmentSlot);
-  if (item == nullptr || item->effect == kNoEffect) return -1;
+  if (item == nullptr || item->effect == kNoMagicEffect) return -1;
   return item->effect;
 }
 
@@ -175,10 +174,10 @@ std::size_t FormatMagicInfo(char* buffer, std::size_t size, const MagicCopy& act
   if (buffer == nullptr || size == 0) return 0;
   const std::int32_t chant = GetChantAT(action, stats, false) / 10;
   const std::int32_t wait = GetWaitAT(action, stats, false) / 10;
-  const char* range = Word(kMagicRangeWords, action.RangeKind());
+  const char* range = WordAt(kMagicRangeWords, action.RangeKind());
   const int element =
       action.EffectKind() == kAttackKind ? GetWeaponElement(stats) : action.Element();
-  const char* elementWord = Word(kMagicElementWords, element);
+  const char* elementWord = WordAt(kMagicElementWords, element);
   // Everything before the description; the numbers are at most 11 characters each.
   char head[128];
   int n;
@@ -187,12 +186,12 @@ std::size_t FormatMagicInfo(char* buffer, std::size_t size, const MagicCopy& act
                       kColour, kLabelColour, kMagicChantLabel, kColour, kPlainColour, chant,
                       kColour, kLabelColour, kMagicWaitLabel, kColour, kPlainColour, wait, range,
                       kColour, kLabelColour, kMagicPowerLabel, kColour, kPlainColour,
-                      PowerGrade(action.Power()), elementWord, kNewLine);
+                      PowerGrade(action.Power()), elementWord, kTextNewLine);
   } else {
     n = std::snprintf(head, sizeof head, "%c%c%s%c%c%2d %c%c%s%c%c%2d %s %s%c", kColour,
                       kLabelColour, kMagicChantLabel, kColour, kPlainColour, chant, kColour,
                       kLabelColour, kMagicWaitLabel, kColour, kPlainColour, wait, range,
-                      elementWord, kNewLine);
+                      elementWord, kTextNewLine);
   }
   const std::size_t headLength = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof head - 1);
   const char* description = action.description != nullptr ? action.description : "";

@@ -19,9 +19,7 @@
 namespace {
 
 constexpr std::int32_t kSceneEnteredMessage = 88;
-constexpr std::uint32_t kFieldHidden = 4;
-constexpr std::int32_t kMusicFadeMs = 1000;
-constexpr std::uint32_t kGlideMs = 400;
+constexpr std::uint32_t kMapGlideMs = 400;
 constexpr std::int32_t kStaffRollMode = 4;
 
 bool FieldHidden(const Game& game) { return (game.state->SystemFlag & kFieldHidden) != 0; }
@@ -122,20 +120,6 @@ const KindSteps& StepsOf(std::int32_t kind) {
   return kKindSteps[std::size(kKindSteps) - 1];
 }
 
-// Frees the temporary state on every way out.
-class TempState {
- public:
-  TempState() : state_(AllocTempState()) {}
-  ~TempState() { FreeTempState(state_); }
-  TempState(const TempState&) = delete;
-  TempState& operator=(const TempState&) = delete;
-
-  GameState& Get() { return *state_; }
-
- private:
-  GameState* state_;
-};
-
 }  // namespace
 
 void Game::RequestMapChange(std::int32_t map, std::int32_t entry, std::int32_t kind, bool save) {
@@ -228,7 +212,7 @@ bool Game::ChangeMap() {
   if (state->BGMNo != bgm) MusicManager.FadeOut(kMusicFadeMs, true);
   if (!eventRunning) {
     glideActor = 0;
-    GlidePointer(true, kGlideMs);
+    GlidePointer(true, kMapGlideMs);
   }
   steps.after(*this, kind);
   RestoreAmbientSe();

@@ -53,7 +53,7 @@ bool IsTarget(int kind, const CharacterStatus& s) {
   }
 }
 
-std::uint16_t Word(const CharacterStats& stats, int word) {
+std::uint16_t StatWord(const CharacterStats& stats, int word) {
   return LoadU16(stats.Bytes() + 2 * word);
 }
 
@@ -117,14 +117,14 @@ std::uint16_t ApplyMagicToMember(GameState& state, const DataTables& tables, int
   Party::ApplyEquipment(targetStats);
   const auto amount = static_cast<std::uint32_t>(
       std::max(0, CalcEffectAmount(casterStats, targetStats, copy, mode)));
-  const bool alive = Word(targetStats, kHpWord) > 0;
+  const bool alive = StatWord(targetStats, kHpWord) > 0;
   CharacterStatus& status = state.Party.CharacterStatus[target];
   switch (copy.EffectKind()) {
     case kHealHp:
       if (alive) HealHp(status, amount);
       break;
     case kFullHp:
-      if (alive) status.HP = Word(targetStats, kMaxHpWord);
+      if (alive) status.HP = StatWord(targetStats, kMaxHpWord);
       break;
     case kRevive:
       HealHp(status, amount);
@@ -134,8 +134,8 @@ std::uint16_t ApplyMagicToMember(GameState& state, const DataTables& tables, int
       break;
     case kFullHpMp:
       if (alive) {
-        status.HP = Word(targetStats, kMaxHpWord);
-        status.MP = Word(targetStats, kMaxMpWord);
+        status.HP = StatWord(targetStats, kMaxHpWord);
+        status.MP = StatWord(targetStats, kMaxMpWord);
       }
       break;
     default:

@@ -26,14 +26,14 @@ constexpr std::size_t kPlanePixels = 0x28000;
 constexpr std::int32_t kRippleLeft = 16;
 constexpr std::int32_t kRippleTop = 16;
 
-std::int32_t RoundHalfAway(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::int32_t RoundToInt(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
 }  // namespace
 
 std::int32_t RippleDisplacement(std::int32_t x, std::int32_t y, double t) {
   const double g = 0.45 * (1 - std::cos(2 * std::numbers::pi * t)) + 0.1;
   const double r = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
-  return RoundHalfAway(8 * g * std::sin(24 * t + r * std::numbers::pi / 32));
+  return RoundToInt(8 * g * std::sin(24 * t + r * std::numbers::pi / 32));
 }
 
 void DrawRippleStep(const std::uint16_t* planes, std::int32_t* grid, double t) {
@@ -42,7 +42,7 @@ void DrawRippleStep(const std::uint16_t* planes, std::int32_t* grid, double t) {
       grid[r * kRippleColumns + c] = RippleDisplacement(-256 + 16 * c, -160 + 16 * r, t);
     }
   }
-  const auto level = static_cast<std::uint32_t>(RoundHalfAway(t * 256));
+  const auto level = static_cast<std::uint32_t>(RoundToInt(t * 256));
   LockInfo back{};
   if (!ScreenTable.Lock(ScreenHandles.back, &back)) return;
   for (std::int32_t r = 0; r + 1 < kRippleRows; ++r) {

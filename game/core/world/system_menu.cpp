@@ -23,7 +23,6 @@
 namespace {
 
 constexpr std::int32_t kCampBackgroundPicture = 0x100B;
-constexpr std::int32_t kMusicFadeMs = 1000;
 
 enum CampResult : std::int32_t {
   kBackToField = 0,
@@ -31,19 +30,6 @@ enum CampResult : std::int32_t {
   kRest = 2,
   kLoad = 3,
   kToTitle = 4
-};
-
-// A temporary state freed on every way out.
-class TempState {
- public:
-  TempState() : state_(AllocTempState()) {}
-  ~TempState() { FreeTempState(state_); }
-  TempState(const TempState&) = delete;
-  TempState& operator=(const TempState&) = delete;
-  GameState& Get() const { return *state_; }
-
- private:
-  GameState* state_;
 };
 
 // The view as it is with the camp background over it, and the captions.

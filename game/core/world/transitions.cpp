@@ -9,13 +9,12 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/input/input_state.h"
 #include "game/core/program/game_thread.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/core/world/transition_compose.h"
 #include "game/core/world/view_pictures.h"
 
 namespace {
-
-constexpr std::uint32_t kFieldHidden = 4;
 
 void Offset(RECT& r, std::int32_t dx, std::int32_t dy) {
   r.left += dx;

@@ -3,6 +3,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/sync_rects.h"
+#include "game/core/state/game_state.h"
 #include "game/core/world/effect_messages.h"
 #include "game/core/world/game.h"
 #include "game/core/world/transition_compose.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFieldHidden = 4;
 constexpr std::size_t kPictureBytes = std::size_t{kViewWidth} * kViewHeight * 2;
 
 }  // namespace

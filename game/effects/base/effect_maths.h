@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "game/core/base/rounding.h"
 #include "game/core/base/sine_table.h"
@@ -9,6 +11,10 @@
 
 // Small arithmetic the effects share, written once so that negative scroll values, wrapping
 // clocks and zero-length vectors behave the same in every effect.
+
+inline constexpr double kPi = std::numbers::pi;
+// White as the 3-D device's RGB part of a vertex colour.
+inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // Division and modulo rounding toward minus infinity (a negative scroll still lands in the
 // right tile); a divisor of 0 answers 0.
@@ -55,3 +61,10 @@ inline Vector3 SafeUnit(const Vector3& v, const Vector3& fallback) {
 // The sine table by angle (256 to a turn, any integer), 16.16.
 inline std::int32_t SineAt(std::int32_t angle) { return SineTable[angle & 255]; }
 inline std::int32_t CosineAt(std::int32_t angle) { return SineTable[(angle + 64) & 255]; }
+
+// A double cut toward zero into an i32, held to +-1e9 and NaN giving 0, so that effect data can
+// never make the conversion undefined.
+inline std::int32_t TruncHeld(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+}

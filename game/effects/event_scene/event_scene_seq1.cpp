@@ -8,6 +8,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/base/byte_fields.h"
 #include "game/core/data/settings.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
@@ -15,13 +16,11 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr float kTrailStep = 1.5f;
 constexpr float kTubeRadius = 12.0f;
 constexpr float kRingStepV = 0.05f;
 constexpr std::int32_t kRingSides = 8;
 constexpr std::int32_t kLinkTriangles = 2 * kRingSides;
-constexpr std::int32_t kTextureSize = 256;
 // The cylinder wraps v over the texture's 256 rows.
 constexpr float kRowsToV = 1.0f / 256.0f;
 constexpr std::int32_t kCylinderAxis = 1;
@@ -38,7 +37,6 @@ constexpr std::int32_t kLeaderOffset = 16;
 Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 Scale(const Vector3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // p turned about the unit axis by `angle` radians (right-handed).
 Vector3 Rotated(const Vector3& p, const Vector3& axis, double angle) {
@@ -50,11 +48,6 @@ Vector3 Rotated(const Vector3& p, const Vector3& axis, double angle) {
 
 bool Finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool Fits(const PrimitiveBatch& batch, std::int32_t vertices, std::int32_t triangles) {
-  return batch.vertexCapacity - batch.usedVertices >= vertices &&
-         batch.triangleCapacity - batch.usedTriangles >= triangles;
 }
 
 // Loads a track and answers its frame count, the first word of the entry, which the track

@@ -14,11 +14,11 @@
 #include "game/core/state/actor.h"
 #include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
+#include "game/effects/base/effect_maths.h"
 #include "game/field/maps/map.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr std::int32_t kStarsAtStart = 256;
 // Track frames: one per 512 units of frame counter A.
 constexpr float kClockPerFrame = 512.0f;
@@ -26,13 +26,8 @@ constexpr float kFallStart = 210.0f;
 // White at full alpha: the blend flag stays set after the spheres, and the device weighs every
 // texel by the vertex alpha, so a colour without alpha would draw nothing there.
 constexpr std::uint32_t kSphereColour = 0xFFFFFFFF;
-constexpr std::uint32_t kOpaque = 0xFF000000;
+constexpr std::uint32_t kOpaqueAlpha = 0xFF000000;
 constexpr std::int32_t kRingSegments = 24;
-
-std::int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
 
 Vector3 Times(const Vector3& p, const Matrix3& m) {
   return Vector3{p.x * m.m[0] + p.y * m.m[3] + p.z * m.m[6],
@@ -44,11 +39,6 @@ Vector3 Times(const Vector3& p, const Matrix3& m) {
 void EmptyBatch(PrimitiveBatch& batch) {
   batch.usedVertices = 0;
   batch.usedTriangles = 0;
-}
-
-bool Fits(const PrimitiveBatch& batch, std::int32_t vertices, std::int32_t triangles) {
-  return batch.vertexCapacity - batch.usedVertices >= vertices &&
-         batch.triangleCapacity - batch.usedTriangles >= triangles;
 }
 
 void SetMatrix(float out[9], const Matrix3& m) { std::copy(m.m, m.m + 9, out); }
@@ -144,7 +134,7 @@ void EventSceneSequence2::Start(std::uint32_t now) {
     game->LoadPicture(1, kFlightAtlas);
   }
   startHeight_ = CameraHeight(trackA_, 0.0f);
-  lastHeight_ = Trunc(startHeight_);
+  lastHeight_ = TruncHeld(startHeight_);
   atlasU_ = 0;
   atlasV_ = 0;
   BuildImpact();
@@ -155,8 +145,8 @@ void EventSceneSequence2::Start(std::uint32_t now) {
 }
 
 void EventSceneSequence2::CameraRect(float f, std::int32_t rect[4]) {
-  const std::int32_t w = Trunc(19.692308 * f);
-  const std::int32_t h = Trunc(12.307693 * f);
+  const std::int32_t w = TruncHeld(19.692308 * f);
+  const std::int32_t h = TruncHeld(12.307693 * f);
   rect[0] = 256 - w;
   rect[1] = 160 - h;
   rect[2] = 256 + w;
@@ -165,9 +155,9 @@ void EventSceneSequence2::CameraRect(float f, std::int32_t rect[4]) {
 
 void EventSceneSequence2::ShakeRect(float x, std::int32_t rect[4]) {
   const float half = x / 2.0f;
-  std::int32_t b = Trunc((half - std::floor(half)) * 512.0f);
+  std::int32_t b = TruncHeld((half - std::floor(half)) * 512.0f);
   if (b > 256) b = 512 - b;
-  const std::int32_t e = 32 - Trunc(half) * 32 / 30;
+  const std::int32_t e = 32 - TruncHeld(half) * 32 / 30;
   const std::int32_t shift = b * e / 256;
   rect[0] = shift;
   rect[1] = 0;
@@ -179,7 +169,7 @@ void EventSceneSequence2::CameraStep(float t) {
   Game* game = Game::Instance();
   const float height = CameraHeight(trackA_, t);
   if (game != nullptr) CameraRect(height - startHeight_ + 13.0f, game->pictureRect);
-  const std::int32_t m = Trunc(height);
+  const std::int32_t m = TruncHeld(height);
   const std::int32_t n = static_cast<std::int32_t>((std::int64_t{m} - lastHeight_) / 2);
   lastHeight_ = m;
   if (n < 0) {
@@ -277,7 +267,7 @@ void EventSceneSequence2::FlatFace(Mesh3D& mesh, MeshInstance& instance, std::in
   if (f.cornerCount < 3 || !Fits(batch, 3, 1)) return;
   if (f.material < 0 || f.material >= mesh.MaterialCount()) return;
   const std::uint32_t colour =
-      kOpaque | Mesh3D::ShadeFace(instance, normal, mesh.materials[f.material]);
+      kOpaqueAlpha | Mesh3D::ShadeFace(instance, normal, mesh.materials[f.material]);
   std::int32_t corners[3];
   for (std::int32_t c = 0; c < 3; ++c) {
     corners[c] = batch.AddVertex(instance.transformed[mesh.indices[f.firstIndex + c]], colour);
@@ -442,7 +432,7 @@ void EventSceneSequence2::DrawCurtain(PrimitiveBatch& batch, float t, std::uint3
     const float d = static_cast<float>(i) / 8.0f;
     radius[i] = 66 * d * d - 24 * d * d * d - 50 * d + 32;
   }
-  const std::int32_t fade = x > 40.0f ? 256 - (Trunc(x) - 40) * 256 / 20 : 256;
+  const std::int32_t fade = x > 40.0f ? 256 - (TruncHeld(x) - 40) * 256 / 20 : 256;
   const float height = x < 5.0f ? 25.6f * x : 128.0f - (x - 5.0f) / 55.0f * 64.0f;
   std::uint32_t grid[11][9];
   for (std::int32_t s = 0; s <= 10; ++s) {

@@ -16,14 +16,10 @@
 namespace {
 
 constexpr float kProjection = 80.0f;
-constexpr std::uint16_t kWhite = 0xFFFF;
+constexpr std::uint16_t kWhitePixel = 0xFFFF;
 
 // Truncation toward zero that stays defined for any float: values beyond the screen's reach are
 // held at a bound far outside it, and NaN counts as 0.
-std::int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
 
 bool InsideStreakView(std::int32_t px, std::int32_t py) {
   return px >= -256 && px <= 255 && py >= -160 && py <= 159;
@@ -42,8 +38,8 @@ struct StarPoint {
 StarPoint ProjectStar(const Star& star, float height) {
   const float depth = star.z - height;
   if (!(depth < -1.0f)) return StarPoint{0, 0, depth, false};
-  return StarPoint{Trunc(kProjection * star.x / depth), Trunc(kProjection * star.y / depth), depth,
-                   true};
+  return StarPoint{TruncHeld(kProjection * star.x / depth), TruncHeld(kProjection * star.y / depth),
+                   depth, true};
 }
 
 // A locked back surface for one pass, given back when the pass ends.
@@ -65,7 +61,8 @@ class LockedBack {
         static_cast<std::uint32_t>(y) >= lock_.height || lock_.bits == nullptr) {
       return;
     }
-    lock_.bits[static_cast<std::size_t>(y) * lock_.pitch + static_cast<std::size_t>(x)] = kWhite;
+    lock_.bits[static_cast<std::size_t>(y) * lock_.pitch + static_cast<std::size_t>(x)] =
+        kWhitePixel;
   }
 
  private:
@@ -90,7 +87,7 @@ void StarField::Seed(std::int32_t count, float height) {
     if (star == nullptr) return;
     const std::int32_t px = EffectRandom(512) - 256;
     const std::int32_t py = EffectRandom(320) - 160;
-    const std::int32_t reach = Trunc(FarBound(static_cast<float>(px), static_cast<float>(py)));
+    const std::int32_t reach = TruncHeld(FarBound(static_cast<float>(px), static_cast<float>(py)));
     const float l = static_cast<float>(EffectRandom(reach - 80) + 80);
     const float m = l * 0.0125f;
     *star = Star{static_cast<float>(px) * m, static_cast<float>(py) * m, height - l};
@@ -132,8 +129,8 @@ void StarField::AddStreaks(std::int32_t count, float height) {
     const float o = b * b * 106.0f;
     const float ox = quadrant == 0 || quadrant == 2 ? -g : g;
     const float oy = quadrant == 0 || quadrant == 3 ? o : -o;
-    const std::int32_t tx = Trunc(ox);
-    const std::int32_t ty = Trunc(oy);
+    const std::int32_t tx = TruncHeld(ox);
+    const std::int32_t ty = TruncHeld(oy);
     const float d = static_cast<float>((tx * tx + ty * ty) / 15 + 2500);
     *star = Star{d * ox / kProjection, d * oy / kProjection, height - d};
   }
@@ -182,12 +179,12 @@ void StarField::DrawStreaks(float height, float t, bool use3D) {
       continue;
     }
     const float reach =
-        FarBound(static_cast<float>(Trunc(star.x)), static_cast<float>(Trunc(star.y)));
+        FarBound(static_cast<float>(TruncHeld(star.x)), static_cast<float>(TruncHeld(star.y)));
     // The tail never reaches the camera plane, so its projection stays finite and in front.
     const float tailDepth = std::min(std::max(star.z - (height + length), -reach), -1.0f);
     const float tx = kProjection / tailDepth * star.x;
     const float ty = kProjection / tailDepth * star.y;
-    if (!InsideStreakView(Trunc(tx), Trunc(ty))) {
+    if (!InsideStreakView(TruncHeld(tx), TruncHeld(ty))) {
       pool_.Free(&star);
       continue;
     }

@@ -38,7 +38,7 @@
 
 namespace {
 
-SceneEffectFactory testFactory = nullptr;
+SceneEffectFactory testEffectFactory = nullptr;
 
 using EffectMaker = SceneEffect* (*)(const SceneEffectParams& params);
 
@@ -93,11 +93,11 @@ constexpr EffectMaker kMakers[kSceneEffectTypes] = {
 
 }  // namespace
 
-void SetSceneEffectFactoryForTests(SceneEffectFactory factory) { testFactory = factory; }
+void SetSceneEffectFactoryForTests(SceneEffectFactory factory) { testEffectFactory = factory; }
 
 SceneEffect* CreateSceneEffect(std::int32_t type, const SceneEffectParams& params) {
   if (type < 0 || type >= kSceneEffectTypes) return nullptr;
-  if (testFactory != nullptr) return testFactory(type, params);
+  if (testEffectFactory != nullptr) return testEffectFactory(type, params);
   const EffectMaker make = kMakers[type];
   return make != nullptr ? make(params) : nullptr;
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr std::int32_t kTextureSize = 256;
-constexpr float kTexel = 1.0f / kTextureSize;
 // Joint-point distances are held this far inside the arm's reach, so the elbow always exists.
 constexpr double kReachMargin = 0.001;
 // x of the arms' plane is relative to this map column.

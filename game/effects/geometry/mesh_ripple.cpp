@@ -7,28 +7,26 @@
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
+#include "game/effects/base/effect_maths.h"
 #include "game/field/maps/map.h"
 #include "host/random.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Status bits: 0x02 marks an actor a shape may replace, 0x80 a hidden one.
 constexpr std::int32_t kShapeStatus = 0x02;
-constexpr std::int32_t kHiddenStatus = 0x80;
 constexpr std::int32_t kRingVertices = 16;
 
 // The ribbons' outer edges (alpha 0) and middle line (black, alpha 140).
 constexpr std::uint32_t kRibbonEdge = 0x006E0056;
 constexpr std::uint32_t kRibbonMiddle = 0x8C000000;
 
-std::uint32_t Expand5(std::uint32_t c) { return (c << 3) | (c >> 2); }
-
-Vector3 Point(double x, double y, double z) {
+Vector3 VectorOf(double x, double y, double z) {
   return Vector3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
@@ -210,8 +208,9 @@ void MeshRippleEffect::AddBowl(PrimitiveBatch& batch, std::int32_t pattern,
       const double angle = j * kPi / 8 + spin * 2 * kPi / 128;
       const double x = radius * std::cos(angle);
       const double y = radius * std::sin(angle);
-      batch.AddTexVertex(Point(x, y * tiltCos - height * tiltSin, y * tiltSin + height * tiltCos),
-                         Texel(row, (spin + j) & 127), 0, 0);
+      batch.AddTexVertex(
+          VectorOf(x, y * tiltCos - height * tiltSin, y * tiltSin + height * tiltCos),
+          Texel(row, (spin + j) & 127), 0, 0);
     }
   }
   for (std::int32_t k = 0; k < 16; ++k) AddRingQuads(batch, first, k);
@@ -226,8 +225,8 @@ void MeshRippleEffect::AddDisc(PrimitiveBatch& batch, std::uint32_t elapsed) con
       const double angle = i * kPi / 16 - j * kPi / 8;
       std::uint32_t colour = Texel(row, 128 + j);
       if (i == 8) colour &= 0x00FFFFFF;
-      batch.AddTexVertex(Point(radius * std::cos(angle), 0.7 * radius * std::sin(angle), 0), colour,
-                         0, 0);
+      batch.AddTexVertex(VectorOf(radius * std::cos(angle), 0.7 * radius * std::sin(angle), 0),
+                         colour, 0, 0);
     }
   }
   for (std::int32_t i = 0; i < 8; ++i) AddRingQuads(batch, first, i);
@@ -247,7 +246,7 @@ void MeshRippleEffect::AddRibbons(PrimitiveBatch& batch, std::uint32_t time) con
         const double a = angle + 0.5 * edge;
         const std::uint32_t colour =
             edge != 1 ? kRibbonEdge : (j == 0 ? kRibbonMiddle & 0x00FFFFFF : kRibbonMiddle);
-        batch.AddTexVertex(Point(radius * std::cos(a), 0.8333 * radius * std::sin(a), 20.0 * j),
+        batch.AddTexVertex(VectorOf(radius * std::cos(a), 0.8333 * radius * std::sin(a), 20.0 * j),
                            colour, 0, 0);
       }
     }

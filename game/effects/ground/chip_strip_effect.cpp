@@ -4,6 +4,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 
@@ -13,7 +14,6 @@ constexpr std::int32_t kBlockCells = 4;
 constexpr std::int32_t kChipPixels = 16;
 
 // What a chip number the map does not hold shows.
-constexpr MapChipPixels kBlackChip{};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/rounding.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/sync_rects.h"
@@ -29,10 +30,6 @@ Actor* ActorAt(Game& game, std::int64_t index) {
   return game.actors[index];
 }
 
-std::int32_t Saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 std::uint16_t Rgb555(std::int32_t red, std::int32_t green, std::int32_t blue) {
   const auto channel = [](std::int32_t c) { return std::clamp(c, 0, 255) / 8; };
   return static_cast<std::uint16_t>(channel(red) << 10 | channel(green) << 5 | channel(blue));
@@ -47,8 +44,9 @@ const MapCell& CellOfPixel(const Map& map, std::int64_t cellX, std::int64_t cell
 
 GroundContactEffect::GroundContactEffect(const SceneEffectParams& params)
     : mode_(params.value[0]),
-      level_(params.value[0] == kWadingMode ? Saturate((std::int64_t{params.value[1]} + 1) * 16)
-                                            : params.value[1]),
+      level_(params.value[0] == kWadingMode
+                 ? SaturateToI32((std::int64_t{params.value[1]} + 1) * 16)
+                 : params.value[1]),
       patternBase_(params.value[2]),
       tint_(Rgb555(params.value[3], params.value[4], params.value[5])),
       tintAlpha_(FloorMod(params.value[6] >> 3, 64)),
@@ -266,7 +264,7 @@ std::int32_t GroundContactEffect::ZoneStrength(const Map& map, std::int32_t x, s
                                                std::int32_t z, std::int32_t ground) const {
   const std::int32_t row = Mod(std::int64_t{y} + z - std::int64_t{ground}, kMapRows);
   const MapCell& cell = map.ClampedCell(x, row);
-  const MapCell& right = map.ClampedCell(Saturate(std::int64_t{x} + 1), row);
+  const MapCell& right = map.ClampedCell(SaturateToI32(std::int64_t{x} + 1), row);
   for (int k = 0; k < 3; ++k) {
     const std::uint8_t bit = kZoneBits[k];
     if ((cell.cellFlags & bit) == 0 || (right.cellFlags & bit) == 0) continue;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "game/core/base/rounding.h"
+
 namespace {
 
 constexpr std::int64_t kHeld = std::int64_t{1} << 24;
@@ -11,7 +13,6 @@ constexpr std::int64_t kHeld = std::int64_t{1} << 24;
 std::int64_t Held(std::int64_t v) { return std::clamp(v, -kHeld, kHeld); }
 
 std::int64_t CeilDiv16(std::int64_t v) { return -((-v) >> 4); }
-std::int64_t FloorDiv16(std::int64_t v) { return v >> 4; }
 // Rounded toward minus infinity; b > 0.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/rounding.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
@@ -10,15 +11,6 @@
 #include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_message.h"
-
-namespace {
-
-std::int64_t FloorMod64(std::int64_t a, std::int64_t b) {
-  const std::int64_t r = a % b;
-  return r != 0 && (r < 0) != (b < 0) ? r + b : r;
-}
-
-}  // namespace
 
 ActorChipAnimEffect::ActorChipAnimEffect(const SceneEffectParams& params) {
   const std::int32_t* p = params.value;

@@ -8,6 +8,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
 #include "game/effects/base/map_guards.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr std::int32_t kOne = 65'536;
 // Headings are kept to one turn (256 steps in 16.16), so adding turns never overflows.
 constexpr std::int32_t kTurnMask = (256 << 16) - 1;
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 // Map pixels in 16.16, wrapping as the 32-bit words they are.
 std::int32_t ToFixed(std::int64_t pixels) {

@@ -12,15 +12,14 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/effects/base/effect_maths.h"
 #include "game/field/maps/map.h"
 #include "host/random.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // The steps a spark's line trails behind it.
 constexpr std::int32_t kTrail = 16;
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
 // The view's centre relative to its top-left corner, map pixels.
 constexpr std::int64_t kCentreX = 256;

@@ -6,6 +6,7 @@
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/map_guards.h"
 #include "game/field/maps/sorted_tile_map.h"
 
@@ -17,8 +18,6 @@ std::int32_t WholePixel(float v) {
   if (!(v == v)) return 0;
   return static_cast<std::int32_t>(std::floor(std::clamp(v, -1.0e7f, 1.0e7f)));
 }
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 }  // namespace
 

@@ -3,29 +3,15 @@
 #include <algorithm>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/rounding.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/game_state.h"
+#include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_random.h"
 #include "game/field/maps/map.h"
 #include "host/random.h"
-
-namespace {
-
-std::int64_t FloorMod64(std::int64_t a, std::int64_t b) {
-  const std::int64_t r = a % b;
-  return r != 0 && (r < 0) != (b < 0) ? r + b : r;
-}
-
-// Map data and parameters may be any 32-bit value; positions wrap as 32-bit words do.
-std::int32_t Word(std::int64_t v) { return static_cast<std::int32_t>(v); }
-
-std::int32_t ClampToWord(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 SpriteListEffect::SpriteListEffect(const SceneEffectParams& params) {
   const std::int32_t* p = params.value;
@@ -33,7 +19,7 @@ SpriteListEffect::SpriteListEffect(const SceneEffectParams& params) {
   patternSpan_ = p[1];
   period_ = p[2];
   // A spread below one frame leaves the period as it is (rand mod 0 has no value).
-  periodSpread_ = std::max<std::int32_t>(0, ClampToWord(std::int64_t{p[2]} * p[3] / 100));
+  periodSpread_ = std::max<std::int32_t>(0, SaturateToI32(std::int64_t{p[2]} * p[3] / 100));
   topHeight_ = std::int64_t{p[4]} * 16;
   rise_ = std::int64_t{p[5]} * 16;
   swayAmplitude_ = p[6];
@@ -78,10 +64,10 @@ void SpriteListEffect::Prepare() {
       if (second) cell.upper = 0xFFFF;
       Emitter& emitter = emitters_[made++];
       emitter.x = x * 16;
-      emitter.y = Word(std::int64_t{y} * 16 + rise_);
-      emitter.height = Word(topHeight_ - rise_);
+      emitter.y = actor_math::Cut(std::int64_t{y} * 16 + rise_);
+      emitter.height = actor_math::Cut(topHeight_ - rise_);
       const std::int64_t period = std::int64_t{period_} - EffectRandomMod(periodSpread_);
-      emitter.period = ClampToWord(std::max<std::int64_t>(period, 1));
+      emitter.period = SaturateToI32(std::max<std::int64_t>(period, 1));
       emitter.phase = host::NextRandom();
     }
   }
@@ -116,10 +102,10 @@ void SpriteListEffect::UpdateEntry(const Emitter& emitter, std::uint32_t clock,
   const std::int64_t risen = (f * rise_) >> 16;
 
   entry.flags = OverlaySprite::kMapRelative | OverlaySprite::kCovered;
-  entry.x = Word(emitter.x + ((f * swing) >> 16));
-  entry.y = Word(emitter.y - risen);
-  entry.z = Word(std::max<std::int64_t>(0, risen + emitter.height));
-  entry.chip = Word(patternBase_ + ((f * patternSpan_) >> 16));
+  entry.x = actor_math::Cut(emitter.x + ((f * swing) >> 16));
+  entry.y = actor_math::Cut(emitter.y - risen);
+  entry.z = actor_math::Cut(std::max<std::int64_t>(0, risen + emitter.height));
+  entry.chip = actor_math::Cut(patternBase_ + ((f * patternSpan_) >> 16));
   // 32 is gone, 0 fully shown: fading in at the start of a life, out at its end.
   std::int64_t fade = 0;
   if (f < fadeInEnd_) {
@@ -127,5 +113,5 @@ void SpriteListEffect::UpdateEntry(const Emitter& emitter, std::uint32_t clock,
   } else if (f > fadeOutStart_) {
     fade = (f - fadeOutStart_) * 32 / (kLife - fadeOutStart_);
   }
-  entry.alpha = Word(fade);
+  entry.alpha = actor_math::Cut(fade);
 }

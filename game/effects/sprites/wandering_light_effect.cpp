@@ -3,6 +3,7 @@
 #include "game/core/base/rounding.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
 #include "game/effects/base/map_guards.h"
@@ -11,8 +12,6 @@
 #include "game/field/maps/sorted_tile_map.h"
 
 namespace {
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 // Where the wanderer is kept; outside it is placed again from an edge.
 bool InKeepRange(const WanderingLightEffect::Wanderer& w, std::int32_t sx, std::int32_t sy) {

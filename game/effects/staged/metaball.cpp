@@ -54,9 +54,9 @@ constexpr std::uint32_t kGlowTime = 30'720;
 
 // Ring and glow nodes lie over the actors; the glow block goes in the list drawn after the
 // cache.
-constexpr std::uint16_t kRingDepth = 512;
-constexpr std::uint16_t kCellDepth = 512;
-constexpr std::uint16_t kGlowDepth = 513;
+constexpr std::uint16_t kMetaballRingDepth = 512;
+constexpr std::uint16_t kMetaballCellDepth = 512;
+constexpr std::uint16_t kMetaballGlowDepth = 513;
 // The glow block: 4 x 16 cells from (46, 18); its lower 4 rows are weighed by the glow rows.
 constexpr std::int32_t kGlowLeft = 46;
 constexpr std::int32_t kGlowTop = 18;
@@ -456,7 +456,7 @@ void MetaballEffect::DrawRings(SortedTileMap& map, std::uint32_t now) {
     TileVertex v{};
     v.x = p[0];
     v.y = p[1];
-    v.depth = kRingDepth;
+    v.depth = kMetaballRingDepth;
     v.colourIndex = static_cast<std::uint16_t>(shape.intensity << 8);
     return v;
   };
@@ -513,7 +513,8 @@ void MetaballEffect::DrawGlowBlock(SortedTileMap& map, std::uint32_t now) {
           glow_ >> 3,
           row < kGlowPlaneRows ? nullptr : glowPlanes_[column]};
       const std::uint8_t op = row < kGlowPlaneRows ? 26 : 27;
-      const std::uint16_t n = map.AddNode(TileNode::Texture(op, kGlowDepth, glowTexture_, corners));
+      const std::uint16_t n =
+          map.AddNode(TileNode::Texture(op, kMetaballGlowDepth, glowTexture_, corners));
       if (n == kNoNode) return;
       map.InsertSecondNode(*head, n, n);
     }
@@ -531,7 +532,7 @@ void MetaballEffect::DrawGlowingCells(SortedTileMap& map) {
       const int record = kFirstCellChip + r * 4 + c;
       cellChips_[record] = map.table.chips[chip];
       const std::uint16_t n = map.AddNode(
-          TileNode::Chip(0, kCellDepth, static_cast<std::uint16_t>(record), 0, cellChips_));
+          TileNode::Chip(0, kMetaballCellDepth, static_cast<std::uint16_t>(record), 0, cellChips_));
       if (n == kNoNode) return;
       map.InsertNode(*head, n, n, false);
     }

@@ -5,6 +5,7 @@
 
 #include "game/core/base/arena.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/field/maps/map.h"
@@ -12,7 +13,6 @@
 namespace {
 
 // What a chip number the map does not hold shows.
-constexpr MapChipPixels kBlackChip{};
 
 // The 16.16 sine of angle k (any integer, 256 to a turn), as the u32 the wave sums wrap in.
 std::uint32_t Sine(std::uint32_t k) { return static_cast<std::uint32_t>(SineAt(k & 255)); }

@@ -7,6 +7,7 @@
 #include "game/core/base/sine_table.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/map_guards.h"
 #include "game/field/maps/sorted_tile_map.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr std::int32_t kViewRows = 320;
 // The second start message fades out this far (8.8 pixels) ahead, on a 16-pixel step.
 constexpr std::int64_t kFadeOutLead = 86'015;
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 std::int32_t Clamp255(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 255));

@@ -7,6 +7,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/map_guards.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/sorted_tile_map.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr std::int32_t kFiles[] = {0x6021, 0x6025, 0x6033, 0x6034, 0x6035};
 constexpr std::int32_t kViewLeft = 16;
 constexpr std::int32_t kViewTop = 16;
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/surface_blits.h"
 #include "game/core/world/game.h"
 #include "game/effects/base/effect_maths.h"
@@ -17,10 +18,6 @@ namespace {
 
 // What a chip number the map does not hold shows.
 constexpr MapChipPixels kBlackLayerChip{};
-
-const MapChipPixels* Block(const std::uint16_t* pixels) {
-  return reinterpret_cast<const MapChipPixels*>(pixels);
-}
 
 }  // namespace
 
@@ -121,11 +118,11 @@ void WaveLayerEffect::DrawLayerChip(LockInfo* layer, MapCoverSource& map, std::i
       std::uint16_t* layers[kLightBanks + 1];
       std::fill(std::begin(layers), std::end(layers),
                 const_cast<std::uint16_t*>(&warped->pixels[0][0]));
-      ScreenTable.DrawMapChipBack(layer, layers, 0, x, y, Block(chip.pixels), code);
+      ScreenTable.DrawMapChipBack(layer, layers, 0, x, y, AsChipBlock(chip.pixels), code);
       break;
     }
     case 6:
-      ScreenTable.DrawMapChipTex(layer, x, y, Block(chip.pixels), warped, level);
+      ScreenTable.DrawMapChipTex(layer, x, y, AsChipBlock(chip.pixels), warped, level);
       break;
     case 7:
       if (level != 0) {
@@ -135,7 +132,7 @@ void WaveLayerEffect::DrawLayerChip(LockInfo* layer, MapCoverSource& map, std::i
       }
       break;
     default:
-      ScreenTable.DrawMapChip(layer, x, y, Block(chip.pixels));
+      ScreenTable.DrawMapChip(layer, x, y, AsChipBlock(chip.pixels));
       break;
   }
 }

@@ -21,13 +21,10 @@
 
 namespace {
 
-constexpr std::int32_t kTextureSize = 256;
-constexpr float kTexel = 1.0f / kTextureSize;
 constexpr std::int32_t kCellWidth = 32;
 constexpr std::int32_t kCellHeight = 20;
 constexpr float kGridDepth = 1280.0f;
 constexpr float kRingDepth = 256.0f;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 // The rings are flattened to look lying on the water.
 constexpr double kRingFlattening = 0.8;
 // After a source has sent out a ring it waits this long (72 frames).

@@ -7,13 +7,12 @@
 #include "game/core/graphics/bitmap.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
 #include "game/effects/base/map_guards.h"
 
 namespace {
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 // Map rows sink toward the front by 16 a tile row, from 320 at the top of the map.
 std::int32_t RowDepth(std::int32_t y) { return 320 - (y / 16) * 16; }

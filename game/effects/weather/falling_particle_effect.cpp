@@ -7,21 +7,17 @@
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/effect_maths.h"
 #include "game/effects/base/effect_random.h"
 
 namespace {
-
-std::uint32_t Clock(const Game& game) { return game.state != nullptr ? game.state->Time : 0; }
 
 // R(256) may answer 256, one past the speeds the chips are picked by.
 std::int32_t RandomSpeed() { return std::min(EffectRandom(256), 255); }
 
 // The wind's birth value and the base column both hold the rounded wind, which a long snowfall
 // or a count far beyond the pool can push past the i32 range.
-std::int32_t ClampToWord(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -111,7 +107,7 @@ void FallingParticleEffect::SpawnAtTop(std::uint32_t now, std::int32_t roundedWi
     const std::int32_t s = RandomSpeed();
     flake->speed = s;
     flake->y = -16;
-    flake->x0 = ClampToWord(std::int64_t{EffectRandom(kViewWidth)} - roundedWind);
+    flake->x0 = SaturateToI32(std::int64_t{EffectRandom(kViewWidth)} - roundedWind);
     flake->chip = 3 - ((s * s) >> 14);
     flake->wind0 = roundedWind;
     flake->birth = now;
@@ -131,7 +127,7 @@ void FallingParticleEffect::MoveAndWrite(std::uint32_t now) {
     OverlaySprite& sprite = sprites_[written++];
     sprite.flags = 0;
     sprite.x = ViewRect.left + x - 8;
-    sprite.y = ClampToWord(std::int64_t{ViewRect.top} + y - 8);
+    sprite.y = SaturateToI32(std::int64_t{ViewRect.top} + y - 8);
     sprite.z = 0;
     sprite.chip = flake.chip;
     sprite.alpha = 0;

@@ -32,13 +32,13 @@ constexpr std::int64_t kGrowTime = 15360;
 constexpr std::uint32_t kFadeInTime = 8191;
 
 // A point farther than this from the screen is off it however the bolts and beams reach.
-constexpr std::int64_t kFarAway = 1 << 20;
+constexpr std::int64_t kOffScreenReach = 1 << 20;
 
 // The map point on the screen, worked out wide: a point from any cell parameter stays in range
 // and off the screen when it is far from the view.
 POINT ScreenPoint(std::int32_t x, std::int32_t y, const Map& map) {
   const auto near = [](std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp(v, -kFarAway, kFarAway));
+    return static_cast<std::int32_t>(std::clamp(v, -kOffScreenReach, kOffScreenReach));
   };
   return POINT{near(std::int64_t{ViewRect.left} + x - map.scrollX),
                near(std::int64_t{ViewRect.top} + y - map.scrollY)};

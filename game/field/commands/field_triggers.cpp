@@ -21,7 +21,6 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<Actor>);
 
-constexpr std::int32_t kFacingBits = 6;
 constexpr std::uint16_t kDirectionBits = 0x0F;
 constexpr std::uint16_t kFrontPointBit = 0x10;
 constexpr std::uint16_t kCrossingBit = 0x10;
@@ -45,8 +44,9 @@ bool IsMoving(const Actor& actor) {
   return actor.Interval != 0 || actor.VecZ != 0 || actor.Z != actor.Ground;
 }
 
-void Face(Actor& actor, std::int32_t facing) {
-  if (facing >= 0) actor.PtnNo = (actor.PtnNo & ~kFacingBits) | (facing & kFacingBits);
+// A negative facing leaves the actor's as it is.
+void FaceIfGiven(Actor& actor, std::int32_t facing) {
+  if (facing >= 0) Face(actor, facing);
 }
 
 void NoPlaceName(Game& game) {
@@ -210,12 +210,12 @@ std::int32_t CheckTrigger(ScriptEngine& engine, Game& game, std::int32_t index) 
   if (actor == nullptr) return 0;
   if (engine.HasEventScript()) {
     HoldForEvent(game, engine.State(), index, *actor);
-    Face(*actor, facing);
+    FaceIfGiven(*actor, facing);
     NoPlaceName(game);
     return 1;
   }
   if (game.pendingMap < 0 && game.pendingLoadSlot < 0) return 0;
-  Face(*actor, facing);
+  FaceIfGiven(*actor, facing);
   actor->Vec = -1;
   return 1;
 }
@@ -255,7 +255,7 @@ std::int32_t CheckBattleZone(ScriptEngine& engine, Game& game, std::int32_t inde
   actor->Vec = vec;
   game.PauseActorScripts(index);
   void* mark = ArenaAlloc(0);
-  Face(*actor, engine.zoneFacing);
+  FaceIfGiven(*actor, engine.zoneFacing);
   engine.ResetPointerState();
   Input.menuKeyLatch = 0;
   std::int32_t params[10];
@@ -295,7 +295,7 @@ std::int32_t TalkToFront(ScriptEngine& engine, Game& game, std::int32_t index) {
   state.EventPtn[0] = -1;
   state.EventPtn[1] = -1;
   if ((other->Status & kNoTurnStatus) == 0) state.EventPtn[0] = Game::Direction(*other, *a);
-  Face(*a, Game::Direction(*a, *other));
+  FaceIfGiven(*a, Game::Direction(*a, *other));
   game.PauseActorScripts(index);
   if (other->Interval == 0) game.PauseActorScripts(b);
   a->Vec = -1;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kSlots = 4;
 constexpr std::int32_t kTransformed = 0x8000;
-constexpr std::int32_t kScriptDisplay = 0x20000;
 
 // Starts `target` at `offset` for actor `index`. Re-initialising the running thread leaves
 // its Offset alone: the new code starts on its next run.
@@ -170,11 +169,10 @@ std::uint8_t OpSnapActor(ScriptEngine& engine, ScriptThread& thread) {
 }
 
 // Eight 10-byte placements from byte 22 of the battle record: x, y, z, facing, unit id.
-constexpr int kPlacements = 8;
+constexpr int kRecordPlacementSlots = 8;
 constexpr int kFirstPlacementWord = 11;
-constexpr int kPlacementWords = 5;
+constexpr int kWordsPerPlacement = 5;
 constexpr std::uint16_t kNoUnit = 0xFFFF;
-constexpr std::int32_t kFacingBits = 6;
 
 std::uint8_t OpPlaceFormation(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);
@@ -185,8 +183,8 @@ std::uint8_t OpPlaceFormation(ScriptEngine& engine, ScriptThread& thread) {
     // A battle outside the table is the data error of the table's lookup.
     const BattleRecord& record = *game->GetBattleRecord(battle);
     std::int32_t next = first;
-    for (int i = 0; i < kPlacements; ++i) {
-      const std::uint16_t* entry = &record.words[kFirstPlacementWord + i * kPlacementWords];
+    for (int i = 0; i < kRecordPlacementSlots; ++i) {
+      const std::uint16_t* entry = &record.words[kFirstPlacementWord + i * kWordsPerPlacement];
       if (entry[4] == kNoUnit) continue;
       // Placing stops at the end of the actor table rather than writing past it.
       Actor* actor = engine.ActorAt(next);

@@ -18,6 +18,7 @@
 #include "game/field/maps/map.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_game.h"
 #include "game/menus/camp_menu_request.h"
 #include "game/menus/status_panel.h"
 #include "host/clock.h"
@@ -26,17 +27,6 @@
 namespace {
 
 constexpr int kFlagCount = 4096;
-constexpr int kWorkCount = 256;
-
-Map* SceneMap(ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->scene : nullptr;
-}
-
-StatusPanel* Panel(ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->statusPanel : nullptr;
-}
 
 // The linked map whose scroll selectors 32 and 33 address, when the scene kind allows it.
 Map* LinkedMapFor(ScriptEngine& engine, bool write) {

@@ -13,15 +13,11 @@
 #include "game/field/maps/map.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_game.h"
 
 namespace {
 
 constexpr std::uint32_t kLinkedMapPending = 2;
-
-Map* SceneMap(ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->scene : nullptr;
-}
 
 ChipSet* ActorChips(ScriptEngine& engine) {
   Game* game = engine.GameObject();

@@ -12,6 +12,7 @@
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
+#include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
 #include "game/field/commands/script_op_shapes.h"
 #include "game/field/commands/script_ops.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr std::int32_t kNoTurn = 0x10;
-constexpr std::int32_t kScriptDisplay = 0x20000;
-constexpr std::int32_t kFacing = 6;
 constexpr std::uint32_t kDirectionKeys = 0xF;
 constexpr KeyMask kSlowKey = KeyMask{1} << 16;
 constexpr KeyMask kPickKey = KeyMask{1} << 30;
@@ -32,8 +31,6 @@ constexpr KeyMask kCellKey = KeyMask{1} << 31;
 // Step states of Game::StepActor.
 constexpr std::int32_t kStepBegan = 0;
 constexpr std::int32_t kStepIdle = 3;
-
-std::int32_t Cut(std::int64_t v) { return static_cast<std::int32_t>(v); }
 
 // Half away from zero, saturated into the i32 range; NaN gives 0.
 std::int32_t RoundToI32(double v) {
@@ -49,11 +46,6 @@ std::int32_t RoundToI32(double v) {
 std::int32_t TruncToI32(double v) { return RoundToI32(std::trunc(v)); }
 
 std::int32_t Sign(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
-// The facing bits take those of `direction`.
-void Face(Actor& actor, std::int32_t direction) {
-  actor.PtnNo = (actor.PtnNo & ~kFacing) | (direction & kFacing);
-}
 
 // Steers toward cell (x, y) at height z; 0 on arrival, else 1.
 std::int32_t HeadTo(Actor& actor, std::int64_t x, std::int64_t y, std::int64_t z) {
@@ -196,7 +188,7 @@ std::uint8_t OpWalkStep(ScriptEngine& engine, ScriptThread& thread) {
   if (game != nullptr && actor != nullptr &&
       game->StepActor(*actor, WalkSpeed(engine, *game, speed)) == kStepBegan) {
     actor->PtnNo ^= 1;
-    if ((actor->PtnNo & kFacing) != ((actor->Vec - 4) & kFacing)) {
+    if ((actor->PtnNo & kFacingBits) != ((actor->Vec - 4) & kFacingBits)) {
       Face(*actor, actor->Vec);
     } else {
       // A quarter turn instead of turning round on the spot.
@@ -364,7 +356,7 @@ std::uint8_t OpJumpArc(ScriptEngine& engine, ScriptThread& thread) {
   const std::int32_t z = RoundToI32(z0 + t * (d + t * e));
   actor->DispPosX = RoundToI32(x);
   actor->DispPosZ = z;
-  actor->DispPosY = Cut(std::int64_t{RoundToI32(row)} - z);
+  actor->DispPosY = actor_math::Cut(std::int64_t{RoundToI32(row)} - z);
   return 1;
 }
 
@@ -386,9 +378,9 @@ std::uint8_t OpGlideDisplay(ScriptEngine& engine, ScriptThread& thread) {
   const std::int64_t x = along(p[0], p[3]);
   const std::int64_t z = along(p[2], p[5]);
   const std::int64_t row = along(p[1] + p[2], p[4] + p[5]);
-  actor->DispPosX = Cut(x);
-  actor->DispPosZ = Cut(z);
-  actor->DispPosY = Cut(row - z);
+  actor->DispPosX = actor_math::Cut(x);
+  actor->DispPosZ = actor_math::Cut(z);
+  actor->DispPosY = actor_math::Cut(row - z);
   return 1;
 }
 
@@ -414,7 +406,7 @@ std::uint8_t OpCurveDisplay(ScriptEngine& engine, ScriptThread& thread) {
   const std::int32_t row = at(p[1] + p[2], p[4] + p[5], p[7] + p[8]);
   actor->DispPosX = x;
   actor->DispPosZ = z;
-  actor->DispPosY = Cut(std::int64_t{row} - z);
+  actor->DispPosY = actor_math::Cut(std::int64_t{row} - z);
   return 1;
 }
 
@@ -461,7 +453,7 @@ void PickWalk(WanderState& s, const Actor& actor, const WanderBox& box) {
   const std::int64_t hi = vertical ? box.bottom : box.right;
   const std::int64_t mid = (lo + hi) / 2;
   const std::int64_t n = (c < mid ? hi - c : c - lo) / 2 + 1;
-  s.count = Cut(n + host::NextRandom() % n);
+  s.count = actor_math::Cut(n + host::NextRandom() % n);
   if (vertical) {
     s.direction = c < mid ? 6 : 2;
   } else {

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFieldHidden = 4;
 constexpr std::int32_t kEndingKind = 16;
 constexpr std::uint32_t kQuitPauseMs = 2000;
 constexpr std::uint32_t kMenuKeyGrace = 15360;

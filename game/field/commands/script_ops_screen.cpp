@@ -19,11 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t kFieldHidden = 4;
 constexpr std::int32_t kTransitionRate = 20;
 constexpr std::int32_t kNoCursor = -1;
-constexpr int kWorkCount = 256;
-constexpr std::int32_t kFullVolume = 65536;
 
 // A script's message is its four words and never a payload: receivers that need one pass it on.
 std::int32_t SendMessage(ScriptEngine& engine, std::int32_t id, const std::int32_t (&words)[4]) {
@@ -144,7 +141,7 @@ std::uint8_t OpTransitionOut(ScriptEngine& engine, ScriptThread& thread) {
     GameState& state = engine.State();
     for (int ch = 0; ch < 4; ++ch) {
       state.SE[ch] = -1;
-      state.SEVolume[ch] = kFullVolume;
+      state.SEVolume[ch] = kUnityVolume;
     }
   }
   if (game != nullptr) game->TransitionOut(kind, colour, kTransitionRate, kNoCursor);

@@ -14,6 +14,7 @@
 #include "game/field/commands/shop_event_queue.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_game.h"
 #include "game/menus/notice_window.h"
 #include "game/menus/script_choice_window.h"
 #include "game/menus/status_panel.h"
@@ -21,16 +22,10 @@
 
 namespace {
 
-constexpr int kWorkCount = 256;
 constexpr KeyMask kShopKeys = 0x031800F0;
 constexpr KeyMask kWaitKeyDecide = (KeyMask{1} << 18) | (KeyMask{1} << 26);
 constexpr std::int32_t kWaitKeySound = 0x7004;
 constexpr std::uint16_t kGoodsEnd = 0xFFFF;
-
-StatusPanel* Panel(ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->statusPanel : nullptr;
-}
 
 std::uint8_t OpChoiceWindow(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);

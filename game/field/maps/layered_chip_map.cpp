@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/byte_fields.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/resource_read.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/bitmap.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/world/game.h"
 
@@ -17,14 +19,6 @@ namespace {
 
 constexpr std::size_t kChipFileRoom = kMapChipRecords * sizeof(MapChip);
 constexpr std::uint32_t kTranslucentKinds = 0xF6;  // flag bits 1, 2, 4, 5, 6, 7
-
-std::uint16_t Word(const std::uint8_t* p, int offset) {
-  return static_cast<std::uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-
-std::uint16_t Pack555(int r, int g, int b) {
-  return static_cast<std::uint16_t>(r << 10 | g << 5 | b);
-}
 
 int Red(std::uint16_t p) { return (p >> 10) & 31; }
 int Green(std::uint16_t p) { return (p >> 5) & 31; }
@@ -53,9 +47,9 @@ LayeredChipMap::LayeredChipMap() {
 // ---- Loading ------------------------------------------------------------------------------------
 
 void LayeredChipMap::LoadFiles(const std::uint8_t* sceneHeader, const std::uint8_t*) {
-  const auto mapId = static_cast<FileId>(Word(sceneHeader, 2));
-  const auto chipId = static_cast<FileId>(Word(sceneHeader, 4));
-  const auto compositeId = static_cast<FileId>(Word(sceneHeader, 6));
+  const auto mapId = static_cast<FileId>(LoadU16(sceneHeader + 2));
+  const auto chipId = static_cast<FileId>(LoadU16(sceneHeader + 4));
+  const auto compositeId = static_cast<FileId>(LoadU16(sceneHeader + 6));
   std::uint32_t compositeSize = 0;
   auto* composites = static_cast<std::uint8_t*>(LoadPackedFile(compositeId, &compositeSize));
   MapChipTable table;

@@ -11,20 +11,12 @@
 #include "game/core/graphics/surface_blits.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/field/maps/layered_chip_map.h"
 #include "game/field/maps/tile_list.h"
 #include "game/field/maps/zoomed_frame.h"
 
 namespace {
-
-const MapChipPixels* Block(const std::uint16_t* pixels) {
-  return reinterpret_cast<const MapChipPixels*>(pixels);
-}
-
-std::uint32_t GameClock() {
-  const Game* game = Game::Instance();
-  return game != nullptr && game->state != nullptr ? game->state->Time : 0;
-}
 
 std::uint16_t Converted(std::uint16_t colour) {
   if (ScreenTable.ConvertPixel != nullptr)
@@ -39,10 +31,6 @@ bool HasChipRoutines() {
          t.DrawMapChipBack2 != nullptr && t.DrawMapChipFlt != nullptr &&
          t.DrawMapChipFlt2 != nullptr && t.DrawMapChipTex != nullptr &&
          t.DrawMapChipTex2 != nullptr && t.DrawMapChipCover != nullptr;
-}
-
-bool LockSurface(SurfaceHandle* surface, LockInfo* out) {
-  return surface != nullptr && ScreenTable.Lock != nullptr && ScreenTable.Lock(surface, out);
 }
 
 bool LockForTiles(SurfaceHandle* surface, LockInfo* out) {
@@ -60,7 +48,7 @@ LockInfo LayeredChipMap::Scratch(int n) const {
 void LayeredChipMap::DrawDriverChip(LockInfo* dst, std::int32_t x, std::int32_t y,
                                     const RingCell& cell, bool useBack2) {
   DriverMapChip& chip = driverChips[ShownChip(cell)];
-  const MapChipPixels* p = Block(chip.pixels);
+  const MapChipPixels* p = AsChipBlock(chip.pixels);
   const std::uint8_t* code = chip.alpha;
   const int v = code[0];
   // Light textures are 64 x 64: sixteen blocks.
@@ -74,7 +62,8 @@ void LayeredChipMap::DrawDriverChip(LockInfo* dst, std::int32_t x, std::int32_t 
   std::fill(std::begin(layers), std::end(layers), defaultLight);
   switch (chip.type) {
     case 1:
-      ScreenTable.DrawMapChipTex(dst, x, y, p, Block(extra), static_cast<std::uint32_t>(v & 31));
+      ScreenTable.DrawMapChipTex(dst, x, y, p, AsChipBlock(extra),
+                                 static_cast<std::uint32_t>(v & 31));
       break;
     case 2:
       layers[0] = extra;
@@ -86,18 +75,18 @@ void LayeredChipMap::DrawDriverChip(LockInfo* dst, std::int32_t x, std::int32_t 
       break;
     case 6:
       if (lightSet) {
-        ScreenTable.DrawMapChipTex2(dst, x, y, p, Block(lights[v] + t));
+        ScreenTable.DrawMapChipTex2(dst, x, y, p, AsChipBlock(lights[v] + t));
       } else {
-        ScreenTable.DrawMapChipTex(dst, x, y, p, Block(lights[0] + t), level);
+        ScreenTable.DrawMapChipTex(dst, x, y, p, AsChipBlock(lights[0] + t), level);
       }
       break;
     case 7:
       if (v == 0) {
-        ScreenTable.DrawMapChip(dst, x, y, Block(lights[0] + t));
+        ScreenTable.DrawMapChip(dst, x, y, AsChipBlock(lights[0] + t));
       } else if (lightSet) {
-        ScreenTable.DrawMapChipFlt2(dst, x, y, Block(lights[v] + t), chip.pixels[0]);
+        ScreenTable.DrawMapChipFlt2(dst, x, y, AsChipBlock(lights[v] + t), chip.pixels[0]);
       } else {
-        ScreenTable.DrawMapChipFlt(dst, x, y, Block(lights[0] + t), chip.pixels[0], level);
+        ScreenTable.DrawMapChipFlt(dst, x, y, AsChipBlock(lights[0] + t), chip.pixels[0], level);
       }
       break;
     case 8:
@@ -127,7 +116,7 @@ void LayeredChipMap::DrawTile(LockInfo* dst, std::int32_t x, std::int32_t y, con
     std::fill(std::begin(layers), std::end(layers), defaultLight);
     layers[0] = a.bits;
     const DriverMapChip& upper = driverChips[cell.upper];
-    ScreenTable.DrawMapChipBack(dst, layers, 0, x, y, Block(upper.pixels), upper.alpha);
+    ScreenTable.DrawMapChipBack(dst, layers, 0, x, y, AsChipBlock(upper.pixels), upper.alpha);
     return;
   }
   // Under an overlay the tile is composed first, then covered by the overlay's part.
@@ -139,11 +128,11 @@ void LayeredChipMap::DrawTile(LockInfo* dst, std::int32_t x, std::int32_t y, con
     std::fill(std::begin(layers), std::end(layers), defaultLight);
     layers[0] = b.bits;
     const DriverMapChip& upper = driverChips[cell.upper];
-    ScreenTable.DrawMapChipBack(&a, layers, 0, 0, 0, Block(upper.pixels), upper.alpha);
+    ScreenTable.DrawMapChipBack(&a, layers, 0, 0, 0, AsChipBlock(upper.pixels), upper.alpha);
   } else {
     DrawDriverChip(&a, 0, 0, cell, false);
   }
-  ScreenTable.DrawMapChipCover(dst, x, y, Block(a.bits), &overlayInfo, overlay->alpha,
+  ScreenTable.DrawMapChipCover(dst, x, y, AsChipBlock(a.bits), &overlayInfo, overlay->alpha,
                                static_cast<std::uint32_t>(cell.x % 16) * 16,
                                static_cast<std::uint32_t>(cell.y % 16) * 16);
 }
@@ -155,9 +144,9 @@ void LayeredChipMap::PutHighlighted(LockInfo* view, std::int32_t x, std::int32_t
   if ((cell.cellFlags & 3) != 0 || cell.upper < driverChipCount || overlay != nullptr) {
     LockInfo temp = Scratch(2);
     DrawTile(&temp, 0, 0, cell, false);
-    ScreenTable.DrawMapChipFlt(view, x, y, Block(temp.bits), colour, level);
+    ScreenTable.DrawMapChipFlt(view, x, y, AsChipBlock(temp.bits), colour, level);
   } else {
-    ScreenTable.DrawMapChipFlt(view, x, y, Block(driverChips[ShownChip(cell)].pixels), colour,
+    ScreenTable.DrawMapChipFlt(view, x, y, AsChipBlock(driverChips[ShownChip(cell)].pixels), colour,
                                level);
   }
 }
@@ -178,7 +167,7 @@ void LayeredChipMap::PutRingTile(LockInfo* view, std::int32_t cx, std::int32_t c
   if (highlightLevel != 0) {
     LockInfo temp = Scratch(2);
     DrawTile(&temp, 0, 0, slot, false);
-    ScreenTable.DrawMapChipFlt(view, x, y, Block(temp.bits), highlightScreen,
+    ScreenTable.DrawMapChipFlt(view, x, y, AsChipBlock(temp.bits), highlightScreen,
                                static_cast<std::uint32_t>(highlightLevel));
   } else {
     DrawTile(view, x, y, slot, false);
@@ -257,7 +246,7 @@ void LayeredChipMap::DrawChangingTiles(LockInfo* view) {
         if ((cell.cellFlags & 0x01) == 0) continue;
         LockInfo temp = Scratch(2);
         DrawTile(&temp, 0, 0, cell, false);
-        ScreenTable.DrawMapChipFlt(view, c * 16, r * 16, Block(temp.bits), highlightScreen,
+        ScreenTable.DrawMapChipFlt(view, c * 16, r * 16, AsChipBlock(temp.bits), highlightScreen,
                                    static_cast<std::uint32_t>(highlightLevel));
       }
     }
@@ -278,7 +267,7 @@ void LayeredChipMap::DrawChangingTiles(LockInfo* view) {
         if ((cell.cellFlags & 0x08) != 0) {
           LockInfo temp = Scratch(2);
           DrawTile(&temp, 0, 0, cell, false);
-          ScreenTable.DrawMapChipFlt(view, c * 16, r * 16, Block(temp.bits), pulse, 24);
+          ScreenTable.DrawMapChipFlt(view, c * 16, r * 16, AsChipBlock(temp.bits), pulse, 24);
         } else {
           DrawTile(view, c * 16, r * 16, cell, false);
         }

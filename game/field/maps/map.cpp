@@ -6,21 +6,14 @@
 #include <climits>
 #include <cmath>
 
+#include "game/core/base/byte_fields.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/effects/base/scene_effect.h"
 
 namespace {
-
-std::uint16_t Word(const std::uint8_t* p, int offset) {
-  return static_cast<std::uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-
-std::uint32_t GameClock() {
-  const Game* game = Game::Instance();
-  return game != nullptr && game->state != nullptr ? game->state->Time : 0;
-}
 
 // Wraps like the 32-bit arithmetic the scroll bounds were kept in.
 std::int32_t Wrap(std::int64_t v) {
@@ -58,8 +51,8 @@ void Map::LoadMap(std::int32_t) {}
 void Map::LoadChips(std::int32_t, std::int32_t) {}
 
 void Map::LoadFiles(const std::uint8_t* sceneHeader, const std::uint8_t*) {
-  LoadChips(Word(sceneHeader, 4), Word(sceneHeader, 6));
-  LoadMap(Word(sceneHeader, 2));
+  LoadChips(LoadU16(sceneHeader + 4), LoadU16(sceneHeader + 6));
+  LoadMap(LoadU16(sceneHeader + 2));
 }
 
 void Map::Load(const std::uint8_t* sceneHeader, const std::uint8_t* entry) {
@@ -67,8 +60,8 @@ void Map::Load(const std::uint8_t* sceneHeader, const std::uint8_t* entry) {
   animCount = 0;
   ResetLayers();
   LoadFiles(sceneHeader, entry);
-  SetScrollBounds((Word(entry, 8) & 0x7FFF) * 16, (Word(entry, 12) & 0x7FFF) * 16,
-                  (Word(entry, 10) + 32) * 16, (Word(entry, 14) + 16) * 16);
+  SetScrollBounds((LoadU16(entry + 8) & 0x7FFF) * 16, (LoadU16(entry + 12) & 0x7FFF) * 16,
+                  (LoadU16(entry + 10) + 32) * 16, (LoadU16(entry + 14) + 16) * 16);
 }
 
 // ---- Scroll -------------------------------------------------------------------------------------

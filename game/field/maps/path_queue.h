@@ -13,6 +13,14 @@ struct PathQueueEntry {
   std::uint8_t steps;
 };
 
+// A cell of the search window.
+struct PathNode {
+  std::int16_t state;  // 0 unvisited, 1..63 steps left when reached, 64 an actor's cell
+  std::int16_t direction;
+  std::int32_t parent;
+};
+static_assert(sizeof(PathNode) == 8);
+
 struct PathQueue {
   PathQueueEntry ring[256];
   std::int32_t head = 0;

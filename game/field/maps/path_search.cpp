@@ -5,6 +5,7 @@
 #include <new>
 
 #include "game/core/base/arena.h"
+#include "game/core/base/rounding.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
@@ -19,15 +20,6 @@ constexpr std::int32_t kWindowLevels = 16;
 constexpr std::int32_t kWindowCells = kWindowColumns * kWindowRows * kWindowLevels;
 constexpr std::int16_t kActorBlocked = 64;
 constexpr std::int32_t kStartSteps = 64;
-
-struct PathNode {
-  std::int16_t state;  // 0 unvisited, 1..63 steps left when reached, 64 an actor's cell
-  std::int16_t direction;
-  std::int32_t parent;
-};
-static_assert(sizeof(PathNode) == 8);
-
-std::int32_t FloorDiv16(std::int32_t v) { return v >> 4; }
 
 }  // namespace
 
@@ -79,14 +71,14 @@ std::int32_t FirstStep(const PathNode* nodes, std::int32_t n) {
 }
 
 // The cell a step from (x, y, z) in direction d reaches, or false when the movement rule refuses.
-struct Reached {
+struct ReachedCell {
   std::int32_t x;
   std::int32_t y;
   std::int32_t z;
 };
 
 bool TryStep(Game& game, Actor& probe, std::int32_t x, std::int32_t y, std::int32_t z,
-             std::int32_t d, Reached& out) {
+             std::int32_t d, ReachedCell& out) {
   game.SetActorPos(probe, x, y, z, d, true);
   probe.Vec = d;
   probe.VecZ = 0;
@@ -96,7 +88,7 @@ bool TryStep(Game& game, Actor& probe, std::int32_t x, std::int32_t y, std::int3
     probe.Y -= probe.VecZ;
     game.CheckFloor(probe);
   }
-  out = Reached{probe.X, probe.Y + probe.Z - probe.Ground, probe.Ground};
+  out = ReachedCell{probe.X, probe.Y + probe.Z - probe.Ground, probe.Ground};
   return true;
 }
 
@@ -136,7 +128,7 @@ std::int32_t Map::PathToCell(std::int32_t x, std::int32_t y, std::int32_t z, std
     ++pathStats.expanded;
     for (std::int32_t i = 0; i < 4; ++i) {
       const std::int32_t d = (e.direction + 2 * i) & 7;
-      Reached to{};
+      ReachedCell to{};
       if (!TryStep(*game, work->probe, e.x, e.y, e.z, d, to)) continue;
       const std::int32_t n = PathIndex(to.x, to.y, to.z);
       if (n < 0 || work->nodes[n].state != 0) continue;
@@ -204,7 +196,7 @@ std::int32_t Map::PathToActorSearch(const Actor& walker, const Actor& target, st
     ++pathStats.expanded;
     for (std::int32_t i = 0; i < 4; ++i) {
       const std::int32_t d = (e.direction + 2 * i) & 7;
-      Reached to{};
+      ReachedCell to{};
       if (!TryStep(*game, work->probe, e.x, e.y, e.z, d, to)) continue;
       const std::int32_t n = PathIndex(to.x, to.y, to.z);
       if (n < 0 || work->nodes[n].state != 0) continue;

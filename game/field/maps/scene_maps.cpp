@@ -8,15 +8,15 @@
 
 namespace {
 
-SceneMapFactory testFactory = nullptr;
+SceneMapFactory testMapFactory = nullptr;
 
 }  // namespace
 
-void SetSceneMapFactoryForTests(SceneMapFactory factory) { testFactory = factory; }
+void SetSceneMapFactoryForTests(SceneMapFactory factory) { testMapFactory = factory; }
 
 Map* NewSceneMap(std::int32_t kind, POINT actorOffset) {
   if (kind < 0 || kind > 3) return nullptr;
-  if (testFactory != nullptr) return testFactory(kind, actorOffset);
+  if (testMapFactory != nullptr) return testMapFactory(kind, actorOffset);
   if (kind == 1 || kind == 3) return ArenaNew<SortedTileMap>(actorOffset.x, actorOffset.y);
   if (kind == 2) return ArenaNew<SpriteOverlayMap>();
   return ArenaNew<LayeredChipMap>();

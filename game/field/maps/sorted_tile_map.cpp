@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t kOpaque = 0x80000000u;
-constexpr std::uint32_t kHidden = 0x40000000u;
+constexpr std::uint32_t kOpaqueChip = 0x80000000u;
+constexpr std::uint32_t kHiddenChip = 0x40000000u;
 constexpr std::uint32_t kExtraShows = 0x20000000u;
 constexpr std::uint32_t kHasExtra = 0x20;
 constexpr std::uint32_t kWater = 0x02;
@@ -379,7 +379,7 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
   }
   // Chips past the tables make no node.
   const auto flagsOf = [&](std::int32_t c) -> std::uint32_t {
-    return c >= 0 && c < table.chipCount ? table.chips[c].flags : kHidden;
+    return c >= 0 && c < table.chipCount ? table.chips[c].flags : kHiddenChip;
   };
   head.signature = static_cast<std::uint32_t>(chip & 0x7FF) |
                    static_cast<std::uint32_t>(cell.extra & 0x3FF) << 11 |
@@ -408,8 +408,8 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
       if (c >= table.chipCount) continue;
       const std::int64_t e = depth + 16 * layer + ((f & 1) != 0 ? 15 : 0);
       if ((f & kHasExtra) != 0) sawExtra = true;
-      if ((f & kWater) != 0 && (f & kOpaque) == 0) sawWater = true;
-      if ((f & kHidden) == 0) {
+      if ((f & kWater) != 0 && (f & kOpaqueChip) == 0) sawWater = true;
+      if ((f & kHiddenChip) == 0) {
         if ((f & kHasExtra) != 0 && (f & kExtraShows) != 0) {
           prepend(TileNode::Chip(opExtra, depthKey(e), static_cast<std::uint16_t>(c),
                                  static_cast<std::uint16_t>(extra), source));
@@ -418,7 +418,7 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
               TileNode::Chip(opPlain, depthKey(e), static_cast<std::uint16_t>(c), fade, source));
         }
       }
-      if ((f & kOpaque) != 0) {
+      if ((f & kOpaqueChip) != 0) {
         head.floor = depthKey(e);
         ended = true;
       } else if ((f & 0x108) != 0 && sawExtra) {
@@ -442,7 +442,7 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
     const std::uint32_t f = table.chips[chip].flags;
     const std::int64_t d1 = depth + ((f & 1) != 0 ? 15 : 0);
     const std::int64_t under = (f & 0x108) != 0 ? d1 : 0;
-    if ((f & kHidden) == 0) {
+    if ((f & kHiddenChip) == 0) {
       if ((f & kHasExtra) != 0 && (f & kExtraShows) != 0) {
         prepend(TileNode::Chip(opExtra, depthKey(d1), static_cast<std::uint16_t>(chip),
                                static_cast<std::uint16_t>(extra), source));
@@ -451,11 +451,11 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
             TileNode::Chip(opPlain, depthKey(d1), static_cast<std::uint16_t>(chip), fade, source));
       }
     }
-    if ((f & kOpaque) != 0) head.floor = depthKey(depth);
-    if ((f & kWater) != 0 && (f & kOpaque) == 0 && water != nullptr) {
+    if ((f & kOpaqueChip) != 0) head.floor = depthKey(depth);
+    if ((f & kWater) != 0 && (f & kOpaqueChip) == 0 && water != nullptr) {
       prepend(TileNode::Pixels(opWater, depthKey(under), water));
       head.signature = kMixedSignature;
-    } else if ((f & kHasExtra) != 0 && (f & kOpaque) == 0 && head.floor == 0) {
+    } else if ((f & kHasExtra) != 0 && (f & kOpaqueChip) == 0 && head.floor == 0) {
       if (extra < table.chipCount) {
         prepend(TileNode::Chip(opPlain, depthKey(under), static_cast<std::uint16_t>(extra), fade,
                                source));
@@ -474,7 +474,7 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
     if (cell.upper >= table.chipCount) return;
     chainFirst = chainLast =
         AddNode(TileNode::Chip(opPlain, static_cast<std::uint16_t>(u), cell.upper, fade, source));
-    opaque = (table.chips[cell.upper].flags & kOpaque) != 0;
+    opaque = (table.chips[cell.upper].flags & kOpaqueChip) != 0;
   } else {
     const std::int32_t n = cell.upper - 1024;
     if (n >= table.compositeCount) return;
@@ -490,7 +490,7 @@ void SortedTileMap::AddCellNodes(TileListHead& head, const MapCell& cell, std::i
       lists->nodes[node].next = chainFirst;
       chainFirst = node;
       if (chainLast == kNoNode) chainLast = node;
-      if ((table.chips[c].flags & kOpaque) != 0) {
+      if ((table.chips[c].flags & kOpaqueChip) != 0) {
         opaque = true;
         break;
       }

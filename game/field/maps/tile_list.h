@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/core/base/rounding.h"
+
 // The depth-sorted draw lists of the visible tiles of a sorted tile map.
 
 inline constexpr int kTileColumns = 33;
@@ -183,9 +185,7 @@ struct TileListBuffer {
   }
 };
 
-// Floor division and non-negative remainders: scroll positions and sprites may lie left of or
-// above the map.
-constexpr std::int32_t FloorDiv16(std::int32_t v) { return v >> 4; }
+// Non-negative remainders: scroll positions and sprites may lie left of or above the map.
 constexpr std::int32_t Mod(std::int64_t v, std::int32_t m) {
   const std::int64_t r = v % m;
   return static_cast<std::int32_t>(r < 0 ? r + m : r);

@@ -25,12 +25,12 @@
 
 namespace {
 
-constexpr std::int32_t kRingWidth = 528;
+constexpr std::int32_t kWorldRingWidth = 528;
 constexpr std::int32_t kRingHeight = 336;
-constexpr KeyMask kUp = KeyMask{1} << 8;
-constexpr KeyMask kDown = KeyMask{1} << 9;
-constexpr KeyMask kLeft = KeyMask{1} << 10;
-constexpr KeyMask kRight = KeyMask{1} << 11;
+constexpr KeyMask kUpKey = KeyMask{1} << 8;
+constexpr KeyMask kDownKey = KeyMask{1} << 9;
+constexpr KeyMask kLeftKey = KeyMask{1} << 10;
+constexpr KeyMask kRightKey = KeyMask{1} << 11;
 constexpr KeyMask kDecide = KeyMask{1} << 21;
 constexpr KeyMask kLeftButton = KeyMask{1} << 22;
 
@@ -40,10 +40,6 @@ std::int32_t Bound(std::int32_t v, std::int32_t low, std::int32_t high) {
 }
 
 std::int32_t FloorDivRing(std::int32_t v, std::int32_t m) { return (v - Mod(v, m)) / m; }
-
-bool LockSurface(SurfaceHandle* surface, LockInfo* out) {
-  return surface != nullptr && ScreenTable.Lock != nullptr && ScreenTable.Lock(surface, out);
-}
 
 }  // namespace
 
@@ -67,14 +63,14 @@ void WorldMapView::Init() {
 void WorldMapView::Update() {
   const std::int32_t divisor = std::max(1, Settings.frame.divisor);
   const std::int32_t step = ((Input.held & kDecide) != 0 ? 8 : 4) / divisor;
-  if ((Input.held & kLeft) != 0) {
+  if ((Input.held & kLeftKey) != 0) {
     cursorX -= step;
-  } else if ((Input.held & kRight) != 0) {
+  } else if ((Input.held & kRightKey) != 0) {
     cursorX += step;
   }
-  if ((Input.held & kUp) != 0) {
+  if ((Input.held & kUpKey) != 0) {
     cursorY -= step;
-  } else if ((Input.held & kDown) != 0) {
+  } else if ((Input.held & kDownKey) != 0) {
     cursorY += step;
   }
   // The mouse moves the cursor half as fast again as the pointer.
@@ -111,9 +107,9 @@ void WorldMapView::DrawPictureRect(LockInfo* view, std::int32_t x0, std::int32_t
     const std::int32_t blockY = FloorDivRing(y, kRingHeight);
     const std::int32_t yEnd = std::min(y1, (blockY + 1) * kRingHeight);
     for (std::int32_t x = x0; x < x1;) {
-      const std::int32_t blockX = FloorDivRing(x, kRingWidth);
-      const std::int32_t xEnd = std::min(x1, (blockX + 1) * kRingWidth);
-      const std::int32_t placeX = -blockX * kRingWidth;
+      const std::int32_t blockX = FloorDivRing(x, kWorldRingWidth);
+      const std::int32_t xEnd = std::min(x1, (blockX + 1) * kWorldRingWidth);
+      const std::int32_t placeX = -blockX * kWorldRingWidth;
       const std::int32_t placeY = -blockY * kRingHeight;
       const RECT clip{x + placeX, y + placeY, xEnd + placeX, yEnd + placeY};
       picture->DrawRect(view, placeX, placeY, &clip);
@@ -126,7 +122,7 @@ void WorldMapView::DrawPictureRect(LockInfo* view, std::int32_t x0, std::int32_t
 void WorldMapView::Draw() {
   LockInfo view{};
   if (!LockSurface(ScreenHandles.view, &view)) return;
-  DrawPictureRect(&view, viewX, viewY, viewX + kRingWidth, viewY + kRingHeight);
+  DrawPictureRect(&view, viewX, viewY, viewX + kWorldRingWidth, viewY + kRingHeight);
   ScreenTable.Unlock(&view);
   drawnX = viewX;
   drawnY = viewY;
@@ -143,11 +139,13 @@ void WorldMapView::Scroll() {
   LockInfo view{};
   if (!LockSurface(ScreenHandles.view, &view)) return;
   if (dx > 0)
-    DrawPictureRect(&view, drawnX + kRingWidth, viewY, viewX + kRingWidth, viewY + kRingHeight);
+    DrawPictureRect(&view, drawnX + kWorldRingWidth, viewY, viewX + kWorldRingWidth,
+                    viewY + kRingHeight);
   if (dx < 0) DrawPictureRect(&view, viewX, viewY, drawnX, viewY + kRingHeight);
   if (dy > 0)
-    DrawPictureRect(&view, viewX, drawnY + kRingHeight, viewX + kRingWidth, viewY + kRingHeight);
-  if (dy < 0) DrawPictureRect(&view, viewX, viewY, viewX + kRingWidth, drawnY);
+    DrawPictureRect(&view, viewX, drawnY + kRingHeight, viewX + kWorldRingWidth,
+                    viewY + kRingHeight);
+  if (dy < 0) DrawPictureRect(&view, viewX, viewY, viewX + kWorldRingWidth, drawnY);
   ScreenTable.Unlock(&view);
   drawnX = viewX;
   drawnY = viewY;
@@ -156,11 +154,13 @@ void WorldMapView::Scroll() {
 void WorldMapView::DrawMarks() {
   SurfaceHandle* back = ScreenHandles.back;
   if (back == nullptr || ScreenHandles.view == nullptr) return;
-  const RECT source{0, 0, kRingWidth, kRingHeight};
-  const std::int32_t x = 544 - Mod(viewX, kRingWidth);
+  const RECT source{0, 0, kWorldRingWidth, kRingHeight};
+  const std::int32_t x = 544 - Mod(viewX, kWorldRingWidth);
   const std::int32_t y = 352 - Mod(viewY, kRingHeight);
-  const POINT places[4] = {
-      {x, y}, {x - kRingWidth, y}, {x, y - kRingHeight}, {x - kRingWidth, y - kRingHeight}};
+  const POINT places[4] = {{x, y},
+                           {x - kWorldRingWidth, y},
+                           {x, y - kRingHeight},
+                           {x - kWorldRingWidth, y - kRingHeight}};
   for (const POINT& p : places) BltClipped(back, p.x, p.y, ScreenHandles.view, &source, &ViewRect);
   const Game* game = Game::Instance();
   if (game == nullptr || game->state == nullptr || marks == nullptr) return;

@@ -24,8 +24,6 @@ constexpr std::int32_t kWinMusic = 32;
 constexpr std::int32_t kLoseMusic = 30;
 constexpr std::int32_t kDefaultPatternFile = 70;
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 // The scene's name into MapName: whole characters only (a GBK lead byte takes its trail byte
 // along), at most 15 bytes, then a 0.
 void CopySceneName(char (&out)[16], std::string_view name) {

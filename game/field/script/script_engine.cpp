@@ -24,15 +24,13 @@ constexpr std::int32_t kSuspended = 2;
 constexpr std::int32_t kEmotionOwner = 4;
 constexpr std::int32_t kUsesFrameCounter = 8;
 constexpr std::int32_t kActorLocked = 0x10000;
-constexpr std::int32_t kFacingBits = 6;
 constexpr KeyMask kEventEndKeys = 0x820000;
-constexpr int kScriptSlots = 4;
 // Faults reported for one outermost dispatch loop and the runs nested in it.
 constexpr std::uint32_t kMaxChainReports = 16;
 // Immediate runs started by commands of immediate runs; real scenes nest one or two.
 constexpr int kMaxRunNesting = 16;
 
-bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kScriptSlots; }
+bool IsScriptSlot(std::int32_t slot) { return slot >= 0 && slot < kScriptSlots; }
 
 }  // namespace
 
@@ -361,7 +359,7 @@ void ScriptEngine::Run(std::int32_t offset, std::uint8_t immediateRun) {
 }
 
 void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
-  if (!IsSlot(slot)) return;
+  if (!IsScriptSlot(slot)) return;
   Actor* actor = ActorAt(index);
   if (actor == nullptr || (actor->Status & kActorLocked) != 0) return;
   selfActor = index;
@@ -435,7 +433,7 @@ std::int32_t ScriptEngine::ThreadClock(const ScriptThread& thread) {
 
 void ScriptEngine::CallThread(Actor& actor, std::int32_t slot, std::int32_t companion,
                               std::int32_t status, const std::int32_t* values, int count) {
-  if (!IsSlot(slot)) return;
+  if (!IsScriptSlot(slot)) return;
   ScriptThread& thread = actor.Script[slot];
   StopThread(thread);
   // Without a scene there is no companion code to start.
@@ -464,7 +462,7 @@ void ScriptEngine::CallActorThread1(Actor& actor, std::int32_t slot, std::int32_
 }
 
 bool ScriptEngine::IsActorThreadRunning(const Actor& actor, std::int32_t slot) const {
-  return IsSlot(slot) && actor.Script[slot].Offset != 0;
+  return IsScriptSlot(slot) && actor.Script[slot].Offset != 0;
 }
 
 // ---- Operands ----------------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 #include "game/core/input/input_state.h"
 #include "game/core/state/actor.h"
 #include "game/core/state/game_state.h"
+#include "game/core/world/actor_math.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_game.h"
 
 namespace {
 
@@ -18,8 +20,6 @@ constexpr std::int32_t kTrailSize = 16;
 // Hidden and not solid actors are never picked.
 constexpr std::int32_t kPickExclusion = 130;
 constexpr std::int32_t kPickRange = 32;
-
-std::int32_t Cut(std::int64_t v) { return static_cast<std::int32_t>(v); }
 
 // Marks the walker for the search so that it does not block its own way; puts the bit back.
 class SearchMark {
@@ -35,11 +35,6 @@ class SearchMark {
   Actor& walker_;
   std::int32_t had_;
 };
-
-Map* SceneMap(const ScriptEngine& engine) {
-  Game* game = engine.GameObject();
-  return game != nullptr ? game->scene : nullptr;
-}
 
 bool SamePosition(const std::int32_t (&pos)[3], const Actor& actor) {
   return pos[0] == actor.X && pos[1] == actor.Y && pos[2] == actor.Z;
@@ -60,8 +55,9 @@ void ScriptEngine::PushTrail(std::int32_t actorIndex) {
   if (trailNewest == trailOldest) trailOldest = (trailOldest + kTrailSize - 1) & (kTrailSize - 1);
   std::int32_t* entry = trail[trailNewest];
   entry[0] = actor->X;
-  entry[1] =
-      actor->Ground < actor->Z ? Cut(std::int64_t{actor->Y} + actor->Z - actor->Ground) : actor->Y;
+  entry[1] = actor->Ground < actor->Z
+                 ? actor_math::Cut(std::int64_t{actor->Y} + actor->Z - actor->Ground)
+                 : actor->Y;
   entry[2] = std::min(actor->Z, actor->Ground);
 }
 
@@ -142,16 +138,17 @@ std::int32_t ScriptEngine::PickCellPath(std::int32_t walker) {
     return -1;
   }
   const POINT m = map->ScreenToMap(p.x, p.y);
-  const std::int32_t x = Cut((std::int64_t{m.x} - 8) / 16);
+  const std::int32_t x = actor_math::Cut((std::int64_t{m.x} - 8) / 16);
   const std::int32_t y = m.y / 16;
-  const std::int32_t z = std::max(map->GetTopHeight(x, y), map->GetTopHeight(Cut(x + 1LL), y));
+  const std::int32_t z =
+      std::max(map->GetTopHeight(x, y), map->GetTopHeight(actor_math::Cut(x + 1LL), y));
   if (z <= 0) return -1;
   std::int32_t facing = -1;
   std::int32_t row = y;
   std::int32_t direction = PathToCell(walker, x, row, z);
   if (direction < 0) {
     // One row lower, turning up on arrival.
-    row = Cut(y + 1LL);
+    row = actor_math::Cut(y + 1LL);
     facing = 2;
     direction = PathToCell(walker, x, row, z);
   }

@@ -6,6 +6,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp_menu_request.h"
@@ -15,11 +16,6 @@ namespace {
 // The item categories whose items the item page lists.
 constexpr int kFirstListedCategory = 0;
 constexpr int kLastListedCategory = 16;
-
-GameState* State() {
-  Game* game = Game::Instance();
-  return game != nullptr ? game->state : nullptr;
-}
 
 }  // namespace
 
@@ -43,14 +39,14 @@ bool CampMenu::RowRect(RECT* out, std::int32_t row) {
 bool CampMenu::IsRowEnabled(std::int32_t row) {
   if (row < 0 || row >= kRows || (CampMenuEntryMask >> row & 1) == 0) return false;
   if (row != kItemRow) return true;
-  const GameState* state = State();
+  const GameState* state = LiveState();
   return state != nullptr &&
          state->Inventory.SumRange(kFirstListedCategory, kLastListedCategory) > 0;
 }
 
 void CampMenu::SetPictures(std::int32_t baseId, std::int32_t highlightId) {
   CampMenuBase::SetPictures(baseId, highlightId);
-  const GameState* state = State();
+  const GameState* state = LiveState();
   for (std::int32_t i = 0; i < 4; ++i) {
     memberPortraits[i] = nullptr;
     // A slot naming no character is no member, whatever a saved game says.
@@ -84,7 +80,7 @@ void CampMenu::Open() {
   SetPictures(kMenuPicture, kMenuHighlightPicture);
   for (std::int32_t& page : pages) page = -1;
   MakePages();
-  const GameState* state = State();
+  const GameState* state = LiveState();
   cursor = state != nullptr ? state->RootSelect : 0;
   ClampCursor();
   shownRow = cursor;
@@ -114,7 +110,7 @@ void CampMenu::Decide(bool byKey) {
     manager.Show(pages[i], i == shownRow);
     if (i == shownRow) manager.SendMessage(Slot(), pages[i], kCampTakeFocus, 0);
   }
-  if (GameState* state = State()) state->RootSelect = shownRow;
+  if (GameState* state = LiveState()) state->RootSelect = shownRow;
   PlayPickSound();
   manager.MarkDirty(Slot());
 }

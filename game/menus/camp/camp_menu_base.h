@@ -9,6 +9,9 @@
 // the normal one (disabled rows darkened into it) and one with every row highlighted, whose row
 // is laid over the manager's background picture where the list says so. Every camp window is
 // modal while it is open, so the system menu's modal loop runs until the last one closed.
+// The area of a camp page, right of the menu column.
+inline constexpr RECT kCampPageRect{224, 32, 480, 288};
+
 class CampMenuBase : public ListWidget {
  public:
   CampMenuBase(std::int32_t parentSlot, std::int32_t initialCursor);

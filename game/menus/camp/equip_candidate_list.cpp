@@ -7,13 +7,13 @@
 #include "game/menus/camp/camp_members.h"
 #include "game/menus/camp/equip_messages.h"
 #include "game/menus/camp/equip_texts.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/notice_window.h"
 #include "host/text.h"
 
 namespace {
 
 constexpr std::int32_t kListFont = 12;
-constexpr std::int32_t kGreyColour = 8;
 
 GameState* EquipListState() {
   Game* game = Game::Instance();

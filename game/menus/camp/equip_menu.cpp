@@ -16,6 +16,7 @@
 #include "game/menus/camp/stat_compare.h"
 #include "game/menus/layer_clip.h"
 #include "game/menus/list_window.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/text_panel.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr RECT kCampRect{224, 32, 480, 288};
 constexpr std::int32_t kPartFont = 12;
 constexpr std::int32_t kPartRowHeight = 20;
 constexpr std::int32_t kPartRowLeft = 28;
-constexpr std::int32_t kPanelStyle = 14;
 
 GameState* EquipMenuState() {
   Game* game = Game::Instance();

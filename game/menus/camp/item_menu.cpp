@@ -1,30 +1,26 @@
 #include "game/menus/camp/item_menu.h"
 
+#include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/world/game.h"
+#include "game/menus/camp/camp_menu_base.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/item_script.h"
 #include "game/menus/camp/item_texts.h"
 #include "game/menus/camp/item_window.h"
 #include "game/menus/camp/member_picker.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/select_window.h"
 #include "game/menus/text_panel.h"
 
 namespace {
 
-constexpr RECT kPageRect{224, 32, 480, 288};
 // The mode rows' hot areas of the page picture, from the client's top-left.
 constexpr RECT kModeRows[2] = {{59, 2, 93, 21}, {149, 2, 198, 21}};
-constexpr std::int32_t kBasePicture = 4112;
-constexpr std::int32_t kHighlightPicture = 4113;
-constexpr std::int32_t kPanelStyle = 14;
+constexpr std::int32_t kItemBasePicture = 4112;
+constexpr std::int32_t kItemHighlightPicture = 4113;
 constexpr std::int32_t kListGlyphSize = 16;
-
-constexpr std::int32_t kChooseItem = 51;
-constexpr std::int32_t kListCancelByKey = 52;
-constexpr std::int32_t kListCancelByPointer = 53;
-constexpr std::int32_t kMayChoose = 54;
 
 constexpr std::uint16_t kMayDiscard = 1;
 constexpr std::uint16_t kMayUse = 4;
@@ -45,16 +41,14 @@ RECT ListRect(const RECT& client) {
                        kListGlyphSize);
 }
 
-bool IsCharacter(std::int32_t who) { return who >= 0 && who < kCharacterCount; }
-
 }  // namespace
 
 ItemMenu::ItemMenu(ChipSet* const* memberPortraits)
     : CampMenuBase(-1, 0), portraits(memberPortraits) {}
 
 void ItemMenu::Layout() {
-  client = kPageRect;
-  outer = kPageRect;
+  client = kCampPageRect;
+  outer = kCampPageRect;
 }
 
 bool ItemMenu::RowRect(RECT* out, std::int32_t row) {
@@ -75,7 +69,7 @@ void ItemMenu::Open() {
   mode = kUseMode;
   lastTarget = 0;
   CampMenuBase::Open();
-  CampMenuBase::SetPictures(kBasePicture, kHighlightPicture);
+  CampMenuBase::SetPictures(kItemBasePicture, kItemHighlightPicture);
   const std::int32_t slot = Slot();
   if (auto* panel = NewWindow<TextPanel>(slot, PanelRect(client), kPanelStyle)) {
     OpenWindow(panel, -1);
@@ -167,11 +161,11 @@ std::int32_t ItemMenu::OnMessage(std::int32_t from, std::int32_t message, std::i
       }
       FocusList();
       return 0;
-    case kListCancelByKey:
+    case kItemCancelByKey:
       PlayCancelSound();
       WindowManager::Instance()->SetFocus(Slot());
       return 0;
-    case kListCancelByPointer:
+    case kItemCancelByPointer:
       Cancel(false);
       return 0;
     case kMayChoose:

@@ -6,25 +6,16 @@
 #include "game/core/graphics/chip_set.h"
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/menus/camp/item_category_table.h"
 #include "game/menus/layer_clip.h"
+#include "game/menus/menu_metrics.h"
 
 namespace {
-
-constexpr std::int32_t kChooseItem = 51;
-constexpr std::int32_t kCancelByKey = 52;
-constexpr std::int32_t kCancelByPointer = 53;
-constexpr std::int32_t kMayChoose = 54;
 
 constexpr std::int32_t kCollapsedChip = 14;
 constexpr std::int32_t kExpandedChip = 15;
 constexpr std::int32_t kHeaderColour = 2;
-constexpr std::int32_t kGreyColour = 8;
-
-GameState* LiveState() {
-  Game* game = Game::Instance();
-  return game != nullptr ? game->state : nullptr;
-}
 
 }  // namespace
 
@@ -162,8 +153,8 @@ void ItemWindow::Decide(bool) {
 
 void ItemWindow::Cancel(bool byKey) {
   if (parent >= 0) {
-    WindowManager::Instance()->SendMessage(Slot(), parent, byKey ? kCancelByKey : kCancelByPointer,
-                                           0);
+    WindowManager::Instance()->SendMessage(Slot(), parent,
+                                           byKey ? kItemCancelByKey : kItemCancelByPointer, 0);
   }
 }
 

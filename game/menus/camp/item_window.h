@@ -12,6 +12,12 @@
 // Messages to the parent: 51 (item key) an item chosen, 52 cancel by key, 53 cancel by
 // pointer, 54 (item key) asks whether the item may be chosen (non-zero: yes). To the
 // description panel: 73 with the item's description, or null.
+// Messages the item window sends its parent.
+inline constexpr std::int32_t kChooseItem = 51;
+inline constexpr std::int32_t kItemCancelByKey = 52;
+inline constexpr std::int32_t kItemCancelByPointer = 53;
+inline constexpr std::int32_t kMayChoose = 54;
+
 class ItemWindow : public ListControl {
  public:
   static constexpr std::int32_t kRowHeight = 20;

@@ -8,6 +8,7 @@
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
 #include "game/core/world/magic_rules.h"
+#include "game/menus/menu_metrics.h"
 #include "host/text.h"
 
 // "魔法が使えません"
@@ -28,7 +29,6 @@ std::int32_t HalfMagicCost(std::int32_t cost) {
 namespace {
 
 constexpr std::int32_t kMagicIconChip = 80;
-constexpr std::int32_t kGreyColour = 8;
 constexpr std::int32_t kCostRoom = 4;
 constexpr std::int32_t kCostRoomWithBar = 20;
 

@@ -10,12 +10,11 @@
 #include "game/menus/camp/castable_magic.h"
 #include "game/menus/camp/magic_cost_list.h"
 #include "game/menus/layer_clip.h"
+#include "game/menus/menu_metrics.h"
 
 namespace {
 
-constexpr std::int32_t kRowHeight = 20;
-constexpr std::int32_t kNameOffset = 24;
-constexpr std::int32_t kGreyColour = 8;
+constexpr std::int32_t kMagicNameOffset = 24;
 constexpr std::int32_t kPipStep = 4;
 constexpr std::int32_t kPipFull = 79;
 constexpr std::int32_t kPipEmpty = 78;
@@ -25,7 +24,7 @@ constexpr std::int32_t kNoWeaponIcon = 94;
 // The flat fill of an icon that cannot be used: colour 0 at level 16.
 constexpr std::uint32_t kUnusableFill = 0x100000;
 // Room the scroll bar takes at the right of the rows.
-constexpr std::int32_t kBarRoom = 8;
+constexpr std::int32_t kMagicBarRoom = 8;
 
 ChipSet* SystemChips() {
   Game* game = Game::Instance();
@@ -65,7 +64,7 @@ void DrawIconAndName(LockInfo* layer, std::int32_t x, std::int32_t y, std::int32
   }
   MagicCopy magic;
   game->GetMagic(magic, magicId);
-  DrawText(layer, x + kNameOffset, y, colour, magic.name);
+  DrawText(layer, x + kMagicNameOffset, y, colour, magic.name);
 }
 
 // Sends 73 with null, then with the text when there is one: the panel redraws even when the
@@ -194,7 +193,7 @@ void LearnedMagicList::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t x
   CharacterStats stats;
   if (id < 0 || !ComputeMemberStats(*Game::Instance(), stats, Character())) return;
   DrawIconAndName(layer, x, y, id, stats, kGreyColour, false);
-  const std::int32_t right = client.right - 16 - (ScrollBarShown() ? kBarRoom : 0);
+  const std::int32_t right = client.right - 16 - (ScrollBarShown() ? kMagicBarRoom : 0);
   DrawMagicPips(layer, right, client.left, y, id, stats);
 }
 

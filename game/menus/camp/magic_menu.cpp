@@ -5,6 +5,8 @@
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
+#include "game/menus/camp/camp_menu_base.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/camp_pages.h"
 #include "game/menus/camp/castable_magic.h"
@@ -18,10 +20,9 @@
 
 namespace {
 
-constexpr RECT kPageRect{224, 32, 480, 288};
 constexpr std::int32_t kFaceWidth = 64;
 constexpr std::int32_t kFaceHeight = 32;
-constexpr std::int32_t kPanelHeight = 54;
+constexpr std::int32_t kMagicPanelHeight = 54;
 constexpr std::int32_t kPanelTextStyle = 14;
 constexpr std::int32_t kListTop = 34;
 constexpr std::int32_t kListBottom = 192;
@@ -33,15 +34,13 @@ constexpr std::uint32_t kHalfAlpha = 16;
 constexpr std::uint16_t kOneMember = 3;
 constexpr std::int32_t kCancelled = -1;
 
-GameState& State() { return *Game::Instance()->state; }
-
 // Focus to a child that may be missing (-1 would leave no window focused).
 void FocusChild(std::int32_t slot) {
   if (slot >= 0) WindowManager::Instance()->SetFocus(slot);
 }
 
 // A page number read from the saved cursors, which may hold anything.
-std::int32_t SavedPage(std::int32_t c) { return State().MagicPage[c] == 1 ? 1 : 0; }
+std::int32_t SavedPage(std::int32_t c) { return LiveState()->MagicPage[c] == 1 ? 1 : 0; }
 
 }  // namespace
 
@@ -71,8 +70,8 @@ std::int32_t MagicMenu::CastableCount(std::int32_t member) {
 }
 
 void MagicMenu::Layout() {
-  client = kPageRect;
-  outer = kPageRect;
+  client = kCampPageRect;
+  outer = kCampPageRect;
 }
 
 std::int32_t MagicMenu::RowCount() { return Members(); }
@@ -89,7 +88,7 @@ void MagicMenu::Open() {
   const std::int32_t count = Members();
   // The saved member may be anything; with members, the first slot holding a character
   // stands in for one that holds none.
-  std::int32_t m = std::clamp(State().MagicMember, 0, std::max(0, count - 1));
+  std::int32_t m = std::clamp(LiveState()->MagicMember, 0, std::max(0, count - 1));
   if (MemberCharacter(m) < 0) {
     for (std::int32_t i = 0; i < count; ++i) {
       if (MemberCharacter(i) >= 0) {
@@ -114,7 +113,8 @@ void MagicMenu::Open() {
       RECT{client.left, client.top + kListTop, client.left + 256, client.top + kListBottom},
       kListRowHeight);
   if (auto* panel = NewWindow<TextPanel>(
-          Slot(), RECT{client.left, client.bottom - kPanelHeight, client.left + 256, client.bottom},
+          Slot(),
+          RECT{client.left, client.bottom - kMagicPanelHeight, client.left + 256, client.bottom},
           kPanelTextStyle)) {
     OpenWindow(panel, -1);
     descriptionPanel = panel->Slot();
@@ -144,7 +144,7 @@ void MagicMenu::Select(std::int32_t s) {
   const std::int32_t c = MemberCharacter(s / 2);
   if (s < 0 || c < 0) return;
   WindowManager& manager = *WindowManager::Instance();
-  GameState& state = State();
+  GameState& state = *LiveState();
   selection = s;
   state.MagicMember = s / 2;
   state.MagicPage[c] = s % 2;
@@ -239,8 +239,8 @@ std::int32_t MagicMenu::OnMessage(std::int32_t from, std::int32_t message, std::
     case kMsgPositionChanged: {
       const auto* position = reinterpret_cast<const ListPosition*>(param);
       if (!syncing && from == castableList && c >= 0 && position != nullptr) {
-        State().MagicTop[2 * c + 1] = position->topRow;
-        State().MagicFocus[2 * c + 1] = position->cursorRow;
+        LiveState()->MagicTop[2 * c + 1] = position->topRow;
+        LiveState()->MagicFocus[2 * c + 1] = position->cursorRow;
       }
       return 0;
     }

@@ -2,16 +2,11 @@
 
 #include "game/core/input/input_state.h"
 #include "game/menus/camp/camp_messages.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/options/options_menu.h"
 #include "game/menus/system_sounds.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
-
-namespace {
-
-constexpr std::uint32_t kGlideMs = 100;
-
-}  // namespace
 
 void TitleOptionsFrame::Layout() {
   const RECT& layer = WindowManager::Instance()->layerRect;

@@ -9,6 +9,7 @@
 #include "game/core/save/save_file.h"
 #include "game/core/state/game_state.h"
 #include "game/menus/camp/page_tab_strip.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/notice_window.h"
 #include "game/menus/save/save_slot_window.h"
 #include "game/menus/system_sounds.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-constexpr std::int32_t kTabPicture = 4122;
 constexpr std::int32_t kTabsHeight = 32;
-constexpr std::uint32_t kGlideMs = 100;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
+#include "game/core/world/running_game.h"
 #include "game/menus/camp/camp_messages.h"
 #include "game/menus/camp/page_tab_strip.h"
 #include "game/menus/camp_menu_request.h"
@@ -24,14 +25,11 @@
 
 namespace {
 
-constexpr std::int32_t kBasePicture = 4116;
-constexpr std::int32_t kHighlightPicture = 4117;
-constexpr std::int32_t kTabPicture = 4122;
+constexpr std::int32_t kSaveLoadBasePicture = 4116;
+constexpr std::int32_t kSaveLoadHighlightPicture = 4117;
 constexpr std::int32_t kEndRowHeight = 20;
 constexpr std::int32_t kEndRows = 2;
-constexpr std::int32_t kQuitFadeMs = 1000;
 constexpr std::int32_t kSilentChannel = -1;
-constexpr std::int32_t kUnityVolume = 0x10000;
 
 // Relative to the client's top-left.
 constexpr RECT kModeRects[SaveLoadMenu::kModes] = {
@@ -41,11 +39,6 @@ constexpr RECT kModeRects[SaveLoadMenu::kModes] = {
 constexpr std::int32_t kLeftOf[SaveLoadMenu::kModes] = {2, 0, 1, 0};
 constexpr std::int32_t kRightOf[SaveLoadMenu::kModes] = {1, 2, 0, 2};
 constexpr std::int32_t kUpDownOf[SaveLoadMenu::kModes] = {3, 3, 3, 1};
-
-GameState* LiveState() {
-  Game* game = Game::Instance();
-  return game != nullptr ? game->state : nullptr;
-}
 
 void ShowFileError(const FileException& e) {
   ShowNotice(FileErrorDisplayText(e.code).c_str(), false, 0, 0);
@@ -96,7 +89,7 @@ void SaveLoadMenu::Open() {
   mode = direct ? std::clamp(CampMenuStartPage, 0, kModes - 1) : kSaveMode;
   page = SlotPage(Settings.SaveNumber);
   CampMenuBase::Open();
-  SetPictures(kBasePicture, kHighlightPicture);
+  SetPictures(kSaveLoadBasePicture, kSaveLoadHighlightPicture);
   const auto [l, t, r, b] = client;
   if (auto* strip = NewWindow<PageTabStrip>(Slot(), page, l, t + 64, tabPicture)) {
     OpenWindow(strip);
@@ -317,7 +310,7 @@ void SaveLoadMenu::QuitProgram() {
     game.state->SE[ch] = kSilentChannel;
     game.state->SEVolume[ch] = kUnityVolume;
   }
-  MusicManager.FadeOut(kQuitFadeMs, true);
+  MusicManager.FadeOut(kMusicFadeMs, true);
   game.FadeScreen(nullptr, 0, 0);
   ExitGameThread(&game, 0);
 }

@@ -34,6 +34,9 @@ void ReadSlotRow(SaveSlotRow& row, std::int32_t slot);
 
 // Eight save slots of one page, 20 pixels a row. Until its owner shows the rows (no mode
 // chosen yet) it shows only a prompt; the owner also keeps its slot inactive meanwhile.
+// The tab strip over the slot lists.
+inline constexpr std::int32_t kTabPicture = 4122;
+
 class SaveSlotWindow final : public ListWidget {
  public:
   static constexpr std::int32_t kRowHeight = 20;

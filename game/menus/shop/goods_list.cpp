@@ -7,6 +7,7 @@
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
 #include "game/menus/layer_clip.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/notice_window.h"
 #include "game/menus/shop/shop_member_panel.h"
 #include "game/menus/shop/shop_texts.h"
@@ -14,9 +15,8 @@
 
 namespace {
 
-constexpr std::int32_t kGreyColour = 8;
 constexpr std::uint32_t kGreyFill = 0x100000;
-constexpr std::int32_t kNameOffset = 24;
+constexpr std::int32_t kGoodsNameOffset = 24;
 constexpr std::int32_t kPriceOffset = 200;
 constexpr std::int32_t kPriceOffsetBesideBar = 184;
 
@@ -94,7 +94,7 @@ void GoodsList::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t x, std::
                   greyed ? kGreyFill : 0);
   }
   const std::int32_t colour = greyed ? kGreyColour : 0;
-  DrawText(layer, x + kNameOffset, y, colour, item.name);
+  DrawText(layer, x + kGoodsNameOffset, y, colour, item.name);
   char price[16];
   std::snprintf(price, sizeof price, "%6d", static_cast<int>(item.field8));
   DrawText(layer, x + (ScrollBarShown() ? kPriceOffsetBesideBar : kPriceOffset), y, colour, price);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/core/text/text_writer.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/shop/shop_texts.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr std::int32_t kRowWidth = 16;
 // From the tenth count on the numbers have two digits.
 constexpr std::int32_t kWideRowWidth = 24;
 constexpr std::int32_t kWideFromRow = 9;
-constexpr std::int32_t kRowHeight = 20;
 constexpr std::int32_t kTextTop = 2;
 constexpr std::int32_t kTotalColumns = 32;
 constexpr std::int32_t kColumnWidth = 8;

@@ -11,6 +11,7 @@
 #include "game/menus/camp/equip_menu.h"
 #include "game/menus/camp/item_window.h"
 #include "game/menus/layer_clip.h"
+#include "game/menus/menu_metrics.h"
 #include "game/menus/shop/goods_list.h"
 #include "game/menus/shop/quantity_window.h"
 #include "game/menus/shop/shop_member_panel.h"
@@ -29,8 +30,7 @@ constexpr std::int32_t kExchangeMode = 3;
 constexpr std::int32_t kListWidth = 256;
 constexpr std::int32_t kListHeight = 188;
 constexpr std::int32_t kRowGlyph = 16;
-constexpr std::int32_t kPanelStyle = 14;
-constexpr std::int32_t kPanelHeight = 54;
+constexpr std::int32_t kShopPanelHeight = 54;
 constexpr std::int32_t kMemberPanelTop = 160;
 // The sell list offers what may be sold: item flag bit 0.
 constexpr std::int32_t kSellFilter = 1;
@@ -103,8 +103,8 @@ void ShopWindow::Open() {
   ++manager.modalCount;
 
   const auto [l, t, r, b] = client;
-  if (auto* panel =
-          NewWindow<TextPanel>(Slot(), RECT{r - kListWidth, b - kPanelHeight, r, b}, kPanelStyle)) {
+  if (auto* panel = NewWindow<TextPanel>(Slot(), RECT{r - kListWidth, b - kShopPanelHeight, r, b},
+                                         kPanelStyle)) {
     OpenWindow(panel);
     descriptionPanel = panel->Slot();
   }
@@ -278,7 +278,7 @@ std::int32_t ShopWindow::ChooseCount(std::int32_t maximum, std::int32_t unitPric
   const Window* panel = manager.WindowAt(descriptionPanel);
   const POINT at = panel != nullptr
                        ? POINT{panel->client.left, panel->client.top}
-                       : POINT{client.right - kListWidth, client.bottom - kPanelHeight};
+                       : POINT{client.right - kListWidth, client.bottom - kShopPanelHeight};
   Show(descriptionPanel, false);
   const std::int32_t count = RunQuantityWindow(Slot(), at, maximum, unitPrice);
   Focus(focusAfter);

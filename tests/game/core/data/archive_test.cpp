@@ -50,8 +50,6 @@ std::string ArchiveFile(const std::string& folder, int archive) {
   return folder + "/" + (kArchiveFileNames[archive] + 1);
 }
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -28,7 +28,7 @@ namespace {
 
 constexpr RECT kView = {16, 16, 528, 336};
 
-const std::uint8_t* Address(const void* p) { return static_cast<const std::uint8_t*>(p); }
+const std::uint8_t* BytePointer(const void* p) { return static_cast<const std::uint8_t*>(p); }
 
 // ---- Construction and tables ------------------------------------------------------------------
 
@@ -69,14 +69,14 @@ TEST(GameConstruction, ReadsTheTablesMakesTheStateAndInstallsItself) {
     game.GetMagic(magic, 0);
     ItemCopy item{};
     ASSERT_TRUE(game.GetItemAt(item, 0));
-    const std::vector<const std::uint8_t*> order = {Address(bottom),
-                                                    Address(game.tables.GetPlace(0)),
-                                                    Address(game.GetBattleRecord(0)),
-                                                    Address(game.tables.GetCharacter(0)),
-                                                    Address(skill.name),
-                                                    Address(magic.name),
-                                                    Address(item.name),
-                                                    Address(game.state)};
+    const std::vector<const std::uint8_t*> order = {BytePointer(bottom),
+                                                    BytePointer(game.tables.GetPlace(0)),
+                                                    BytePointer(game.GetBattleRecord(0)),
+                                                    BytePointer(game.tables.GetCharacter(0)),
+                                                    BytePointer(skill.name),
+                                                    BytePointer(magic.name),
+                                                    BytePointer(item.name),
+                                                    BytePointer(game.state)};
     for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
 
     ASSERT_NE(game.state, nullptr);
@@ -251,8 +251,8 @@ TEST_F(ModeTest, FieldModeMakesTheViewThePanelTheLoaderAndTheScriptEngine) {
   for (const void* made :
        {static_cast<const void*>(game_.statusPanel), static_cast<const void*>(game_.sceneData),
         static_cast<const void*>(game_.scriptEngine)}) {
-    EXPECT_GE(Address(made), Address(game_.modeMark));
-    EXPECT_LT(Address(made), Address(game_.sceneMark));
+    EXPECT_GE(BytePointer(made), BytePointer(game_.modeMark));
+    EXPECT_LT(BytePointer(made), BytePointer(game_.sceneMark));
   }
   EXPECT_EQ(game_.sceneMark, ArenaAlloc(0));
   EXPECT_EQ(game_.scene, nullptr);
