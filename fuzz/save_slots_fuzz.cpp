@@ -101,7 +101,6 @@ CanaryTarget* view = nullptr;
 SurfaceHandle backHandle{0, nullptr, nullptr, 640, 480};
 SurfaceHandle layerHandle{0, nullptr, nullptr, kCampLayerWidth, kCampLayerHeight};
 SurfaceHandle viewHandle{0, nullptr, nullptr, kViewWidth, kViewHeight};
-constexpr RECT kWholeScreen{0, 0, 640, 480};
 
 bool Offers3D(ScreenRecord*) { return true; }
 // The in-process screen's own answer (no 3-D).
