@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-// All game data lives in one static block used from both ends: permanent blocks from the
+// All game data lives in one block used from both ends: permanent blocks from the
 // bottom, freed only by releasing back to an earlier mark, and temporary blocks from the top,
 // freed as a stack. There is no lock: the window thread uses the arena only before the game
 // thread exists, the game thread afterwards.
