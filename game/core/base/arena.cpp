@@ -74,10 +74,7 @@ unsigned char* Block() {
 
 // The arena needs no ArenaInit before its first use.
 void Ready() {
-  if (arenaTop == nullptr) {
-    arenaBottom = Block();
-    arenaTop = Block() + kArenaSize;
-  }
+  if (arenaTop == nullptr) ArenaInit();
 }
 
 std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
