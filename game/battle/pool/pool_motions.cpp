@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int32_t kFadeHidden = 32;
+constexpr std::int32_t kPoolFadeHidden = 32;
 
 // Shared sine table in 16.16, angles 0..255.
 std::int32_t PoolSine(std::int32_t angle) { return SineTable[static_cast<std::uint8_t>(angle)]; }
@@ -49,36 +49,36 @@ std::uint32_t PoolMagnitude(std::int32_t value) {
 }
 
 // Emitters and counters steer other slots and show nothing of their own.
-void HideOwnSprite(SpriteSlot& slot) { slot.sprite->flags |= OverlaySprite::kHidden; }
+void PoolHideSprite(SpriteSlot& slot) { slot.sprite->flags |= OverlaySprite::kHidden; }
 
-void ShowChip(SpriteSlot& slot, std::int32_t chip) {
+void PoolShowChip(SpriteSlot& slot, std::int32_t chip) {
   slot.sprite->chip = chip;
   slot.sprite->flags &= ~OverlaySprite::kHidden;
 }
 
-void SetFade(SpriteSlot& slot, std::int32_t fade) { slot.sprite->alpha = fade; }
+void PoolSetFade(SpriteSlot& slot, std::int32_t fade) { slot.sprite->alpha = fade; }
 
 // A child stays hidden until its own first step has placed it: a slot below its parent's runs
 // only in the next update, and until then its sprite would show a stale chip.
-SpriteSlot* SpawnChild(SpriteEffectPool& pool, SpriteMotion motion, std::int32_t hint, float x,
-                       float y, std::int32_t p0 = 0, std::int32_t p1 = 0, std::int32_t p2 = 0,
-                       std::int32_t p3 = 0) {
+SpriteSlot* PoolSpawnChild(SpriteEffectPool& pool, SpriteMotion motion, std::int32_t hint, float x,
+                           float y, std::int32_t p0 = 0, std::int32_t p1 = 0, std::int32_t p2 = 0,
+                           std::int32_t p3 = 0) {
   SpriteSlot* child = pool.Spawn(motion, hint, x, y, p0, p1, p2, p3);
-  if (child != nullptr) HideOwnSprite(*child);
+  if (child != nullptr) PoolHideSprite(*child);
   return child;
 }
 
 // ---- Counters: three static digit sprites whose slots the counter keeps in work[0..2].
 
-constexpr int kCounterDigits = 3;
+constexpr int kPoolCounterDigits = 3;
 // work[3] of a fading counter: -1 idle, 0 asked to show p0, 1 showing.
-constexpr int kCounterStateWord = 3;
+constexpr int kPoolCounterState = 3;
 
-bool SpawnCounterSlots(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t spacing) {
+bool PoolSpawnCounter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t spacing) {
   bool all = true;
-  for (int i = 0; i < kCounterDigits; ++i) {
-    SpriteSlot* digit = all ? SpawnChild(pool, nullptr, slot.hint - i,
-                                         slot.x - static_cast<float>(i * spacing), slot.y)
+  for (int i = 0; i < kPoolCounterDigits; ++i) {
+    SpriteSlot* digit = all ? PoolSpawnChild(pool, nullptr, slot.hint - i,
+                                             slot.x - static_cast<float>(i * spacing), slot.y)
                             : nullptr;
     slot.work[i] = digit != nullptr ? pool.IndexOf(*digit) : -1;
     if (digit == nullptr) all = false;
@@ -86,35 +86,35 @@ bool SpawnCounterSlots(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t sp
   return all;
 }
 
-void ReleaseCounterSlots(SpriteEffectPool& pool, SpriteSlot& slot) {
-  for (int i = 0; i < kCounterDigits; ++i) {
+void PoolReleaseCounter(SpriteEffectPool& pool, SpriteSlot& slot) {
+  for (int i = 0; i < kPoolCounterDigits; ++i) {
     if (SpriteSlot* digit = pool.SlotAt(slot.work[i])) pool.Release(*digit);
     slot.work[i] = -1;
   }
 }
 
-void HideCounterSlots(SpriteEffectPool& pool, const SpriteSlot& slot) {
-  for (int i = 0; i < kCounterDigits; ++i) {
-    if (SpriteSlot* digit = pool.SlotAt(slot.work[i])) HideOwnSprite(*digit);
+void PoolHideCounter(SpriteEffectPool& pool, const SpriteSlot& slot) {
+  for (int i = 0; i < kPoolCounterDigits; ++i) {
+    if (SpriteSlot* digit = pool.SlotAt(slot.work[i])) PoolHideSprite(*digit);
   }
 }
 
 // The digits of `value`, the most significant shown one from the leading base.
-void WriteCounter(SpriteEffectPool& pool, const SpriteSlot& slot, std::int32_t value,
-                  std::int32_t leadBase, std::int32_t digitBase, std::int32_t fade) {
+void PoolWriteCounter(SpriteEffectPool& pool, const SpriteSlot& slot, std::int32_t value,
+                      std::int32_t leadBase, std::int32_t digitBase, std::int32_t fade) {
   std::uint32_t rest = PoolMagnitude(value);
-  for (int i = 0; i < kCounterDigits; ++i) {
+  for (int i = 0; i < kPoolCounterDigits; ++i) {
     SpriteSlot* digit = pool.SlotAt(slot.work[i]);
     if (digit == nullptr) continue;
     if (i > 0 && rest == 0) {
-      HideOwnSprite(*digit);
+      PoolHideSprite(*digit);
       continue;
     }
     const auto number = static_cast<std::int32_t>(rest % 10);
     rest /= 10;
-    const bool leading = rest == 0 || i == kCounterDigits - 1;
-    ShowChip(*digit, (leading ? leadBase : digitBase) + number);
-    SetFade(*digit, fade);
+    const bool leading = rest == 0 || i == kPoolCounterDigits - 1;
+    PoolShowChip(*digit, (leading ? leadBase : digitBase) + number);
+    PoolSetFade(*digit, fade);
   }
 }
 
@@ -122,8 +122,8 @@ void WriteCounter(SpriteEffectPool& pool, const SpriteSlot& slot, std::int32_t v
 
 // Moves the slot along the curves through (0, 0), (0.7 T, 0.8 d), (T, d) from its start and
 // returns the fade of the curve (0, 0), (0.7 T, 12), (T, 32).
-std::int32_t FlyDebrisPath(SpriteSlot& slot, int startWord, std::int32_t dx, std::int32_t dy,
-                           double flight) {
+std::int32_t PoolFlyPath(SpriteSlot& slot, int startWord, std::int32_t dx, std::int32_t dy,
+                         double flight) {
   const double t = slot.elapsed;
   const double bend = 0.7 * flight;
   slot.x = PoolLoadFloat(slot, startWord) +
@@ -134,8 +134,8 @@ std::int32_t FlyDebrisPath(SpriteSlot& slot, int startWord, std::int32_t dx, std
 }
 
 // Debris and shards: 0 when the flight is over.
-std::int32_t StepDebris(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t dx, std::int32_t dy,
-                        std::int32_t flight, std::int32_t chip) {
+std::int32_t PoolStepDebris(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t dx,
+                            std::int32_t dy, std::int32_t flight, std::int32_t chip) {
   // No flight time would put two points of the curves at one abscissa.
   if (flight <= 0) return 0;
   if (slot.step == 0) {
@@ -143,36 +143,38 @@ std::int32_t StepDebris(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t d
     PoolStoreFloat(slot, 1, slot.y);
     slot.step = 1;
   }
-  const std::int32_t fade = FlyDebrisPath(slot, 0, dx, dy, flight);
-  if (fade >= kFadeHidden || pool.LeavesClip(slot.x, slot.y)) return 0;
-  ShowChip(slot, chip);
-  SetFade(slot, std::max(fade, 0));
+  const std::int32_t fade = PoolFlyPath(slot, 0, dx, dy, flight);
+  if (fade >= kPoolFadeHidden || pool.LeavesClip(slot.x, slot.y)) return 0;
+  PoolShowChip(slot, chip);
+  PoolSetFade(slot, std::max(fade, 0));
   return 1;
 }
 
-constexpr std::int32_t kDebrisOffsetX[4] = {0, 8, 16, 8};
-constexpr std::int32_t kDebrisOffsetY[4] = {-16, -32, -16, -8};
+constexpr std::int32_t kPoolDebrisOffsetX[4] = {0, 8, 16, 8};
+constexpr std::int32_t kPoolDebrisOffsetY[4] = {-16, -32, -16, -8};
 
 // ---- Numbers over a unit.
 
-constexpr std::int32_t kPopupStep = 1024;
-constexpr std::int32_t kPopupLength = 18432;
-constexpr std::int32_t kPopupRise[13] = {-18, -24, -27, -30, -27, -24, -18, -10, 0, -4, -6, -4, 0};
-constexpr std::int32_t kPopupFadeSteps = 11;
+constexpr std::int32_t kPoolPopupStep = 1024;
+constexpr std::int32_t kPoolPopupLength = 18432;
+constexpr std::int32_t kPoolPopupRise[13] = {-18, -24, -27, -30, -27, -24, -18,
+                                             -10, 0,   -4,  -6,  -4,  0};
+constexpr std::int32_t kPoolPopupFadeSteps = 11;
 
-std::int32_t PopupFadeKey(std::int32_t index) {
-  return index < kPopupFadeSteps ? 20 - 2 * index : 0;
+std::int32_t PoolPopupFade(std::int32_t index) {
+  return index < kPoolPopupFadeSteps ? 20 - 2 * index : 0;
 }
-std::int32_t PopupRiseKey(std::int32_t index) { return index < 13 ? kPopupRise[index] : 0; }
+std::int32_t PoolPopupRise(std::int32_t index) { return index < 13 ? kPoolPopupRise[index] : 0; }
 
-std::int32_t PopupBetween(std::int32_t a, std::int32_t b, std::int32_t into) {
-  return a + (b - a) * into / kPopupStep;
+std::int32_t PoolPopupBetween(std::int32_t a, std::int32_t b, std::int32_t into) {
+  return a + (b - a) * into / kPoolPopupStep;
 }
 
-constexpr std::int32_t kHealSegment = 10752;
+constexpr std::int32_t kPoolHealSegment = 10752;
 
 // Places a number sprite over its unit; false when it has no unit to follow.
-bool FollowUnit(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t unit, std::int32_t rise) {
+bool PoolFollowUnit(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t unit,
+                    std::int32_t rise) {
   std::int32_t ux = 0;
   std::int32_t uy = 0;
   if (!pool.UnitPoint(unit, ux, uy)) return false;
@@ -181,7 +183,7 @@ bool FollowUnit(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t unit, std
   return true;
 }
 
-void KeepOffset(SpriteSlot& slot) {
+void PoolKeepOffset(SpriteSlot& slot) {
   slot.work[0] = static_cast<std::int32_t>(slot.x);
   slot.work[1] = static_cast<std::int32_t>(slot.y);
 }
@@ -191,18 +193,18 @@ void KeepOffset(SpriteSlot& slot) {
 std::int32_t CounterDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                            std::int32_t p1, std::int32_t p2, std::int32_t p3) {
   if ((slot.state & SpriteSlot::kFinishing) != 0) {
-    ReleaseCounterSlots(pool, slot);
+    PoolReleaseCounter(pool, slot);
     return 0;
   }
   if (slot.step == 0) {
-    HideOwnSprite(slot);
+    PoolHideSprite(slot);
     slot.step = 1;
-    if (!SpawnCounterSlots(pool, slot, p3)) {
+    if (!PoolSpawnCounter(pool, slot, p3)) {
       pool.Restart(slot);
       return 1;
     }
   }
-  WriteCounter(pool, slot, p0, p1, p2, 0);
+  PoolWriteCounter(pool, slot, p0, p1, p2, 0);
   return 1;
 }
 
@@ -211,31 +213,31 @@ std::int32_t FadingCounter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
   constexpr std::uint32_t kShowFor = 11520;
   constexpr std::uint32_t kFadeFor = 5120;
   if ((slot.state & SpriteSlot::kFinishing) != 0) {
-    ReleaseCounterSlots(pool, slot);
+    PoolReleaseCounter(pool, slot);
     return 0;
   }
   if (slot.step == 0) {
-    HideOwnSprite(slot);
+    PoolHideSprite(slot);
     slot.step = 1;
-    slot.work[kCounterStateWord] = -1;
-    if (!SpawnCounterSlots(pool, slot, p3)) pool.Restart(slot);
+    slot.work[kPoolCounterState] = -1;
+    if (!PoolSpawnCounter(pool, slot, p3)) pool.Restart(slot);
     return 1;
   }
-  switch (slot.work[kCounterStateWord]) {
+  switch (slot.work[kPoolCounterState]) {
     case 0:
-      WriteCounter(pool, slot, p0, p1, p2, 0);
+      PoolWriteCounter(pool, slot, p0, p1, p2, 0);
       pool.RestartTimer(slot);
-      slot.work[kCounterStateWord] = 1;
+      slot.work[kPoolCounterState] = 1;
       break;
     case 1:
       if (slot.elapsed >= kShowFor) {
         const auto fade = static_cast<std::int32_t>((slot.elapsed - kShowFor) * 32 / kFadeFor);
         if (fade > 31) {
-          HideCounterSlots(pool, slot);
-          slot.work[kCounterStateWord] = -1;
+          PoolHideCounter(pool, slot);
+          slot.work[kPoolCounterState] = -1;
         } else {
-          for (int i = 0; i < kCounterDigits; ++i) {
-            if (SpriteSlot* digit = pool.SlotAt(slot.work[i])) SetFade(*digit, fade);
+          for (int i = 0; i < kPoolCounterDigits; ++i) {
+            if (SpriteSlot* digit = pool.SlotAt(slot.work[i])) PoolSetFade(*digit, fade);
           }
         }
       }
@@ -253,17 +255,17 @@ std::int32_t SlidingLetter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
     case 0:
       PoolStoreFloat(slot, 0, slot.x);
       PoolStoreFloat(slot, 1, slot.x + static_cast<float>(16 * p0));
-      ShowChip(slot, p1);
-      SetFade(slot, kFadeHidden);
+      PoolShowChip(slot, p1);
+      PoolSetFade(slot, kPoolFadeHidden);
       slot.step = 1;
       break;
     case 1:
       if (slot.elapsed >= kSlideFor) {
-        SetFade(slot, 0);
+        PoolSetFade(slot, 0);
         pool.Restart(slot);
         slot.step = 2;
       } else {
-        SetFade(slot, kFadeHidden - static_cast<std::int32_t>(slot.elapsed / 80));
+        PoolSetFade(slot, kPoolFadeHidden - static_cast<std::int32_t>(slot.elapsed / 80));
       }
       break;
     default: {
@@ -279,7 +281,7 @@ std::int32_t SlidingLetter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
 
 std::int32_t SparkEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                           std::int32_t p1, std::int32_t p2, std::int32_t) {
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   if (slot.step >= p1) return 0;
   const float x = slot.x + static_cast<float>(host::NextRandom() % 16);
   const float y = slot.y + static_cast<float>(host::NextRandom() % 16 - 8);
@@ -287,7 +289,7 @@ std::int32_t SparkEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
   const double angle = (140 + host::NextRandom() % 60) * std::numbers::pi / 180;
   const auto vx = static_cast<std::int32_t>(speed * std::cos(angle) * p2 * 65536);
   const auto vy = static_cast<std::int32_t>(-speed * std::sin(angle) * 65536);
-  SpawnChild(pool, Spark, slot.hint, x, y, vx, vy, p0);
+  PoolSpawnChild(pool, Spark, slot.hint, x, y, vx, vy, p0);
   if (++slot.step >= p1) return 0;
   pool.Wait(slot, 1);
   return 1;
@@ -315,22 +317,22 @@ std::int32_t Spark(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, st
           ? 0
           : std::max(static_cast<std::int32_t>((p0 - static_cast<double>(vx)) * 32 * 1.6 / p0) - 20,
                      0);
-  if (fade >= kFadeHidden) return 0;
-  ShowChip(slot, p2);
-  SetFade(slot, fade);
+  if (fade >= kPoolFadeHidden) return 0;
+  PoolShowChip(slot, p2);
+  PoolSetFade(slot, fade);
   return 1;
 }
 
 std::int32_t BurstEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                           std::int32_t p1, std::int32_t, std::int32_t) {
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   for (std::int32_t i = 0; i < p1; ++i) {
     const std::int32_t index = host::NextRandom() % 32;
     const double speed = (host::NextRandom() % 400) * 0.01 + 2;
     const double angle = index * std::numbers::pi / 16;
     const auto vx = static_cast<std::int32_t>(speed * std::cos(angle) * 65536);
     const auto vy = static_cast<std::int32_t>(-speed * std::sin(angle) * 65536);
-    SpawnChild(pool, BurstParticle, slot.hint, slot.x, slot.y, vx, vy, p0 + index % 16);
+    PoolSpawnChild(pool, BurstParticle, slot.hint, slot.x, slot.y, vx, vy, p0 + index % 16);
   }
   if (++slot.step >= 2) return 0;
   pool.Wait(slot, 5);
@@ -342,8 +344,8 @@ std::int32_t BurstParticle(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
   if (slot.step == 0) {
     slot.work[0] = p0;
     slot.work[1] = p1;
-    ShowChip(slot, p2);
-    SetFade(slot, 0);
+    PoolShowChip(slot, p2);
+    PoolSetFade(slot, 0);
     slot.step = 1;
     return 1;
   }
@@ -359,7 +361,7 @@ std::int32_t BurstParticle(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
   if (slot.elapsed > 1535) {
     const auto fade = static_cast<std::int32_t>(slot.elapsed / 256) * 3 - 15;
     if (fade > 31) return 0;
-    SetFade(slot, std::max(fade, 0));
+    PoolSetFade(slot, std::max(fade, 0));
   }
   return 1;
 }
@@ -369,11 +371,11 @@ std::int32_t FlashEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
   constexpr float kCornerX[4] = {-8, 8, -8, 8};
   constexpr float kCornerY[4] = {-8, -8, 8, 8};
   constexpr std::int32_t kCornerChip[4] = {0, 1, 16, 17};
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   SpriteSlot* made[4] = {};
   for (int i = 0; i < 4; ++i) {
-    made[i] = SpawnChild(pool, FlashQuarter, slot.hint, slot.x + kCornerX[i], slot.y + kCornerY[i],
-                         p0 + kCornerChip[i]);
+    made[i] = PoolSpawnChild(pool, FlashQuarter, slot.hint, slot.x + kCornerX[i],
+                             slot.y + kCornerY[i], p0 + kCornerChip[i]);
     if (made[i] == nullptr) {
       // Part of a flash is no flash.
       for (int j = 0; j < i; ++j) pool.Release(*made[j]);
@@ -387,8 +389,8 @@ std::int32_t FlashQuarter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
                           std::int32_t, std::int32_t) {
   constexpr std::int32_t kFlashSteps = 8;
   if (slot.step >= kFlashSteps) return 0;
-  ShowChip(slot, p0 + 2 * slot.step);
-  SetFade(slot, 4 * slot.step);
+  PoolShowChip(slot, p0 + 2 * slot.step);
+  PoolSetFade(slot, 4 * slot.step);
   ++slot.step;
   pool.Wait(slot, 3);
   return 1;
@@ -397,16 +399,18 @@ std::int32_t FlashQuarter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
 std::int32_t DebrisEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                            std::int32_t p1, std::int32_t p2, std::int32_t) {
   constexpr std::int32_t kBaseAngle[4] = {240, 168, 96, 40};
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   if (slot.step >= p1) return 0;
   const std::int32_t side = p2 & 3;
   const std::int32_t angle = kBaseAngle[side] + host::NextRandom() % 48;
   const std::int32_t length = host::NextRandom() % 24 + 24;
   const std::int32_t dx = PoolScaleFixed(length, PoolCosine(angle));
   const std::int32_t dy = -PoolScaleFixed(length, PoolSine(angle));
-  const float x = slot.x + static_cast<float>(host::NextRandom() % 8 + kDebrisOffsetX[side] - 4);
-  const float y = slot.y + static_cast<float>(host::NextRandom() % 8 + kDebrisOffsetY[side] - 4);
-  SpawnChild(pool, Debris, slot.hint, x, y, dx, dy, p0);
+  const float x =
+      slot.x + static_cast<float>(host::NextRandom() % 8 + kPoolDebrisOffsetX[side] - 4);
+  const float y =
+      slot.y + static_cast<float>(host::NextRandom() % 8 + kPoolDebrisOffsetY[side] - 4);
+  PoolSpawnChild(pool, Debris, slot.hint, x, y, dx, dy, p0);
   if (++slot.step >= p1) return 0;
   pool.Wait(slot, 1);
   return 1;
@@ -415,22 +419,22 @@ std::int32_t DebrisEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_
 std::int32_t Debris(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                     std::int32_t p2, std::int32_t) {
   const std::int32_t chip = (slot.elapsed & 0x400) != 0 ? p2 ^ 1 : p2;
-  return StepDebris(pool, slot, p0, p1, PoolOctagonal(p0, p1) * 256, chip);
+  return PoolStepDebris(pool, slot, p0, p1, PoolOctagonal(p0, p1) * 256, chip);
 }
 
 std::int32_t DebrisBurst(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                          std::int32_t p2, std::int32_t) {
   constexpr std::int32_t kBaseAngle[4] = {208, 144, 80, 16};
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   const std::int32_t side = p2 & 3;
   for (std::int32_t i = 0; i < p1; ++i) {
     const std::int32_t angle = kBaseAngle[side] + host::NextRandom() % 96;
     const std::int32_t length = host::NextRandom() % 48 + 56;
     const std::int32_t chip = p0 + ((angle >> 3) & 31) - ((angle & 0x80) != 0 ? 16 : 0);
-    SpawnChild(pool, Shard, slot.hint, slot.x + static_cast<float>(kDebrisOffsetX[side]),
-               slot.y + static_cast<float>(kDebrisOffsetY[side]),
-               PoolScaleFixed(length, PoolCosine(angle)), -PoolScaleFixed(length, PoolSine(angle)),
-               chip);
+    PoolSpawnChild(pool, Shard, slot.hint, slot.x + static_cast<float>(kPoolDebrisOffsetX[side]),
+                   slot.y + static_cast<float>(kPoolDebrisOffsetY[side]),
+                   PoolScaleFixed(length, PoolCosine(angle)),
+                   -PoolScaleFixed(length, PoolSine(angle)), chip);
   }
   return 0;
 }
@@ -439,14 +443,14 @@ std::int32_t Shard(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, st
                    std::int32_t p2, std::int32_t) {
   const std::int32_t chip = slot.elapsed > 1791 ? p2 + 16 : p2;
   const auto flight = static_cast<std::int32_t>(0.4 * PoolOctagonal(p0, p1)) * 256;
-  return StepDebris(pool, slot, p0, p1, flight, chip);
+  return PoolStepDebris(pool, slot, p0, p1, flight, chip);
 }
 
 std::int32_t FountainEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                              std::int32_t p1, std::int32_t, std::int32_t) {
   constexpr int kPerFrame = 8;
   if (slot.step == 0) {
-    HideOwnSprite(slot);
+    PoolHideSprite(slot);
     // The same fountain every time, whatever drew numbers before.
     EffectRandomSeed = 35;
     slot.step = 1;
@@ -459,7 +463,7 @@ std::int32_t FountainEmitter(SpriteEffectPool& pool, SpriteSlot& slot, std::int3
     const float y = slot.y + static_cast<float>((NextRandom() & 7) - 4);
     const float x = slot.x + static_cast<float>((NextRandom() & 7) + 4);
     const std::int32_t chip = made % 3 == 0 ? p0 + 1 : p0;
-    SpawnChild(pool, FountainParticle, slot.hint, x, y, angle, speed, chip, life * 256);
+    PoolSpawnChild(pool, FountainParticle, slot.hint, x, y, angle, speed, chip, life * 256);
   }
   slot.work[0] = made;
   if (made >= p1) return 0;
@@ -472,8 +476,8 @@ std::int32_t FountainParticle(SpriteEffectPool& pool, SpriteSlot& slot, std::int
   // A particle without a life has no curve to follow.
   if (p3 <= 0) return 0;
   if (slot.step == 0) {
-    KeepOffset(slot);
-    ShowChip(slot, p2);
+    PoolKeepOffset(slot);
+    PoolShowChip(slot, p2);
     slot.step = 1;
   }
   const double t = slot.elapsed;
@@ -491,8 +495,8 @@ std::int32_t FountainParticle(SpriteEffectPool& pool, SpriteSlot& slot, std::int
   slot.y = static_cast<float>(y);
   if (pool.PointOutside(x, y)) return 0;
   const auto fade = static_cast<std::int32_t>(f * 32);
-  if (fade >= kFadeHidden) return 0;
-  SetFade(slot, std::max(fade, 0));
+  if (fade >= kPoolFadeHidden) return 0;
+  PoolSetFade(slot, std::max(fade, 0));
   return 1;
 }
 
@@ -512,20 +516,21 @@ std::int32_t FallingSpark(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
   }
   const std::int32_t flight = 2 * PoolOctagonal(slot.work[0], slot.work[1]) * 256;
   if (flight <= 0) return 0;
-  FlyDebrisPath(slot, 2, slot.work[0], slot.work[1], flight);
+  PoolFlyPath(slot, 2, slot.work[0], slot.work[1], flight);
   const auto chip = static_cast<std::int32_t>(slot.elapsed / 1024);
   if (chip >= kChips || pool.LeavesClip(slot.x, slot.y)) return 0;
-  ShowChip(slot, p0 + chip);
+  PoolShowChip(slot, p0 + chip);
   return 1;
 }
 
 std::int32_t DamageDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0,
                           std::int32_t p1, std::int32_t p2, std::int32_t) {
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   std::uint32_t rest = PoolMagnitude(p2);
   for (std::int32_t i = 0; i < slot.step; ++i) rest /= 10;
   const auto digit = static_cast<std::int32_t>(rest % 10);
-  SpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(8 - 7 * slot.step), 0, p0, p1 + digit);
+  PoolSpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(8 - 7 * slot.step), 0, p0,
+                 p1 + digit);
   ++slot.step;
   if (rest / 10 == 0) return 0;
   pool.Wait(slot, 4);
@@ -535,19 +540,19 @@ std::int32_t DamageDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t
 std::int32_t DrainDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                          std::int32_t p2, std::int32_t) {
   constexpr std::int32_t kLabelSteps[3] = {8, 8, 7};
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   std::uint32_t rest = PoolMagnitude(p2);
   std::int32_t x = 16;
   for (;;) {
-    SpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(x), 0, p0,
-               p1 + static_cast<std::int32_t>(rest % 10));
+    PoolSpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(x), 0, p0,
+                   p1 + static_cast<std::int32_t>(rest % 10));
     rest /= 10;
     if (rest == 0) break;
     x -= 7;
   }
   for (int i = 0; i < 3; ++i) {
     x -= kLabelSteps[i];
-    SpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(x), 0, p0, kDrainLabelChips[i]);
+    PoolSpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(x), 0, p0, kDrainLabelChips[i]);
   }
   return 0;
 }
@@ -555,10 +560,10 @@ std::int32_t DrainDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t 
 std::int32_t MissLetters(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                          std::int32_t, std::int32_t) {
   constexpr std::int32_t kLetterX[4] = {19, 14, 9, 5};
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   if (slot.step >= 4) return 0;
-  SpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(kLetterX[slot.step]), 0, p0,
-             p1 + 3 - slot.step);
+  PoolSpawnChild(pool, PopupDigit, slot.hint, static_cast<float>(kLetterX[slot.step]), 0, p0,
+                 p1 + 3 - slot.step);
   if (++slot.step >= 4) return 0;
   pool.Wait(slot, 2);
   return 1;
@@ -567,35 +572,35 @@ std::int32_t MissLetters(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t 
 std::int32_t PopupDigit(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                         std::int32_t, std::int32_t) {
   if (slot.step == 0) {
-    KeepOffset(slot);
+    PoolKeepOffset(slot);
     slot.sprite->chip = p1;
     slot.step = 1;
   }
-  if (slot.elapsed >= static_cast<std::uint32_t>(kPopupLength)) return 0;
+  if (slot.elapsed >= static_cast<std::uint32_t>(kPoolPopupLength)) return 0;
   const auto t = static_cast<std::int32_t>(slot.elapsed);
-  const std::int32_t index = t / kPopupStep;
-  const std::int32_t into = t % kPopupStep;
-  const std::int32_t rise = PopupBetween(PopupRiseKey(index), PopupRiseKey(index + 1), into);
-  const std::int32_t fade = PopupBetween(PopupFadeKey(index), PopupFadeKey(index + 1), into);
+  const std::int32_t index = t / kPoolPopupStep;
+  const std::int32_t into = t % kPoolPopupStep;
+  const std::int32_t rise = PoolPopupBetween(PoolPopupRise(index), PoolPopupRise(index + 1), into);
+  const std::int32_t fade = PoolPopupBetween(PoolPopupFade(index), PoolPopupFade(index + 1), into);
   // Out of view the number hides and keeps its time, so it ends with the others.
-  if (!FollowUnit(pool, slot, p0, rise) || pool.LeavesClip(slot.x, slot.y)) {
-    HideOwnSprite(slot);
+  if (!PoolFollowUnit(pool, slot, p0, rise) || pool.LeavesClip(slot.x, slot.y)) {
+    PoolHideSprite(slot);
     return 1;
   }
-  ShowChip(slot, p1);
-  SetFade(slot, fade);
+  PoolShowChip(slot, p1);
+  PoolSetFade(slot, fade);
   return 1;
 }
 
 std::int32_t HealDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                         std::int32_t p2, std::int32_t) {
-  HideOwnSprite(slot);
+  PoolHideSprite(slot);
   std::uint32_t rest = PoolMagnitude(p2);
   const std::int32_t first = p2 < 100 ? 8 : 11;
   std::int32_t number = 0;
   do {
-    SpawnChild(pool, HealDigit, slot.hint, static_cast<float>(first - 7 * number), 0, p0,
-               p1 + static_cast<std::int32_t>(rest % 10));
+    PoolSpawnChild(pool, HealDigit, slot.hint, static_cast<float>(first - 7 * number), 0, p0,
+                   p1 + static_cast<std::int32_t>(rest % 10));
     rest /= 10;
     ++number;
   } while (rest != 0);
@@ -605,22 +610,22 @@ std::int32_t HealDigits(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p
 std::int32_t HealDigit(SpriteEffectPool& pool, SpriteSlot& slot, std::int32_t p0, std::int32_t p1,
                        std::int32_t, std::int32_t) {
   if (slot.step == 0) {
-    KeepOffset(slot);
+    PoolKeepOffset(slot);
     slot.step = 1;
   }
   const auto t = static_cast<std::int32_t>(std::min<std::uint32_t>(slot.elapsed, 0x7FFFFFFF));
-  if (t >= 3 * kHealSegment) return 0;
+  if (t >= 3 * kPoolHealSegment) return 0;
   std::int32_t rise = -28;
-  std::int32_t fade = kFadeHidden;
-  if (t < kHealSegment) {
-    rise = -6 - 14 * t / kHealSegment;
+  std::int32_t fade = kPoolFadeHidden;
+  if (t < kPoolHealSegment) {
+    rise = -6 - 14 * t / kPoolHealSegment;
     fade = 0;
-  } else if (t < 2 * kHealSegment) {
-    rise = -20 - 8 * (t - kHealSegment) / kHealSegment;
-    fade = 32 * (t - kHealSegment) / kHealSegment;
+  } else if (t < 2 * kPoolHealSegment) {
+    rise = -20 - 8 * (t - kPoolHealSegment) / kPoolHealSegment;
+    fade = 32 * (t - kPoolHealSegment) / kPoolHealSegment;
   }
-  if (!FollowUnit(pool, slot, p0, rise) || pool.LeavesClip(slot.x, slot.y)) return 0;
-  ShowChip(slot, p1);
-  SetFade(slot, fade);
+  if (!PoolFollowUnit(pool, slot, p0, rise) || pool.LeavesClip(slot.x, slot.y)) return 0;
+  PoolShowChip(slot, p1);
+  PoolSetFade(slot, fade);
   return 1;
 }

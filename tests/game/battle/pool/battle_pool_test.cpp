@@ -50,6 +50,12 @@ TEST_F(BattlePoolTest, TheBattleTicksAndDrawsItsPoolOfTheHudSheetEveryFrame) {
   SpriteSlot* sprite = nullptr;
   std::uint32_t clockAtSpawn = 0;
   std::uint32_t clockAtRelease = 0;
+  constexpr int kPanelFrame = 10;
+  constexpr int kPanelX = 300;
+  constexpr int kPanelY = 60;
+  std::uint16_t panelBefore = 0;
+  std::uint16_t outsideBattle = 0;
+  std::uint16_t panelAfter = 0;
   poolTurnFrame = [&](int frame) {
     Battle& battle = *CurrentBattle;
     if (frame == 0) {
@@ -65,6 +71,20 @@ TEST_F(BattlePoolTest, TheBattleTicksAndDrawsItsPoolOfTheHudSheetEveryFrame) {
       sprite = pool->Spawn(nullptr, 0, kX, kY);
       ASSERT_NE(sprite, nullptr);
       sprite->sprite->chip = 5;
+    }
+    if (frame == kPanelFrame) {
+      // Straight into the back buffer, away from where the frames draw it: the panel pass
+      // draws the pool, and outside a battle the layer pass draws nothing.
+      sprite->sprite->x = kPanelX;
+      sprite->sprite->y = kPanelY;
+      panelBefore = qrvtest::BattleBackPixel(kPanelX + 8, kPanelY + 8);
+      CurrentBattle = nullptr;
+      DrawBattleLayers();
+      DrawBattlePanels();
+      CurrentBattle = &battle;
+      outsideBattle = qrvtest::BattleBackPixel(kPanelX + 8, kPanelY + 8);
+      DrawBattlePanels();
+      panelAfter = qrvtest::BattleBackPixel(kPanelX + 8, kPanelY + 8);
     }
     if (frame == kReleaseFrame) {
       clockAtRelease = pool->clock;
@@ -95,6 +115,9 @@ TEST_F(BattlePoolTest, TheBattleTicksAndDrawsItsPoolOfTheHudSheetEveryFrame) {
   ASSERT_FALSE(after.empty());
   for (const std::uint16_t pixel : shown) EXPECT_EQ(pixel, shown.front());
   for (const std::uint16_t pixel : after) EXPECT_NE(pixel, shown.front());
+  EXPECT_EQ(outsideBattle, panelBefore);
+  EXPECT_NE(panelBefore, shown.front());
+  EXPECT_EQ(panelAfter, shown.front());
 }
 
 }  // namespace
