@@ -262,6 +262,7 @@ bool BattleAI::PickNearest(const CandidateList& list, std::int32_t& out) const {
   std::int32_t tieCount = 0;
   for (std::int32_t i = 0; i < list.count; ++i) {
     const std::int32_t d = CurrentBattle->UnitDistance(slot, list.slots[i], 0);
+    if (d >= kNearestLimit) continue;
     if (d < best) {
       best = d;
       tieCount = 0;
