@@ -58,7 +58,7 @@ bool AiStanding(const BattleUnit* u) {
 // The unit's HP%; 0 without a unit.
 std::int32_t OwnHp(const BattleAI& ai) { return ai.unit != nullptr ? ai.unit->HpPercent() : 0; }
 
-// The opponents that are standing, optionally within `range` of the AI's unit.
+// The standing opponents of the AI's unit.
 void OpponentsInto(const BattleAI& ai, CandidateList& list) {
   ai.BuildCandidates(list, ai.OtherSideFlag());
 }

@@ -658,6 +658,23 @@ TEST_F(AiStrategiesTest, AConfusedUnitStrikesAnyoneStandingButItself) {
   }
 }
 
+TEST_F(AiStrategiesTest, TheTurnLoopLetsAConfusedUnitDecideThroughTheConfusedAI) {
+  SetUseFlags(Unit(8), 0x1);
+  BattleAI& own = MakeAI(8, 20);
+  Unit(8).flags |= kUnitConfused;
+  Unit(8).readiness = kMayDecide;
+  Frames(100);
+  host::SeedRandom(3);
+  for (int decision = 0; decision < 20; ++decision) {
+    Unit(8).aiTime = State().Time - 30 * 256;
+    battle_->AITiming();
+    EXPECT_EQ(Unit(8).command.actionId, kAiHit);
+    EXPECT_NE(Unit(8).command.targetSlot, 8);
+    EXPECT_EQ(Unit(8).aiTime, State().Time);
+    EXPECT_EQ(Unit(8).ai, &own);
+  }
+}
+
 TEST_F(AiStrategiesTest, AConfusedUnitIsNotGivenMagicFromItsList) {
   SetUseFlags(Unit(8), 0x0);
   MakeAI(8, 20);
