@@ -1,4 +1,12 @@
+#include "game/battle/ai/ai_types.h"
+#include "game/battle/control/battle.h"
 #include "game/battle/setup/battle_setup.h"
+#include "game/battle/units/battle_unit.h"
 
-// No AI type exists yet: the unit keeps no AI, and the turn loop skips units without one.
-void CreateBattleAI(std::int32_t, std::int32_t) {}
+void CreateBattleAI(std::int32_t slot, std::int32_t aiType) {
+  if (CurrentBattle == nullptr || !IsBattleSlot(slot) || CurrentBattle->units[slot] == nullptr)
+    return;
+  BattleAI* ai = NewBattleAI(aiType);
+  CurrentBattle->units[slot]->ai = ai;
+  ai->Init(slot);
+}

@@ -144,6 +144,3 @@ void Battle::AIDecide(std::int32_t slot) {
   SetCommand(slot, current.kind, -1, -1, -1, current.targetMode, current.targetX, current.targetY,
              current.targetZ);
 }
-
-// The confused AI comes with the AI types; until it exists a confused unit keeps its command.
-void Battle::ConfusedDecide(std::int32_t) {}
