@@ -222,7 +222,7 @@ void BattleEffects::StartActor(const EffectStart& start) {
   actor.SyncActor = (battle != nullptr ? battle->GetActorBase() : 0) + effect.targets[1];
   actor.Script[0].Status |= kThreadFrameClock;
   actor.Script[1].Status |= kThreadFrameClock;
-  actor.Status |= kEffectSpotlit;
+  if (start.spotlit) actor.Status |= kEffectSpotlit;
   if ((effect.flags & (kEffectTopLevel | kEffectActive | kEffectRunning)) != 0) {
     effect.flags |= kEffectActive | kEffectRunning;
   }

@@ -134,6 +134,8 @@ struct EffectStart {
   std::int32_t cell[3] = {};
   // Null: the whole target list from `targets`; else 18 target words copied as they stand.
   const std::int32_t* targetWords = nullptr;
+  // False: the actor stays out of the spotlight (a chant indicator).
+  bool spotlit = true;
 };
 
 // The action-effect engine: a pool of effect actors whose handlers animate the battle's
