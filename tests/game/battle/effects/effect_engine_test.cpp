@@ -196,6 +196,23 @@ TEST_F(EngineActionTest, ARowNotBuiltSaysSoOnceAndEndsTheAction) {
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
+// The action runs while its root runs or a result shows, then for the frames the engine asks.
+TEST_F(EngineActionTest, AnActionLastsWhileItsResultShowsAndLingers) {
+  // The root is the first general actor the action takes.
+  Engine().endAfter[0] = 2;
+  Engine().displayFrom = 0;
+  Engine().displayCalls = 6;
+  Engine().lingerOnEnd = 4;
+  const std::uint32_t frames = Execute(kRecorded);
+  EXPECT_EQ(Engine().CallsOf(0), 2);
+  EXPECT_EQ(Engine().CallsOf(kGeneralEffectActors), 6);
+  EXPECT_FALSE(Engine().AnyResultShowing());
+  // Six frames of the display, then four more.
+  EXPECT_EQ(frames, 10u);
+  EXPECT_EQ(Engine().lingerFrames, 0);
+  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+}
+
 TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
   const struct {
     std::int32_t row;

@@ -37,8 +37,25 @@ class RecordingEngine : public BattleEffects {
     calls.push_back({index, actor.phase, actor.clock, a});
     if (actor.phase >= kPhaseInterrupt) return 0;
     if (waitFrames >= 0) Wait(actor, waitFrames);
-    int count = 0;
-    for (const HandlerCall& call : calls) count += call.index == index ? 1 : 0;
+    const int count = CallsOf(index);
+    if (count == 1 && index == displayFrom) {
+      EffectActor* display = AllocResultDisplay();
+      if (display != nullptr) {
+        EffectStart start;
+        start.actor = display;
+        start.owner = actor.owner;
+        start.magic = actor.magic;
+        start.flags = kEffectTopLevel;
+        start.handler = Handler();
+        StartActor(start);
+        endAfter[IndexOf(*display)] = displayCalls;
+      }
+    }
+    const auto end = endAfter.find(index);
+    if (end != endAfter.end() && count >= end->second) {
+      lingerFrames = lingerOnEnd;
+      return 0;
+    }
     return index == endIndex && count >= endOnCall ? 0 : 1;
   }
   int CallsOf(std::int32_t index) const {
@@ -55,6 +72,12 @@ class RecordingEngine : public BattleEffects {
   int endOnCall = 1;
   // >= 0: each call waits this many frames.
   std::int32_t waitFrames = -1;
+  // Actors that end on their n-th call, and the frames they then ask the battle to linger.
+  std::map<std::int32_t, int> endAfter;
+  std::int32_t lingerOnEnd = 0;
+  // The actor whose first call shows a result display that ends on its displayCalls-th call.
+  std::int32_t displayFrom = -1;
+  int displayCalls = 1;
 };
 
 // The row the recording handler takes over.
