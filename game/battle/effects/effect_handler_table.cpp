@@ -56,7 +56,8 @@ std::bitset<kEffectHandlerRows> reportedRows;
 
 std::int32_t EffectIndexOf(std::int32_t magic) {
   const DataTables* tables = DataTables::Current();
-  if (tables == nullptr) return -1;
+  // Actors of no magic (a unit's extra parts) have no row.
+  if (tables == nullptr || magic < 0) return -1;
   MagicCopy record;
   tables->GetMagic(record, magic);
   return record.words[kMagicEffectIndexWord];
