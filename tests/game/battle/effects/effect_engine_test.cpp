@@ -213,6 +213,20 @@ TEST_F(EngineActionTest, AnActionLastsWhileItsResultShowsAndLingers) {
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
+// The caption's own row comes later and ends at once; the pauses around it still run.
+TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
+  qrvtest::StderrCapture capture;
+  battle_->SetCommand(4, kCommandCraft1, kAnnounced, -1, 8, kModeApproach, 11, 10, 2);
+  const std::uint32_t before = turns::CounterA();
+  battle_->ExecuteAction(4, kAnnounced, kCommandCraft1, true, true);
+  const std::uint32_t frames = (turns::CounterA() - before) / turns::kFrameUnits;
+  EXPECT_EQ(capture.Text(), "battle effect 74: not built yet\n");
+  // 45 frames before the caption, 25 with it, then the action's one frame.
+  EXPECT_EQ(frames, 45u + 25u + 1u);
+  EXPECT_EQ(Unit(4).atWait, kEngineWait);
+  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+}
+
 TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
   const struct {
     std::int32_t row;

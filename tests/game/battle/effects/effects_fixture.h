@@ -103,13 +103,16 @@ enum EngineAction : std::uint16_t {
   kOwnC,       // own sheet C
   kSharedA,    // shared sheet A over 2 slots
   kStay,       // row 33
+  kAnnounced,  // row 36, its name announced
   kEngineActionCount,
+  // The caption of an announced action's name, on row 74.
+  kCaptionAction = 104,
 };
 
 inline constexpr std::uint16_t kEngineWait = 50;
 
 inline std::vector<qrvtools::MagicSpec> EngineMagic() {
-  std::vector<qrvtools::MagicSpec> magic(kEngineActionCount);
+  std::vector<qrvtools::MagicSpec> magic(kCaptionAction + 1);
   const auto make = [&magic](EngineAction action, std::uint16_t row, const char* name) {
     qrvtools::MagicSpec& record = magic[action];
     record = turntest::Magic(turntest::kFoe, 1, 1, name);
@@ -129,6 +132,12 @@ inline std::vector<qrvtools::MagicSpec> EngineMagic() {
   make(kOwnC, 36, "own c");
   make(kSharedA, 36, "shared a");
   make(kStay, 33, "stay");
+  make(kAnnounced, 36, "big news");
+  magic[kAnnounced].words[0] |= kTargetAnnounce;
+  for (int unused = kEngineActionCount; unused < kCaptionAction; ++unused) {
+    make(static_cast<EngineAction>(unused), 36, "unused");
+  }
+  make(kCaptionAction, 74, "caption");
   const auto sheet = [&magic](EngineAction action, FileId chips) {
     magic[action].words[kMagicChipFileWord] = static_cast<std::uint16_t>(chips);
     magic[action].words[kMagicPatternFileWord] = static_cast<std::uint16_t>(kPatterns);
