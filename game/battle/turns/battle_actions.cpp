@@ -85,7 +85,14 @@ void Battle::StartAction(std::int32_t slot) {
   start.owner = slot;
   start.targets = &self;
   start.magic = variant;
+  start.flags = kEffectTopLevel | kEffectDeferred;
   start.paramA = chant;
+  start.hasCell = true;
+  start.cell[0] = command.targetX;
+  start.cell[1] = command.targetY;
+  start.cell[2] = command.targetZ;
+  // The chant indicator stays out of the spotlight.
+  start.spotlit = false;
   effects->StartActor(start);
   unit.atWait = chant;
   unit.flags |= kUnitChanting;
@@ -96,6 +103,8 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
   if (!turns::IsSlot(slot) || units[slot] == nullptr) return;
   BattleUnit& unit = *units[slot];
   const MagicCopy action = turns::FetchAction(actionId);
+  // The command as it stands now: the caption's end may already reset it.
+  const BattleCommand command = unit.command;
   dimDuringAction = special != 0 ? 0 : 1;
   focusDuringAction = 1;
 
@@ -153,6 +162,7 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
       start.actor = caption;
       start.owner = slot;
       start.magic = kCaptionMagic;
+      start.flags = kEffectTopLevel;
       start.text = name;
       effects->StartActor(start);
     }
@@ -173,6 +183,12 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
   start.targets = &targets;
   start.magic = actionId;
   start.mode = kind == kCommandItem ? 1 : 0;
+  start.flags = kEffectTopLevel;
+  start.paramA = actionId;
+  start.hasCell = true;
+  start.cell[0] = command.targetX;
+  start.cell[1] = command.targetY;
+  start.cell[2] = command.targetZ;
   effects->StartActor(start);
   if ((action.TargetFlags() & kTargetDeferred) != 0) effects->SetDeferred(main);
 
