@@ -1,7 +1,18 @@
 #include "game/battle/effects/battle_effects.h"
 
-// Until the effect engine exists no actor is ever given out, so there is nothing to start,
-// tick, find or interrupt.
+BattleEffects::BattleEffects() { ClearPool(); }
+
+BattleEffects::BattleEffects(Battle* owner) : battle(owner) { ClearPool(); }
+
+void BattleEffects::ClearPool() {
+  for (EffectActor& actor : actors) {
+    actor = EffectActor{};
+    actor.flags = kEffectFree;
+    actor.trail = -1;
+    actor.ownSheetEntry = -1;
+  }
+}
+
 void BattleEffects::ResetActors() {}
 
 EffectActor* BattleEffects::AllocActor(std::int32_t, std::int32_t) { return nullptr; }
@@ -31,3 +42,5 @@ void BattleEffects::InterruptEffects(std::int32_t, std::uint32_t) {}
 void BattleEffects::EndSpotlight() {}
 
 std::int32_t BattleEffects::CountFree() const { return 0; }
+
+bool BattleEffects::StartBackgroundEffect(std::int32_t, std::int32_t) { return false; }

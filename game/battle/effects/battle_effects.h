@@ -2,19 +2,122 @@
 
 #include <cstdint>
 
+#include "game/battle/effects/effect_moves.h"
 #include "game/battle/rules/target_rules.h"
+#include "game/core/graphics/chip_set.h"
+#include "game/core/state/actor.h"
 
-struct EffectActor;
+class Battle;
 class BattleEffects;
+struct EffectActor;
 
-// A handler of an effect actor; it acts on the engine's current actor.
-using EffectHandler = void (BattleEffects::*)();
+// A handler of an effect actor: called with the actor and its two start arguments; 0 means the
+// effect is over. Null: no handler.
+using EffectHandler = std::int32_t (BattleEffects::*)(EffectActor&, std::int32_t, std::int32_t);
+
+// EffectActor::flags.
+inline constexpr std::uint32_t kEffectFree = 0x1;
+inline constexpr std::uint32_t kEffectTopLevel = 0x4;
+inline constexpr std::uint32_t kEffectActive = 0x10;
+inline constexpr std::uint32_t kEffectRunning = 0x20;
+inline constexpr std::uint32_t kEffectPaused = 0x40;
+inline constexpr std::uint32_t kEffectDeferred = 0x100;
+
+// Actor Status bits the engine sets on effect actors and units' actors.
+inline constexpr std::int32_t kEffectHidden = 0x80;
+inline constexpr std::int32_t kEffectFollows = 0x4000;
+inline constexpr std::int32_t kEffectFollowOffset = 0x8000;
+inline constexpr std::int32_t kEffectMoving = 0x20000;
+inline constexpr std::int32_t kEffectSpotlit = 0x100000;
+
+// The pool: general actors first, then the result displays.
+inline constexpr int kEffectActors = 96;
+inline constexpr int kGeneralEffectActors = 88;
+inline constexpr int kEffectChildren = 17;
+// Target words: the count, then up to 17 slots; an area's cell sits in words 15..17.
+inline constexpr int kEffectTargetWords = 18;
+inline constexpr int kEffectTargetCell = 15;
+inline constexpr int kSheetSlots = 6;
+inline constexpr int kSheetSlotChips = 256;
+inline constexpr int kSheetSlotPatterns = 192;
+inline constexpr int kEffectTrails = 96;
+inline constexpr int kTrailPositions = 31;
+// Phases others ask a handler to end with: an end the battle requests, an interrupt.
+inline constexpr std::int32_t kPhaseEndRequest = 100;
+inline constexpr std::int32_t kPhaseInterrupt = 10000;
+
+// What the typed `block` of an actor points to; battle code sets both.
+enum class EffectBlockKind : std::int32_t { kNone = 0, kOther = 1 };
+
+// A part of the shared sheet cache: 256 chips and 192 patterns. Only the first slot of a run
+// counts; the run spans `span` slots.
+struct SheetSlot {
+  ChipSet* chipSet = nullptr;
+  // 0 when last used; one less on every acquisition.
+  std::int32_t age = 0;
+  std::int32_t sheetId = -1;
+  std::int32_t span = 0;
+  // Reference bits: acquiring shifts in a 1, releasing shifts right; 0 free.
+  std::int32_t refs = 0;
+};
+
+// Afterimage positions of a moving actor: a ring of packed display positions.
+struct EffectTrail {
+  std::int32_t previous = -1;
+  std::int32_t next = -1;
+  std::int32_t positions[kTrailPositions] = {};
+  std::int32_t head = 0;
+};
+
+// One animation of a battle action: an actor record the game draws like any other, then what
+// the engine keeps for it.
+struct EffectActor {
+  Actor actor;
+  EffectMove move;
+  // Words handlers use freely.
+  std::int32_t work[4];
+  std::uint32_t flags;
+  std::int32_t owner;
+  std::int32_t magic;
+  // 1 item use, 2 a weapon's added effect, 0 otherwise.
+  std::int32_t mode;
+  EffectHandler handler;
+  // The range ring, or a scratch word for handlers that make none.
+  std::int32_t ring;
+  std::int32_t spare;
+  // The second timer; timerLength is also a homing move's heading.
+  std::int32_t timerStart;
+  std::int32_t timerLength;
+  std::int32_t paramA;
+  std::int32_t paramB;
+  // Clock units (256 a frame); the handler runs when clock - waitStart >= waitLength.
+  std::uint32_t waitStart;
+  std::uint32_t waitLength;
+  std::uint32_t clock;
+  std::int32_t phase;
+  // Arena mark of the actor's own sheet; null none.
+  void* ownBlock;
+  std::int32_t targets[kEffectTargetWords];
+  SheetSlot* sheetSlot;
+  // The action's root; null for a top-level actor.
+  EffectActor* parent;
+  EffectActor* children[kEffectChildren];
+  std::int32_t trail;
+  std::uint8_t notifyOwner;
+  // Payloads only battle code gives: a caption's text, a word a handler stops on, a block.
+  const char* text;
+  std::int32_t* stopWord;
+  void* block;
+  EffectBlockKind blockKind;
+  // Where the actor sits on the stack of own-sheet marks; -1 none.
+  std::int32_t ownSheetEntry;
+};
 
 // What StartActor needs to set an effect actor going.
 struct EffectStart {
   EffectActor* actor = nullptr;
   std::int32_t owner = -1;
-  // Null: no targets.
+  // Null: the owner alone.
   const TargetList* targets = nullptr;
   std::int32_t magic = 0;
   std::int32_t mode = 0;
@@ -26,24 +129,38 @@ struct EffectStart {
   std::int32_t paramB = 0;
   // A caption the effect shows (an action's name); null none.
   const char* text = nullptr;
+  // The target cell (x, y, z in cells) for target words 15..17, when `hasCell`.
+  bool hasCell = false;
+  std::int32_t cell[3] = {};
+  // Null: the whole target list from `targets`; else 18 target words copied as they stand.
+  const std::int32_t* targetWords = nullptr;
 };
 
-// The action-effect engine as the battle sees it. This one animates nothing: it never hands
-// out an actor, so every action and chant takes its failure path. A test derives from it to
-// hand out actors and record what the battle asks of it.
+// The action-effect engine: a pool of effect actors whose handlers animate the battle's
+// actions, their children and results, and the shared sprite-sheet cache. The operations the
+// battle calls are virtual so that tests can stand in for the engine.
 class BattleEffects {
  public:
+  // An engine that is not bound to a battle yet (test stand-ins): no sheets, no actors drawn.
+  BattleEffects();
+  // The battle's engine: takes the sheet cache's arena blocks and clears the pool.
+  explicit BattleEffects(Battle* owner);
+  BattleEffects(const BattleEffects&) = delete;
+  BattleEffects& operator=(const BattleEffects&) = delete;
   virtual ~BattleEffects() = default;
+
+  // ---- What the battle calls.
 
   // Returns every effect actor to the pool.
   virtual void ResetActors();
-  // Takes a free general actor for an effect of `magic`; null when none is free.
+  // Takes a free general actor for an effect of `magic` with its sheet (-1: no sheet); null
+  // when none is free or the sheet has no room.
   virtual EffectActor* AllocActor(std::int32_t owner, std::int32_t magic);
-  // Sets an actor taken by AllocActor going.
+  // Sets an actor going.
   virtual void StartActor(const EffectStart& start);
-  // Gives an actor back to the pool without running its effect.
+  // Gives an actor back to the pool (hidden, free, its trail and motions stopped).
   virtual void FreeActor(EffectActor* actor);
-  // Ends a running effect at once.
+  // Asks a running effect to end (phase 100); it ends at its handler's next call.
   virtual void EndActor(EffectActor* actor);
   // True while the actor's effect runs.
   virtual bool InUse(const EffectActor* actor) const;
@@ -54,7 +171,7 @@ class BattleEffects {
   virtual void Tick();
   // One frame of the deferred top-level actors.
   virtual void TickDeferred();
-  // The first running top-level actor of the owner and magic (-1 matches any); null none.
+  // The first top-level actor of the owner and magic (-1 matches any); null none.
   virtual EffectActor* FindRunning(std::int32_t owner, std::int32_t magic);
   // True while a result display (damage, healing) is showing.
   virtual bool AnyResultShowing() const;
@@ -64,9 +181,172 @@ class BattleEffects {
   virtual void EndSpotlight();
   // The number of free general actors.
   virtual std::int32_t CountFree() const;
+  // Starts the magic's handler as a deferred top-level actor with the owner as its target.
+  virtual bool StartBackgroundEffect(std::int32_t owner, std::int32_t magic);
   // The actor number of effect actor `index` counted from the battle's actor base.
   static std::int32_t ActorNumber(std::int32_t index) { return index + 74; }
+  // The number counted from the battle's actor base of an actor of this pool; -1 none.
+  std::int32_t ActorNumber(const EffectActor& actor) const;
 
+  // ---- The pool.
+
+  EffectActor* AllocGeneral();
+  EffectActor* AllocResultDisplay();
+  // Frees the actor and every descendant.
+  void FreeTree(EffectActor* actor);
+  // Drops the actor's sheet: its own sheet's memory or its hold on a shared one.
+  void ReleaseResources(EffectActor* actor);
+  // Running stops and the actor (and each child that is not active) is hidden; nothing freed.
+  void Finish(EffectActor& actor);
+  // The action's root: the parent, else the actor.
+  EffectActor& Root(EffectActor& actor);
+  std::int32_t IndexOf(const EffectActor& actor) const;
+  EffectActor& ActorAt(std::int32_t index) { return actors[index]; }
+
+  // ---- The handler contract.
+
+  // One frame of the actor and its children; 0 when its handler has just finished.
+  std::int32_t TickObject(EffectActor& actor);
+  // TickObject from inside another handler's call: current is kept.
+  std::int32_t TickKeepCurrent(EffectActor& actor);
+  // True when one of the first 14 children or any descendant runs unpaused.
+  bool AnyChildBusy(const EffectActor& actor) const;
+  // The same test on the actor itself, then on all its children.
+  bool IsBusy(const EffectActor& actor) const;
+  // The visible action is over: the root goes deferred and its owner gets its wait.
+  void ReleaseAction(EffectActor& actor);
+
+  // ---- Children.
+
+  EffectActor* CreateChild(EffectActor& parent, const std::int32_t* targetWords,
+                           EffectHandler handler, std::int32_t paramA, std::int32_t paramB);
+  EffectActor* CreateChildFor(EffectActor& parent, std::int32_t target, EffectHandler handler,
+                              std::int32_t paramA, std::int32_t paramB);
+  // An actor whose clock its parent advances but whose handler never runs.
+  EffectActor* CreateCompanion(EffectActor& actor, std::int32_t target, std::int32_t paramA,
+                               std::int32_t paramB);
+
+  // ---- Timing (the current actor where none is given).
+
+  void Wait(EffectActor& actor, std::int32_t frames);
+  void ResetClock();
+  // n < 0: the next phase; else phase n. Returns the phase.
+  std::int32_t SetPhase(std::int32_t n);
+  void StartTimer(std::int32_t frames);
+  bool TimerElapsed() const;
+
+  // ---- Display.
+
+  void Show(EffectActor& actor);
+  void Hide(EffectActor& actor);
+  // number >= 0: follows the actor of that number from the battle's actor base.
+  void Follow(EffectActor& actor, std::int32_t number);
+  void Unfollow(EffectActor& actor);
+  void SetFollowOffset(EffectActor& actor, std::int32_t dx, std::int32_t dy, std::int32_t dz);
+  void ClearFollowOffset(EffectActor& actor);
+  // The battle's motion call on the actor's first thread, timed by the game frame clock.
+  void PlayMotion(EffectActor& actor, std::int32_t routine, std::int32_t a1 = 0,
+                  std::int32_t a2 = 0, std::int32_t a3 = 0, std::int32_t a4 = 0,
+                  std::int32_t a5 = 0, std::int32_t a6 = 0, std::int32_t a7 = 0,
+                  std::int32_t a8 = 0);
+
+  // ---- Moves (effect_moves.cpp). The step operations return true when the move is over.
+
+  void BeginMove(EffectActor& actor, std::int32_t targetSlot, std::int32_t kind, std::int32_t a,
+                 std::int32_t b);
+  bool StepHoming(EffectActor& actor, std::int32_t speed, std::int32_t turn);
+  bool StepLunge(EffectActor& actor);
+  bool StepLinear(EffectActor& actor);
+  bool StepLinearGlobal(EffectActor& actor);
+  // The same on any actor that carries a move (a unit's), timed by the game frame clock.
+  static bool StepLinearGlobal(Actor& actor, const EffectMove& move);
+  void SetMoveTime(EffectActor& actor, std::int32_t frames);
+  void SetMoveTimeGlobal(EffectActor& actor, std::int32_t frames);
+  static void SetMoveTimeGlobal(Actor& actor, std::int32_t frames);
+
+  // ---- Trails (effect_trails.cpp).
+
+  bool AllocTrail(EffectActor& actor);
+  void FreeTrail(EffectActor& actor);
+  // A trail and n image children; false on any failure (what was made stays with the actor).
+  bool CreateTrail(EffectActor& actor, std::int32_t n);
+  void ResetTrail(EffectActor& actor, std::int32_t n);
+  void PushTrail(EffectActor& actor);
+  void PlaceTrailImage(EffectActor& actor, std::int32_t i, std::int32_t delay);
+  void FreeTrailImages(EffectActor& actor, std::int32_t n);
+
+  // ---- The sheet cache (effect_sheets.cpp).
+
+  // Takes the cache's arena blocks and makes slot 0 one free run of all six.
+  void InitSheetSlots();
+  // The first slot of the best free run of `slots` slots; -1 none.
+  std::int32_t FindSheetRun(std::int32_t slots);
+  // The slot holding the chip file, loaded into a free run when needed; null none.
+  SheetSlot* AcquireSheet(std::int32_t chipFile, std::int32_t patternFile, std::int32_t slots);
+  // Loads an actor's own sheet above the arena's current mark.
+  bool LoadOwnSheet(EffectActor& actor, std::int32_t chipFile, std::int32_t patternFile);
+
+  // ---- Spotlight.
+
+  void BeginSpotlight(const std::int32_t* list, std::int32_t value);
+
+  // ---- Handlers (effect_handler_table.cpp and the handler files).
+
+  // Ends at once.
+  std::int32_t NoneHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Keeps running and does nothing.
+  std::int32_t StayHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Advances a phase a call and keeps running.
+  std::int32_t IdleHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // A row whose handler does not exist yet: says so once per row and ends at once.
+  std::int32_t NotBuilt(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t AttackHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t DismissResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FadeResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- The record, in order.
+
+  EffectActor* current = nullptr;
+  Battle* battle = nullptr;
+  std::uint32_t clockStamp = 0;
+  EffectActor actors[kEffectActors];
+  SheetSlot sheetSlots[kSheetSlots];
+  ChipSet ownChipSet;
+  EffectTrail trails[kEffectTrails];
+  std::int32_t usedHead = -1;
+  std::int32_t usedTail = -1;
+  std::int32_t freeHead = -1;
+  const std::int32_t* spotlightList = nullptr;
+  std::int32_t spotlightValue = -1;
+  std::uint8_t defeatSoundLatch = 0;
   // Frames the action's execution keeps running after its effect ended.
   std::int32_t lingerFrames = 0;
+
+  // Marks of the own sheets in loading order; an entry whose actor ended early is dead and
+  // its memory is given back only when every later one is gone too.
+  struct OwnSheetMark {
+    void* mark = nullptr;
+    bool live = false;
+  };
+  static constexpr int kOwnSheetMarks = kEffectActors;
+  OwnSheetMark ownSheetMarks[kOwnSheetMarks] = {};
+  std::int32_t ownSheetCount = 0;
+
+ private:
+  void ClearPool();
+  void ClearActor(EffectActor& actor);
+  void InitTrails();
+  void BindToTable(EffectActor& actor);
+  void ReleaseOwnSheet(EffectActor& actor);
+  // The step of a clock: a deferred root's game time since the last deferred tick, at most
+  // a frame's step; otherwise to the next multiple of the step.
+  std::uint32_t ClockStep(EffectActor& actor);
+  void TickTopLevel(bool deferred);
 };
+
+// The handler of effect row `index` (a magic record's word 2): out-of-range and empty rows
+// end at once.
+EffectHandler GetEffectHandlerAt(std::int32_t index);
+// The handler the magic record names.
+EffectHandler GetEffectHandler(std::int32_t magic);
