@@ -3,7 +3,9 @@
 #include <cstdint>
 
 class Battle;
+class BattleEffects;
 class BattleUnit;
+struct EffectActor;
 
 // What an action does to its targets once an effect reaches them: whether it hits, how much
 // it deals after the target's affinities and state, and whether a status takes. Units are
@@ -40,3 +42,31 @@ void Knockback(Battle& battle, std::int32_t fromSlot, std::int32_t unitSlot, std
 // are three 5-bit components in bits 0..14 and an intensity in bits 16..31.
 bool FadeUnitColour(BattleUnit& unit, std::uint32_t from, std::uint32_t to, std::int32_t steps,
                     std::int32_t step, std::int32_t priority, std::int32_t length);
+
+// ---- Showing results. The engine's battle supplies the units and the sprite pool; without a
+// pool the numbers are not shown and the amounts still apply.
+
+// The result of `actor`'s action on `targetSlot`: `amount`, or, when negative, the action's own
+// amount after the damage rules, divided by `divisor`, handed to a result display that applies
+// it and plays the target's reaction. With every display busy the amount applies at once (and
+// a unit it brings to 0 HP falls) without the reaction. Fallen and absent targets get nothing.
+void ShowResult(BattleEffects& effects, const EffectActor& actor, std::int32_t targetSlot,
+                std::int32_t divisor, std::int32_t amount);
+
+// The target loses `amount` HP with its gauge, number and flash; a hold on it breaks.
+void DealDamage(BattleEffects& effects, std::int32_t targetSlot, std::int32_t amount);
+
+// The target gains `amount` HP (negative: the action's own amount) and shows what it gained;
+// false for a fallen or absent target.
+bool HealHp(BattleEffects& effects, const EffectActor& actor, std::int32_t targetSlot,
+            std::int32_t amount);
+
+// The target gains the action's amount of MP and shows what it gained.
+void RestoreMp(BattleEffects& effects, const EffectActor& actor, std::int32_t targetSlot);
+
+// The target loses `amount` MP and shows it as drained.
+void DrainMp(BattleEffects& effects, const EffectActor& actor, std::int32_t targetSlot,
+             std::int32_t amount);
+
+// The "miss" letters over the target.
+void ShowMiss(BattleEffects& effects, std::int32_t targetSlot);

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/effects/battle_effects.h"
+#include "game/battle/pool/pool_motions.h"
+#include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/battle/units/enemy_unit.h"
@@ -40,6 +44,7 @@ enum ResultsAction : std::uint16_t {
   kResultsSleep,      // kind 14 (by chance), power 50, one foe
   kResultsBless,      // kind 14 on the own side
   kResultsSlow,       // kind 8: a status that always takes
+  kResultsCure,       // kind 2 on the own side, power 30
   kResultsActionCount,
 };
 
@@ -72,6 +77,7 @@ std::vector<qrvtools::MagicSpec> ResultsMagicTable() {
   magic[kResultsSleep] = ResultsMagic(kResultsFoe, 14, 0, 50);
   magic[kResultsBless] = ResultsMagic(kResultsOwn, 14, 0, 50);
   magic[kResultsSlow] = ResultsMagic(kResultsFoe, 8, 0, 50);
+  magic[kResultsCure] = ResultsMagic(kResultsOwn, 2, 0, 30);
   return magic;
 }
 
@@ -79,6 +85,58 @@ std::vector<qrvtools::MagicSpec> ResultsMagicTable() {
 std::function<void()> ResultsNoMoreDraws(const char* what) {
   return [what] { ADD_FAILURE() << what << ": one draw too many"; };
 }
+
+// The engine's own pool of result displays, with what it is asked to start and interrupt
+// written down instead of run.
+class ResultsEffectsDouble : public BattleEffects {
+ public:
+  struct Started {
+    EffectActor* actor;
+    std::int32_t owner;
+    std::vector<std::int32_t> targets;
+    std::int32_t magic;
+    std::int32_t mode;
+    std::uint32_t flags;
+    bool tableHandler;
+    std::int32_t paramA;
+    std::int32_t paramB;
+  };
+  void StartActor(const EffectStart& start) override {
+    Started s{start.actor,
+              start.owner,
+              {},
+              start.magic,
+              start.mode,
+              start.flags,
+              start.handler == nullptr,
+              start.paramA,
+              start.paramB};
+    if (start.targets != nullptr) {
+      s.targets.assign(start.targets->slots, start.targets->slots + start.targets->count);
+    }
+    started.push_back(s);
+    if (start.actor != nullptr) start.actor->flags |= kEffectTopLevel | 0x30;
+  }
+  void InterruptEffects(std::int32_t owner, std::uint32_t mask) override {
+    interrupts.push_back({owner, mask});
+  }
+  // Every result display taken.
+  void FillDisplays() {
+    for (int i = kGeneralEffectActors; i < kEffectActors; ++i) actors[i].flags = 0x30;
+  }
+
+  std::vector<Started> started;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> interrupts;
+};
+
+// A number or letters the results put into the pool.
+struct ResultsPopup {
+  SpriteMotion motion;
+  std::int32_t slot;
+  std::int32_t chipBase;
+  std::int32_t value;
+  bool operator==(const ResultsPopup&) const = default;
+};
 
 class ResultsTest : public ::testing::Test {
  protected:
@@ -111,21 +169,29 @@ class ResultsTest : public ::testing::Test {
     cells_.assign(static_cast<std::size_t>(kGridColumns * kRows), GridCell{2, 0, 0});
     battle_->grid = BattleGrid{0, 0, kRows, cells_.data()};
     Battle::ComputeStepMasks(battle_->grid);
+    effects_ = std::make_unique<ResultsEffectsDouble>();
+    effects_->battle = battle_;
+    battle_->effects = effects_.get();
+    pool_ = ArenaNew<SpriteEffectPool>();
+    pool_->Init(32, nullptr, 1);
+    battle_->spritePool = pool_;
     host::SeedRandom(1);
   }
 
   void TearDown() override {
     CurrentBattle = nullptr;
+    BattleTesting = BattleTestHooks{};
     if (game_ != nullptr) game_->actors = nullptr;
     game_.reset();
     ArenaInit();
   }
 
   // A unit of the slot's side, 2 x 3 chips, at grid (column, row) with `hp` of 100 HP.
-  BattleUnit& Place(std::int32_t slot, std::int32_t column, std::int32_t row,
-                    std::int32_t hp = 100) {
-    BattleUnit* unit = CreateBattleUnit(slot, slot >= 8 ? kEnemyUnitKind : kPartyUnitKind);
-    if (slot >= 8) {
+  BattleUnit& Place(std::int32_t slot, std::int32_t column, std::int32_t row, std::int32_t hp = 100,
+                    std::int32_t kind = -1) {
+    if (kind < 0) kind = slot >= 8 ? kEnemyUnitKind : kPartyUnitKind;
+    BattleUnit* unit = CreateBattleUnit(slot, kind);
+    if (kind == kEnemyUnitKind) {
       static_cast<EnemyUnit*>(unit)->width = 2;
       static_cast<EnemyUnit*>(unit)->height = 3;
     }
@@ -162,8 +228,37 @@ class ResultsTest : public ::testing::Test {
     return unit.actor.actor.Y + unit.actor.actor.Z;
   }
 
+  // The popups spawned since the last call, in slot order, and the pool emptied.
+  std::vector<ResultsPopup> TakePopups() {
+    std::vector<ResultsPopup> popups;
+    for (std::int32_t i = 0; i < pool_->count; ++i) {
+      SpriteSlot& slot = pool_->slots[i];
+      if ((slot.state & SpriteSlot::kFree) != 0) continue;
+      popups.push_back({slot.motion, slot.params[0], slot.params[1], slot.params[2]});
+      pool_->Release(slot);
+    }
+    return popups;
+  }
+  // An action's effect actor of `owner` for `magic`.
+  static EffectActor ActionActor(std::int32_t owner, std::int32_t magic, std::int32_t mode = 0) {
+    EffectActor actor{};
+    actor.owner = owner;
+    actor.magic = magic;
+    actor.mode = mode;
+    return actor;
+  }
+  static std::int32_t Colour(const BattleUnit& unit) {
+    return unit.actor.tail[BattleActor::kColour];
+  }
+  static std::vector<std::int32_t> Flash(const BattleUnit& unit) {
+    return {unit.actor.tail[BattleActor::kColour], unit.actor.tail[BattleActor::kColourPriority],
+            unit.actor.tail[BattleActor::kColourFrames]};
+  }
+
   qrvtest::TempFolder folder_;
   std::unique_ptr<Game> game_;
+  std::unique_ptr<ResultsEffectsDouble> effects_;
+  SpriteEffectPool* pool_ = nullptr;
   std::vector<Actor*> table_;
   std::vector<GridCell> cells_;
   Battle* battle_ = nullptr;
@@ -458,6 +553,225 @@ TEST_F(ResultsTest, ColourRampsInterpolateEachFieldAndStopPastTheEnd) {
   BattleUnit& unit = Place(0, 10, 10);
   ASSERT_TRUE(FadeUnitColour(unit, 0x00100003, 0x0000001F << 5, 3, 2, 1, 4));
   EXPECT_EQ(unit.actor.tail[BattleActor::kColour], (6 << 16) | (20 << 5) | 1);
+}
+
+// ---- Showing results ---------------------------------------------------------------------
+
+TEST_F(ResultsTest, DealDamageLowersHpPopsTheSideDigitsFlashesAndBreaksAHold) {
+  struct Row {
+    const char* name;
+    std::int32_t slot;
+    std::int32_t amount;
+    std::int32_t hpAfter;
+    std::int32_t chipBase;
+  };
+  const Row rows[] = {
+      {"an enemy", 8, 30, 70, 144},
+      {"a member", 1, 30, 70, 160},
+      {"more than its HP", 8, 250, 0, 144},
+      {"nothing", 1, 0, 100, 160},
+  };
+  for (const Row& row : rows) {
+    BattleUnit& unit = Place(row.slot, 12, 10);
+    unit.flags |= kUnitHeld;
+    effects_->interrupts.clear();
+    DealDamage(*effects_, row.slot, row.amount);
+    EXPECT_EQ(unit.Hp(), row.hpAfter) << row.name;
+    EXPECT_EQ(TakePopups(),
+              (std::vector<ResultsPopup>{{DamageDigits, row.slot, row.chipBase, row.amount}}))
+        << row.name;
+    EXPECT_EQ(Flash(unit), (std::vector<std::int32_t>{0x107FE0, 16, 4})) << row.name;
+    EXPECT_EQ(unit.flags & kUnitHeld, 0u) << row.name;
+    EXPECT_EQ(effects_->interrupts,
+              (std::vector<std::pair<std::int32_t, std::uint32_t>>{{row.slot, 0x1000}}))
+        << row.name;
+  }
+  // A negative amount does nothing at all.
+  BattleUnit& unit = Place(8, 12, 10);
+  DealDamage(*effects_, 8, -1);
+  EXPECT_EQ(unit.Hp(), 100);
+  EXPECT_TRUE(TakePopups().empty());
+}
+
+TEST_F(ResultsTest, ShowResultHandsTheAmountToAResultDisplayOfTheTarget) {
+  struct Seen {
+    std::int32_t target, base, amount;
+  };
+  std::vector<Seen> seen;
+  BattleTesting.context = &seen;
+  BattleTesting.onResult = [](void* context, std::int32_t target, std::int32_t base,
+                              std::int32_t amount) {
+    static_cast<std::vector<Seen>*>(context)->push_back({target, base, amount});
+  };
+  Place(0, 10, 10);
+  BattleUnit& enemy = Place(8, 12, 10);
+  const EffectActor actor = ActionActor(0, kResultsFire, 2);
+  ShowResult(*effects_, actor, 8, 2, 61);
+  ASSERT_EQ(effects_->started.size(), 1u);
+  const ResultsEffectsDouble::Started& s = effects_->started[0];
+  EXPECT_EQ(effects_->IndexOf(*s.actor), kGeneralEffectActors);
+  EXPECT_EQ(s.owner, 0);
+  EXPECT_EQ(s.targets, std::vector<std::int32_t>{8});
+  EXPECT_EQ(s.magic, 100);
+  EXPECT_EQ(s.mode, 2);
+  EXPECT_EQ(s.flags, kEffectTopLevel);
+  EXPECT_TRUE(s.tableHandler);
+  EXPECT_EQ(s.paramA, 30);
+  EXPECT_EQ(s.paramB, 0);
+  // The display applies it, not ShowResult.
+  EXPECT_EQ(enemy.Hp(), 100);
+  EXPECT_TRUE(TakePopups().empty());
+  // The next one takes the next display.
+  ShowResult(*effects_, actor, 8, 1, 5);
+  ASSERT_EQ(effects_->started.size(), 2u);
+  EXPECT_EQ(effects_->IndexOf(*effects_->started[1].actor), kGeneralEffectActors + 1);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, 8);
+  EXPECT_EQ(seen[0].base, 61);
+  EXPECT_EQ(seen[0].amount, 30);
+  // A spirit's display is its own.
+  Place(4, 12, 12, 100, kSpiritUnitKind);
+  ShowResult(*effects_, actor, 4, 1, 5);
+  ASSERT_EQ(effects_->started.size(), 3u);
+  EXPECT_EQ(effects_->started[2].magic, 105);
+}
+
+TEST_F(ResultsTest, ShowResultComputesAMissingAmountThroughTheDamageRules) {
+  BattleUnit& user = Place(0, 10, 10);
+  user.stats.SetWord(CharacterStats::kMagicAttackWord, 40);
+  BattleUnit& enemy = Place(8, 12, 10);
+  enemy.stats.SetWord(CharacterStats::kAffinityWord, 0);
+  // The action's amount from the user's stats, with the same spread, tripled for the weakness.
+  const CharacterStats& ownStats = user.stats;
+  MagicCopy fire;
+  DataTables::Current()->GetMagic(fire, kResultsFire);
+  std::int32_t base = 0;
+  {
+    host::ScopedRandomScript draws({4});
+    base = CalcEffectAmount(ownStats, enemy.stats, fire, 0);
+  }
+  host::ScopedRandomScript draws({4}, ResultsNoMoreDraws("computed result"));
+  ShowResult(*effects_, ActionActor(0, kResultsFire), 8, 1, -1);
+  ASSERT_EQ(effects_->started.size(), 1u);
+  EXPECT_EQ(effects_->started[0].paramA, base * 3);
+}
+
+TEST_F(ResultsTest, FallenAndAbsentTargetsGetNoResult) {
+  Place(0, 10, 10);
+  for (const std::uint32_t out : {kUnitFallen, kUnitAbsent}) {
+    BattleUnit& unit = Place(8, 12, 10);
+    unit.flags |= out;
+    ShowResult(*effects_, ActionActor(0, kResultsStrike), 8, 1, 10);
+    EXPECT_FALSE(HealHp(*effects_, ActionActor(0, kResultsStrike), 8, 10));
+    RestoreMp(*effects_, ActionActor(0, kResultsStrike), 8);
+    EXPECT_EQ(unit.Hp(), 100);
+  }
+  EXPECT_TRUE(effects_->started.empty());
+  EXPECT_TRUE(TakePopups().empty());
+}
+
+TEST_F(ResultsTest, WithEveryDisplayBusyTheDamageStillCountsAndTheBattleCanBeWon) {
+  Place(0, 10, 10);
+  BattleUnit& first = Place(8, 12, 10, 40);
+  BattleUnit& last = Place(9, 12, 13, 40);
+  effects_->FillDisplays();
+  ShowResult(*effects_, ActionActor(0, kResultsStrike), 8, 1, 25);
+  EXPECT_TRUE(effects_->started.empty());
+  EXPECT_EQ(first.Hp(), 15);
+  EXPECT_EQ(first.flags & kUnitFallen, 0u);
+  EXPECT_EQ(TakePopups(), (std::vector<ResultsPopup>{{DamageDigits, 8, 144, 25}}));
+  ShowResult(*effects_, ActionActor(0, kResultsStrike), 8, 1, 25);
+  ShowResult(*effects_, ActionActor(0, kResultsStrike), 9, 1, 99);
+  EXPECT_EQ(first.Hp(), 0);
+  EXPECT_EQ(last.Hp(), 0);
+  EXPECT_NE(first.flags & kUnitFallen, 0u);
+  EXPECT_NE(last.flags & kUnitFallen, 0u);
+  EXPECT_EQ(battle_->CountStanding(kEnemySide), 0);
+}
+
+TEST_F(ResultsTest, RecoveryAndMissPopupsShowWhatChanged) {
+  struct Row {
+    const char* name;
+    std::int32_t hp, mp;
+    std::function<void(BattleEffects&)> call;
+    ResultsPopup popup;
+    std::int32_t hpAfter, mpAfter;
+    std::vector<std::int32_t> flash;
+  };
+  // An item's use: the power itself.
+  const EffectActor potion = ActionActor(0, kResultsCure, 1);
+  const Row rows[] = {
+      {"heal",
+       50,
+       50,
+       [&](BattleEffects& e) { EXPECT_TRUE(HealHp(e, potion, 1, 30)); },
+       {HealDigits, 1, 176, 30},
+       80,
+       50,
+       {0x1023FF, 32, 16}},
+      {"heal past the maximum",
+       90,
+       50,
+       [&](BattleEffects& e) { EXPECT_TRUE(HealHp(e, potion, 1, 30)); },
+       {HealDigits, 1, 176, 10},
+       100,
+       50,
+       {0x1023FF, 32, 16}},
+      {"heal by the action",
+       10,
+       50,
+       [&](BattleEffects& e) { EXPECT_TRUE(HealHp(e, potion, 1, -1)); },
+       {HealDigits, 1, 176, 30},
+       40,
+       50,
+       {0x1023FF, 32, 16}},
+      {"restore MP",
+       50,
+       50,
+       [&](BattleEffects& e) { RestoreMp(e, potion, 1); },
+       {DamageDigits, 1, 192, 30},
+       50,
+       80,
+       {0x1023F0, 28, 16}},
+      {"restore MP past the maximum",
+       50,
+       90,
+       [&](BattleEffects& e) { RestoreMp(e, potion, 1); },
+       {DamageDigits, 1, 192, 10},
+       50,
+       100,
+       {0x1023F0, 28, 16}},
+      {"drain MP",
+       50,
+       50,
+       [&](BattleEffects& e) { DrainMp(e, potion, 1, 20); },
+       {DrainDigits, 1, 240, 20},
+       50,
+       30,
+       {-7, -1, -7}},
+      {"miss",
+       50,
+       50,
+       [&](BattleEffects& e) { ShowMiss(e, 1); },
+       {MissLetters, 1, 208, 0},
+       50,
+       50,
+       {-7, -1, -7}},
+  };
+  for (const Row& row : rows) {
+    Place(0, 10, 10);
+    BattleUnit& unit = Place(1, 12, 10, row.hp);
+    unit.stats.SetWord(CharacterStats::kMaxMpWord, 100);
+    unit.stats.SetWord(CharacterStats::kMpWord, static_cast<std::uint16_t>(row.mp));
+    unit.actor.tail[BattleActor::kColour] = -7;
+    unit.actor.tail[BattleActor::kColourFrames] = -7;
+    host::ScopedRandomScript draws({}, ResultsNoMoreDraws(row.name));
+    row.call(*effects_);
+    EXPECT_EQ(unit.Hp(), row.hpAfter) << row.name;
+    EXPECT_EQ(unit.Mp(), row.mpAfter) << row.name;
+    EXPECT_EQ(TakePopups(), std::vector<ResultsPopup>{row.popup}) << row.name;
+    EXPECT_EQ(Flash(unit), row.flash) << row.name;
+  }
 }
 
 }  // namespace
