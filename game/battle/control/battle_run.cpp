@@ -119,7 +119,8 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   for (SpriteEffectPool*& pool : pools) pool = nullptr;
   for (FxPrim*& overlay : overlays) overlay = nullptr;
   ResetSe();
-  effects = BattleTesting.effects != nullptr ? BattleTesting.effects : ArenaNew<BattleEffects>();
+  effects =
+      BattleTesting.effects != nullptr ? BattleTesting.effects : ArenaNew<BattleEffects>(this);
 
   // Units, actors, view and grid.
   ReadEnemyKinds(record);

@@ -134,6 +134,8 @@ struct EffectStart {
   std::int32_t cell[3] = {};
   // Null: the whole target list from `targets`; else 18 target words copied as they stand.
   const std::int32_t* targetWords = nullptr;
+  // False: the actor stays out of the spotlight (a chant indicator).
+  bool spotlit = true;
 };
 
 // The action-effect engine: a pool of effect actors whose handlers animate the battle's
@@ -266,6 +268,8 @@ class BattleEffects {
 
   // ---- Trails (effect_trails.cpp).
 
+  // Every trail free.
+  void InitTrails();
   bool AllocTrail(EffectActor& actor);
   void FreeTrail(EffectActor& actor);
   // A trail and n image children; false on any failure (what was made stays with the actor).
@@ -328,20 +332,25 @@ class BattleEffects {
   struct OwnSheetMark {
     void* mark = nullptr;
     bool live = false;
+    const EffectActor* owner = nullptr;
   };
   static constexpr int kOwnSheetMarks = kEffectActors;
   OwnSheetMark ownSheetMarks[kOwnSheetMarks] = {};
   std::int32_t ownSheetCount = 0;
+  // The sheet cache's two arena blocks; null until InitSheetSlots.
+  SpriteChip* sheetChips = nullptr;
+  ChipPattern* sheetPatterns = nullptr;
 
  private:
   void ClearPool();
   void ClearActor(EffectActor& actor);
-  void InitTrails();
   void BindToTable(EffectActor& actor);
   void ReleaseOwnSheet(EffectActor& actor);
+  void DropStaleOwnSheets();
   // The step of a clock: a deferred root's game time since the last deferred tick, at most
   // a frame's step; otherwise to the next multiple of the step.
   std::uint32_t ClockStep(EffectActor& actor);
+  bool BusyTree(const EffectActor& actor, int depth) const;
   void TickTopLevel(bool deferred);
 };
 

@@ -85,7 +85,14 @@ void Battle::StartAction(std::int32_t slot) {
   start.owner = slot;
   start.targets = &self;
   start.magic = variant;
+  start.flags = kEffectTopLevel | kEffectDeferred;
   start.paramA = chant;
+  start.hasCell = true;
+  start.cell[0] = unit.command.targetX;
+  start.cell[1] = unit.command.targetY;
+  start.cell[2] = unit.command.targetZ;
+  // The chant indicator stays out of the spotlight.
+  start.spotlit = false;
   effects->StartActor(start);
   unit.atWait = chant;
   unit.flags |= kUnitChanting;
@@ -153,6 +160,7 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
       start.actor = caption;
       start.owner = slot;
       start.magic = kCaptionMagic;
+      start.flags = kEffectTopLevel;
       start.text = name;
       effects->StartActor(start);
     }
@@ -173,6 +181,12 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
   start.targets = &targets;
   start.magic = actionId;
   start.mode = kind == kCommandItem ? 1 : 0;
+  start.flags = kEffectTopLevel;
+  start.paramA = actionId;
+  start.hasCell = true;
+  start.cell[0] = unit.command.targetX;
+  start.cell[1] = unit.command.targetY;
+  start.cell[2] = unit.command.targetZ;
   effects->StartActor(start);
   if ((action.TargetFlags() & kTargetDeferred) != 0) effects->SetDeferred(main);
 

@@ -73,9 +73,9 @@ TEST_F(ExecutionTest, WithAnActorEachCostIsPaidOnce) {
   EXPECT_EQ(Unit(4).lastUse, kAreaFire);
   EXPECT_EQ(Unit(4).payments, 1);
 
-  EXPECT_EQ(Calls("start"),
-            (std::vector<std::string>{"start 4 4 mode 1 targets 4", "start 4 1 mode 0 targets 8",
-                                      "start 4 1 mode 0 targets 8"}));
+  EXPECT_EQ(Calls("start"), (std::vector<std::string>{"start 4 4 mode 1 targets 4 a 4",
+                                                      "start 4 1 mode 0 targets 8 a 1",
+                                                      "start 4 1 mode 0 targets 8 a 1"}));
 }
 
 TEST_F(ExecutionTest, AnItemThatCannotBeTakenGivesItsActorBack) {
@@ -119,7 +119,7 @@ TEST_F(ExecutionTest, AnAnnouncedActionShowsItsNameBetweenTwoPauses) {
   const std::uint32_t time = State().Time;
   battle_->ExecuteAction(4, kAnnounced, kCommandDefault, true, true);
   EXPECT_EQ(Calls("start"), (std::vector<std::string>{"start 4 104 mode 0 targets text big hit",
-                                                      "start 4 9 mode 0 targets 8"}));
+                                                      "start 4 9 mode 0 targets 8 a 9"}));
   EXPECT_EQ(State().Time - time, 70u * 256u);
   EXPECT_EQ(effects_.ticks, 25);
   EXPECT_EQ(effects_.deferredTicks, 70);
@@ -175,7 +175,7 @@ TEST_F(ExecutionTest, AChantTakesAnIndicatorAndTheActionRunsWhenItsWaitHasRunOut
   battle_->ExecuteReady();
   EXPECT_EQ(Calls("find"), std::vector<std::string>{"find 8 95"});
   EXPECT_EQ(Calls("end"), std::vector<std::string>{"end 0"});
-  EXPECT_EQ(Calls("start").back(), "start 8 11 mode 0 targets 4");
+  EXPECT_EQ(Calls("start").back(), "start 8 11 mode 0 targets 4 a 11");
 }
 
 TEST_F(ExecutionTest, WithoutAFreeActorTheChantDoesNotStart) {
@@ -196,7 +196,7 @@ TEST_F(ExecutionTest, StartActionsRunTheEquippedItemsActionsUnpaid) {
   Unit(4).stats.SetStatus(status);
   Unit(8).flags |= kUnitAbsent;
   battle_->RunStartActions();
-  EXPECT_EQ(Calls("start"), std::vector<std::string>{"start 4 2 mode 0 targets 4"});
+  EXPECT_EQ(Calls("start"), std::vector<std::string>{"start 4 2 mode 0 targets 4 a 2"});
   EXPECT_EQ(Unit(4).mp, 100);
   EXPECT_EQ(Unit(4).command.targetSlot, 4);
   EXPECT_EQ(battle_->dimDuringAction, 1);

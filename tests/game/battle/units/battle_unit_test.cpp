@@ -485,14 +485,16 @@ TEST_F(BattleUnitTest, WithoutTwoEffectActorsAnEnemyKeepsItsOwnShadow) {
     EXPECT_EQ(enemy->actor.actor.Status & 0x1, 0x1);
     enemy->SyncParts();
   }
-  // The engine the battle has today gives none.
+  // The battle's engine has actors to spare: the wide enemy casts the two shadows.
   BattleEffects engine;
   battle_->effects = &engine;
   auto* enemy = static_cast<EnemyUnit*>(MakeUnit(13, 1));
   enemy->actor.actor.actorChips = SheetWithRows({4, 4});
   enemy->BeginEntry(0);
-  EXPECT_EQ(enemy->shadowActors[0], nullptr);
-  EXPECT_EQ(enemy->actor.actor.Status & 0x1, 0x1);
+  EXPECT_NE(enemy->shadowActors[0], nullptr);
+  EXPECT_NE(enemy->shadowActors[1], nullptr);
+  EXPECT_EQ(engine.CountFree(), kGeneralEffectActors - 2);
+  EXPECT_EQ(enemy->actor.actor.Status & 0x1, 0);
   battle_->effects = nullptr;
 }
 

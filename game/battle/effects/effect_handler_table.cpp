@@ -1,0 +1,134 @@
+#include "game/battle/effects/effect_handler_table.h"
+
+#include <array>
+#include <bitset>
+#include <cstdio>
+
+#include "game/core/data/data_records.h"
+#include "game/core/data/data_tables.h"
+
+namespace {
+
+using Row = EffectHandler;
+
+// The rows built so far; every other row is a handler still to come.
+std::array<Row, kEffectHandlerRows> MakeEffectRows() {
+  std::array<Row, kEffectHandlerRows> rows{};
+  for (Row& row : rows) row = &BattleEffects::NotBuilt;
+  rows[3] = &BattleEffects::AttackHandler;
+  rows[33] = &BattleEffects::StayHandler;
+  rows[34] = &BattleEffects::StayHandler;
+  rows[36] = &BattleEffects::NoneHandler;
+  rows[37] = &BattleEffects::NoneHandler;
+  // Two rows that never had a handler: they end at once rather than never.
+  rows[46] = &BattleEffects::NoneHandler;
+  rows[49] = &BattleEffects::IdleHandler;
+  rows[58] = &BattleEffects::FadeResultHandler;
+  rows[70] = &BattleEffects::FallResultHandler;
+  rows[71] = &BattleEffects::DismissResultHandler;
+  rows[77] = &BattleEffects::StayHandler;
+  rows[79] = &BattleEffects::NoneHandler;
+  return rows;
+}
+
+// Built once on first use and never changed.
+const std::array<Row, kEffectHandlerRows>& EffectRows() {
+  static const std::array<Row, kEffectHandlerRows> rows = MakeEffectRows();
+  return rows;
+}
+
+// Masks in walking order; the handlers of these statuses come with the status effects.
+const std::array<InterruptRow, kInterruptRows> kInterruptTable = {{
+    {0x1000, nullptr},
+    {0x20000, nullptr},
+    {0x10000, nullptr},
+    {0x8000, nullptr},
+    {0x10000000, nullptr},
+    {0x1000000, nullptr},
+    {0x4000, nullptr},
+}};
+
+std::array<Row, kEffectHandlerRows> effectOverrides{};
+std::array<InterruptRow, kInterruptRows> interruptRows = kInterruptTable;
+
+// The rows already reported as missing in this run.
+std::bitset<kEffectHandlerRows> reportedRows;
+
+std::int32_t EffectIndexOf(std::int32_t magic) {
+  const DataTables* tables = DataTables::Current();
+  if (tables == nullptr) return -1;
+  MagicCopy record;
+  tables->GetMagic(record, magic);
+  return record.words[kMagicEffectIndexWord];
+}
+
+}  // namespace
+
+EffectHandler GetEffectHandlerAt(std::int32_t index) {
+  // The index comes from data: anything outside the table ends at once.
+  if (index < 0 || index >= kEffectHandlerRows) return &BattleEffects::NoneHandler;
+  const Row row = effectOverrides[static_cast<std::size_t>(index)];
+  if (row != nullptr) return row;
+  return EffectRows()[static_cast<std::size_t>(index)];
+}
+
+EffectHandler GetEffectHandler(std::int32_t magic) {
+  return GetEffectHandlerAt(EffectIndexOf(magic));
+}
+
+std::span<const InterruptRow> InterruptRows() { return interruptRows; }
+
+bool NeverEnds(EffectHandler handler) {
+  return handler == &BattleEffects::StayHandler || handler == &BattleEffects::IdleHandler;
+}
+
+void OverrideEffectRow(std::int32_t index, EffectHandler handler) {
+  if (index < 0 || index >= kEffectHandlerRows) return;
+  effectOverrides[static_cast<std::size_t>(index)] = handler;
+}
+
+void OverrideInterruptRow(std::int32_t row, EffectHandler handler) {
+  if (row < 0 || row >= kInterruptRows) return;
+  const auto at = static_cast<std::size_t>(row);
+  interruptRows[at].handler = kInterruptTable[at].handler;
+  if (handler != nullptr) interruptRows[at].handler = handler;
+}
+
+std::int32_t BattleEffects::NoneHandler(EffectActor&, std::int32_t, std::int32_t) { return 0; }
+
+std::int32_t BattleEffects::StayHandler(EffectActor&, std::int32_t, std::int32_t) { return 1; }
+
+std::int32_t BattleEffects::IdleHandler(EffectActor&, std::int32_t, std::int32_t) {
+  SetPhase(-1);
+  return 1;
+}
+
+std::int32_t BattleEffects::NotBuilt(EffectActor& actor, std::int32_t, std::int32_t) {
+  const std::int32_t index = EffectIndexOf(actor.magic);
+  if (index >= 0 && index < kEffectHandlerRows &&
+      !reportedRows.test(static_cast<std::size_t>(index))) {
+    reportedRows.set(static_cast<std::size_t>(index));
+    std::fprintf(stderr, "battle effect %d: not built yet\n", static_cast<int>(index));
+  }
+  return 0;
+}
+
+// ---- Handlers whose bodies come with the attack and result displays. Until then each behaves
+// as a row not built yet; the files that build them replace these definitions.
+
+std::int32_t BattleEffects::AttackHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  return NotBuilt(actor, a, b);
+}
+
+std::int32_t BattleEffects::FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  return NotBuilt(actor, a, b);
+}
+
+std::int32_t BattleEffects::DismissResultHandler(EffectActor& actor, std::int32_t a,
+                                                 std::int32_t b) {
+  return NotBuilt(actor, a, b);
+}
+
+std::int32_t BattleEffects::FadeResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  return NotBuilt(actor, a, b);
+}
