@@ -111,6 +111,20 @@ class Battle {
   // mixer's voice, -1 when dropped.
   std::int32_t PlaySe(std::int32_t id, std::int32_t channel);
 
+  // ---- Sprite-effect pools (control/battle_pools.cpp).
+
+  // The battle's own pool: 128 slots over the HUD sheet, registered.
+  void CreateSpritePool();
+  // The pool the results and attacks spawn their numbers, letters and debris in; null before
+  // the battle made it.
+  SpriteEffectPool* EffectPool() const { return spritePool; }
+  void ClearPools();
+  // Takes the first empty entry; ignored when all four are taken.
+  void RegisterPool(SpriteEffectPool* pool);
+  // Each registered pool's update, once a frame.
+  void TickPools();
+  void DrawPools();
+
   // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
   // setup/spirit_recall.cpp).
 

@@ -65,7 +65,7 @@ void Battle::FrameUpdate(bool advanceClock) {
   game.AdvanceFrameA();
   if (game.frameCounterBFreeze == 0) game.AdvanceFrameB();
   if (advanceClock) game.AdvanceClock();
-  // The sprite-effect pools registered in `pools` come with the effect engine.
+  TickPools();
   game.UpdateActors();
   for (BattleUnit* unit : units) {
     if (unit == nullptr || (unit->flags & kUnitAbsent) != 0) continue;

@@ -115,8 +115,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     markerSheet->PremultiplyAlpha(0, markerSheet->chipCount);
     markerSheet->ConvertPixels(0, markerSheet->chipCount);
   }
-  spritePool = nullptr;
-  for (SpriteEffectPool*& pool : pools) pool = nullptr;
+  CreateSpritePool();
   for (FxPrim*& overlay : overlays) overlay = nullptr;
   ResetSe();
   effects =
