@@ -86,8 +86,7 @@ std::function<void()> ResultsNoMoreDraws(const char* what) {
   return [what] { ADD_FAILURE() << what << ": one draw too many"; };
 }
 
-// The engine's own pool of result displays, with what it is asked to start and interrupt
-// written down instead of run.
+// The engine with what it is asked to start written down and its interrupts only written down.
 class ResultsEffectsDouble : public BattleEffects {
  public:
   struct Started {
@@ -115,7 +114,7 @@ class ResultsEffectsDouble : public BattleEffects {
       s.targets.assign(start.targets->slots, start.targets->slots + start.targets->count);
     }
     started.push_back(s);
-    if (start.actor != nullptr) start.actor->flags |= kEffectTopLevel | 0x30;
+    BattleEffects::StartActor(start);
   }
   void InterruptEffects(std::int32_t owner, std::uint32_t mask) override {
     interrupts.push_back({owner, mask});
@@ -618,6 +617,12 @@ TEST_F(ResultsTest, ShowResultHandsTheAmountToAResultDisplayOfTheTarget) {
   EXPECT_TRUE(s.tableHandler);
   EXPECT_EQ(s.paramA, 30);
   EXPECT_EQ(s.paramB, 0);
+  const EffectActor& display = *s.actor;
+  EXPECT_EQ(display.paramA, 30);
+  EXPECT_EQ(display.magic, 100);
+  EXPECT_EQ(display.targets[0], 1);
+  EXPECT_EQ(display.targets[1], 8);
+  EXPECT_TRUE(effects_->AnyResultShowing());
   // The display applies it, not ShowResult.
   EXPECT_EQ(enemy.Hp(), 100);
   EXPECT_TRUE(TakePopups().empty());
