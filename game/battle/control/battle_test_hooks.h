@@ -15,6 +15,11 @@ struct BattleTestHooks {
   void* context = nullptr;
   // Used in place of the effect engine when set.
   BattleEffects* effects = nullptr;
+  // Called for every action result with `context`: the target slot, the amount before the
+  // damage rules and the divisor (the action's own amount when the caller gave none), and the
+  // amount dealt.
+  void (*onResult)(void* context, std::int32_t target, std::int32_t base,
+                   std::int32_t amount) = nullptr;
 };
 
 extern BattleTestHooks BattleTesting;
