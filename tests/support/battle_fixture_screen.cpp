@@ -1,6 +1,8 @@
 #include "tests/support/battle_fixture_screen.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
@@ -8,6 +10,7 @@
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/run_pass.h"
+#include "host/replay.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 
 namespace qrvtest {
@@ -79,6 +82,22 @@ std::uint16_t BattleBackPixel(int x, int y) {
     return 0;
   }
   return back.pixels[static_cast<std::size_t>(y) * back.pitch + static_cast<std::size_t>(x)];
+}
+
+std::uint32_t BattleBackFrameSum() {
+  const ScreenRecord* screen = ScreenHandles.screen;
+  if (screen == nullptr || screen->back == nullptr) return 0;
+  const ScreenSurface& back = *screen->back;
+  if (back.pitch == back.width) {
+    return host::Crc32(back.pixels, std::size_t{back.width} * back.height * 2);
+  }
+  // Rows copied out so that the sum never covers the pitch's padding.
+  std::vector<std::uint16_t> rows(std::size_t{back.width} * back.height);
+  for (std::uint32_t y = 0; y < back.height; ++y) {
+    std::copy_n(back.pixels + std::size_t{y} * back.pitch, back.width,
+                rows.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * back.width));
+  }
+  return host::Crc32(rows.data(), rows.size() * 2);
 }
 
 }  // namespace qrvtest

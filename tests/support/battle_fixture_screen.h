@@ -15,5 +15,8 @@ bool OpenBattleScreen(bool rgb565, void (*onPresent)());
 void CloseBattleScreen();
 // A pixel of the back buffer; 0 outside it.
 std::uint16_t BattleBackPixel(int x, int y);
+// The CRC-32 of the back buffer's visible pixels, row by row (the frame about to be presented
+// when called from a present); 0 without a screen.
+std::uint32_t BattleBackFrameSum();
 
 }  // namespace qrvtest

@@ -12,7 +12,8 @@
 ;   8    fade: Blend goes from a1 to a3 in a2 frames, then ends (a2 below 1: ends at once)
 ;   256  collapse: patterns 13, 14, 15, four frames each, then ends on 15 (the fallen pose)
 ;   267  entrance object: patterns 16, 17, 18, 19, five frames each (20 frames), then ends
-;   268  entry pose: pattern bit 0 set for 10 frames (facing kept), then cleared; ends
+;   268  entry pose: shows the unit (Status 0x80 cleared: an entering enemy is placed hidden),
+;        then pattern bit 0 set for 10 frames (facing kept), then cleared; ends
 ;   269  dismiss: Blend 32 down to 1 over 20 frames, then Blend 0; ends
 ;   any other number ends at once.
 ;
@@ -80,7 +81,8 @@ ent_f:    If [(GetLocal 0) 0 >], leave
           Yield
           Jump ent_f
 
-pose:     SetActorField self, 4, [6 & 1 |=]
+pose:     SetActorField self, 12, [65407 &=]
+          SetActorField self, 4, [6 & 1 |=]
           Push 10
           Call wait
           SetActorField self, 4, [6 &=]
