@@ -1,14 +1,18 @@
-// battle_setup: a battle set up and run from fuzzed records. A game object in field mode stands
-// on the battle fixture's field (a 48 x 32 open field at walking level 2 inside a wall, the leader
-// in it) over archives held in memory: the sample entries and every entry a battle reads, written
-// once. The input (see tools/battle_writers/battle_fuzz_input.h) gives battle 0 of the battle
-// table, the four enemy kind records, the spirit record and the magic table; the target serves
-// the records from the battle archive and attaches the two tables, then runs the battle entry
-// headless on a fake clock with a turn-frame limit, so that every battle leaves through its
+// battle_setup: a battle set up and fought from fuzzed records. A game object in field mode
+// stands on the battle fixture's field (a 48 x 32 open field at walking level 2 inside a wall, the
+// leader in it) over archives held in memory: the sample entries and every entry a battle reads,
+// written once, the two members fighting on their own (the tactics AI attacking with their first
+// action). The input (see tools/battle_writers/battle_fuzz_input.h) gives battle 0 of the battle
+// table, the four enemy kind records, the spirit record and the magic table, whose records name
+// the effect handlers, sheet slots and sheet files the actions run with; the target serves the
+// records from the battle archive and attaches the two tables, then runs the battle entry
+// headless on a fake clock for at most 600 turn frames, so that every battle leaves through its
 // restoring path. A battle that returns has cleared CurrentBattle, put the field's actor table,
 // draw list and count back and given back every temporary block; the arena's bottom is the
 // caller's to release. A data error (a record naming a file that is not there) ends the input,
-// as it ends the game; the field's tables are put back for the next one.
+// as it ends the game; a read the archive would retry (a file id past an archive's end, which the
+// game waits for as if a disc were slow) rejects the input, since the game would wait for ever;
+// the field's tables are put back for the next one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +68,9 @@ constexpr FileId kMapChips = MakeFileId(3, 0x41);
 constexpr FileId kComposites = MakeFileId(3, 0x42);
 constexpr std::uint32_t kBattleArchive = 2;
 constexpr FileId kSpiritFile = 8688;
-// Turn frames a battle may run before it retreats: enough for units to decide, chant and move.
-constexpr std::int32_t kTurnFrames = 90;
+// Turn frames a battle may run before it retreats: enough for units to close in, strike, fall
+// and for the battle to be decided.
+constexpr std::int32_t kTurnFrames = 600;
 // The field music; the battle's is the same, so no music fades.
 constexpr std::int32_t kFieldMusic = 5;
 // Leave the screen to the script, without a pause: no transitions to run for each input.
@@ -96,7 +101,29 @@ std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::in
 }
 
 decltype(ScreenTable.Flip) screenFlip = nullptr;
-constexpr int kPresentsPerInput = 4000;
+constexpr int kPresentsPerInput = 8000;
+
+// Thrown by the archive's wait hook: the read would be retried until the data arrives.
+struct RetriedRead {};
+
+// The characters' bytes the battle reads for the AI: the AI type (word 40 of the stats at the
+// same offset), the skill of command row 0 and the AI weight of action list entry 0.
+constexpr std::size_t kCharacterBytes = 868;
+constexpr std::size_t kAiTypeByte = 2 * 40;
+constexpr std::size_t kSkillsByte = 860;
+constexpr std::size_t kFirstActionWeightByte = 120 + 2;
+
+// Every character fights on its own: the tactics AI (type 1) with the attacking tactic (2) in
+// command row 0, drawing its first action with weight 100.
+void FightOnTheirOwn(std::string& characters) {
+  for (std::size_t at = 0; at + kCharacterBytes <= characters.size(); at += kCharacterBytes) {
+    characters[at + kAiTypeByte] = 1;
+    characters[at + kAiTypeByte + 1] = 0;
+    characters[at + kSkillsByte] = 2;
+    characters[at + kFirstActionWeightByte] = 100;
+    characters[at + kFirstActionWeightByte + 1] = 0;
+  }
+}
 int presentsLeft = kPresentsPerInput;
 
 // The screen's present without handing the frame to a window nobody sees.
@@ -138,6 +165,7 @@ std::vector<std::uint8_t> LiteralChain(const std::vector<std::uint8_t>& bytes) {
 struct Sandbox {
   Sandbox() {
     qrvtools::BattleArchiveSet set;
+    FightOnTheirOwn(set.tables.characters);
     for (int k = 0; k < 4; ++k) {
       qrvtools::EnemyKindSpec kind = qrvtools::FixtureEnemy();
       kind.chipFile = static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[k] + 1);
@@ -179,7 +207,7 @@ struct Sandbox {
     BuildRawArchive(archives[kBattleArchive], battleArchive);
     Require(battleArchive == bytes[kBattleArchive]);
     SetArchiveFileSource(&files);
-    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw GameTimeOver{}; }});
+    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw RetriedRead{}; }});
 
     screen::BindInProcess<screen::Rgb565>(ScreenTable);
     screenFlip = ScreenTable.Flip;
@@ -330,6 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   void* const mark = ArenaAlloc(0);
   void* const top = ArenaTop();
   bool returned = false;
+  bool retried = false;
   try {
     BattleSystem.run(0, kFieldMusic, kFieldMusic, kFieldMusic, kQuietFlags, params);
     returned = true;
@@ -337,6 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The game's own error path: the message, then the end of the game.
   } catch (const GameTimeOver&) {
     // Thrown from a sleep under the shared lock or from a yield outside it.
+  } catch (const RetriedRead&) {
+    retried = true;
   }
   if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
   if (returned) {
@@ -350,5 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ArenaRelease(mark);
   Require(ArenaAlloc(0) == mark);
-  return 0;
+  // A record naming a file past an archive would hang the game on its retries: not an input
+  // worth keeping.
+  return retried ? -1 : 0;
 }

@@ -1,5 +1,7 @@
-// Seeds of the battle_setup fuzz target: the fixture's battle, an empty one, a wide enemy, and
-// records whose kinds and indexes lie outside their ranges.
+// Seeds of the battle_setup fuzz target: the fixture's battle, an empty one, a wide enemy,
+// records whose kinds and indexes lie outside their ranges, and magic tables whose attack names
+// a shared sheet over a wide area, a handler index past the table, sheet slot counts of 0 and 9
+// and a sheet file past the battle archive.
 #include <string>
 #include <vector>
 
@@ -15,6 +17,39 @@ namespace {
 using qrvtools::BattleFuzzParts;
 using qrvtools::BattleSpec;
 using qrvtools::EnemyKindSpec;
+
+// The magic the units fight with: record 0 the attack every action list starts with (as
+// `attack` says), 100 and 105 the result displays.
+std::vector<std::uint8_t> FightingMagic(const qrvtools::BattleMagic& attack) {
+  std::vector<qrvtools::MagicSpec> magic(106, qrvtools::MakeMagic(qrvtools::BattleMagic{}));
+  magic[0] = qrvtools::MakeMagic(attack);
+  qrvtools::BattleMagic result;
+  result.handler = 70;
+  magic[100] = qrvtools::MakeMagic(result);
+  magic[105] = qrvtools::MakeMagic(result);
+  return FromText(qrvtools::WriteMagicTable(magic));
+}
+
+// A normal attack on one opponent next to the attacker.
+qrvtools::BattleMagic NormalAttack() {
+  qrvtools::BattleMagic attack;
+  attack.targetFlags = 0x11;
+  attack.handler = 3;
+  attack.rangeKind = 1;
+  attack.reach = 1;
+  attack.waitAT = 40;
+  return attack;
+}
+
+// The attack drawn from a shared sheet (target flag 0x40) of `slots` slots.
+qrvtools::BattleMagic SheetAttack(std::uint16_t slots, std::uint16_t chipFile) {
+  qrvtools::BattleMagic attack = NormalAttack();
+  attack.targetFlags |= 0x40;
+  attack.sheetSlots = slots;
+  attack.sheetChip = chipFile;
+  attack.sheetPatterns = static_cast<std::uint16_t>(qrvtools::kBattleSheetPatternFile);
+  return attack;
+}
 
 std::vector<std::uint8_t> Record(const BattleSpec& battle) {
   const BattleSpec battles[] = {battle};
@@ -36,7 +71,7 @@ BattleFuzzParts Battle(const std::vector<EnemyKindSpec>& kinds) {
   }
   parts[qrvtools::kBattleFuzzRecordPart] = Record(battle);
   parts[qrvtools::kBattleFuzzSpiritPart] = qrvtools::WriteSpiritRecord(qrvtools::FixtureSpirit());
-  parts[qrvtools::kBattleFuzzMagicPart] = FromText(qrvtools::BattleArchiveSet().tables.magic);
+  parts[qrvtools::kBattleFuzzMagicPart] = FightingMagic(NormalAttack());
   return parts;
 }
 
@@ -98,6 +133,36 @@ void WriteBattleSetupSeeds(const std::filesystem::path& folder) {
   shortRecords[qrvtools::kBattleFuzzFirstKindPart].resize(100);
   shortRecords[qrvtools::kBattleFuzzSpiritPart].resize(10);
   write("short-records", shortRecords);
+
+  // An attack over an area of 2 around its centre, drawn from the HUD sheet shared over two
+  // slots, against two enemies.
+  qrvtools::BattleMagic wide =
+      SheetAttack(2, static_cast<std::uint16_t>(qrvtools::kBattleHudChipFile));
+  area.rangeKind = 4;
+  area.area = 2;
+  BattleFuzzParts wideAttack = Battle({EnemyOnSheet(0), EnemyOnSheet(1)});
+  wideAttack[qrvtools::kBattleFuzzMagicPart] = FightingMagic(area);
+  write("wide-attack-shared-sheet", wideAttack);
+
+  // A handler index past the table's 82 rows.
+  qrvtools::BattleMagic farHandler = NormalAttack();
+  farHandler.handler = 0xFFFF;
+  BattleFuzzParts handlerPast = Battle({EnemyOnSheet(0)});
+  handlerPast[qrvtools::kBattleFuzzMagicPart] = FightingMagic(farHandler);
+  write("handler-index-ffff", handlerPast);
+
+  // Shared sheets of 0 slots and of 9, more than the cache holds.
+  for (const std::uint16_t slots : {std::uint16_t{0}, std::uint16_t{9}}) {
+    BattleFuzzParts sheetSlots = Battle({EnemyOnSheet(0)});
+    sheetSlots[qrvtools::kBattleFuzzMagicPart] =
+        FightingMagic(SheetAttack(slots, static_cast<std::uint16_t>(qrvtools::kBattleHudChipFile)));
+    write(slots == 0 ? "sheet-slots-0" : "sheet-slots-9", sheetSlots);
+  }
+
+  // A sheet file past the battle archive's last entry: the archive would retry the read.
+  BattleFuzzParts missingSheet = Battle({EnemyOnSheet(0)});
+  missingSheet[qrvtools::kBattleFuzzMagicPart] = FightingMagic(SheetAttack(1, 0x2FFE));
+  write("sheet-file-past-the-archive", missingSheet);
 }
 
 }  // namespace
