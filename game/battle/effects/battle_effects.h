@@ -304,7 +304,27 @@ class BattleEffects {
   std::int32_t IdleHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   // A row whose handler does not exist yet: says so once per row and ends at once.
   std::int32_t NotBuilt(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // A unit's plain attack: the attacker's own actor swings, lunges or leaps by its attack kind
+  // (attack_handlers.cpp).
   std::int32_t AttackHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The blow of an attack on the actor's first target: true when it hit.
+  bool AttackHit(EffectActor& actor, std::int32_t knock, bool showSpark);
+  // The attack's variants, by phase; 0 when done.
+  std::int32_t AttackSwing(EffectActor& actor, std::int32_t windUp, std::int32_t strike, bool step);
+  std::int32_t AttackHeavySwing(EffectActor& actor);
+  std::int32_t AttackFlurry(EffectActor& actor);
+  std::int32_t AttackSlowSwing(EffectActor& actor);
+  std::int32_t AttackLunge(EffectActor& actor);
+  std::int32_t AttackTwinImages(EffectActor& actor, std::int32_t variant);
+  std::int32_t AttackCrossImages(EffectActor& actor);
+  std::int32_t AttackSpin(EffectActor& actor);
+  std::int32_t AttackPoses(EffectActor& actor);
+  std::int32_t AttackMotion(EffectActor& actor);
+  std::int32_t AttackTriple(EffectActor& actor);
+  std::int32_t AttackJump(EffectActor& actor);
+  // The target of a missed blow steps aside toward its attacker and back, and shows the miss.
+  std::int32_t SidestepChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Result displays (result_handlers.cpp): the damage, then the unit's defeat at 0 HP.
   std::int32_t FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t DismissResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t FadeResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);

@@ -113,23 +113,3 @@ std::int32_t BattleEffects::NotBuilt(EffectActor& actor, std::int32_t, std::int3
   }
   return 0;
 }
-
-// ---- Handlers whose bodies come with the attack and result displays. Until then each behaves
-// as a row not built yet; the files that build them replace these definitions.
-
-std::int32_t BattleEffects::AttackHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
-  return NotBuilt(actor, a, b);
-}
-
-std::int32_t BattleEffects::FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
-  return NotBuilt(actor, a, b);
-}
-
-std::int32_t BattleEffects::DismissResultHandler(EffectActor& actor, std::int32_t a,
-                                                 std::int32_t b) {
-  return NotBuilt(actor, a, b);
-}
-
-std::int32_t BattleEffects::FadeResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b) {
-  return NotBuilt(actor, a, b);
-}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/battle/effects/effect_moves.h"
 #include "game/core/state/actor.h"
 
 // An actor of the battle (a unit's or a marker's): the game's actor record followed by words
@@ -19,5 +20,8 @@ struct BattleActor {
   static constexpr int kColourPriority = 12;
 
   Actor actor;
+  // Where a move of the actor starts and ends: effects move units with the same steps as
+  // their own actors.
+  EffectMove move;
   std::int32_t tail[13];
 };
