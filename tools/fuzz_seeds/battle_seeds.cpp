@@ -136,7 +136,7 @@ void WriteBattleSetupSeeds(const std::filesystem::path& folder) {
 
   // An attack over an area of 2 around its centre, drawn from the HUD sheet shared over two
   // slots, against two enemies.
-  qrvtools::BattleMagic wide =
+  qrvtools::BattleMagic area =
       SheetAttack(2, static_cast<std::uint16_t>(qrvtools::kBattleHudChipFile));
   area.rangeKind = 4;
   area.area = 2;

@@ -57,6 +57,9 @@ class Battle {
   void FrameUpdate(bool advanceClock);
   // Window tick, draw, present and yield; `step` 2 draws every other call.
   void FramePresent(std::int32_t step);
+  // The next FramePresent draws: each battle starts on a drawn frame, whatever the last
+  // battle's half-rate frames left.
+  static void ResetFramePacing();
   // A whole battle frame outside the turn loop.
   void StepFrame(bool advanceClock);
   // A modal notice until a key, or for `ticks` frames when ticks > 0; null text: nothing.

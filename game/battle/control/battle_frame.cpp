@@ -75,6 +75,8 @@ void Battle::FrameUpdate(bool advanceClock) {
   if (game.scene != nullptr) game.scene->AnimateChips();
 }
 
+void Battle::ResetFramePacing() { drawNextFrame = true; }
+
 void Battle::FramePresent(std::int32_t step) {
   Game& game = *Game::Instance();
   game.windowManager->Tick();

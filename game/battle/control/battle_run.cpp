@@ -93,8 +93,10 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   // A battle number outside the table is a data error before anything has changed.
   const BattleRecord& record = *game.GetBattleRecord(battle);
 
-  // The seed, the steering, and the state to come back to.
+  // The seed, the frame pacing, the steering, and the state to come back to: a battle runs
+  // the same way whatever ran before it.
   EffectRandomSeed = kBattleEffectSeed;
+  ResetFramePacing();
   Input.steerWithoutButton = false;
   battleId = battle;
   special = battle == kSpecialBattle ? 1 : 0;

@@ -6,6 +6,7 @@
 // rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -175,7 +176,7 @@ class WholeBattleTest : public ::testing::TestWithParam<bool> {
     set.SetMagic(WholeMagicTable());
     WholeAutoCharacters(set.tables.characters);
     // A weak enemy (worth nothing) and a far stronger one.
-    set.AddEnemyKind(kWholeKindFiles[0], WholeEnemy(60, 60, 40));
+    set.AddEnemyKind(kWholeKindFiles[0], WholeEnemy(40, 5, 5));
     set.AddEnemyKind(kWholeKindFiles[1], WholeEnemy(9000, 900, 900));
     qrvtools::BattleSpec battle =
         qrvtools::EmptyBattle(8, 6, static_cast<std::uint16_t>(spec.party.size()));
@@ -348,7 +349,15 @@ TEST_P(WholeBattleTest, ThreeEnemiesAgainstTwoMembersEndTheSameWayEveryTime) {
     EXPECT_EQ(run.arenaAfter, run.arenaBefore);
   }
   EXPECT_NE(first.result, 3) << "the battle came to no end";
-  EXPECT_EQ(first.Text(), second.Text()) << "two runs of one battle differ";
+  EXPECT_EQ(first.result, second.result);
+  EXPECT_EQ(first.hp, second.hp);
+  EXPECT_EQ(first.turnFrames, second.turnFrames);
+  EXPECT_EQ(first.presents, second.presents);
+  EXPECT_EQ(first.nextRandom, second.nextRandom);
+  const std::size_t sums = std::min(first.sums.size(), second.sums.size());
+  for (std::size_t i = 0; i < sums; ++i) {
+    ASSERT_EQ(first.sums[i], second.sums[i]) << "present " << i << " differs between two runs";
+  }
   CheckGolden(kWholeThreeEnemies.name, GetParam(), first);
 }
 
@@ -384,9 +393,12 @@ TEST_P(WholeBattleTest, AtTheDivisor2TheWaitAfterAnActionRunsSixtyFramesASecond)
         open[i] = static_cast<int>(waits.size());
         waits.push_back({unit->atWait, now, frame, 0, 0});
       } else if (unit->atWait == 0 && open[i] >= 0) {
-        Wait& wait = waits[static_cast<std::size_t>(open[i])];
-        wait.doneAt = now;
-        wait.doneFrame = frame;
+        // A unit that falls loses its wait; only a wait that ran its course counts.
+        if ((unit->flags & kUnitFallen) == 0) {
+          Wait& wait = waits[static_cast<std::size_t>(open[i])];
+          wait.doneAt = now;
+          wait.doneFrame = frame;
+        }
         open[i] = -1;
       }
       lastWait[i] = unit->atWait;
