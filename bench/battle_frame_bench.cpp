@@ -67,6 +67,9 @@ std::vector<qrvtools::MagicSpec> BenchMagic() {
 // The measured body, run from inside the battle's turn loop once the units have engaged.
 std::function<void(Battle&)> benchBody;
 int benchTurnFrames = 0;
+// Presents since the battle began: a turn step presents once, plus the frames of the actions it
+// runs.
+int benchPresents = 0;
 
 void BenchTurnFrame(void*) {
   Battle& battle = *CurrentBattle;
@@ -135,6 +138,8 @@ void InBattle(std::function<void(Battle&)> body) {
   }
   benchBody = std::move(body);
   benchTurnFrames = 0;
+  benchPresents = 0;
+  fixture.onPresent = [] { ++benchPresents; };
   BattleTesting.onTurnFrame = &BenchTurnFrame;
   fixture.Run();
   benchBody = nullptr;
@@ -169,10 +174,13 @@ void TurnStep(Battle& battle, bool draw) {
 void TurnRows(benchmark::State& state, bool draw) {
   InBattle([&state, draw](Battle& battle) {
     int frame = 0;
+    const int presents = benchPresents;
     for (auto _ : state) {
       FeedPool(battle, frame++);
       TurnStep(battle, draw);
     }
+    state.counters["presents"] =
+        benchmark::Counter(benchPresents - presents, benchmark::Counter::kAvgIterations);
   });
 }
 
