@@ -191,7 +191,7 @@ void DrawBeast(BattleCanvas& c, const UnitPose& pose) {
   const Rgba belly = {224, 176, 120, 255};
   const Rgba eye = {255, 255, 255, 255};
   const Rgba horn = {232, 224, 200, 255};
-  int lean = FacingX(pose.facing);
+  const int lean = FacingX(pose.facing);
   c.Lower(pose.sunk);
   if (pose.collapse == 3) {
     c.Ellipse(24, 40, 21, 7, kOutline);
