@@ -139,13 +139,14 @@ TEST(SampleBattleSet, TheHudSheetHoldsThePoolsChipsAtTheirBases) {
     EXPECT_EQ(ShownPixels(chips, chip) > 0, drawn.contains(chip)) << "chip " << chip;
   }
   // Ten different digits in each set, the sets told apart by colour; the two S of MISS alike.
+  std::set<SetBytes> zeros;
   for (const int base : qrvtools::kHudDigitBases) {
     std::set<SetBytes> digits;
     for (int d = 0; d < 10; ++d) digits.insert(ChipBytes(chips, base + d));
     EXPECT_EQ(digits.size(), 10u) << base;
-    EXPECT_NE(ChipBytes(chips, base),
-              ChipBytes(chips, qrvtools::kHudDigitBases[0] + (base == 144 ? 16 : 0)));
+    zeros.insert(ChipBytes(chips, base));
   }
+  EXPECT_EQ(zeros.size(), std::size(qrvtools::kHudDigitBases));
   EXPECT_EQ(ChipBytes(chips, qrvtools::kHudMissChip + 2),
             ChipBytes(chips, qrvtools::kHudMissChip + 3));
   EXPECT_NE(ChipBytes(chips, qrvtools::kHudMissChip), ChipBytes(chips, qrvtools::kHudMissChip + 1));
