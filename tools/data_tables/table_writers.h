@@ -116,7 +116,6 @@ inline constexpr int kMagicWaitWord = 12;   // bit 15: no wait
 inline constexpr int kMagicCostWord = 13;
 inline constexpr int kMagicHandlerWord = 2;  // the battle's effect handler row
 inline constexpr int kMagicReachWord = 10;
-inline constexpr int kMagicSheetSlotsWord = 14;
 
 // The sample's magic table: 106 records. 0..5 the camp menu's (0 also the chant indicator of
 // units up to two chips wide), 6 the enemies' weapon strike, 95 and 96 the chant indicators of
