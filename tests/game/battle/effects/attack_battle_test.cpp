@@ -22,6 +22,8 @@ struct AttackBattleSeen {
   std::vector<attacktest::ResultSeen> results;
   std::uint32_t fallenSlots = 0;
   std::uint32_t autoSlots = 0;
+  // The pattern of each unit on the last frame it was seen fallen.
+  std::int32_t fallenPattern[kBattleSlots] = {};
 };
 AttackBattleSeen attackBattleSeen;
 
@@ -33,7 +35,10 @@ void AttackBattleFrame(void*) {
   for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
     const BattleUnit* unit = CurrentBattle->units[slot];
     if (unit == nullptr) continue;
-    if ((unit->flags & kUnitFallen) != 0) attackBattleSeen.fallenSlots |= 1u << slot;
+    if ((unit->flags & kUnitFallen) != 0) {
+      attackBattleSeen.fallenSlots |= 1u << slot;
+      attackBattleSeen.fallenPattern[slot] = unit->Pattern();
+    }
     if (CurrentBattle->IsAuto(slot)) attackBattleSeen.autoSlots |= 1u << slot;
   }
 }
@@ -79,6 +84,8 @@ TEST_F(AttackBattleTest, AnEnemyStrikesTheMemberDownAndTheBattleIsLost) {
   EXPECT_EQ(attackBattleSeen.results[0].target, 0);
   EXPECT_GT(attackBattleSeen.results[0].amount, 0);
   EXPECT_NE(attackBattleSeen.fallenSlots & 1u, 0u);
+  // The collapse played to its last pattern, the fallen pose of the motion library.
+  EXPECT_EQ(attackBattleSeen.fallenPattern[0], 15);
   EXPECT_EQ(run.arenaAfter, run.arenaBefore);
   EXPECT_EQ(run.currentBattleAfter, nullptr);
 }
