@@ -114,6 +114,16 @@ TEST_F(ResultDisplayTest, ASpiritAtNoHpIsRecalled) {
   EXPECT_EQ(CountOf(PlayedSounds(), 0x718B), 1);
 }
 
+TEST_F(ResultDisplayTest, AUnitThatIsNoSpiritFallsOnTheRecallDisplay) {
+  Place(0, 10, 10, 4);
+  AttackUnit& enemy = Place(8, 12, 10, 2, 10);
+  StartDisplay(static_cast<EffectHandler>(&TraceEngine::TraceDismiss), 8, 10);
+  RunToEnd();
+  EXPECT_NE(enemy.flags & kUnitFallen, 0u);
+  EXPECT_EQ(enemy.flags & kUnitAbsent, 0u);
+  EXPECT_EQ(CountOf(PlayedSounds(), 0x718B), 0);
+}
+
 TEST_F(ResultDisplayTest, AFadingUnitFlashesWhiteFallsAndIsHiddenAfterItsFade) {
   Place(0, 10, 10, 4);
   AttackUnit& target = Place(8, 12, 10, 2, 10);
