@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -90,7 +91,7 @@ TEST(TableWriters, JoinedTablesSplitBack) {
 TEST(TableWriters, SampleTablesNameOnlyMagicTheyHold) {
   const TableSet tables = qrvtools::SampleTables();
   const int magicCount = U16(tables.magic, 42) / 46;
-  ASSERT_EQ(magicCount, 6);
+  ASSERT_EQ(magicCount, qrvtools::kSampleMagicCount);
   constexpr std::size_t kCharacterSize = 868;
   ASSERT_EQ(tables.characters.size() % kCharacterSize, 0u);
   for (std::size_t at = 0; at < tables.characters.size(); at += kCharacterSize) {
@@ -106,6 +107,43 @@ TEST(TableWriters, SampleTablesNameOnlyMagicTheyHold) {
       EXPECT_LT(effect, magicCount) << "item " << i;
     }
   }
+}
+
+// The camp menu's six records keep their words; the battle's rows sit where the battle looks
+// for them, every handler row inside the table and none of the empty ones.
+TEST(TableWriters, SampleMagicHoldsTheBattlesRows) {
+  const std::string magic = qrvtools::SampleTables().magic;
+  const auto word = [&](int m, int w) {
+    return U16(magic, 46 * static_cast<std::size_t>(m) + 2 * w);
+  };
+  // {target, kind, element, power, range, chant, wait, cost} as the camp menu reads them.
+  const int camp[6][8] = {{0, 0, 0, 10, 0, 0x8000, 0x8000, 0}, {2, 2, 1, 40, 2, 20, 30, 4},
+                          {2, 3, 1, 0, 1, 40, 40, 10},         {2, 6, 2, 25, 1, 60, 50, 12},
+                          {2, 25, 3, 15, 2, 10, 10, 0},        {2, 26, 0, 0, 2, 80, 90, 30}};
+  const int campWords[8] = {0, 1, 3, 4, 8, 11, 12, 13};
+  for (int m = 0; m < 6; ++m) {
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(word(m, campWords[i]), camp[m][i]) << m << " word " << campWords[i];
+  }
+  const std::map<int, int> handlers = {{0, 0}, {1, 18}, {2, 41}, {3, 20},   {4, 47},   {5, 48},
+                                       {6, 3}, {95, 0}, {96, 0}, {100, 70}, {104, 74}, {105, 70}};
+  for (int m = 0; m < qrvtools::kSampleMagicCount; ++m) {
+    const int handler = word(m, qrvtools::kMagicHandlerWord);
+    EXPECT_EQ(handler, handlers.contains(m) ? handlers.at(m) : 36) << m;
+    EXPECT_LT(handler, 82) << m;
+    EXPECT_TRUE(handler != 46 && handler != 79) << m;
+    if (m >= 6) {
+      EXPECT_EQ(word(m, 0) & qrvtools::kMagicCampUse, 0) << m;
+    }
+  }
+  EXPECT_EQ(word(qrvtools::kSampleStrikeMagic, qrvtools::kMagicKindWord), 0);
+
+  // The small set for fuzz inputs keeps the camp menu's records word for word.
+  const TableSet small = qrvtools::SampleCampTables();
+  ASSERT_EQ(U16(small.magic, 42) / 46, qrvtools::kSampleCampMagicCount);
+  for (std::size_t m = 0; m < 6; ++m)
+    EXPECT_EQ(small.magic.substr(46 * m, 42), magic.substr(46 * m, 42)) << m;
+  EXPECT_EQ(small.characters, qrvtools::SampleTables().characters);
 }
 
 TEST(TableWriters, SplitCutsLengthsAtTheEnd) {

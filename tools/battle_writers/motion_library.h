@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// The battle's motion scripts for tests: tools/battle_writers/motions.qs (its head comment
-// lists every routine and what it shows). The source holds two companion files, each assembled
-// on its own at offset 0: the part before the line ";;;; companion 0x1025" is companion 0x1026
-// (thread 0, nine arguments), the part after it companion 0x1025 (thread 1, one argument).
+// The battle's motion scripts of the sample and the tests: sample/battle/motions.qs (its head
+// comment lists every routine and what it shows). The source holds two companion files, each
+// assembled on its own at offset 0: the part before the line ";;;; companion 0x1025" is companion
+// 0x1026 (thread 0, nine arguments), the part after it companion 0x1025 (thread 1, one argument).
 namespace qrvtools {
 
 struct MotionLibrary {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qrvtools {
 namespace {
@@ -204,6 +206,88 @@ struct SampleCaster {
   std::uint32_t special;  // uses spent, one decimal digit per spell slot
 };
 
+// The records after the camp menu's: the strike, the chant indicators, the result displays and
+// the caption; the rest end at once. None is castable from the camp menu.
+void AddSampleBattleMagic(std::vector<MagicSpec>& magic) {
+  constexpr std::uint16_t kNoAT = 0x8000;
+  constexpr std::uint16_t kNoEffect = 255;  // an effect kind whose action sets no wait
+  for (std::size_t m = kSampleStrikeMagic; m < magic.size(); ++m) {
+    MagicSpec& record = magic[m];
+    record.words[kMagicKindWord] = kNoEffect;
+    record.words[kMagicHandlerWord] = kNoneHandlerRow;
+    record.words[kMagicElementWord] = 9;
+    record.words[kMagicRangeWord] = 1;
+    record.words[kMagicReachWord] = 1;
+    record.words[kMagicChantWord] = kNoAT;
+    record.words[kMagicWaitWord] = kNoAT;
+    for (int w = 15; w <= 20; ++w) record.words[w] = 0xFFFF;
+    record.name = "-";
+    record.description = "Nothing happens";
+  }
+  MagicSpec& strike = magic[kSampleStrikeMagic];
+  strike.words[kMagicKindWord] = 0;
+  strike.words[kMagicHandlerWord] = kAttackHandlerRow;
+  strike.words[kMagicPowerWord] = 10;
+  strike.words[kMagicWaitWord] = 40;
+  strike.name = "Strike";
+  strike.description = "Hits one foe";
+  for (const int chant : {kSampleWideChantMagic, kSampleWiderChantMagic}) {
+    MagicSpec& record = magic[static_cast<std::size_t>(chant)];
+    record.words[kMagicHandlerWord] = kChantHandlerRow;
+    record.name = "Chant";
+    record.description = "Gathers power";
+  }
+  for (const int result : {kSampleResultMagic, kSampleSpiritResultMagic}) {
+    MagicSpec& record = magic[static_cast<std::size_t>(result)];
+    record.words[kMagicHandlerWord] = kFallResultHandlerRow;
+    record.name = "Result";
+    record.description = "Shows the blow";
+  }
+  MagicSpec& caption = magic[kSampleCaptionMagic];
+  caption.words[kMagicHandlerWord] = kCaptionHandlerRow;
+  caption.name = "Caption";
+  caption.description = "Names the action";
+}
+
+// Battle words: view x, y (cells), the party size the levels are meant for, four enemy kind
+// files, their levels, then six placements {x, y, z, facing, kind index}.
+struct TownPlacement {
+  std::uint16_t x, y, kind;
+};
+
+BattleSpec TownBattle(std::uint16_t kindFile, std::uint16_t level,
+                      std::initializer_list<TownPlacement> placements) {
+  constexpr std::uint16_t kNone = 0xFFFF;
+  constexpr std::uint16_t kGroundLevel = 2;
+  constexpr std::uint16_t kFacingDown = 6;
+  BattleSpec battle;
+  battle.words[0] = 4;
+  battle.words[1] = 8;
+  battle.words[2] = 2;
+  for (int k = 0; k < 4; ++k) battle.words[3 + k] = kNone;
+  battle.words[3] = kindFile;
+  battle.words[7] = level;
+  for (int p = 0; p < 6; ++p) battle.words[11 + 5 * p + 4] = kNone;
+  int p = 0;
+  for (const TownPlacement& place : placements) {
+    const auto at = static_cast<std::size_t>(11 + 5 * p++);
+    battle.words[at] = place.x;
+    battle.words[at + 1] = place.y;
+    battle.words[at + 2] = kGroundLevel;
+    battle.words[at + 3] = kFacingDown;
+    battle.words[at + 4] = place.kind;
+  }
+  return battle;
+}
+
+// On the town's grass west of the path and east of it below the house, clear of the trees, the
+// pond, the villager's round and the chest.
+void AddSampleTownBattles(std::vector<BattleSpec>& battles) {
+  battles.push_back(TownBattle(kSampleWalkerKindFile, 3, {{23, 12, 0}}));
+  battles.push_back(TownBattle(kSampleWalkerKindFile, 3, {{7, 14, 0}, {10, 12, 0}, {23, 12, 0}}));
+  battles.push_back(TownBattle(kSampleBeastKindFile, 8, {{8, 13, 0}, {23, 12, 0}}));
+}
+
 std::vector<SampleCaster> SampleCasters() {
   return {
       // Heal (whole party) and Full heal (one member); three learned spells, one use of the
@@ -222,6 +306,46 @@ std::vector<SampleCaster> SampleCasters() {
       // Revive and Full heal; a spell whose maximum is reached at once.
       {{{0, 0, 0}, {3, 0, 1}, {2, 0, 1}}, 0x6, {{3, 0, 6, 1, 12}, {2, 0, 1, 1, 1}}, 0},
   };
+}
+
+// The camp menu's records 0..5, then the battle's up to 105.
+std::vector<MagicSpec> SampleMagic() {
+  // {kind, power, MP cost, element, range, chant, wait}; "\xBB\xD8\xB8\xB4" is GBK for 回复
+  // (recovery).
+  const struct {
+    std::uint16_t kind, power, cost, element, range, chant, wait;
+    const char* name;
+    const char* description;
+  } kinds[] = {{0, 10, 0, 0, 0, 0x8000, 0x8000, "Attack", "Strikes one foe"},
+               {2, 40, 4, 1, 2, 20, 30, "Heal", "Heals the party"},
+               {3, 0, 10, 1, 1, 40, 40, "Full heal",
+                "Heals \x02\x05one\x02\x01 member\x01"
+                "fully"},
+               {6, 25, 12, 2, 1, 60, 50, "Revive", "Wakes the fallen"},
+               {25, 15, 0, 3, 2, 10, 10, "\xBB\xD8\xB8\xB4", "Mends a little"},
+               {26, 0, 30, 0, 2, 80, 90, "Restore", "Cures every ill"}};
+  // The battle's handler row of each: the chant indicator, healing rain twice, revival, MP
+  // restore and the full cure.
+  constexpr std::uint16_t kCampHandlers[] = {0, 18, 41, 20, 47, 48};
+  static_assert(std::size(kCampHandlers) == std::extent_v<decltype(kinds)>);
+  std::vector<MagicSpec> magic(kSampleMagicCount);
+  for (std::size_t m = 0; m < std::size(kinds); ++m) {
+    magic[m].words[kMagicTargetWord] = m == 0 ? 0 : kMagicCampUse;
+    magic[m].words[kMagicKindWord] = kinds[m].kind;
+    magic[m].words[kMagicHandlerWord] = kCampHandlers[m];
+    magic[m].words[kMagicReachWord] = m == 0 ? 1 : 6;
+    magic[m].words[kMagicElementWord] = kinds[m].element;
+    magic[m].words[kMagicPowerWord] = kinds[m].power;
+    magic[m].words[kMagicRangeWord] = kinds[m].range;
+    magic[m].words[kMagicChantWord] = kinds[m].chant;
+    magic[m].words[kMagicWaitWord] = kinds[m].wait;
+    magic[m].words[kMagicCostWord] = kinds[m].cost;
+    for (int w = 15; w <= 20; ++w) magic[m].words[w] = 0xFFFF;
+    magic[m].name = kinds[m].name;
+    magic[m].description = kinds[m].description;
+  }
+  AddSampleBattleMagic(magic);
+  return magic;
 }
 
 }  // namespace
@@ -319,35 +443,7 @@ TableSet SampleTables() {
        .description = "Wards"},
       {.key = 300, .flags = 0x800, .category = 17, .name = "Ring", .description = "Shiny"},
   };
-  // {kind, power, MP cost, element, range, chant, wait}; "\xBB\xD8\xB8\xB4" is GBK for 回复
-  // (recovery).
-  const struct {
-    std::uint16_t kind, power, cost, element, range, chant, wait;
-    const char* name;
-    const char* description;
-  } kinds[] = {{0, 10, 0, 0, 0, 0x8000, 0x8000, "Attack", "Strikes one foe"},
-               {2, 40, 4, 1, 2, 20, 30, "Heal", "Heals the party"},
-               {3, 0, 10, 1, 1, 40, 40, "Full heal",
-                "Heals \x02\x05one\x02\x01 member\x01"
-                "fully"},
-               {6, 25, 12, 2, 1, 60, 50, "Revive", "Wakes the fallen"},
-               {25, 15, 0, 3, 2, 10, 10, "\xBB\xD8\xB8\xB4", "Mends a little"},
-               {26, 0, 30, 0, 2, 80, 90, "Restore", "Cures every ill"}};
-  std::vector<MagicSpec> magic(std::size(kinds));
-  for (std::size_t m = 0; m < magic.size(); ++m) {
-    magic[m].words[kMagicTargetWord] = m == 0 ? 0 : kMagicCampUse;
-    magic[m].words[kMagicKindWord] = kinds[m].kind;
-    magic[m].words[2] = kinds[m].kind;
-    magic[m].words[kMagicElementWord] = kinds[m].element;
-    magic[m].words[kMagicPowerWord] = kinds[m].power;
-    magic[m].words[kMagicRangeWord] = kinds[m].range;
-    magic[m].words[kMagicChantWord] = kinds[m].chant;
-    magic[m].words[kMagicWaitWord] = kinds[m].wait;
-    magic[m].words[kMagicCostWord] = kinds[m].cost;
-    for (int w = 15; w <= 20; ++w) magic[m].words[w] = 0xFFFF;
-    magic[m].name = kinds[m].name;
-    magic[m].description = kinds[m].description;
-  }
+  const std::vector<MagicSpec> magic = SampleMagic();
   std::vector<BattleSpec> battles(3);
   for (std::size_t b = 0; b < battles.size(); ++b) {
     // View position, party size, then one enemy kind at a level.
@@ -355,9 +451,17 @@ TableSet SampleTables() {
     battles[b].words[7] = static_cast<std::uint16_t>(1 + b);
     battles[b].words[50] = static_cast<std::uint16_t>(0xB000 + b);
   }
+  AddSampleTownBattles(battles);
   return {WritePlaceTable(places),  WriteCharacterTable(characters), WriteExpTable(thresholds),
           WriteSkillTable(skills),  WriteItemTable(items),           WriteMagicTable(magic),
           WriteBattleTable(battles)};
+}
+
+TableSet SampleCampTables() {
+  TableSet tables = SampleTables();
+  const std::vector<MagicSpec> magic = SampleMagic();
+  tables.magic = WriteMagicTable(std::span(magic).first(kSampleCampMagicCount));
+  return tables;
 }
 
 std::string JoinTables(const TableSet& tables) {

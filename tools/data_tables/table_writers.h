@@ -114,6 +114,33 @@ inline constexpr int kMagicRangeWord = 8;
 inline constexpr int kMagicChantWord = 11;  // bit 15: no chant
 inline constexpr int kMagicWaitWord = 12;   // bit 15: no wait
 inline constexpr int kMagicCostWord = 13;
+inline constexpr int kMagicHandlerWord = 2;  // the battle's effect handler row
+inline constexpr int kMagicReachWord = 10;
+
+// The sample's magic table: 106 records. 0..5 the camp menu's (0 also the chant indicator of
+// units up to two chips wide), 6 the enemies' weapon strike, 95 and 96 the chant indicators of
+// units three and four chips wide, 100 and 105 the result displays of enemies and spirits, 104
+// the action caption; every other record is a nameless action that ends at once.
+inline constexpr int kSampleMagicCount = 106;
+inline constexpr int kSampleStrikeMagic = 6;
+inline constexpr int kSampleWideChantMagic = 95;
+inline constexpr int kSampleWiderChantMagic = 96;
+inline constexpr int kSampleResultMagic = 100;
+inline constexpr int kSampleCaptionMagic = 104;
+inline constexpr int kSampleSpiritResultMagic = 105;
+// Handler rows the sample's records name.
+inline constexpr std::uint16_t kChantHandlerRow = 0;
+inline constexpr std::uint16_t kAttackHandlerRow = 3;
+inline constexpr std::uint16_t kNoneHandlerRow = 36;
+inline constexpr std::uint16_t kFallResultHandlerRow = 70;
+inline constexpr std::uint16_t kCaptionHandlerRow = 74;
+
+// The sample town's battles (after the three plain records 0..2): 3 one walker, 4 three
+// walkers, 5 a stronger pair of beasts, on the town's grass north of the party's entry. The
+// enemy kind records are in BATTLE.dat (tools/sample_data/sample_battle.h writes them).
+inline constexpr int kSampleTownBattles[3] = {3, 4, 5};
+inline constexpr std::uint16_t kSampleWalkerKindFile = 0x2300;
+inline constexpr std::uint16_t kSampleBeastKindFile = 0x2303;
 
 // A small valid set: 14 characters with stat curves, action lists and skills, their
 // equipment parts taking categories 8, 14, 15 and 16; characters 0..3 with learned magic
@@ -122,8 +149,12 @@ inline constexpr int kMagicCostWord = 13;
 // skills; items in categories 0, 1, 2, 4, 5, 6, 8, 14, 16 and 17 (3 and 7 empty), each with a
 // description; an attack (kind 0) and one magic of each kind the camp menu uses (2, 3, 6, 25,
 // 26, in that order from number 1) with powers, MP costs, elements, ranges, chant and wait
-// times and descriptions (the herb's and Full heal's with colour codes); three battles.
+// times and descriptions (the herb's and Full heal's with colour codes), then the battle's
+// records up to 105 (above); three plain battles and the town's three.
 TableSet SampleTables();
+// The same with only the camp menu's magic records (0..5), for inputs that must stay small.
+inline constexpr int kSampleCampMagicCount = 6;
+TableSet SampleCampTables();
 
 // The fuzz input of the data tables: seven u16 lengths (places, characters, experience,
 // skills, items, magic, battles), then the seven files back to back. Splitting cuts a length that

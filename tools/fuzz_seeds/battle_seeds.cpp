@@ -36,7 +36,8 @@ BattleFuzzParts Battle(const std::vector<EnemyKindSpec>& kinds) {
   }
   parts[qrvtools::kBattleFuzzRecordPart] = Record(battle);
   parts[qrvtools::kBattleFuzzSpiritPart] = qrvtools::WriteSpiritRecord(qrvtools::FixtureSpirit());
-  parts[qrvtools::kBattleFuzzMagicPart] = FromText(qrvtools::BattleArchiveSet().tables.magic);
+  // The camp menu's records: the whole sample table would not fit the target's input length.
+  parts[qrvtools::kBattleFuzzMagicPart] = FromText(qrvtools::SampleCampTables().magic);
   return parts;
 }
 

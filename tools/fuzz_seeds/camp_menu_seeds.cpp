@@ -30,7 +30,7 @@ struct CampInput {
   CharacterStatus status[4] = {};
   std::string keys;
   std::string counts;
-  qrvtools::TableSet tables = qrvtools::SampleTables();
+  qrvtools::TableSet tables = qrvtools::SampleCampTables();
 
   std::string Bytes() const {
     std::string out;
@@ -68,7 +68,7 @@ CampInput Sample() {
 
 // Sixty herbs of their own keys, the item page's longest list.
 qrvtools::TableSet SixtyItems() {
-  qrvtools::TableSet tables = qrvtools::SampleTables();
+  qrvtools::TableSet tables = qrvtools::SampleCampTables();
   std::vector<qrvtools::ItemSpec> items;
   for (int i = 0; i < 60; ++i) {
     items.push_back({.key = static_cast<std::uint16_t>(1 + i),

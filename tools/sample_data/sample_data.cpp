@@ -20,6 +20,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_battle.h"
 #include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_event_scene2.h"
@@ -167,6 +168,7 @@ std::map<FileId, ArchiveEntry> BuildSampleEntries() {
   entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(SampleShapeChips(8));
   AddSampleLayeredMapEntries(entries);
   AddSampleEventScene2SystemEntries(entries);
+  AddSampleBattleEntries(entries);
   return entries;
 }
 

@@ -11,14 +11,16 @@
 #include "tools/device_writers/sound_resource_writer.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_battle.h"
 #include "tools/scene_writer/scene_source.h"
 #include "tools/script_asm/script_asm.h"
 
 namespace qrvtools {
 namespace {
 
-// The scene loader reads these beside every scene file.
-constexpr FileId kCompanionFiles[] = {0x1025, 0x1026, 0x2169};
+// The scene loader reads these beside every scene file; the battle runs its motions from the
+// first two (the battle motion library), the third only returns.
+constexpr FileId kReturnCompanionFile = 0x2169;
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -81,8 +83,8 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kTownMapFile] = ArchiveEntry::Packed(BuildMapFile(town.spec));
   entries[kTownChipFile] = ArchiveEntry::Packed(BuildMapChipFile(town.chips));
   entries[kTownCompositeFile] = ArchiveEntry::Packed(BuildCompositeFile(town.composites));
-  // A companion that only returns.
-  for (const FileId id : kCompanionFiles) entries[id] = ArchiveEntry::Packed({0x00});
+  AddSampleMotionEntries(entries, sourceFolder);
+  entries[kReturnCompanionFile] = ArchiveEntry::Packed({0x00});
   entries[kFountainSound] = ArchiveEntry::Raw(FountainSound());
   entries[kChestSound] = ArchiveEntry::Raw(ChestSound());
   entries[kItemUseScript] =

@@ -243,7 +243,7 @@ TEST_F(MagicTableTest, CopiesHoldTheWordsAndTexts) {
 TEST_F(MagicTableTest, NumbersOutsideGiveTheZeroedCopy) {
   Install();
   const int count = tables_.MagicCount();
-  ASSERT_EQ(count, 6);
+  ASSERT_EQ(count, qrvtools::kSampleMagicCount);
   for (const int n : {count, -1, 1 << 20}) {
     MagicCopy copy;
     tables_.GetMagic(copy, 1);

@@ -151,7 +151,7 @@ TEST(GameConstruction, MagicAndBattlesComeFromTheGamesTables) {
   qrvtest::StderrCapture quiet;
   game.GetMagic(magic, -1);
   EXPECT_STREQ(magic.name, "");
-  EXPECT_THROW(game.GetBattleRecord(3), DataError);
+  EXPECT_THROW(game.GetBattleRecord(6), DataError);
 }
 
 TEST(GameConstruction, AMagicTextPastTheTableThrowsNamingIt) {

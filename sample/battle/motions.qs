@@ -1,4 +1,4 @@
-; The battle motion library of the test fixture: two companion files of the scene, each
+; The battle motion library of the sample and the battle tests: two companion files of the scene, each
 ; assembled on its own at offset 0 (the battle starts a thread at a companion's first byte, and
 ; jumps count from there). The line ";;;; companion 0x1025" below divides them.
 ;
