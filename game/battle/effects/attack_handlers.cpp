@@ -223,6 +223,10 @@ std::int32_t BattleEffects::AttackHandler(EffectActor& actor, std::int32_t, std:
     if (running != 0) return 1;
     actor.phase = kPhaseEndRequest;
   }
+  // A target still stepping aside would be left out of place, turned away, with no miss
+  // shown, were the attack freed under it.
+  const EffectActor* sidestep = actor.children[kSidestepChild];
+  if (sidestep != nullptr && IsBusy(*sidestep)) return 1;
   return AnyChildBusy(actor) ? 1 : 0;
 }
 

@@ -97,6 +97,9 @@ std::int32_t BattleEffects::DismissResultHandler(EffectActor& actor, std::int32_
   if (common != 2) return common;
   if (actor.phase == kDefeatPhase) {
     battle->RecallSpirit(actor.targets[1]);
+    // Only spirits can be recalled; any other unit the data sends here would stand at 0 HP
+    // for ever and the battle would never end.
+    if ((unit->flags & kUnitFallen) == 0) battle->MarkFallen(actor.targets[1]);
     Wait(actor, kDefeatPause);
     SetPhase(-1);
     return 1;

@@ -146,6 +146,24 @@ TEST_F(AttackTest, AMissDealsNothingAndTheTargetSidestepsAndShowsTheMiss) {
   EXPECT_EQ(Spawned(DebrisEmitter), 0);
 }
 
+TEST_F(AttackTest, AnAttackThatEndsSoonAfterAMissWaitsForTheSidestep) {
+  // Without motions the triple strike ends one frame after its blow.
+  AttackUnit& attacker = Place(8, 12, 10, 0);
+  SetAttackKind(attacker, 110);
+  attacker.stats.SetWord(CharacterStats::kHitWord, 0);
+  AttackUnit& target = Place(0, 10, 10, 6);
+  target.stats.SetWord(CharacterStats::kEvasionWord, 100);
+  StartAttack(8, 0);
+  RunToEnd();
+  EXPECT_EQ(target.actor.actor.Vector[0], 0);
+  EXPECT_EQ(target.actor.actor.Vector[1], 0);
+  EXPECT_EQ(target.Direction(), 6);
+  EXPECT_EQ(Spawned(MissLetters), 1);
+  ASSERT_GE(Engine().calls.size(), 2u);
+  // The blow, then the calls that wait for the sidestep's seven frames.
+  EXPECT_GE(Engine().calls.back().frame - Engine().calls[4].frame, 7);
+}
+
 TEST(AttackKnockTest, TheLungeKnocksANarrowTargetTwoAndABroadOneFour) {
   EXPECT_EQ(LungeKnock(1), 2);
   EXPECT_EQ(LungeKnock(2), 2);
