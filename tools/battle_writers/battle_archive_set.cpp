@@ -59,7 +59,7 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
                      static_cast<std::uint16_t>(kFixtureUnitPatternFile));
   SetBattles({EmptyBattle(0, 0, 1)});
 
-  own_[kBattleHudChipFile] = PackedBytes(SolidChips(kHudSheetChips));
+  own_[kBattleHudChipFile] = PackedBytes(SolidChips(kFixtureHudChips));
   own_[kBattleSheetPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
   own_[kBattleMarkerChipFile] = PackedBytes(SolidChips(kSharedSheetChips));

@@ -48,7 +48,7 @@ inline constexpr int kSharedSheetPatterns = 64;
 inline constexpr int kSharedSheetChips = 32;
 // The HUD sheet reaches the sprite pool's chips: digits at 144, 160, 176, 192 and 240, the miss
 // letters at 208, the drain labels at 224..226.
-inline constexpr int kHudSheetChips = 256;
+inline constexpr int kFixtureHudChips = 256;
 
 // The RGB555 colour of chip n of a fixture sheet, never 0.
 std::uint16_t FixtureChipColour(int n);
