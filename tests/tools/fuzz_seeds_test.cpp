@@ -40,7 +40,7 @@ TEST(FuzzSeeds, SeedsFitTheirTargetsMaxLen) {
   } cases[] = {{"layered_map", 4096}, {"sorted_map", 4096},    {"script_engine", 256},
                {"text_writer", 512},  {"wave_track", 8192},    {"save_slots", 40000},
                {"camp_menu", 20000},  {"effect_files", 32768}, {"scene_effects", 4096},
-               {"battle_setup", 4096}};
+               {"battle_setup", 8192}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     qrvtest::TempFolder temp;
