@@ -266,6 +266,22 @@ TEST_F(AttackTest, TwinImagesShowBothImagesOnlyForTheFirstVariant) {
   }
 }
 
+TEST_F(AttackTest, ImagesWithoutRoomForBothEndTheAttackAtOnceWithoutABlow) {
+  AttackUnit& attacker = Place(8, 12, 10, 4);
+  SetAttackKind(attacker, 101);
+  Place(0, 10, 10, 4);
+  StartAttack(8, 0);
+  // Every general actor but one is taken: the first image finds room, the second none.
+  std::vector<EffectActor*> taken;
+  while (Engine().CountFree() > 1) taken.push_back(Engine().AllocGeneral());
+  Frame();
+  ASSERT_EQ(Engine().calls.size(), 1u);
+  EXPECT_TRUE(Engine().calls[0].ended);
+  EXPECT_TRUE(SeenResults().empty());
+  for (EffectActor* actor : taken) Engine().FreeActor(actor);
+  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors) << "the first image went back too";
+}
+
 TEST_F(AttackTest, TheLeapStrikesFromAboveTheTargetAndLandsWhereItStarted) {
   AttackUnit& attacker = Place(8, 14, 10, 0);
   SetAttackKind(attacker, 109);
