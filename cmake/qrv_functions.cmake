@@ -122,7 +122,12 @@ endfunction()
 # qrv_add_gtest(<name> SOURCES ... [LIBS ...] [ENVIRONMENT KEY=VALUE ...] [TIMEOUT s] [REAL_TIME])
 # Builds build*/tests/<mirrored folder>/<name> and registers each of its tests with CTest. A
 # folder's or room's tests share one program (one link of the game library, not one per file);
-# each test still runs in its own process, with the program's environment and timeout.
+# each test runs in its own process, with the program's environment and timeout.
+# With QRV_TEST_WHOLE_PROGRAMS (the sanitizer build) the program is one CTest test instead and
+# runs all its tests in one process: a sanitized process costs a large part of a second to
+# start and to leak-check at its end, more than most tests; the dev build keeps every test
+# isolated. Each run writes the names and results of its tests to
+# <build>/test-results/<name>.xml.
 # REAL_TIME tests play audio in real time; they run alone so a busy machine cannot starve them.
 function(qrv_add_gtest name)
   cmake_parse_arguments(ARG "REAL_TIME" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -138,6 +143,15 @@ function(qrv_add_gtest name)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${rel})
   _qrv_merge_environment(env ${ARG_ENVIRONMENT})
+  if(QRV_TEST_WHOLE_PROGRAMS)
+    add_test(NAME ${name}
+             COMMAND ${name} --gtest_brief=1
+                     --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+    # The timeout bounds a hang; the slowest program takes a few minutes on two cores.
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${env}" TIMEOUT 1800 RUN_SERIAL ${ARG_REAL_TIME})
+    return()
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     TEST_LIST ${name}_TESTS

@@ -567,26 +567,25 @@ std::int32_t BattleEffects::AttackMotion(EffectActor& actor) {
 
 std::int32_t BattleEffects::AttackTriple(EffectActor& actor) {
   BattleUnit& unit = *AttackUnit(*this, actor.owner);
-  const bool moving = AttackMotionRuns(*this, unit.actor.actor);
   switch (actor.phase) {
     case 0:
       AttackUnitMotion(*this, unit, 7, 6, 16, 20);
       SetPhase(-1);
-      return 1;
+      [[fallthrough]];
     case 1:
     case 2:
     case 3:
-      if (moving) return 1;
+      if (AttackMotionRuns(*this, unit.actor.actor)) return 1;
       AttackSound(*this, kAttackSwingSound);
       AttackUnitMotion(*this, unit, 7, 3, 32, 34);
       SetPhase(-1);
       return 1;
     case 4:
-      if (moving) return 1;
+      if (AttackMotionRuns(*this, unit.actor.actor)) return 1;
       AttackHit(actor, 2, true);
       AttackUnitMotion(*this, unit, 7, 6, 20, 16);
       SetPhase(-1);
-      return 1;
+      [[fallthrough]];
     default:
       return AttackMotionRuns(*this, unit.actor.actor) ? 1 : 0;
   }

@@ -122,6 +122,9 @@ class ListTest : public MenuTest {
   ~ListTest() override {
     CloseAll();
     Input.held = Input.pressed = Input.released = 0;
+    // A glide a test started would go on moving the pointer in the next test of the program.
+    Input.glideStart = 0;
+    Input.glideDuration = 0;
   }
 
   // One frame of the manager with these pressed keys.

@@ -53,12 +53,12 @@ inline constexpr std::int16_t kVenomBlade = 44;
 inline std::vector<qrvtools::MagicSpec> AttackMagic() {
   std::vector<qrvtools::MagicSpec> magic(kMagicRecords);
   const auto make = [&magic](std::uint16_t record, std::uint16_t kind, std::uint16_t row) {
-    qrvtools::MagicSpec& spec = magic[record];
-    spec = turntest::Magic(turntest::kFoe, kind, 1, "attack");
-    spec.words[2] = row;
-    spec.words[10] = 1;
-    spec.words[19] = 0xFFFF;
-    spec.words[20] = 0xFFFF;
+    qrvtools::MagicSpec& entry = magic[record];
+    entry = turntest::Magic(turntest::kFoe, kind, 1, "attack");
+    entry.words[2] = row;
+    entry.words[10] = 1;
+    entry.words[19] = 0xFFFF;
+    entry.words[20] = 0xFFFF;
   };
   for (std::uint16_t record = 0; record < kMagicRecords; ++record) make(record, 0, 36);
   make(kStrike, 0, 3);

@@ -116,6 +116,47 @@ TEST_F(AttackTest, EnemySwingsWaitTheirWindUpAndStrikeAndOnlyOneStepsForward) {
   }
 }
 
+TEST_F(AttackTest, HeavySwingsFlurriesSlowSwingsAndPosesKeepTheirTiming) {
+  struct Row {
+    bool party;
+    std::int32_t kind;
+    std::vector<std::int32_t> waits;
+    std::vector<std::int32_t> poses;  // facing 2
+    int swings;
+  };
+  const Row rows[] = {
+      {true, 2, {30, 15, 4, 11, 9, -1}, {2, 18, 19, 19, 18, 2}, 1},
+      {true,
+       3,
+       {30, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, -1},
+       {2, 18, 19, 18, 19, 18, 19, 18, 19, 18, 19, 2},
+       5},
+      {true, 4, {45, 6, 3, 3, 6, 15, -1}, {2, 18, 19, 19, 18, 2, 2}, 1},
+      {false, 107, {30, 8, 20, 8, 8, 12, -1}, {0, 32, 33, 34, 35, 0, 0}, 1},
+  };
+  for (const Row& row : rows) {
+    Engine().calls.clear();
+    PlayedSounds().clear();
+    const std::int32_t owner = row.party ? 0 : 8;
+    AttackUnit& attacker = Place(owner, 10, 10, 2);
+    SetAttackKind(attacker, row.kind);
+    Place(row.party ? 8 : 0, 12, 10, 6);
+    const std::size_t resultsBefore = SeenResults().size();
+    StartAttack(owner, row.party ? 8 : 0);
+    RunToEnd();
+    std::vector<std::int32_t> waits;
+    std::vector<std::int32_t> poses;
+    for (const TracedCall& call : Engine().calls) {
+      waits.push_back(call.wait);
+      poses.push_back(call.pose);
+    }
+    EXPECT_EQ(waits, row.waits) << row.kind;
+    EXPECT_EQ(poses, row.poses) << row.kind;
+    EXPECT_EQ(CountOf(PlayedSounds(), kAttackSwingSound), row.swings) << row.kind;
+    EXPECT_EQ(SeenResults().size(), resultsBefore + 1) << "one blow, kind " << row.kind;
+  }
+}
+
 TEST_F(AttackTest, AMissDealsNothingAndTheTargetSidestepsAndShowsTheMiss) {
   AttackUnit& attacker = Place(0, 10, 10, 4);
   SetAttackKind(attacker, 0);
@@ -159,9 +200,13 @@ TEST_F(AttackTest, AnAttackThatEndsSoonAfterAMissWaitsForTheSidestep) {
   EXPECT_EQ(target.actor.actor.Vector[1], 0);
   EXPECT_EQ(target.Direction(), 6);
   EXPECT_EQ(Spawned(MissLetters), 1);
-  ASSERT_GE(Engine().calls.size(), 2u);
-  // The blow, then the calls that wait for the sidestep's seven frames.
-  EXPECT_GE(Engine().calls.back().frame - Engine().calls[4].frame, 7);
+  // From the blow on, the attack waits for the sidestep's seven frames.
+  int blowFrame = -1;
+  for (const TracedCall& call : Engine().calls) {
+    if (call.phase == 4) blowFrame = call.frame;
+  }
+  ASSERT_GE(blowFrame, 0);
+  EXPECT_GE(Engine().calls.back().frame - blowFrame, 7);
 }
 
 TEST(AttackKnockTest, TheLungeKnocksANarrowTargetTwoAndABroadOneFour) {
@@ -264,6 +309,22 @@ TEST_F(AttackTest, TwinImagesShowBothImagesOnlyForTheFirstVariant) {
     EXPECT_EQ(Engine().calls, row.calls) << row.kind;
     EXPECT_EQ(SeenResults().size(), row.kind == 101 ? 1u : 2u);
   }
+}
+
+TEST_F(AttackTest, ImagesWithoutRoomForBothEndTheAttackAtOnceWithoutABlow) {
+  AttackUnit& attacker = Place(8, 12, 10, 4);
+  SetAttackKind(attacker, 101);
+  Place(0, 10, 10, 4);
+  StartAttack(8, 0);
+  // Every general actor but one is taken: the first image finds room, the second none.
+  std::vector<EffectActor*> taken;
+  while (Engine().CountFree() > 1) taken.push_back(Engine().AllocGeneral());
+  Frame();
+  ASSERT_EQ(Engine().calls.size(), 1u);
+  EXPECT_TRUE(Engine().calls[0].ended);
+  EXPECT_TRUE(SeenResults().empty());
+  for (EffectActor* actor : taken) Engine().FreeActor(actor);
+  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors) << "the first image went back too";
 }
 
 TEST_F(AttackTest, TheLeapStrikesFromAboveTheTargetAndLandsWhereItStarted) {
