@@ -212,12 +212,13 @@ function(qrv_add_xvfb_gtest name)
 endfunction()
 
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>]
-#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>])
+#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [DEEP])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
-# fuzz.<name> runs the target for QRV_FUZZ_SECONDS. MAX_LEN bounds the inputs libFuzzer makes;
+# fuzz.<name> runs the target for QRV_FUZZ_SECONDS, a DEEP target (one that still finds new
+# edges after that) three times as long. MAX_LEN bounds the inputs libFuzzer makes;
 # LEN_CONTROL (libFuzzer's -len_control, 0 at once) how slowly it lets them grow to that.
 function(qrv_add_fuzz_target)
-  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DEEP" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL" "SOURCES;LIBS" ${ARGN})
   if(NOT QRV_FUZZ)
     return()
   endif()
@@ -243,7 +244,11 @@ function(qrv_add_fuzz_target)
   add_custom_target(${target}_seeds ALL DEPENDS ${stamp})
   add_dependencies(${target} ${target}_seeds)
 
-  set(args -seed=1 -max_total_time=${QRV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+  set(seconds ${QRV_FUZZ_SECONDS})
+  if(ARG_DEEP)
+    math(EXPR seconds "${QRV_FUZZ_SECONDS} * 3")
+  endif()
+  set(args -seed=1 -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
            -artifact_prefix=${fuzz_dir}/artifacts/${ARG_NAME}-)
   if(ARG_DICT)
     list(APPEND args -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
@@ -256,11 +261,11 @@ function(qrv_add_fuzz_target)
   endif()
   add_test(NAME fuzz.${ARG_NAME}
            COMMAND ${target} ${args} ${fuzz_dir}/work/${ARG_NAME} ${corpus})
-  math(EXPR timeout "${QRV_FUZZ_SECONDS} + 60")
+  math(EXPR timeout "${seconds} + 60")
   set_tests_properties(fuzz.${ARG_NAME} PROPERTIES
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
   # The longest tests start first, so no fuzz run is left alone on one core at the end.
-  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES COST ${QRV_FUZZ_SECONDS})
+  set_tests_properties(fuzz.${ARG_NAME} PROPERTIES COST ${seconds})
 endfunction()
 
 # qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])
