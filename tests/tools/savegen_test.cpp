@@ -100,7 +100,8 @@ TEST_P(RoundTripTest, RandomStatesSurviveASaveAndALoad) {
   for (std::uint32_t seed = GetParam() * 20; seed < GetParam() * 20 + 20u; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     qrvtools::FillRandomState(*generated_, seed);
-    ASSERT_EQ(FindInvalidSaveField(*generated_), nullptr);
+    const char* invalid = FindInvalidSaveField(*generated_);
+    ASSERT_EQ(invalid, nullptr) << invalid;
     try {
       SaveAndLoad(*generated_, *loaded_);
     } catch (const FileException& e) {

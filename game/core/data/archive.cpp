@@ -71,7 +71,7 @@ std::string ArchivePath(std::uint32_t archive) {
   return host::GamePathToNative(DataFolder + archives[archive].name);
 }
 
-void ClearTables() {
+void ForgetTables() {
   for (Archive& row : archives) {
     row.offsets = nullptr;
     row.count = 0;
@@ -140,9 +140,9 @@ bool InsideFreeSpace(const void* p) {
 }  // namespace
 
 bool LoadArchiveTables(std::string* whyNot) {
-  ClearTables();
+  ForgetTables();
   const auto fail = [whyNot](std::uint32_t archive, const std::string& cause) {
-    ClearTables();
+    ForgetTables();
     if (whyNot != nullptr) *whyNot = ArchiveFileName(archive) + ": " + cause;
     return false;
   };
@@ -218,6 +218,8 @@ ArchiveFileSource* SetArchiveFileSource(ArchiveFileSource* source) {
 }
 
 std::uint32_t ArchiveFileSize(FileId id) { return EntryOf(id).size; }
+
+void UnloadArchiveTables() { ForgetTables(); }
 
 std::optional<std::uint32_t> ArchiveEntryCount(std::uint32_t archive) {
   if (archive >= kArchiveCount || archives[archive].offsets == nullptr) return std::nullopt;

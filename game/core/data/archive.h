@@ -28,6 +28,10 @@ extern std::string DataFolder;
 // the tables are empty then, and `whyNot` (when given) names the archive file and the cause.
 bool LoadArchiveTables(std::string* whyNot = nullptr);
 
+// Empties the tables, as before the first load: the archives' entries count nothing and reads
+// fail until the next LoadArchiveTables (a data folder that goes away takes its tables along).
+void UnloadArchiveTables();
+
 // The file name of archive 0..7 ("SYSTEM.dat"), empty for any other number.
 std::string ArchiveFileName(std::uint32_t archive);
 

@@ -107,6 +107,17 @@ TEST_F(ArchiveTest, TablesLoadWhenAllEightArchivesArePresent) {
   EXPECT_EQ(ArchiveFileSize(MakeFileId(1, 2)), kRawData.size());
 }
 
+TEST_F(ArchiveTest, UnloadedTablesCountNothingUntilTheNextLoad) {
+  Load(StandardEntries());
+  ASSERT_TRUE(ArchiveEntryCount(1).has_value());
+  UnloadArchiveTables();
+  for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
+    EXPECT_FALSE(ArchiveEntryCount(archive).has_value()) << archive;
+  }
+  ASSERT_TRUE(LoadArchiveTables());
+  EXPECT_EQ(ArchiveFileSize(MakeFileId(1, 2)), kRawData.size());
+}
+
 TEST_F(ArchiveTest, AnyMissingArchiveFailsTheLoad) {
   for (int archive = 0; archive < kArchiveCount; ++archive) {
     SCOPED_TRACE(archive);

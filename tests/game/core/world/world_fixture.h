@@ -300,6 +300,8 @@ class WorldGlobals {
     QuitRequested = false;
     ResumeFailed = false;
     SetArchiveHooks({});
+    // The data folder goes with the fixture; the next test must not find its tables loaded.
+    UnloadArchiveTables();
     host::Message message;
     while (host::PeekMessage(message, true)) {
     }
