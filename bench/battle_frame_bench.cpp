@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -227,15 +228,6 @@ BENCHMARK_CAPTURE(BM_BattleFrame, effects_tick, BattleRow::kEffectsTick)
     ->Iterations(kTickIterations)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_FrameCopy(benchmark::State& state) {
-  std::vector<std::uint16_t> from(640 * 480, 0x1234);
-  std::vector<std::uint16_t> to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_BattleFrameGoal(benchmark::State& state) {

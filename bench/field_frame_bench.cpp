@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "bench/ratio_table.h"
 #include "drivers/screen/in_process_binder.h"
 #include "game/core/base/arena.h"
@@ -1752,16 +1753,6 @@ void BM_MeshRippleFrame(benchmark::State& state, bool device) {
 BENCHMARK_CAPTURE(BM_MeshRippleFrame, software, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MeshRippleFrame, device, true)->Unit(benchmark::kMicrosecond);
 
-// The physical limit: one 640x480 16-bit frame copied.
-void BM_FrameCopy(benchmark::State& state) {
-  std::vector<std::uint16_t> from(640 * 480, 0x1234);
-  std::vector<std::uint16_t> to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 // The sky light in step 3 over the sorted tile map with 24 walking sprites: group 5's 61 beams

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frame_copy.h"
 #include "drivers/contracts/screen_driver.h"
 #include "drivers/screen/in_process_binder.h"
 #include "host/messages.h"
@@ -103,16 +104,7 @@ void BM_FlipSyncOn(benchmark::State& state) {
 }
 BENCHMARK(BM_FlipSyncOn)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_MemcpyFrame(benchmark::State& state) {
-  std::vector<std::uint16_t> from(640 * 480, 0x1234);
-  std::vector<std::uint16_t> to(640 * 480);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 const RECT kRects[] = {{16, 16, 528, 336}, {16, 368, 528, 448}};
 

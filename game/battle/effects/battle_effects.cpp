@@ -99,8 +99,8 @@ std::int32_t BattleEffects::ActorNumber(const EffectActor& actor) const {
   return index >= 0 && index < kEffectActors ? ActorNumber(index) : -1;
 }
 
-EffectActor* BattleEffects::AllocGeneral() {
-  for (int i = 0; i < kGeneralEffectActors; ++i) {
+EffectActor* BattleEffects::AllocInRange(int first, int end) {
+  for (int i = first; i < end; ++i) {
     EffectActor& actor = actors[i];
     if ((actor.flags & kEffectFree) == 0) continue;
     actor.flags = 0;
@@ -116,21 +116,10 @@ EffectActor* BattleEffects::AllocGeneral() {
   return nullptr;
 }
 
+EffectActor* BattleEffects::AllocGeneral() { return AllocInRange(0, kGeneralEffectActors); }
+
 EffectActor* BattleEffects::AllocResultDisplay() {
-  for (int i = kGeneralEffectActors; i < kEffectActors; ++i) {
-    EffectActor& actor = actors[i];
-    if ((actor.flags & kEffectFree) == 0) continue;
-    actor.flags = 0;
-    std::fill(std::begin(actor.children), std::end(actor.children), nullptr);
-    actor.parent = nullptr;
-    actor.sheetSlot = nullptr;
-    actor.ownBlock = nullptr;
-    actor.ownSheetEntry = -1;
-    actor.actor.actorChips = nullptr;
-    BindToTable(actor);
-    return &actor;
-  }
-  return nullptr;
+  return AllocInRange(kGeneralEffectActors, kEffectActors);
 }
 
 EffectActor* BattleEffects::AllocActor(std::int32_t, std::int32_t magic) {

@@ -194,6 +194,8 @@ class BattleEffects {
 
   EffectActor* AllocGeneral();
   EffectActor* AllocResultDisplay();
+  // The first free actor of indexes first..end - 1, made ready; null when none is free.
+  EffectActor* AllocInRange(int first, int end);
   // Frees the actor and every descendant.
   void FreeTree(EffectActor* actor);
   // Drops the actor's sheet: its own sheet's memory or its hold on a shared one.
