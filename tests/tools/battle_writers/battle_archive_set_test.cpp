@@ -130,7 +130,7 @@ TEST(BattleArchiveSet, HoldsTheFixedEntriesTheRecordsAndTheCompanions) {
     std::size_t patternCount;
   };
   const Sheet sheets[] = {
-      {8193, 8194, 32, 64},
+      {8193, 8194, static_cast<std::size_t>(qrvtools::kFixtureHudChips), 64},
       {8832, 8194, 32, 64},
       {8970, 8969, 32, 64},
       {qrvtools::kFixtureUnitChipFile, qrvtools::kFixtureUnitPatternFile, 24, 24},
