@@ -221,8 +221,12 @@ void AddSampleBattleMagic(std::vector<MagicSpec>& magic) {
     record.words[kMagicChantWord] = kNoAT;
     record.words[kMagicWaitWord] = kNoAT;
     for (int w = 15; w <= 20; ++w) record.words[w] = 0xFFFF;
-    record.name = "-";
-    record.description = "Nothing happens";
+    // Copied from strings, not assigned from literals: GCC 12 at -O3 warns falsely of an
+    // overlapping copy in the literal assignment inlined into this loop.
+    static const std::string kFillerName = "-";
+    static const std::string kFillerDescription = "Nothing happens";
+    record.name = kFillerName;
+    record.description = kFillerDescription;
   }
   MagicSpec& strike = magic[kSampleStrikeMagic];
   strike.words[kMagicKindWord] = 0;
