@@ -1,4 +1,5 @@
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
 #include "game/field/script/script_engine.h"
@@ -23,6 +24,8 @@ ScriptEngine* Battle::MotionEngine() const {
 void Battle::PlayMotion(Actor& actor, std::int32_t motion, bool keep, std::int32_t a1,
                         std::int32_t a2, std::int32_t a3, std::int32_t a4, std::int32_t a5,
                         std::int32_t a6, std::int32_t a7, std::int32_t a8) {
+  if (BattleTesting.onMotion != nullptr)
+    BattleTesting.onMotion(BattleTesting.context, actor, motion);
   ScriptEngine* engine = MotionEngine();
   if (engine == nullptr) return;
   engine->CallActorThread(actor, kMotionThread, motion, a1, a2, a3, a4, a5, a6, a7, a8);

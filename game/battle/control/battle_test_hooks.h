@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class BattleEffects;
+struct Actor;
 
 // Test infrastructure: what a test or a fuzz target may change in a running battle. The game
 // never sets any of it.
@@ -20,6 +21,9 @@ struct BattleTestHooks {
   // amount dealt.
   void (*onResult)(void* context, std::int32_t target, std::int32_t base,
                    std::int32_t amount) = nullptr;
+  // Called for every motion the battle plays on an actor's motion thread, with `context`,
+  // before the script engine runs it (also when no engine is installed).
+  void (*onMotion)(void* context, const Actor& actor, std::int32_t motion) = nullptr;
 };
 
 extern BattleTestHooks BattleTesting;

@@ -152,6 +152,20 @@ inline std::vector<std::int32_t>& PlayedSounds() {
 }
 inline void RecordPlayedSound(std::int32_t id, bool) { PlayedSounds().push_back(id); }
 
+// The motions the battle played, with the actor each played on.
+struct PlayedMotion {
+  const Actor* actor;
+  std::int32_t motion;
+  bool operator==(const PlayedMotion&) const = default;
+};
+inline std::vector<PlayedMotion>& PlayedMotions() {
+  static std::vector<PlayedMotion> motions;
+  return motions;
+}
+inline void RecordPlayedMotion(void*, const Actor& actor, std::int32_t motion) {
+  PlayedMotions().push_back({&actor, motion});
+}
+
 struct ResultSeen {
   std::int32_t target;
   std::int32_t base;
@@ -203,9 +217,11 @@ class AttackTest : public turntest::TurnTest {
     hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
     SetArchiveHooks(hooks);
     PlayedSounds().clear();
+    PlayedMotions().clear();
     SeenResults().clear();
     previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
     BattleTesting.onResult = &RecordResult;
+    BattleTesting.onMotion = &RecordPlayedMotion;
   }
   void TearDown() override {
     BattleTesting = BattleTestHooks{};

@@ -68,6 +68,7 @@ TEST_F(ResultDisplayTest, AUnitLeftAtNoHpCollapsesFallsAndPlaysTheDefeatSound) {
   EXPECT_NE(target.flags & kUnitFallen, 0u);
   EXPECT_EQ(PlayedSounds(), std::vector<std::int32_t>{kDefeatSound});
   EXPECT_EQ(Engine().defeatSoundLatch, 0);
+  EXPECT_EQ(PlayedMotions(), (std::vector<PlayedMotion>{{&target.actor.actor, 256}}));
 }
 
 TEST_F(ResultDisplayTest, UnitsFallingWithinTheDefeatPauseShareOneSound) {
@@ -112,6 +113,7 @@ TEST_F(ResultDisplayTest, ASpiritAtNoHpIsRecalled) {
   EXPECT_NE(spirit.flags & kUnitAbsent, 0u);
   EXPECT_NE(spirit.actor.actor.Status & kHiddenStatus, 0);
   EXPECT_EQ(CountOf(PlayedSounds(), 0x718B), 1);
+  EXPECT_EQ(PlayedMotions(), (std::vector<PlayedMotion>{{&spirit.actor.actor, 269}}));
 }
 
 TEST_F(ResultDisplayTest, AUnitThatIsNoSpiritFallsOnTheRecallDisplay) {
@@ -137,6 +139,7 @@ TEST_F(ResultDisplayTest, AFadingUnitFlashesWhiteFallsAndIsHiddenAfterItsFade) {
   EXPECT_EQ(target.actor.tail[BattleActor::kColourFrames], -1);
   EXPECT_EQ(target.Blend(), 0);
   EXPECT_EQ(target.actor.actor.Status & kHiddenStatus, 0);
+  EXPECT_EQ(PlayedMotions(), (std::vector<PlayedMotion>{{&target.actor.actor, 8}}));
   RunToEnd();
   EXPECT_NE(target.actor.actor.Status & kHiddenStatus, 0);
   EXPECT_EQ(CountOf(PlayedSounds(), kFadeDefeatSound), 1);
