@@ -271,6 +271,20 @@ class Battle {
   void UpdateMovingUnits();
   void Interpolate(Actor& actor);
 
+  // ---- Target selectors' markers and cell queries (select/selector_markers.cpp).
+
+  // Puts marker `object` over unit `unit` at map pixel (x, y), centred for units four or
+  // more chips wide; `animate` runs the cursor's frames (large or small by the unit's size).
+  void PlaceMarker(std::int32_t object, std::int32_t unit, std::int32_t x, std::int32_t y,
+                   bool animate);
+  // Moves marker `object` to map pixel (x, y); `animate` runs the preview's routine.
+  void PlacePreview(std::int32_t object, std::int32_t x, std::int32_t y, bool animate);
+  // The grid height of cell (column, row) searched downward from `top` - 1; -1 when the
+  // column is outside the grid or no height matches.
+  std::int32_t FindCellHeight(std::int32_t column, std::int32_t row, std::int32_t top) const;
+  // True when a grid cell lies under map pixel (x, y).
+  bool CellExists(std::int32_t x, std::int32_t y) const;
+
   // ---- The record, in order.
 
   BattleEffects* effects = nullptr;
