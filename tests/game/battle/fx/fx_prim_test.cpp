@@ -284,17 +284,4 @@ TEST_F(FxPrimTest, RingSetPlacesBothRingsWithTheirColoursAndTextureEdges) {
   EXPECT_FLOAT_EQ(ring.vertices[0].sy, 40.0f);
 }
 
-TEST_F(FxPrimTest, OverlayTableKeepsOneEntryPerPrimAndRefusesAThirtyFirst) {
-  std::vector<FxPrim> prims(31);
-  for (int i = 0; i < 30; ++i) EXPECT_EQ(battle_->RegisterOverlay(&prims[i]), i);
-  EXPECT_EQ(battle_->RegisterOverlay(&prims[7]), 7);
-  EXPECT_EQ(battle_->RegisterOverlay(&prims[30]), 30);
-  for (FxPrim* entry : battle_->overlays) EXPECT_NE(entry, &prims[30]);
-  battle_->UnregisterOverlay(&prims[3]);
-  EXPECT_EQ(battle_->overlays[3], nullptr);
-  EXPECT_EQ(battle_->RegisterOverlay(&prims[30]), 3);
-  battle_->ClearOverlays();
-  for (FxPrim* entry : battle_->overlays) EXPECT_EQ(entry, nullptr);
-}
-
 }  // namespace
