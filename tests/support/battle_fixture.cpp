@@ -103,6 +103,13 @@ struct BattleFixture::Impl {
   static inline Impl* current = nullptr;
   static inline int polls = 0;
   static inline int decideAfter = 0;
+  // The pointer the screen reports while a test scripts the input, and the buttons of the
+  // current poll.
+  static inline POINT scriptedPointer{0, 0};
+  static inline bool scriptedLeft = false;
+  static inline bool scriptedRight = false;
+  static inline decltype(ScreenTable.GetCurPos) screenGetCurPos = nullptr;
+  static inline decltype(ScreenTable.SetCurPos) screenSetCurPos = nullptr;
 
   // Every present counts and notes the notices on screen.
   static void Presented() {
@@ -148,6 +155,26 @@ struct BattleFixture::Impl {
       const bool noticeUp = self != nullptr && self->lastNotice != nullptr &&
                             !self->notices.empty() && self->notices.back().presents >= decideAfter;
       if (decideAfter >= 0 && noticeUp && (poll & 1) == 0) keys[kDikReturn] = 0x80;
+      if (self != nullptr && self->owner->onInput) {
+        ScriptedInput in;
+        in.poll = poll;
+        in.keys = keys;
+        in.pointerX = scriptedPointer.x;
+        in.pointerY = scriptedPointer.y;
+        self->owner->onInput(in);
+        scriptedPointer = POINT{in.pointerX, in.pointerY};
+        scriptedLeft = in.leftButton;
+        scriptedRight = in.rightButton;
+      }
+      return true;
+    };
+    table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {
+      *out = DIMOUSESTATE{};
+      const Impl* self = current;
+      if (self != nullptr && self->owner->onInput) {
+        out->rgbButtons[0] = scriptedLeft ? 0x80 : 0;
+        out->rgbButtons[1] = scriptedRight ? 0x80 : 0;
+      }
       return true;
     };
     table.Acquire = [](InputDevices*) -> std::int32_t { return 0; };
@@ -248,6 +275,21 @@ void BattleFixture::Load() {
   InputTable = Impl::Keyboard();
   ASSERT_TRUE(OpenBattleScreen(options_.rgb565, &Impl::Presented))
       << "the in-process screen did not open";
+  // A scripted pointer stands where the script or the game last put it.
+  Impl::scriptedPointer = POINT{0, 0};
+  Impl::scriptedLeft = Impl::scriptedRight = false;
+  Impl::screenGetCurPos = ScreenTable.GetCurPos;
+  Impl::screenSetCurPos = ScreenTable.SetCurPos;
+  ScreenTable.GetCurPos = [](ScreenRecord* screen, POINT* out) -> POINT* {
+    const Impl* self = Impl::current;
+    if (self == nullptr || !self->owner->onInput) return Impl::screenGetCurPos(screen, out);
+    *out = Impl::scriptedPointer;
+    return out;
+  };
+  ScreenTable.SetCurPos = [](ScreenRecord* screen, const POINT* point) -> bool {
+    if (point != nullptr) Impl::scriptedPointer = *point;
+    return Impl::screenSetCurPos(screen, point);
+  };
   // The program fills the shared sine table at start; formations and facings turn by it.
   BuildSineTable();
   host::SeedRandom(options_.seed);

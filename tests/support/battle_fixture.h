@@ -117,6 +117,19 @@ struct ShownNotice {
   int presents = 0;
 };
 
+// The devices as a test scripts them, once a poll (one poll a battle frame). `keys` are scan
+// codes (host/input_records.h, kDik..; bit 7 down) on top of the notice decide;
+// `pointerX`/`pointerY` are where the screen reports the pointer from the next read on (the game's
+// own pointer moves land here too); the buttons are held at this poll.
+struct ScriptedInput {
+  int poll = 0;
+  std::uint8_t* keys = nullptr;
+  std::int32_t pointerX = 0;
+  std::int32_t pointerY = 0;
+  bool leftButton = false;
+  bool rightButton = false;
+};
+
 struct BattleRunResult {
   // The game clock (Time) at the last present while the battle existed (the battle puts the
   // clock of the backed-up state back when it ends).
@@ -181,6 +194,8 @@ class BattleFixture {
 
   // Runs at every present while Run() runs (a test that watches the opening, say).
   std::function<void()> onPresent;
+  // Scripted keys, pointer and buttons: runs at every poll of the devices after Load().
+  std::function<void(ScriptedInput&)> onInput;
 
  private:
   // The scene and map the fixture writes.

@@ -183,6 +183,21 @@ class Battle {
   void TickPools();
   void DrawPools();
 
+  // ---- Overlay primitives, the marker layer and the draw hooks' bodies
+  // (control/battle_layers.cpp).
+
+  void ClearOverlays();
+  // The entry holding `prim`, else the first empty one it takes; 30 (nothing stored) when all
+  // are taken.
+  std::int32_t RegisterOverlay(FxPrim* prim);
+  void UnregisterOverlay(const FxPrim* prim);
+  // The listed markers in depth order, drawn over the view from the layer sheet.
+  void DrawMarkerLayer();
+  // The HP and AT gauges of every unit that is neither absent nor fallen, in slot order.
+  void DrawGauges();
+  // The registered primitives of one pass: registeredFlag 0 the map views', else the layer's.
+  void DrawOverlays(bool layerPass);
+
   // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
   // setup/spirit_recall.cpp).
 
@@ -325,6 +340,20 @@ class Battle {
   // Display interpolation of moving units while the clock is frozen.
   void UpdateMovingUnits();
   void Interpolate(Actor& actor);
+
+  // ---- Target selectors' markers and cell queries (select/selector_markers.cpp).
+
+  // Puts marker `object` over unit `unit` at map pixel (x, y), centred for units four or
+  // more chips wide; `animate` runs the cursor's frames (large or small by the unit's size).
+  void PlaceMarker(std::int32_t object, std::int32_t unit, std::int32_t x, std::int32_t y,
+                   bool animate);
+  // Moves marker `object` to map pixel (x, y); `animate` runs the preview's routine.
+  void PlacePreview(std::int32_t object, std::int32_t x, std::int32_t y, bool animate);
+  // The grid height of cell (column, row) searched downward from `top` - 1; -1 when the
+  // column is outside the grid or no height matches.
+  std::int32_t FindCellHeight(std::int32_t column, std::int32_t row, std::int32_t top) const;
+  // True when a grid cell lies under map pixel (x, y).
+  bool CellExists(std::int32_t x, std::int32_t y) const;
 
   // ---- The record, in order.
 
