@@ -3,6 +3,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/input/command_ring.h"
 #include "game/battle/input/input_lists.h"
+#include "game/battle/select/target_selector.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
@@ -184,10 +185,11 @@ std::int32_t Battle::CommandSkillList(std::int32_t slot) {
 }
 
 std::int32_t Battle::MoveCommand(std::int32_t slot) {
-  input_lists::TargetChoice choice;
+  TargetChoice choice;
   std::int32_t cursor = 0;
   if (!input_lists::SelectTarget(*this, kMoveSelector, slot, -1, cursor, choice)) return 0;
-  SetCommand(slot, kCommandMove, -1, -1, -1, kModeCellHold, choice.x, choice.y, choice.z);
+  const BattleCell cell = choice.Cell();
+  SetCommand(slot, kCommandMove, -1, -1, -1, kModeCellHold, cell.x, cell.y, cell.z);
   return 1;
 }
 
@@ -220,13 +222,14 @@ bool Battle::ChooseTargets(std::int32_t slot, std::int32_t kind, std::int32_t ac
   void* const mark = ArenaAlloc(0);
   std::int32_t& cursor =
       (action.TargetFlags() & kTargetOwnSide) != 0 ? targetCursorOwn : targetCursorOther;
-  input_lists::TargetChoice choice;
+  TargetChoice choice;
   const bool chosen = input_lists::SelectTarget(*this, range, slot, actionId, cursor, choice);
   if (chosen) {
     if (range == kRangeSingle || range == kRangeSingleOther) {
-      SetCommand(slot, kind, actionId, itemKey, choice.unit, kModeApproach, 0, 0, 0);
+      SetCommand(slot, kind, actionId, itemKey, choice.Slot(), kModeApproach, 0, 0, 0);
     } else {
-      SetCommand(slot, kind, actionId, itemKey, -1, kModeCell, choice.x, choice.y, choice.z);
+      const BattleCell cell = choice.Cell();
+      SetCommand(slot, kind, actionId, itemKey, -1, kModeCell, cell.x, cell.y, cell.z);
     }
   }
   ArenaRelease(mark);

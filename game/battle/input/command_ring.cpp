@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/input/input_field.h"
 #include "game/battle/input/input_hud.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/turns/turn_support.h"
@@ -265,7 +264,7 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
         if (enemy < 0) {
           // A floor click: the cell and its right neighbour must lie on the grid.
           if (!OutsideGrid(cellX, cellY) && !OutsideGrid(cellX + 1, cellY)) {
-            const std::int32_t height = input_field::CellHeight(*this, cellX, cellY, kSearchTop);
+            const std::int32_t height = FindCellHeight(cellX, cellY, kSearchTop);
             if (height >= 0) {
               SetCommand(slot, kCommandMove, -1, -1, -1, kModeCellHold, cellX, cellY, height);
               PlaySe(kDecideSound, 0);
@@ -307,7 +306,10 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
         c = -1;
         const std::int32_t enemy = PointerUnit(pointer, targets, false);
         if (enemy >= 0) {
-          input_field::PlaceMarker(*this, kFieldCursorMarker, enemy);
+          if (enemy != marked) {
+            const Actor& body = units[enemy]->actor.actor;
+            PlaceMarker(kFieldCursorMarker, enemy, body.DispPosX, body.DispPosY, true);
+          }
           label.PtnNo = label.DispPtnNo = kLabelPatterns;
           ghost.Status |= kHiddenStatus;
           if (IndexOf(valid, enemy) >= 0) {
@@ -318,7 +320,7 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
         } else {
           cellX = std::clamp(view[0] + (pointer.x - 16) / 16, view[0], view[0] + 30);
           cellY = std::clamp(view[1] + (pointer.y - 16) / 16, view[1], view[1] + 19);
-          input_field::PlacePreview(*this, kFieldCursorMarker, cellX * 16, cellY * 16);
+          PlacePreview(kFieldCursorMarker, cellX * 16, cellY * 16, false);
           cursor.Status &= ~kHiddenStatus;
           label.PtnNo = label.DispPtnNo = kFloorLabel;
           ghost.Status &= ~kHiddenStatus;

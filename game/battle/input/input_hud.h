@@ -10,8 +10,8 @@ class Battle;
 namespace input_hud {
 
 // Rows the input marks: the unit being ordered and the unit under the field cursor.
-inline constexpr std::int32_t kChosenBit = 1;
-inline constexpr std::int32_t kTargetBit = 2;
+inline constexpr std::int32_t kChosenBit = 0;
+inline constexpr std::int32_t kTargetBit = 1;
 
 // Marks `slot`'s row with `bit`, taking the mark off every other row; -1 clears it.
 void Highlight(Battle& battle, std::int32_t slot, std::int32_t bit = kChosenBit);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class Battle;
+struct TargetChoice;
 
 // The list dialogs and target selectors the command input runs modally. Each returns what the
 // player chose, or a negative value when the player cancelled.
@@ -21,16 +22,8 @@ std::int32_t ChooseItem(Battle& battle, std::int32_t& cursor);
 // A row of the unit's command skill list.
 std::int32_t ChooseSkill(Battle& battle, std::int32_t slot);
 
-// What a target selector chose: a unit, or a cell (x, y, height).
-struct TargetChoice {
-  std::int32_t unit = -1;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t z = 0;
-};
-
 // Runs the selector of range kind `rangeKind` (1, 3..8; 9 the move selector) for the unit's
-// action; false when cancelled.
+// action, starting on the remembered target `cursor`; false when cancelled.
 bool SelectTarget(Battle& battle, std::int32_t rangeKind, std::int32_t slot, std::int32_t actionId,
                   std::int32_t& cursor, TargetChoice& out);
 
