@@ -223,7 +223,10 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
   TargetList targets;
   CollectUnits(targets, OppositeSide(slot) == kPlayerSide ? kUnitPlayerSide : kUnitEnemySide,
                kUnitAbsent | kUnitFallen);
-  const TargetList valid = DefaultTargets(*this, slot);
+  // Whether the default action may hit a unit, asked at the moment (a script may change it).
+  const auto valid = [this, slot](std::int32_t target) {
+    return IndexOf(DefaultTargets(*this, slot), target) >= 0;
+  };
 
   // The field cursor starts on the unit's cell; the label over the ring; the ghost hidden.
   ShowMarker(kFieldCursorMarker, kCursorPriority, false, false, kCursorMotion);
@@ -272,7 +275,7 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
               break;
             }
           }
-        } else if (IndexOf(valid, enemy) >= 0) {
+        } else if (valid(enemy)) {
           SetCommand(slot, kCommandDefault, turns::DefaultAction(unit), -1, enemy, kModeApproach, 0,
                      0, 0);
           PlaySe(kDecideSound, 0);
@@ -312,7 +315,7 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
           }
           label.PtnNo = label.DispPtnNo = kLabelPatterns;
           ghost.Status |= kHiddenStatus;
-          if (IndexOf(valid, enemy) >= 0) {
+          if (valid(enemy)) {
             cursor.Status &= ~kHiddenStatus;
           } else {
             cursor.Status |= kHiddenStatus;

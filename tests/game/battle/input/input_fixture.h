@@ -142,6 +142,17 @@ inline Step Check(Shown when, std::function<void()> then) {
   return Step{when, {}, std::nullopt, false, std::move(then)};
 }
 
+// Polls while `when` shows, doing nothing: a window's pointer glide ends meanwhile (a moving
+// pointer picks the row under it).
+inline std::vector<Step> Wait(Shown when, int polls) {
+  return std::vector<Step>(static_cast<std::size_t>(polls),
+                           Step{when, {}, std::nullopt, false, {}});
+}
+inline std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 inline std::vector<std::int32_t>& InputSounds() {
   static std::vector<std::int32_t> sounds;
   return sounds;
@@ -203,6 +214,9 @@ class InputBattle {
     armed_ = true;
     rest_ = true;
     InputSounds().clear();
+  }
+  void Append(const std::vector<Step>& steps) {
+    steps_.insert(steps_.end(), steps.begin(), steps.end());
   }
   // Steps the script has run so far.
   std::size_t StepsRun() const { return next_; }
@@ -274,6 +288,8 @@ inline void GiveSpell(BattleUnit& unit, int i, std::uint16_t magic, std::uint16_
   unit.stats.SetWord(word + 2, uses);
   unit.stats.SetWord(word + 3, 0);
   unit.stats.SetWord(word + 4, 0);
+  // No use of any entry spent yet.
+  unit.stats.SetWord32(CharacterStats::kSpecialWord, 0);
 }
 
 }  // namespace inputtest
