@@ -280,7 +280,7 @@ TEST(CommandInputTest, AFlashWhoseMotionNeverEndsStopsAfter600Frames) {
 }
 
 // Aiming by range kind: no selector for the user itself and a buzzer for an action without a
-// range; the selectors confirm their first choice.
+// range; the selectors confirm their first choice (the summon cell a few cells off the user).
 TEST(ChooseTargetsTest, EachRangeKindAimsItsWay) {
   InputBattle b;
   b.Run([&](Battle& battle) {
@@ -289,15 +289,19 @@ TEST(ChooseTargetsTest, EachRangeKindAimsItsWay) {
       bool chosen;
       std::int32_t mode;
       std::int32_t target;
+      int stepsAside;
     } cases[] = {
-        {kNoRangeSpell, false, -1, -1},       {kFoeSpell, true, kModeApproach, 8},
-        {kSelfSpell, true, kModeApproach, 0}, {kCentreSpell, true, kModeCell, -1},
-        {kAreaSpell, true, kModeCell, -1},    {kFieldSpell, true, kModeCell, -1},
-        {kJumpSpell, true, kModeCell, -1},
+        {kNoRangeSpell, false, -1, -1, 0},       {kFoeSpell, true, kModeApproach, 8, 0},
+        {kSelfSpell, true, kModeApproach, 0, 0}, {kCentreSpell, true, kModeCell, -1, 0},
+        {kAreaSpell, true, kModeCell, -1, 0},    {kFieldSpell, true, kModeCell, -1, 0},
+        {kJumpSpell, true, kModeCell, -1, 0},    {kSummonSpell, true, kModeCell, -1, 4},
     };
     for (const Case& c : cases) {
       battle.SetCommand(0, kCommandNone, -1, -1, -1, kModeIdle, 0, 0, 0);
-      b.Script({Key(Shown::kAnything, kDikReturn)});
+      std::vector<Step> steps;
+      for (int i = 0; i < c.stepsAside; ++i) steps.push_back(Key(Shown::kAnything, kDikUp));
+      steps.push_back(Key(Shown::kAnything, kDikReturn));
+      b.Script(steps);
       const int buzzers = CountInputSound(kBuzzer);
       EXPECT_EQ(battle.ChooseTargets(0, kCommandMagic, c.spell, -1), c.chosen) << c.spell;
       const BattleCommand& command = battle.units[0]->command;

@@ -19,6 +19,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/dialogs/battle_list_dialogs.h"
+#include "game/battle/dialogs/skill_choice_dialog.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
@@ -81,7 +82,7 @@ inline std::vector<qrvtools::MagicSpec> InputMagicTable() {
 }
 
 // What the screen shows, as a script step waits for it.
-enum class Shown { kAnything, kRing, kQuestion, kMagicList, kNoRing };
+enum class Shown { kAnything, kRing, kQuestion, kMagicList, kItemList, kSkillList, kNoRing };
 
 // The open question (AskChoice), or null.
 inline SelectWindow* OpenQuestion() {
@@ -94,15 +95,19 @@ inline SelectWindow* OpenQuestion() {
   return nullptr;
 }
 
-inline bool MagicListOpen() {
+// The open window of class T, or null.
+template <class T>
+T* OpenWindowOf() {
   WindowManager* windows = WindowManager::Instance();
-  if (windows == nullptr) return false;
+  if (windows == nullptr) return nullptr;
   for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
     if (!windows->IsAllocated(slot)) continue;
-    if (dynamic_cast<BattleMagicDialog*>(windows->WindowAt(slot)) != nullptr) return true;
+    if (auto* w = dynamic_cast<T*>(windows->WindowAt(slot))) return w;
   }
-  return false;
+  return nullptr;
 }
+
+inline bool MagicListOpen() { return OpenWindowOf<BattleMagicDialog>() != nullptr; }
 
 // The ring waits for the player: its label marker shows only while RingInput runs.
 inline bool RingOpen() {
@@ -118,6 +123,10 @@ inline bool IsShown(Shown what) {
       return OpenQuestion() != nullptr;
     case Shown::kMagicList:
       return MagicListOpen();
+    case Shown::kItemList:
+      return OpenWindowOf<BattleItemDialog>() != nullptr;
+    case Shown::kSkillList:
+      return OpenWindowOf<SkillChoiceDialog>() != nullptr;
     case Shown::kNoRing:
       return !RingOpen();
     default:
