@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tools/battle_writers/fx_texture_pages.h"
+#include "tools/battle_writers/marker_sheet.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/data_tables/table_archive.h"
 
@@ -63,7 +64,7 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
   own_[kBattleHudChipFile] = PackedBytes(SolidChips(kFixtureHudChips));
   own_[kBattleSheetPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
-  own_[kBattleMarkerChipFile] = PackedBytes(SolidChips(kSharedSheetChips));
+  own_[kBattleMarkerChipFile] = PackedBytes(MarkerSheetChips());
   own_[kBattleLayerChipFile] = PackedBytes(SolidChips(kSharedSheetChips));
   own_[kBattleLayerPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));

@@ -92,6 +92,8 @@ void UnitSelector::Draw() {
   copy.ChipLine = unit.ChipLine;
   copy.Color = unit.Color;
   copy.actorChips = unit.actorChips;
+  ClearHudTargets();
+  ShowHudTarget(shownUnit);
 }
 
 // ---- AreaSelector

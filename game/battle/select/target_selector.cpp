@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/select/selector_variants.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
@@ -139,6 +140,7 @@ void TargetSelector::End() {
     SelectorMarker(battle, kAreaMarkMarker + s).Status = kHiddenMarkerStatus;
   }
   markedSlots = 0;
+  ClearHudTargets();
   FreeRings();
   ::Input.MovePointer(savedPointer, kGlideMs);
 }
@@ -236,6 +238,7 @@ void TargetSelector::MarkUnitsInArea() {
   const BattleCell cell{cellX, cellY, std::max(height, 0)};
   const std::int32_t area = battle.AreaSize(user, action);
   const std::int32_t base = battle.GetActorBase() + kBattleSlots;
+  ClearHudTargets();
   for (std::int32_t i = 0; i < candidates.count; ++i) {
     const std::int32_t slot = candidates.slots[i];
     Actor& sprite = SelectorMarker(battle, kAreaSpriteMarker + slot);
@@ -259,6 +262,7 @@ void TargetSelector::MarkUnitsInArea() {
     sprite.Color = unit.Color;
     sprite.actorChips = unit.actorChips;
     markedSlots |= 1u << slot;
+    ShowHudTarget(slot);
   }
   battle.PlacePreview(kCursorMarker, cursorX, cursorY, false);
 }
@@ -277,6 +281,16 @@ void TargetSelector::CursorOnUser() {
   cursorX = a.X * kCellPixels;
   cursorY = a.Y * kCellPixels;
   PointAt(cursorX, cursorY);
+}
+
+void TargetSelector::ClearHudTargets() {
+  BattleHud* hud = TheBattle().hud;
+  if (hud != nullptr) hud->ClearHighlight(kHudTargetBit);
+}
+
+void TargetSelector::ShowHudTarget(std::int32_t slot) {
+  BattleHud* hud = TheBattle().hud;
+  if (hud != nullptr) hud->Highlight(slot, kHudTargetBit);
 }
 
 void TargetSelector::ShowPreview(ChipSet* sheet) {

@@ -68,6 +68,8 @@ class TargetSelector {
   static constexpr std::int32_t kPreviewChipLine = 12;
   static constexpr std::int32_t kIdleRoutine = 1;
   static constexpr std::int32_t kIdleSpeed = 8;
+  // The HUD highlight bit of the units a selector aims at (the acting unit keeps bit 0).
+  static constexpr std::int32_t kHudTargetBit = 1;
   static constexpr std::int32_t kSoundDecide = 0x7000;
   static constexpr std::int32_t kSoundCancel = 0x7001;
   static constexpr std::int32_t kSoundRefused = 0x7002;
@@ -113,6 +115,9 @@ class TargetSelector {
   void CellResult(TargetChoice& out) const;
   // The cursor onto the user's cell and the pointer after it.
   void CursorOnUser();
+  // The HUD rows of the aimed-at units: none, or one more.
+  void ClearHudTargets();
+  void ShowHudTarget(std::int32_t slot);
   // Shows `sheet` in the preview object (pattern 6, chip line 12, idle routine at speed 8).
   void ShowPreview(ChipSet* sheet);
 

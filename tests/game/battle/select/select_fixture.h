@@ -48,6 +48,8 @@ inline qrvtools::MagicSpec SelectMagic(std::uint16_t flags, std::uint16_t range,
                                        std::uint16_t power = 0) {
   qrvtools::BattleMagic m;
   m.targetFlags = flags;
+  // A spell (not the plain attack, whose reach the weapon sets) that every unit can take.
+  m.effectKind = 2;
   m.handler = qrvtools::kNoneHandlerRow;
   m.rangeKind = range;
   m.reach = reach;
