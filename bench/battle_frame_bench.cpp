@@ -242,8 +242,9 @@ BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 
-// Rows of the battle's rooms, in files of their own (battle_frame_hud.cpp).
-void AddHudBenchComparisons(std::vector<qrvbench::Comparison>& comparisons);
+// Rows of the other battle rooms (bench/battle_frame_<room>.cpp).
+std::vector<qrvbench::Comparison> FxFrameComparisons();
+std::vector<qrvbench::Comparison> HudFrameComparisons();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -260,7 +261,8 @@ int main(int argc, char** argv) {
       {kTick, "effect engine tick, 40 running actors", kGoal},
       {kTurnAndDraw, "the turn step + present beside a frame copy", "BM_FrameCopy"},
   };
-  AddHudBenchComparisons(comparisons);
+  for (const qrvbench::Comparison& row : FxFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : HudFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -123,12 +123,12 @@ BENCHMARK_CAPTURE(BM_BattleHud, float_gauges, false)
 }  // namespace
 
 // The HUD's rows beside the frame copy and the 2,000 us goal.
-void AddHudBenchComparisons(std::vector<qrvbench::Comparison>& comparisons) {
+std::vector<qrvbench::Comparison> HudFrameComparisons() {
   const char* const kGoal = "BM_BattleFrameGoal/iterations:1/manual_time";
   const char* const kTick = "BM_BattleHud/hud_tick/iterations:2000";
   const char* const kGauges = "BM_BattleHud/float_gauges/iterations:2000";
-  comparisons.push_back({kTick, "HUD tick: six enemy rows and four CP gauges changing", kGoal});
-  comparisons.push_back({kTick, "the same beside a frame copy", "BM_FrameCopy"});
-  comparisons.push_back({kGauges, "the 28 floating gauges drawn", kGoal});
-  comparisons.push_back({kGauges, "the same beside a frame copy", "BM_FrameCopy"});
+  return {{kTick, "HUD tick: six enemy rows and four CP gauges changing", kGoal},
+          {kTick, "the same beside a frame copy", "BM_FrameCopy"},
+          {kGauges, "the 28 floating gauges drawn", kGoal},
+          {kGauges, "the same beside a frame copy", "BM_FrameCopy"}};
 }
