@@ -10,7 +10,10 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/dialogs/battle_skill_list.h"
+#include "game/core/audio/sound_mixer.h"
+#include "game/core/input/input_state.h"
 #include "game/core/state/game_state.h"
+#include "game/menus/system_sounds.h"
 #include "game/menus/window_manager.h"
 #include "tests/game/battle/dialogs/dialogs_test_support.h"
 
@@ -68,6 +71,8 @@ TEST_F(SkillChoiceTest, TheDialogFitsItsRowsAndTheMarkerStaysOnTheSkillInForce) 
   RunInBattle([](Battle& battle) {
     WindowManager& manager = *WindowManager::Instance();
     battle.SetCommandSkill(0, 1);
+    const POINT start{500, 420};
+    Input.pointer = start;
     std::int32_t result = 2;
     auto* dialog = NewWindow<SkillChoiceDialog>(&result, 0);
     ASSERT_NE(dialog, nullptr);
@@ -90,8 +95,12 @@ TEST_F(SkillChoiceTest, TheDialogFitsItsRowsAndTheMarkerStaysOnTheSkillInForce) 
       EXPECT_FALSE(list->IsCursorRow(0));
       EXPECT_FALSE(list->IsCursorRow(2));
     }
+    // The pointer went onto the cursor row and glides back on close.
+    EXPECT_NE(Input.glideTo.y, start.y);
     CloseWindow(dialog);
     EXPECT_EQ(manager.modalCount, modal);
+    EXPECT_EQ(Input.glideTo.x, start.x);
+    EXPECT_EQ(Input.glideTo.y, start.y);
     manager.Reap();
   });
 }
@@ -102,10 +111,17 @@ TEST_F(SkillChoiceTest, DecideSendsTheRowAndEitherCancelMinusOne) {
     struct Case {
       const char* what;
       std::int32_t expected;
+      std::int32_t sound;
     };
-    const Case cases[] = {{"decide", 2}, {"cancel by key", -1}, {"cancel by pointer", -1}};
+    const Case cases[] = {{"decide", 2, kDecideSound},
+                          {"cancel by key", -1, kCancelSound},
+                          {"cancel by pointer", -1, kCancelSound}};
+    static std::vector<std::int32_t> played;
+    const SoundMixer::PlayObserver before =
+        Mixer.SetPlayObserver([](std::int32_t id, bool) { played.push_back(id); });
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
+      played.clear();
       std::int32_t result = 0;
       auto* dialog = NewWindow<SkillChoiceDialog>(&result, 0);
       ASSERT_NE(dialog, nullptr);
@@ -121,8 +137,10 @@ TEST_F(SkillChoiceTest, DecideSendsTheRowAndEitherCancelMinusOne) {
       }
       EXPECT_EQ(result, c.expected);
       EXPECT_NE(manager.slots[dialog->Slot()].closing, 0);
+      EXPECT_EQ(played, std::vector<std::int32_t>{c.sound});
       manager.Reap();
     }
+    Mixer.SetPlayObserver(before);
   });
 }
 
