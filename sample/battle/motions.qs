@@ -11,6 +11,12 @@
 ;   4    cycle: patterns a2 .. a3 at speed a1, from a2 again after a3; never ends
 ;   7    once: patterns a2 .. a3 at speed a1 (below 1: one frame each), then ends on a3
 ;   8    fade: Blend goes from a1 to a3 in a2 frames, then ends (a2 below 1: ends at once)
+;   6    list: patterns a3 .. a(2 + a2) (a2 of them, at most 6) at speed a1, then ends on a3 (a ring
+;        icon turning round once)
+;   259  selection ring, choosing a unit: the ring's frames 16 .. 19 twice at speed 16, ends on 16
+;   260  selection ring, giving orders: the ring's frames 20 .. 23 twice at speed 16, ends on 20
+;   261  cursor blink: Blend 8 for 8 frames, then Blend 0; ends
+;   263  sprite copy: Blend from 12 down to 4 in 16 frames and back up in 16; ends
 ;   256  collapse: patterns 13, 14, 15, four frames each, then ends on 15 (the fallen pose)
 ;   267  entrance object: patterns 16, 17, 18, 19, five frames each (20 frames), then ends
 ;   268  entry pose: shows the unit (Status 0x80 cleared: an entering enemy is placed hidden),
@@ -21,7 +27,7 @@
 ; Stack depths while a routine runs: 0 its own counter (pushed first), 1 the motion, 2 a1,
 ; 3 a2, 4 a3. A routine leaves by dropping its counter and the nine arguments.
 
-          Switch [(GetLocal 0)], 1 => idle, 2 => cycle, 4 => cycle, 7 => once, 8 => fade, 256 => collapse, 267 => entrance, 268 => pose, 269 => dismiss, done
+          Switch [(GetLocal 0)], 1 => idle, 2 => cycle, 4 => cycle, 7 => once, 6 => list, 8 => fade, 259 => choosing, 260 => ordering, 261 => blink, 263 => copy, 256 => collapse, 267 => entrance, 268 => pose, 269 => dismiss, done
 done:     Pop 9
           Return
 
@@ -96,6 +102,75 @@ dis_f:    If [(GetLocal 0) 0 >], dis_e
           Yield
           Jump dis_f
 dis_e:    SetActorField self, 19, [0 =]
+          Jump leave
+
+; Routine 6: up to six patterns from the list at the arguments' depths 4 .. 9 (a3 .. a8), each
+; for 64 / a1 frames (a1 below 1: one frame each).
+list:     If [(GetLocal 1) 1 <], list_go
+          SetLocal 1, [64 =]
+list_go:  Push 0
+          SetActorField self, 4, [(GetLocal 4) =]
+          Call lwait
+          If [(GetLocal 3) 1 >], list_e
+          SetActorField self, 4, [(GetLocal 5) =]
+          Call lwait
+          If [(GetLocal 3) 2 >], list_e
+          SetActorField self, 4, [(GetLocal 6) =]
+          Call lwait
+          If [(GetLocal 3) 3 >], list_e
+          SetActorField self, 4, [(GetLocal 7) =]
+          Call lwait
+          If [(GetLocal 3) 4 >], list_e
+          SetActorField self, 4, [(GetLocal 8) =]
+          Call lwait
+          If [(GetLocal 3) 5 >], list_e
+          SetActorField self, 4, [(GetLocal 9) =]
+          Call lwait
+list_e:   SetActorField self, 4, [(GetLocal 4) =]
+          Jump leave
+
+; Adds a1 (depth 3 under the return address) to the phase (depth 1) each frame until it
+; reaches 64.
+lwait:    Yield
+          SetLocal 1, [(GetLocal 3) +=]
+          If [(GetLocal 1) 64 >=], lwait
+          SetLocal 1, [64 -=]
+          Return
+
+; Routines 259 and 260: the selection ring's four frames twice round.
+choosing: Push 16
+          Jump ring
+ordering: Push 20
+ring:     Push 8
+ring_f:   If [(GetLocal 0) 0 >], ring_e
+          SetActorField self, 4, [(GetLocal 1) 8 (GetLocal 0) - 4 % + =]
+          Push 4
+          Call wait
+          Pop 1
+          SetLocal 0, [1 -=]
+          Jump ring_f
+ring_e:   SetActorField self, 4, [(GetLocal 1) =]
+          Pop 1
+          Jump leave
+
+blink:    SetActorField self, 19, [8 =]
+          Push 8
+          Call wait
+          SetActorField self, 19, [0 =]
+          Jump leave
+
+copy:     Push 0
+copy_d:   If [(GetLocal 0) 16 <], copy_u
+          SetActorField self, 19, [12 (GetLocal 0) 2 / - =]
+          SetLocal 0, [1 +=]
+          Yield
+          Jump copy_d
+copy_u:   If [(GetLocal 0) 32 <], copy_e
+          SetActorField self, 19, [4 (GetLocal 0) 16 - 2 / + =]
+          SetLocal 0, [1 +=]
+          Yield
+          Jump copy_u
+copy_e:   SetActorField self, 19, [12 =]
           Jump leave
 
 leave:    Pop 1

@@ -6,6 +6,7 @@
 #include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/marker_sheet.h"
 #include "tools/battle_writers/motion_library.h"
+#include "tools/battle_writers/ring_sheet.h"
 #include "tools/data_tables/table_archive.h"
 
 namespace qrvtools {
@@ -66,9 +67,8 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
   own_[kBattleSheetPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
   own_[kBattleMarkerChipFile] = PackedBytes(MarkerSheetChips());
-  own_[kBattleLayerChipFile] = PackedBytes(SolidChips(kSharedSheetChips));
-  own_[kBattleLayerPatternFile] =
-      PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
+  own_[kBattleLayerChipFile] = PackedBytes(LayerSheetChips());
+  own_[kBattleLayerPatternFile] = PackedBytes(LayerSheetPatterns());
   own_[kBattleGaugePictureFile] = PackedBytes(HudGaugePicture());
   own_[kBattleHudPictureFile] = PackedBytes(HudRowPicture());
   for (int page = 0; page < 2; ++page) {

@@ -143,12 +143,11 @@ std::int32_t Battle::AskRetreat(bool always, bool openSound) {
 std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates) {
   ShowMarker(kSelectionMarker, kRingPriority, true, false, kSelectingMotion);
   markers[kSelectionMarker].actor.Status |= kHiddenStatus;
-  // The copy rides on the selection ring.
-  ShowMarker(kSpriteCopyMarker, kCopyPriority, true, false, -1);
+  // The copy stands on the chosen unit with the selection ring.
+  ShowMarker(kSpriteCopyMarker, kCopyPriority, false, false, -1);
   Actor& copy = markers[kSpriteCopyMarker].actor;
   copy.Blend = kCopyBlend;
-  copy.SyncActor = actorBase + kBattleSlots + kSelectionMarker;
-  copy.Status |= kHiddenStatus;
+  copy.Status |= kPlacedStatus | kHiddenStatus;
 
   std::int32_t chosen = -1;
   std::int32_t current = -1;

@@ -242,9 +242,9 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
   label.Y = label.DispPosY = ring.centreY - 4;
   label.Z = kLabelDepth / 16;
   label.DispPosZ = kLabelDepth;
-  ShowMarker(kGhostMarker, kGhostPriority, true, false, kGhostMotion, 8);
+  ShowMarker(kGhostMarker, kGhostPriority, false, false, kGhostMotion, 8);
   Actor& ghost = markers[kGhostMarker].actor;
-  ghost.SyncActor = actorBase + kBattleSlots + kFieldCursorMarker;
+  ghost.Status |= kPlacedStatus;
   ghost.Blend = kGhostBlend;
   ghost.PtnNo = ghost.DispPtnNo = kGhostPattern;
   ghost.actorChips = unit.actor.actor.actorChips;
@@ -325,6 +325,12 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
           cellY = std::clamp(view[1] + (pointer.y - 16) / 16, view[1], view[1] + 19);
           PlacePreview(kFieldCursorMarker, cellX * 16, cellY * 16, false);
           cursor.Status &= ~kHiddenStatus;
+          // The ghost stands where the unit would.
+          ghost.X = cellX;
+          ghost.Y = cellY;
+          ghost.DispPosX = cellX * 16;
+          ghost.DispPosY = cellY * 16;
+          ghost.DispPosZ = unit.actor.actor.DispPosZ;
           label.PtnNo = label.DispPtnNo = kFloorLabel;
           ghost.Status &= ~kHiddenStatus;
         }

@@ -15,6 +15,7 @@
 #include "game/core/state/character_stats.h"
 #include "tests/support/temp_folder.h"
 #include "tools/battle_writers/motion_library.h"
+#include "tools/battle_writers/ring_sheet.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ TEST(BattleArchiveSet, HoldsTheFixedEntriesTheRecordsAndTheCompanions) {
   const Sheet sheets[] = {
       {8193, 8194, static_cast<std::size_t>(qrvtools::kFixtureHudChips), 64},
       {8832, 8194, 32, 64},
-      {8970, 8969, 32, 64},
+      {8970, 8969, 8 * 5 * 4 + 8 * 2 + 10 + 8 * 2,
+       static_cast<std::size_t>(qrvtools::kLayerSheetPatterns)},
       {qrvtools::kFixtureUnitChipFile, qrvtools::kFixtureUnitPatternFile, 24, 24},
       {qrvtools::kFixtureEnemyChipFile, qrvtools::kFixtureEnemyPatternFile, 24, 24}};
   for (const Sheet& s : sheets) {
@@ -201,7 +203,7 @@ TEST(BattleArchiveSet, AnEntrySetByTheTestWinsAndAnEmptyOneStaysEmpty) {
   EXPECT_EQ(entries.at(0x7010).kind, ArchiveEntry::Kind::kEmpty);
   EXPECT_EQ(entries.at(0x3001).data, Bytes{7});
   // The set's own entries win over the caller's.
-  EXPECT_EQ(entries.at(qrvtools::kBattleLayerChipFile).data, qrvtools::SolidChips(32));
+  EXPECT_EQ(entries.at(qrvtools::kBattleLayerChipFile).data, qrvtools::LayerSheetChips());
   EXPECT_EQ(entries.at(qrvtools::kFixtureUnitPatternFile).data, qrvtools::UnitSheetPatterns(1, 2));
   EXPECT_EQ(entries.rbegin()->first, 0x718Cu);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -44,8 +45,9 @@ TEST(MotionLibrary, BothPartsAssembleAndDispatchToTheirRoutines) {
   const qrvtools::MotionLibrary& library = qrvtools::FixtureMotionLibrary();
   const Dispatch motions = ReadDispatch(library.motions);
   const std::map<int, std::string> motionRoutines = {
-      {1, "idle"},       {4, "cycle"},      {7, "once"},   {8, "fade"},
-      {256, "collapse"}, {267, "entrance"}, {268, "pose"}, {269, "dismiss"}};
+      {1, "idle"},       {2, "cycle"},      {4, "cycle"},   {7, "once"},      {8, "fade"},
+      {256, "collapse"}, {267, "entrance"}, {268, "pose"},  {269, "dismiss"}, {6, "list"},
+      {259, "choosing"}, {260, "ordering"}, {261, "blink"}, {263, "copy"}};
   ASSERT_EQ(motions.cases.size(), motionRoutines.size());
   for (const auto& [motion, label] : motionRoutines) {
     ASSERT_TRUE(library.motionLabels.contains(label)) << label;
@@ -133,7 +135,11 @@ TEST_F(MotionRunTest, EachMotionShowsItsPatternsAndEndsWhenItShould) {
        {13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15},
        13},
       {"entry pose", 268, 0, 0, 0, false, 6, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6}, 11},
-      {"unknown", 2, 0, 0, 0, false, 3, {3}, 1},
+      {"pattern cycle of a chant", 2, 64, 16, 18, false, 0, {16, 17, 18, 16, 17, 18, 16}, 0},
+      {"unknown", 3, 0, 0, 0, false, 3, {3}, 1},
+      {"a list of one", 6, 64, 1, 40, false, 0, {40, 40}, 2},
+      {"an empty list", 6, 64, 0, 40, false, 0, {40, 40}, 2},
+      {"blink", 261, 0, 0, 0, true, 0, {8, 8, 8, 8, 8, 8, 8, 8, 0}, 9},
       {"zero", 0, 0, 0, 0, false, 3, {3}, 1},
   };
   for (const MotionCase& c : cases) {
@@ -182,6 +188,50 @@ TEST_F(MotionRunTest, TheEntranceAndDismissTakeTwentyFrames) {
   EXPECT_EQ(Unit().Blend, 0);
   EXPECT_FALSE(Running(0));
   EXPECT_EQ(FreeNodes(), 1024);
+}
+
+// The command ring's icon turn, the selection ring's frames and the sprite copy's pulse.
+TEST_F(MotionRunTest, TheRingIconTurnsOnceAndTheSelectionRingGoesRoundTwice) {
+  engine_.CallActorThread(Unit(), 0, 6, 12, 6, 112, 120, 128, 136, 128, 120);
+  std::vector<std::int32_t> shown;
+  for (int frame = 1; frame <= 40 && Running(0); ++frame) {
+    Frame();
+    if (shown.empty() || shown.back() != Unit().PtnNo) shown.push_back(Unit().PtnNo);
+  }
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{112, 120, 128, 136, 128, 120, 112}));
+  EXPECT_FALSE(Running(0));
+
+  for (const std::int32_t motion : {259, 260}) {
+    SCOPED_TRACE(motion);
+    const std::int32_t first = motion == 259 ? 16 : 20;
+    engine_.CallActorThread(Unit(), 0, motion, 0, 0, 0, 0, 0, 0, 0, 0);
+    std::vector<std::int32_t> patterns;
+    for (int frame = 1; frame <= 32; ++frame) {
+      Frame();
+      patterns.push_back(Unit().PtnNo);
+    }
+    for (int frame = 0; frame < 32; ++frame) {
+      EXPECT_EQ(patterns[static_cast<std::size_t>(frame)], first + (frame / 4) % 4) << frame;
+    }
+    EXPECT_TRUE(Running(0));
+    Frame();
+    EXPECT_EQ(Unit().PtnNo, first);
+    EXPECT_FALSE(Running(0));
+  }
+
+  engine_.CallActorThread(Unit(), 0, 263, 0, 0, 0, 0, 0, 0, 0, 0);
+  std::int32_t lowest = 99;
+  int frames = 0;
+  while (Running(0) && frames < 100) {
+    Frame();
+    ++frames;
+    lowest = std::min(lowest, Unit().Blend);
+  }
+  EXPECT_EQ(lowest, 4);
+  EXPECT_EQ(Unit().Blend, 12);
+  EXPECT_EQ(frames, 33);
+  EXPECT_EQ(FreeNodes(), 1024);
+  EXPECT_FALSE(engine_.Faulted());
 }
 
 TEST_F(MotionRunTest, PosturesHoldTheirMarkUntilStoppedAndOthersEndAtOnce) {
