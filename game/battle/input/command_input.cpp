@@ -38,13 +38,19 @@ constexpr std::int32_t kWholeField = 1000;
 constexpr std::uint32_t kNotCommandable =
     kUnitAbsent | kUnitFallen | kUnitConfused | kUnitHeld | kUnitStopped | kUnitSpiritOut;
 
-// Places the selection ring and the sprite copy on `slot`.
-void MarkSelected(Battle& battle, std::int32_t slot) {
+// Shows the selection ring under `slot` (playing `ringMotion`) and the copy of its sprite over
+// it (blend `copyBlend`, playing `copyMotion` unless negative).
+void MarkSelected(Battle& battle, std::int32_t slot, std::int32_t ringMotion,
+                  std::int32_t copyMotion, std::int32_t copyBlend) {
   const Actor& unit = battle.units[slot]->actor.actor;
+  battle.ShowMarker(kSelectionMarker, kRingPriority, true, false, ringMotion);
   Actor& ring = battle.markers[kSelectionMarker].actor;
   ring.SyncActor = battle.GetActorBase() + slot;
-  ring.Status &= ~kHiddenStatus;
+  ring.Status |= kLayerStatus;
+  ring.actorChips = nullptr;
+  battle.ShowMarker(kSpriteCopyMarker, kCopyPriority, false, false, copyMotion);
   Actor& copy = battle.markers[kSpriteCopyMarker].actor;
+  copy.Status |= kPlacedStatus;
   copy.X = unit.X;
   copy.Y = unit.Y;
   copy.Z = kCopyDepth / 16;
@@ -54,8 +60,8 @@ void MarkSelected(Battle& battle, std::int32_t slot) {
   copy.PtnNo = copy.DispPtnNo = unit.PtnNo;
   copy.ChipLine = unit.ChipLine;
   copy.Color = unit.Color;
+  copy.Blend = copyBlend;
   copy.actorChips = unit.actorChips;
-  copy.Status &= ~kHiddenStatus;
 }
 
 }  // namespace
@@ -141,14 +147,8 @@ std::int32_t Battle::AskRetreat(bool always, bool openSound) {
 }
 
 std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates) {
-  ShowMarker(kSelectionMarker, kRingPriority, true, false, kSelectingMotion);
-  markers[kSelectionMarker].actor.Status |= kHiddenStatus;
-  // The copy stands on the chosen unit with the selection ring.
-  ShowMarker(kSpriteCopyMarker, kCopyPriority, false, false, -1);
-  Actor& copy = markers[kSpriteCopyMarker].actor;
-  copy.Blend = kCopyBlend;
-  copy.Status |= kPlacedStatus | kHiddenStatus;
-
+  HideMarker(kSelectionMarker);
+  HideMarker(kSpriteCopyMarker);
   std::int32_t chosen = -1;
   std::int32_t current = -1;
   std::int32_t next = start;
@@ -157,7 +157,7 @@ std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates
     if (next != current) {
       current = next;
       if (IndexOf(candidates, current) >= 0) {
-        MarkSelected(*this, current);
+        MarkSelected(*this, current, kSelectingMotion, -1, kCopyBlend);
         input_hud::Highlight(*this, current);
         PlaySe(kMoveSound, 0);
       } else {
@@ -257,13 +257,7 @@ std::int32_t Battle::UnitCommand(std::int32_t slot) {
   input_hud::Highlight(*this, slot);
   void* const mark = ArenaAlloc(0);
 
-  ShowMarker(kSelectionMarker, kRingPriority, true, false, kCommandingMotion);
-  Actor& ring = markers[kSelectionMarker].actor;
-  ring.SyncActor = actorBase + slot;
-  ring.Status |= 0x2000;
-  ShowMarker(kSpriteCopyMarker, kCopyPriority, false, false, kCopyMotion);
-  MarkSelected(*this, slot);
-  markers[kSpriteCopyMarker].actor.Status |= 0x20000;
+  MarkSelected(*this, slot, kCommandingMotion, kCopyMotion, 0);
 
   CommandRing layout;
   RingLayout(slot, layout);

@@ -29,6 +29,7 @@ void Battle::ShowMarker(std::int32_t marker, std::int32_t priority, bool follow,
   actor.Color = 0;
   actor.Blend = 0;
   actor.SyncActor = -1;
+  actor.actorChips = markerSheet;
   std::fill(std::begin(actor.Vector), std::end(actor.Vector), 0);
   if (motion >= 0) PlayMotion(actor, motion, keep, a, b, c, d, e);
 }
@@ -37,6 +38,7 @@ void Battle::HideMarker(std::int32_t marker) {
   if (marker < 0 || marker >= kBattleMarkers) return;
   Actor& actor = markers[marker].actor;
   actor.Status = kHiddenStatus;
+  actor.actorChips = markerSheet;
   StopAllMotions(actor);
 }
 

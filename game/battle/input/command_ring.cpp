@@ -163,6 +163,7 @@ void Battle::OpenRing(std::int32_t slot, CommandRing& ring) {
     Actor& icon = markers[kRingIconMarker + i].actor;
     icon.Priority = kIconPriority;
     icon.Status = (icon.Status & ~kHiddenStatus) | kLayerStatus | kPlacedStatus;
+    icon.actorChips = nullptr;
     icon.Z = kIconDepth / 16;
     icon.DispPosZ = kIconDepth;
   }
@@ -233,11 +234,13 @@ std::int32_t Battle::RingInput(std::int32_t slot, CommandRing& ring) {
   Actor& cursor = markers[kFieldCursorMarker].actor;
   game.SetActorPos(cursor, unit.actor.actor.X, unit.actor.actor.Y, unit.actor.actor.Z, 0, true);
   cursor.Status |= kLayerStatus | kPlacedStatus;
+  cursor.actorChips = nullptr;
   std::int32_t cellX = unit.actor.actor.X;
   std::int32_t cellY = unit.actor.actor.Y;
   ShowMarker(kRingLabelMarker, kLabelPriority, false, false, -1);
   Actor& label = markers[kRingLabelMarker].actor;
   label.Status |= kLayerStatus | kPlacedStatus;
+  label.actorChips = nullptr;
   label.X = label.DispPosX = ring.centreX - 16;
   label.Y = label.DispPosY = ring.centreY - 4;
   label.Z = kLabelDepth / 16;

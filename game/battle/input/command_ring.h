@@ -77,6 +77,8 @@ inline constexpr std::int32_t kRingIconMarker = 7;
 // The marker layer draws markers with this status bit; 0x20000 keeps their display position
 // where the input puts it.
 inline constexpr std::int32_t kLayerStatus = 0x2000;
+// A marker of the layer has no sprite of its own: the field's actor pass (which draws that
+// status bit in front) leaves it to the layer.
 inline constexpr std::int32_t kPlacedStatus = 0x20000;
 
 // The frames the ring takes to unfold and the radius it unfolds to.
