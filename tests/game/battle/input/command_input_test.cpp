@@ -99,6 +99,7 @@ TEST(CommandInputTest, ClickingAnEnemyAttacksItOnlyWhenItIsAValidTarget) {
   std::int32_t result = 0;
   bool stayed = false;
   int buzzers = 0;
+  std::int32_t marked = 0;
   b.Run([&](Battle& battle) {
     BattleUnit& enemy = *battle.units[8];
     enemy.flags |= kUnitHidden;
@@ -109,6 +110,13 @@ TEST(CommandInputTest, ClickingAnEnemyAttacksItOnlyWhenItIsAValidTarget) {
     battle.units[0]->atWait = 55;
     void* const mark = ArenaAlloc(0);
     b.Script({
+        Check(Shown::kRing,
+              [&] {
+                // The unit's row is marked while its ring is open.
+                ASSERT_NE(battle.hud, nullptr);
+                ASSERT_NE(battle.hud->panel, nullptr);
+                marked = battle.hud->panel->cardMarks[0];
+              }),
         PointAt(Shown::kRing, at),
         ClickAt(Shown::kRing, at),
         Check(Shown::kRing,
@@ -147,6 +155,7 @@ TEST(CommandInputTest, ClickingAnEnemyAttacksItOnlyWhenItIsAValidTarget) {
   });
   EXPECT_EQ(result, Battle::kFieldCommand);
   EXPECT_TRUE(stayed);
+  EXPECT_NE(marked, 0);
   EXPECT_EQ(buzzers, 1);
   EXPECT_GE(CountInputSound(kDecide), 1);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/input/command_ring.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/inventory.h"
@@ -65,6 +66,42 @@ TEST(ItemListTest, TheItemKeyGoesWithTheCommandOnlyForItemsThatAreUsedUp) {
       EXPECT_EQ(command.itemKey, c.itemKey) << c.key;
       EXPECT_EQ(command.targetSlot, 0) << c.key;
     }
+  });
+}
+
+// The first craft icon opens group 1 of the unit's action list, only its enabled entries; the
+// chosen craft is aimed and becomes a command of that craft list.
+TEST(CraftListTest, TheFirstCraftIconOpensGroupOneAndTheChoiceIsAimed) {
+  InputBattle b;
+  constexpr std::int32_t kCraftChosen = 35;
+  b.Run([&](Battle& battle) {
+    BattleUnit& unit = *battle.units[0];
+    // Command set 1: [0, 1, 4, 5, 6]. Entries 1, 2 (group 1), a separator, 4 (group 2).
+    unit.stats.SetWord(CharacterStats::kCommandSetWord, 1);
+    const std::uint16_t list[] = {0, kFoeSpell, kAreaSpell, 0xFFFF, kFieldSpell};
+    for (int i = 0; i < 32; ++i) {
+      const std::uint16_t id = i < 5 ? list[i] : std::uint16_t{0xFFFF};
+      unit.stats.SetWord(CharacterStats::kActionListWord + 3 * i, id);
+    }
+    // Entry 2 is not enabled: only entry 1 shows.
+    unit.stats.SetWord32(CharacterStats::kMagicUseFlagWord, (1u << 0) | (1u << 1) | (1u << 4));
+    std::vector<std::int32_t> shown;
+    b.Script({Check(Shown::kAnything,
+                    [&] {
+                      auto* dialog = OpenWindowOf<BattleCraftDialog>();
+                      ASSERT_NE(dialog, nullptr);
+                      for (const std::int32_t* id = dialog->ids; *id >= 0; ++id)
+                        shown.push_back(*id);
+                      ChooseInOpen<BattleCraftDialog>(kCraftChosen, kFoeSpell);
+                    }),
+              Key(Shown::kAnything, kDikReturn)});
+    EXPECT_EQ(battle.CraftList(0, kIconCraft1), 1);
+    EXPECT_EQ(shown, (std::vector<std::int32_t>{kFoeSpell}));
+    const BattleCommand& c = unit.command;
+    EXPECT_EQ(c.kind, kCommandCraft1);
+    EXPECT_EQ(c.actionId, kFoeSpell);
+    EXPECT_EQ(c.targetSlot, 8);
+    EXPECT_EQ(c.targetMode, kModeApproach);
   });
 }
 
