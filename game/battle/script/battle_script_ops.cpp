@@ -5,9 +5,9 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
-#include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/byte_fields.h"
+#include "game/core/graphics/graphics_hooks.h"
 #include "game/field/script/script_cursor.h"
 #include "host/random.h"
 
@@ -119,9 +119,14 @@ std::int32_t OpWriteValue(ScriptOpContext& op) {
 
 std::int32_t OpScreenSection(ScriptOpContext& op) {
   const BattleUnit* unit = op.Unit();
-  std::int32_t sx = 0;
-  std::int32_t sy = 0;
-  if (unit == nullptr || !BattleUnitPoint(op.offset, sx, sy)) return 0;
+  const GraphicsHooks* hooks = CurrentGraphicsHooks();
+  POINT screen{};
+  if (unit == nullptr || hooks == nullptr ||
+      !hooks->MapToScreen(unit->actor.actor.DispPosX, unit->actor.actor.DispPosY, &screen)) {
+    return 0;
+  }
+  const std::int32_t sx = screen.x;
+  const std::int32_t sy = screen.y;
   const std::int32_t row = (sy - kViewCorner) / kSectionHeight;
   const std::int32_t column = (sx - kViewCorner) / kSectionWidth;
   // The facing of the unit's own side: the battle's for the party, the opposite for enemies.
