@@ -331,3 +331,15 @@ TEST_F(BattleScriptOpsTest, OutsideABattleOnlyTheExpressionIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BattleScriptOpsEntryTest, TheBattleInstallsItsOperationsForTheFieldsOpcode) {
+  const BattleEntries before = BattleSystem;
+  BattleSystem = BattleEntries{};
+  InstallBattleSystem();
+  EXPECT_EQ(BattleSystem.runScriptOp, &RunBattleScriptOp);
+  BattleSystem = before;
+}
+
+}  // namespace
