@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,29 +123,40 @@ TEST_F(BattleResultsTest, ALoneMemberGainsTwoAndAThirdTimesAnEnemyOfItsLevel) {
 }
 
 TEST_F(BattleResultsTest, FallenMembersAndFallenEnemiesCountAbsentOnesDoNot) {
-  const qrvtest::BattleRunResult run = Fight({{0, 0, 0}, {1, 1, 0}}, 2, [](Battle& battle) {
-    Set(*battle.units[0], 12, 0);
-    // A fallen member still gains, up to what it can hold.
-    Set(*battle.units[1], 12, 65530);
-    battle.units[1]->flags |= kUnitFallen;
-    // Two members: a penalty of 2, so n = 5 against level 5: 5 from each enemy.
-    Set(*battle.units[8], 5, 30);
-    Set(*battle.units[9], 5, 30);
-    battle.units[9]->flags |= kUnitFallen;
-    Set(*battle.units[10], 5, 30);
-    battle.ShowExperience();
-    battle.units[1]->flags &= ~kUnitFallen;
-    battle.units[9]->flags &= ~kUnitFallen;
-  });
+  const std::string longName(18, 'N');
+  const qrvtest::BattleRunResult run =
+      Fight({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, 2, [&longName](Battle& battle) {
+        Set(*battle.units[0], 12, 0);
+        // A name that fills its field without a NUL shows whole.
+        std::memcpy(battle.units[0]->stats.Bytes() + CharacterStats::kNameOffset, longName.data(),
+                    longName.size());
+        // A fallen member still gains, up to what it can hold.
+        Set(*battle.units[1], 12, 65500);
+        battle.units[1]->flags |= kUnitFallen;
+        Set(*battle.units[2], 12, 0);
+        Set(*battle.units[3], 12, 0);
+        // Four members, no penalty: n = 7 against level 5, 300 x 0.67^7 is about 18.2, 19 from
+        // each enemy.
+        Set(*battle.units[8], 5, 300);
+        Set(*battle.units[9], 5, 300);
+        battle.units[9]->flags |= kUnitFallen;
+        Set(*battle.units[10], 5, 300);
+        battle.ShowExperience();
+        battle.units[1]->flags &= ~kUnitFallen;
+        battle.units[9]->flags &= ~kUnitFallen;
+      });
   const std::vector<std::string> texts = ScreenTexts(run);
   ASSERT_EQ(texts.size(), 1u);
   char buffer[kExperienceTextBytes];
   ResultsText expected(buffer, sizeof(buffer));
   AppendExperienceHeader(expected);
-  AppendExperienceLine(expected, "Chara0", 10, 10, GetLevelExp(12) - 10);
-  AppendExperienceLine(expected, "Chara1", 5, 65535, 0);
+  AppendExperienceLine(expected, longName, 38, 38, GetLevelExp(12) - 38);
+  AppendExperienceLine(expected, "Chara1", 35, 65535, 0);
+  AppendExperienceLine(expected, "Chara2", 38, 38, GetLevelExp(12) - 38);
+  AppendExperienceLine(expected, "Chara3", 38, 38, GetLevelExp(12) - 38);
   EXPECT_EQ(texts[0], expected.Text());
-  EXPECT_EQ(fixture_.state().Party.CharacterStatus[0].EXP, 10);
+  EXPECT_NE(texts[0].find("\x01" + longName + "   38p"), std::string::npos);
+  EXPECT_EQ(fixture_.state().Party.CharacterStatus[0].EXP, 38);
   EXPECT_EQ(fixture_.state().Party.CharacterStatus[1].EXP, 65535);
 }
 
