@@ -82,7 +82,7 @@ class Battle {
   // CurrentBattle.
   void RestoreActorTable();
 
-  // ---- Player input and results (control/battle_input.cpp).
+  // ---- Player input (control/battle_input.cpp).
 
   // One pass of the player's command input; non-zero ends the turn loop (3 retreat).
   std::int32_t CommandInput();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,9 +16,11 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/graphics/graphics_hooks.h"
+#include "game/core/state/game_state.h"
 #include "game/core/state/script_thread.h"
 #include "game/field/script/script_cursor.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_op_table.h"
 #include "host/random.h"
 #include "tools/script_asm/script_asm.h"
 
@@ -340,6 +344,102 @@ TEST(BattleScriptOpsEntryTest, TheBattleInstallsItsOperationsForTheFieldsOpcode)
   InstallBattleSystem();
   EXPECT_EQ(BattleSystem.runScriptOp, &RunBattleScriptOp);
   BattleSystem = before;
+}
+
+}  // namespace
+
+namespace {
+
+// The field's battle opcode decoding its actor operand on an engine of its own: a bare game
+// state whose actor table holds four field actors, then the battle's units, markers and effect
+// actors.
+std::int64_t opcodeEnd = -1;
+std::uint8_t StopAndNoteOffset(ScriptEngine& engine, ScriptThread& thread) {
+  opcodeEnd = thread.Offset;
+  engine.StopThread(thread);
+  return 1;
+}
+
+class BattleOpcodeTest : public BattleScriptOpsTest {
+ protected:
+  BattleOpcodeTest() : state_(std::make_unique<GameState>()), world_(ops_) {
+    std::memset(static_cast<void*>(state_.get()), 0, sizeof(GameState));
+    state_->ActorCount = kMaxActors;
+    for (int i = 0; i < kMaxActors; ++i) actors_[i] = &state_->Actor[i];
+    for (int slot = 0; slot < kBattleSlots; ++slot) {
+      actors_[kScriptOpsActorBase + slot] = &Unit(slot).actor.actor;
+    }
+    for (int k = 0; k < kBattleMarkers; ++k) {
+      actors_[kFirstMarkerNumber + k] = &battle_->markers[k].actor;
+    }
+    ops_.Set(kOpcode, GameScriptOps().Find(kOpcode));
+    ops_.Set(kStop, &StopAndNoteOffset);
+    world_.AttachWorld({state_.get(), actors_, &frameCounter_});
+    saved_ = BattleSystem;
+    BattleSystem.runScriptOp = &RunBattleScriptOp;
+  }
+  ~BattleOpcodeTest() override { BattleSystem = saved_; }
+
+  // Runs `BattleOp <command>` on a thread of actor `self`; the result register, and the
+  // offset after the command in `end` (-1 when the thread faulted before the next command).
+  std::int32_t RunOpcode(const std::string& command, std::int32_t self, std::int64_t& end) {
+    const qrvtools::AssembleResult out = qrvtools::Assemble("BattleOp " + command, "op.qs");
+    EXPECT_TRUE(out.ok) << out.ErrorText();
+    code_.assign(1, 0);
+    code_.insert(code_.end(), out.bytes.begin(), out.bytes.end());
+    code_.push_back(kStop);
+    world_.SetCodeRegion(code_.data(), code_.size());
+    ScriptThread thread{};
+    ScriptThread::Init(&thread, 1, 0, self);
+    std::int32_t registers[4] = {};
+    opcodeEnd = -1;
+    world_.result = -7;
+    world_.selfActor = self;
+    world_.Execute(thread, registers);
+    end = opcodeEnd;
+    return world_.result;
+  }
+
+  static constexpr std::uint8_t kOpcode = 108;
+  static constexpr std::uint8_t kStop = 1;
+  std::unique_ptr<GameState> state_;
+  Actor* actors_[kMaxActors] = {};
+  std::uint32_t frameCounter_ = 0;
+  ScriptOpTable ops_;
+  OpsTestEngine world_;
+  std::vector<std::uint8_t> code_;
+  BattleEntries saved_;
+};
+
+TEST_F(BattleOpcodeTest, TheActorOperandNamesAUnitAMarkerOrNothingTheBattleAnswers) {
+  Unit(5).stats.SetWord(CharacterStats::kLevelWord, 9);
+  battle_->markers[3].actor.Color = 0;
+  struct Case {
+    const char* actor;
+    std::int32_t self;
+    std::int32_t level;
+  };
+  const Case cases[] = {
+      {"self", kScriptOpsActorBase + 5, 9},  // the script's own actor: unit 5
+      {"battle(5)", 0, 9},
+      {"battle(17)", 0, 0},  // marker 3
+      {"battle(74)", 0, 0},  // the first effect actor
+      {"0", 0, 0},           // a field actor
+      {"self", 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t end = -1;
+    EXPECT_EQ(RunOpcode(std::string(c.actor) + ", 3, 1, 0, 0, 0, 0, 0, 0, 0", c.self, end), c.level)
+        << c.actor;
+    EXPECT_EQ(end, static_cast<std::int64_t>(code_.size() - 1)) << c.actor;
+    // Operation 4 reads its expression whatever the actor.
+    RunOpcode(std::string(c.actor) + ", 4, 5, 0, 0, 0, 0, 0, 0, 0, [3 4 +]", c.self, end);
+    EXPECT_EQ(end, static_cast<std::int64_t>(code_.size() - 1)) << c.actor;
+  }
+  std::int64_t end = -1;
+  RunOpcode("battle(17), 1, 0, 8, 8, 8, 0, 0, 0, 0", 0, end);
+  EXPECT_EQ(battle_->markers[3].actor.Color, 0x421);
+  EXPECT_EQ(Unit(5).Mp(), 0);
 }
 
 }  // namespace
