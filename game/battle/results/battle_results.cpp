@@ -55,27 +55,27 @@ constexpr double kExperienceRoundUp = 0.99;
 constexpr std::int32_t kExperienceCap = 65535;
 constexpr std::int32_t kTopLevel = 50;
 constexpr std::int32_t kTurelCap = 999999;
-constexpr std::int32_t kLevelUpSound = 0x701B;
+constexpr std::int32_t kResultsLevelUpSound = 0x701B;
 constexpr int kSpellEntryCount = CharacterStats::kSpellEntries;
 constexpr std::uint16_t kNoSpellEntry = 0xFFFF;
 
 // Drop tables: five entries of {item key, chance in percent, minimum level}, searched from the
 // last.
-constexpr int kDropEntries = 5;
-constexpr int kDropEntryWords = 3;
+constexpr int kResultsDropEntries = 5;
+constexpr int kResultsDropEntryWords = 3;
 constexpr std::uint16_t kNoDropItem = 0xFFFF;
 
-int TextLength(std::string_view s) { return static_cast<int>(s.size()); }
+int ResultsTextLength(std::string_view s) { return static_cast<int>(s.size()); }
 
-bool IsPresentUnit(const BattleUnit* unit) {
+bool ResultsPresent(const BattleUnit* unit) {
   return unit != nullptr && (unit->flags & kUnitAbsent) == 0;
 }
 
-std::int32_t UnitLevel(const BattleUnit& unit) {
+std::int32_t ResultsUnitLevel(const BattleUnit& unit) {
   return unit.stats.Word(CharacterStats::kLevelWord);
 }
 
-std::int32_t UnitExperience(const BattleUnit& unit) {
+std::int32_t ResultsUnitExperience(const BattleUnit& unit) {
   return unit.stats.Word(CharacterStats::kExpWord);
 }
 
@@ -131,7 +131,7 @@ bool AppendExperienceHeader(ResultsText& text) {
 
 bool AppendExperienceLine(ResultsText& text, std::string_view name, std::int32_t gain,
                           std::int32_t experience, std::int32_t needed) {
-  return text.Append(kExperienceLine, kLineBreakCode, TextLength(name), name.data(), gain,
+  return text.Append(kExperienceLine, kLineBreakCode, ResultsTextLength(name), name.data(), gain,
                      experience, needed);
 }
 
@@ -143,7 +143,8 @@ bool AppendMagicHeader(ResultsText& text) {
 bool AppendMagicLine(ResultsText& text, std::string_view member, std::string_view magic,
                      bool learned) {
   return text.Append(learned ? kMagicLearnedLine : kMagicRaisedLine, kLineBreakCode,
-                     TextLength(member), member.data(), TextLength(magic), magic.data());
+                     ResultsTextLength(member), member.data(), ResultsTextLength(magic),
+                     magic.data());
 }
 
 bool AppendLevelHeader(ResultsText& text) {
@@ -152,7 +153,7 @@ bool AppendLevelHeader(ResultsText& text) {
 }
 
 bool AppendLevelLine(ResultsText& text, std::string_view name, std::int32_t level) {
-  return text.Append(kLevelLine, kLineBreakCode, TextLength(name), name.data(), level);
+  return text.Append(kLevelLine, kLineBreakCode, ResultsTextLength(name), name.data(), level);
 }
 
 bool AppendTurelLine(ResultsText& text, std::int32_t amount) {
@@ -165,7 +166,7 @@ bool AppendSpoilsHeader(ResultsText& text) {
 }
 
 bool AppendSpoilsLine(ResultsText& text, std::string_view item, std::int32_t count) {
-  return text.Append(kSpoilsLine, kLineBreakCode, TextLength(item), item.data(), count);
+  return text.Append(kSpoilsLine, kLineBreakCode, ResultsTextLength(item), item.data(), count);
 }
 
 void Battle::ShowResults() {
@@ -194,18 +195,19 @@ void Battle::ShowExperience() {
   bool any = false;
   for (int slot = 0; slot < Party::kSlots; ++slot) {
     BattleUnit* unit = units[slot];
-    if (!IsPresentUnit(unit)) continue;
+    if (!ResultsPresent(unit)) continue;
     std::int32_t gain = 0;
     for (std::int32_t enemy = FirstSlot(kEnemySide); enemy < kBattleSlots; ++enemy) {
       const BattleUnit* foe = units[enemy];
-      if (!IsPresentUnit(foe)) continue;
-      gain += ExperienceFrom(UnitLevel(*unit), UnitLevel(*foe), penalty, UnitExperience(*foe));
+      if (!ResultsPresent(foe)) continue;
+      gain += ExperienceFrom(ResultsUnitLevel(*unit), ResultsUnitLevel(*foe), penalty,
+                             ResultsUnitExperience(*foe));
       gain = std::min(gain, kExperienceCap);
     }
-    const std::int32_t experience = std::min(UnitExperience(*unit) + gain, kExperienceCap);
-    gain = experience - UnitExperience(*unit);
+    const std::int32_t experience = std::min(ResultsUnitExperience(*unit) + gain, kExperienceCap);
+    gain = experience - ResultsUnitExperience(*unit);
     unit->stats.SetWord(CharacterStats::kExpWord, static_cast<std::uint16_t>(experience));
-    const std::int32_t needed = std::max(0, GetLevelExp(UnitLevel(*unit)) - experience);
+    const std::int32_t needed = std::max(0, GetLevelExp(ResultsUnitLevel(*unit)) - experience);
     AppendExperienceLine(text, ResultsName(unit->stats.Name()), gain, experience, needed);
     any = true;
   }
@@ -217,7 +219,7 @@ void Battle::ShowExperience() {
   bool raised = false;
   for (int slot = 0; slot < Party::kSlots; ++slot) {
     const BattleUnit* unit = units[slot];
-    if (!IsPresentUnit(unit)) continue;
+    if (!ResultsPresent(unit)) continue;
     for (int i = 0; i < kSpellEntryCount; ++i) {
       if (ranks[slot][i] < 0) continue;
       const std::uint16_t magic = unit->stats.Spell(i).magic;
@@ -240,9 +242,9 @@ void Battle::ShowLevelUps() {
   bool any = false;
   for (int slot = 0; slot < Party::kSlots; ++slot) {
     BattleUnit* unit = units[slot];
-    if (!IsPresentUnit(unit)) continue;
-    const std::int32_t level = UnitLevel(*unit);
-    if (level >= kTopLevel || UnitExperience(*unit) < GetLevelExp(level)) continue;
+    if (!ResultsPresent(unit)) continue;
+    const std::int32_t level = ResultsUnitLevel(*unit);
+    if (level >= kTopLevel || ResultsUnitExperience(*unit) < GetLevelExp(level)) continue;
     const std::int32_t maxHp = unit->MaxHp();
     const std::int32_t maxMp = unit->MaxMp();
     CharacterStatus status = unit->stats.Status();
@@ -252,11 +254,11 @@ void Battle::ShowLevelUps() {
       unit->HealHp(unit->MaxHp() - maxHp);
       unit->HealMp(unit->MaxMp() - maxMp);
     }
-    AppendLevelLine(text, ResultsName(unit->stats.Name()), UnitLevel(*unit));
+    AppendLevelLine(text, ResultsName(unit->stats.Name()), ResultsUnitLevel(*unit));
     any = true;
   }
   if (!any) return;
-  Mixer.Play(kLevelUpSound, false);
+  Mixer.Play(kResultsLevelUpSound, false);
   ShowMessage(text.Text(), 0, true);
 }
 
@@ -264,7 +266,7 @@ void Battle::ShowTurel() {
   Game& game = *Game::Instance();
   std::int64_t amount = 0;
   for (std::int32_t enemy = FirstSlot(kEnemySide); enemy < kBattleSlots; ++enemy) {
-    if (IsPresentUnit(units[enemy]))
+    if (ResultsPresent(units[enemy]))
       amount += units[enemy]->stats.Word(CharacterStats::kSpoilsWord);
   }
   const std::int64_t held = game.state->Turel;
@@ -280,7 +282,7 @@ void Battle::ShowTurel() {
 void Battle::ShowSpoils() {
   Game& game = *Game::Instance();
   const BattleRecord* record = game.GetBattleRecord(battleId);
-  const std::int32_t partyLevel = units[0] != nullptr ? UnitLevel(*units[0]) : 0;
+  const std::int32_t partyLevel = units[0] != nullptr ? ResultsUnitLevel(*units[0]) : 0;
   std::int32_t spoils[kEnemyKinds];
   std::int32_t count = 0;
   for (int kind = 0; kind < kEnemyKinds; ++kind) {
@@ -290,8 +292,8 @@ void Battle::ShowSpoils() {
     ItemCopy item{};
     std::int32_t chance = 0;
     bool found = false;
-    for (int e = kDropEntries - 1; e >= 0 && !found; --e) {
-      const int word = CharacterStats::kDropTableWord + e * kDropEntryWords;
+    for (int e = kResultsDropEntries - 1; e >= 0 && !found; --e) {
+      const int word = CharacterStats::kDropTableWord + e * kResultsDropEntryWords;
       const std::uint16_t key = stats.Word(word);
       chance = stats.Word(word + 1);
       const auto minLevel = static_cast<std::int16_t>(stats.Word(word + 2));

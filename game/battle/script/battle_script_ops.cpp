@@ -14,42 +14,42 @@
 namespace {
 
 // Actor numbers from the actor base: units 0..13, then the 60 markers.
-constexpr std::int32_t kFirstMarker = kBattleSlots;
-constexpr std::int32_t kMarkerEnd = kFirstMarker + kBattleMarkers;
+constexpr std::int32_t kScriptFirstMarker = kBattleSlots;
+constexpr std::int32_t kScriptMarkerEnd = kScriptFirstMarker + kBattleMarkers;
 
 // Screen sections: the view cut into cells of 85 x 53 pixels from its corner (16, 16).
-constexpr std::int32_t kViewCorner = 16;
+constexpr std::int32_t kSectionOrigin = 16;
 constexpr std::int32_t kSectionWidth = 85;
 constexpr std::int32_t kSectionHeight = 53;
 constexpr std::int32_t kLastSection = 6;
 
 // A colour requested by a script stays until something of higher priority replaces it.
 constexpr std::int32_t kScriptColourPriority = 1;
-constexpr std::int32_t kNoTimeLimit = -1;
+constexpr std::int32_t kScriptColourForever = -1;
 
 // The codes whose words sit in the stats: attack, defence, magic attack, magic defence, speed.
 struct ScriptStatCode {
   std::int32_t code;
   std::int32_t word;
 };
-constexpr ScriptStatCode kStatCodes[] = {{6, CharacterStats::kAttackWord},
-                                         {7, CharacterStats::kDefenceWord},
-                                         {9, CharacterStats::kMagicAttackWord},
-                                         {10, CharacterStats::kMagicDefenceWord},
-                                         {12, CharacterStats::kSpeedWord}};
-constexpr ScriptStatCode kBaseStatCodes[] = {{43, CharacterStats::kAttackWord},
-                                             {44, CharacterStats::kDefenceWord},
-                                             {46, CharacterStats::kMagicAttackWord},
-                                             {47, CharacterStats::kMagicDefenceWord},
-                                             {49, CharacterStats::kSpeedWord}};
+constexpr ScriptStatCode kScriptStatCodes[] = {{6, CharacterStats::kAttackWord},
+                                               {7, CharacterStats::kDefenceWord},
+                                               {9, CharacterStats::kMagicAttackWord},
+                                               {10, CharacterStats::kMagicDefenceWord},
+                                               {12, CharacterStats::kSpeedWord}};
+constexpr ScriptStatCode kScriptBaseStatCodes[] = {{43, CharacterStats::kAttackWord},
+                                                   {44, CharacterStats::kDefenceWord},
+                                                   {46, CharacterStats::kMagicAttackWord},
+                                                   {47, CharacterStats::kMagicDefenceWord},
+                                                   {49, CharacterStats::kSpeedWord}};
 
 constexpr std::int32_t kFirstWeightCode = 15;
-constexpr std::int32_t kActionEntryWords = 3;
+constexpr std::int32_t kScriptActionEntryWords = 3;
 constexpr std::int32_t kTargetXCode = 28;
 constexpr std::int32_t kTargetYCode = 29;
 constexpr std::int32_t kTargetZCode = 30;
 
-std::int32_t StatWord(const ScriptStatCode (&codes)[5], std::int32_t code) {
+std::int32_t ScriptStatWord(const ScriptStatCode (&codes)[5], std::int32_t code) {
   for (const ScriptStatCode& entry : codes) {
     if (entry.code == code) return entry.word;
   }
@@ -62,7 +62,7 @@ bool IsWeightCode(std::int32_t code) {
 }
 
 std::int32_t WeightWord(std::int32_t code) {
-  return CharacterStats::kActionListWord + (code - kFirstWeightCode) * kActionEntryWords + 1;
+  return CharacterStats::kActionListWord + (code - kFirstWeightCode) * kScriptActionEntryWords + 1;
 }
 
 bool IsTargetModeCode(std::int32_t code) { return (code >= 31 && code <= 40) || code == 42; }
@@ -90,9 +90,9 @@ std::int32_t OpColour(ScriptOpContext& op) {
   const std::int32_t colour =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(op.p[0]) << 16) | rgb;
   if (BattleUnit* unit = op.Unit()) {
-    unit->RequestColour(colour, kScriptColourPriority, kNoTimeLimit);
-  } else if (op.offset >= kFirstMarker) {
-    op.battle.markers[op.offset - kFirstMarker].actor.Color = colour;
+    unit->RequestColour(colour, kScriptColourPriority, kScriptColourForever);
+  } else if (op.offset >= kScriptFirstMarker) {
+    op.battle.markers[op.offset - kScriptFirstMarker].actor.Color = colour;
   }
   return 0;
 }
@@ -127,8 +127,8 @@ std::int32_t OpScreenSection(ScriptOpContext& op) {
   }
   const std::int32_t sx = screen.x;
   const std::int32_t sy = screen.y;
-  const std::int32_t row = (sy - kViewCorner) / kSectionHeight;
-  const std::int32_t column = (sx - kViewCorner) / kSectionWidth;
+  const std::int32_t row = (sy - kSectionOrigin) / kSectionHeight;
+  const std::int32_t column = (sx - kSectionOrigin) / kSectionWidth;
   // The facing of the unit's own side: the battle's for the party, the opposite for enemies.
   const std::int32_t side =
       ((unit->flags & kUnitPlayerSide) != 0 ? op.battle.facing : op.battle.facing ^ 4) & 6;
@@ -168,8 +168,9 @@ constexpr ScriptOpFunction kBattleScriptOps[] = {
 }  // namespace
 
 std::int32_t ReadUnitValue(const BattleUnit& unit, std::int32_t code) {
-  if (const std::int32_t word = StatWord(kStatCodes, code); word >= 0) return unit.stats.Word(word);
-  if (const std::int32_t word = StatWord(kBaseStatCodes, code); word >= 0) {
+  if (const std::int32_t word = ScriptStatWord(kScriptStatCodes, code); word >= 0)
+    return unit.stats.Word(word);
+  if (const std::int32_t word = ScriptStatWord(kScriptBaseStatCodes, code); word >= 0) {
     return unit.baseStats.Word(word);
   }
   if (IsTargetModeCode(code)) return unit.command.targetMode;
@@ -211,7 +212,7 @@ std::int32_t StoredUnitValue(const BattleUnit& unit, std::int32_t code) {
 
 bool WriteUnitValue(BattleUnit& unit, std::int32_t code, std::int32_t value) {
   const auto word = static_cast<std::uint16_t>(value);
-  if (const std::int32_t n = StatWord(kStatCodes, code); n >= 0) {
+  if (const std::int32_t n = ScriptStatWord(kScriptStatCodes, code); n >= 0) {
     unit.stats.SetWord(n, word);
     return true;
   }
@@ -251,7 +252,7 @@ std::int32_t Battle::RunScriptOp(ScriptThread&, ScriptCursor& cursor, ScriptEngi
   ScriptOpContext op{*this, cursor, actor - GetActorBase(), {}};
   for (int n = 0; n < 8; ++n) op.p[n] = LoadI16(operands + 2 * n);
   // Only units and markers answer; a field or effect actor's number does nothing.
-  const bool valid = op.offset >= 0 && op.offset < kMarkerEnd;
+  const bool valid = op.offset >= 0 && op.offset < kScriptMarkerEnd;
   const bool known =
       operation > 0 && operation < static_cast<std::int32_t>(std::size(kBattleScriptOps));
   if (!valid || !known) {
