@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/audio/sound_mixer.h"
 #include "game/core/data/data_records.h"
 #include "game/core/data/level_rules.h"
 #include "game/core/state/game_state.h"
@@ -26,6 +28,13 @@
 namespace {
 
 std::function<void(Battle&)> resultsFirstFrame;
+std::vector<std::int32_t> resultsSounds;
+void RecordResultsSound(std::int32_t id, bool) { resultsSounds.push_back(id); }
+constexpr std::int32_t kLevelUpSoundId = 0x701B;
+
+int Plays(std::int32_t id) {
+  return static_cast<int>(std::count(resultsSounds.begin(), resultsSounds.end(), id));
+}
 bool resultsFrameSeen = false;
 void ResultsTurnFrameHook(void*) {
   if (resultsFrameSeen || !resultsFirstFrame) return;
@@ -62,7 +71,12 @@ std::string Text(void (*write)(ResultsText&)) {
 
 class BattleResultsTest : public ::testing::Test {
  protected:
+  BattleResultsTest() {
+    resultsSounds.clear();
+    previousObserver_ = Mixer.SetPlayObserver(&RecordResultsSound);
+  }
   ~BattleResultsTest() override {
+    Mixer.SetPlayObserver(previousObserver_);
     resultsFirstFrame = nullptr;
     BattleTesting = BattleTestHooks{};
   }
@@ -103,6 +117,7 @@ class BattleResultsTest : public ::testing::Test {
   }
 
   qrvtest::BattleFixture fixture_;
+  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
 TEST_F(BattleResultsTest, ALoneMemberGainsTwoAndAThirdTimesAnEnemyOfItsLevel) {
@@ -246,6 +261,8 @@ TEST_F(BattleResultsTest, AMemberRisesOneLevelAtMostAndAFallenOneIsNotHealed) {
   EXPECT_EQ(state.Party.CharacterStatus[1].Level, 6);
   EXPECT_EQ(state.Party.CharacterStatus[2].Level, 50);
   EXPECT_EQ(state.Party.CharacterStatus[3].Level, 9);
+  // The level-up sound plays once, straight on the mixer.
+  EXPECT_EQ(Plays(kLevelUpSoundId), 1);
 }
 
 TEST_F(BattleResultsTest, TheCurrencyStopsAtItsCap) {
@@ -343,6 +360,7 @@ TEST_F(BattleResultsTest, ALostRollOrNothingToDropShowsNoScreen) {
       drops);
   EXPECT_TRUE(ScreenTexts(run).empty());
   EXPECT_EQ(fixture_.state().Inventory.Count(qrvtools::kSpoilsGemKey), 0);
+  EXPECT_EQ(Plays(kLevelUpSoundId), 0);
 }
 
 TEST_F(BattleResultsTest, AWonBattleShowsTheScreensInOrderAfterItsNotice) {
