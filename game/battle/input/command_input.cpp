@@ -149,7 +149,6 @@ std::int32_t Battle::AskRetreat(bool always, bool openSound) {
 std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates) {
   HideMarker(kSelectionMarker);
   HideMarker(kSpriteCopyMarker);
-  std::int32_t chosen = -1;
   std::int32_t current = -1;
   std::int32_t next = start;
   std::int32_t result = -1;
@@ -177,8 +176,7 @@ std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates
     if ((Input.pressed & kDecide) != 0) {
       if (IndexOf(candidates, current) >= 0) {
         PlaySe(kDecideSound, 0);
-        chosen = current;
-        result = chosen;
+        result = current;
         break;
       }
       PlaySe(kBuzzerSound, 0);
@@ -233,10 +231,7 @@ std::int32_t Battle::CommandInput() {
   TargetList waiting;
   for (std::int32_t i = 0; i < candidates.count; ++i) {
     const std::int32_t slot = candidates.slots[i];
-    const BattleUnit& unit = *units[slot];
-    if (unit.command.kind == kCommandNone && (unit.flags & kNotCommandable) == 0) {
-      waiting.slots[waiting.count++] = slot;
-    }
+    if (units[slot]->command.kind == kCommandNone) waiting.slots[waiting.count++] = slot;
   }
   std::int32_t at = 0;
   while (at < waiting.count) {
