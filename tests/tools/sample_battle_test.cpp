@@ -20,6 +20,7 @@
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/motion_library.h"
+#include "tools/battle_writers/ring_sheet.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -163,10 +164,11 @@ TEST(SampleBattleSet, TheMarkerSheetShareThePatternsWithRingsShadowsAndTheEntran
     EXPECT_GT(ShownPixels(chips, qrvtools::kMarkerEntranceChip + n), 0) << n;
   }
   EXPECT_EQ(ShownPixels(chips, 5), 0);
-  const SetBytes& layer = BattleSetEntry(qrvtools::kBattleLayerChipFile);
-  EXPECT_EQ(SampleChipCount(layer), qrvtools::kSharedSheetChips);
+  // The layer sheet is the command ring's.
+  EXPECT_EQ(SampleChipCount(BattleSetEntry(qrvtools::kBattleLayerChipFile)),
+            static_cast<int>(qrvtools::LayerSheetChips().size() / 832));
   EXPECT_EQ(SamplePatternCount(BattleSetEntry(qrvtools::kBattleLayerPatternFile)),
-            qrvtools::kSharedSheetPatterns);
+            qrvtools::kLayerSheetPatterns);
 }
 
 // Pictures: {i32 width, i32 height, RGB555 pixels}.
@@ -350,7 +352,7 @@ TEST_P(SampleBattleOnFixtureTest, TownBattleStartsOnTheSamplesSet) {
   ASSERT_GT(seen.frames, 0);
   EXPECT_EQ(seen.hudChips, qrvtools::kHudSheetChips);
   EXPECT_EQ(seen.markerChips, qrvtools::kHudSheetChips);
-  EXPECT_EQ(seen.layerChips, qrvtools::kSharedSheetChips);
+  EXPECT_EQ(seen.layerChips, static_cast<std::int32_t>(qrvtools::LayerSheetChips().size() / 832));
   const std::vector<std::array<int, 2>> sizes[] = {
       {{2, 3}}, {{2, 3}, {2, 3}, {2, 3}}, {{3, 3}, {3, 3}}};
   EXPECT_EQ(seen.enemySizes, sizes[GetParam()]);

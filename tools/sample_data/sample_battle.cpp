@@ -14,6 +14,7 @@
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/motion_library.h"
+#include "tools/battle_writers/ring_sheet.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -400,24 +401,6 @@ std::vector<std::uint8_t> MarkerChips() {
   return BuildChips(c.Chips());
 }
 
-// The layer sheet: soft round glows of growing size in four tints.
-std::vector<std::uint8_t> LayerChips() {
-  BattleCanvas c(128, 64);
-  const Rgba tints[4] = {
-      {255, 255, 255, 0}, {255, 224, 128, 0}, {128, 200, 255, 0}, {255, 128, 128, 0}};
-  for (int n = 0; n < kSharedSheetChips; ++n) {
-    const int x = (n % 8) * 16 + 8;
-    const int y = (n / 8) * 16 + 8;
-    const double radius = 2.0 + (n % 8) * 0.8;
-    for (int ring = 4; ring >= 1; --ring) {
-      Rgba tint = tints[n / 8];
-      tint.a = static_cast<std::uint8_t>(48 * (5 - ring));
-      c.Ellipse(x, y, radius * ring / 4.0 + 0.5, radius * ring / 4.0 + 0.5, tint);
-    }
-  }
-  return BuildChips(c.Chips());
-}
-
 std::uint16_t Rgb(int r, int g, int b) {
   return ToRgb555(static_cast<std::uint8_t>(std::clamp(r, 0, 255)),
                   static_cast<std::uint8_t>(std::clamp(g, 0, 255)),
@@ -515,9 +498,8 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   entries[kBattleHudChipFile] = Packed(HudChips());
   entries[kBattleSheetPatternFile] = Packed(SingleChipPatterns(kHudSheetChips, kHudSheetChips));
   entries[kBattleMarkerChipFile] = Packed(MarkerChips());
-  entries[kBattleLayerChipFile] = Packed(LayerChips());
-  entries[kBattleLayerPatternFile] =
-      Packed(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
+  entries[kBattleLayerChipFile] = Packed(LayerSheetChips());
+  entries[kBattleLayerPatternFile] = Packed(LayerSheetPatterns());
   entries[kBattleGaugePictureFile] = Packed(GaugePicture());
   entries[kBattleHudPictureFile] = Packed(HudRowPicture());
   for (int page = 0; page < 2; ++page)
