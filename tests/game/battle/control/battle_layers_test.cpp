@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct LayerTestPrim : FxPrim {
     registeredFlag = flag;
     visible = 1;
   }
+  // The list points into the prim itself.
+  LayerTestPrim(const LayerTestPrim&) = delete;
+  LayerTestPrim& operator=(const LayerTestPrim&) = delete;
   D3DTLVERTEX vertices[3];
   std::uint16_t indices[3];
 };
@@ -132,7 +136,7 @@ TEST_F(BattleLayersTest, OutsideABattleTheHooksDrawNothing) {
 }
 
 TEST_F(BattleLayersTest, OverlayTableKeepsOneEntryPerPrimAndNeverDrawsAThirtyFirst) {
-  std::vector<LayerTestPrim> prims;
+  std::deque<LayerTestPrim> prims;
   for (std::uint16_t i = 0; i < 31; ++i) prims.emplace_back(i, 0);
   for (int i = 0; i < 30; ++i) EXPECT_EQ(battle_->RegisterOverlay(&prims[i]), i);
   EXPECT_EQ(battle_->RegisterOverlay(&prims[7]), 7);
