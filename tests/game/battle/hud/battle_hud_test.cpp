@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/graphics/sync_rects.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/menus/status_panel.h"
@@ -219,9 +221,17 @@ TEST(BattleHudTest, ATickRedrawsOnlyWhatChanged) {
     EXPECT_EQ(at.otherRows, 0);
 
     enemy.SetHp(enemy.Hp() - 1);
+    SyncRectList = SyncRectSet{};
     TickDraws hp = TickAndCount(hud);
     EXPECT_EQ(hp.rowWhole, 1);
     EXPECT_EQ(hp.otherRows, 0);
+    // The rows and the CP gauges register two rectangles for the frame sync, whatever changed.
+    const std::vector<const RECT*> synced(SyncRectList.rects,
+                                          SyncRectList.rects + SyncRectList.count);
+    EXPECT_NE(std::find(synced.begin(), synced.end(), &hud.status.columnSync), synced.end());
+    EXPECT_NE(std::find(synced.begin(), synced.end(), &hud.panel->panelRect), synced.end());
+    EXPECT_EQ(hud.status.columnSync.left, 532);
+    EXPECT_EQ(hud.status.columnSync.bottom, 334);
 
     hud.Highlight(8, 0);
     EXPECT_EQ(TickAndCount(hud).rowWhole, 1);
