@@ -299,3 +299,41 @@ TEST(BattleHudTest, GaugePiecesAndDigitsFromThePanelPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enemy whose record has no maximum HP shows the empty bar, with no division by zero.
+TEST(BattleHudTest, AnEnemyRowWithoutMaximumHpShowsTheEmptyBar) {
+  hudtest::RunHudScene({}, [](Battle& battle) {
+    BattleUnit& enemy = *battle.units[8];
+    CharacterStatus status = enemy.stats.Status();
+    status.MaxHP = 0;
+    status.HP = 5;
+    enemy.stats.SetStatus(status);
+    PartyStatusPanel& rows = battle.hud->status;
+    const Bitmap& parts = battle.hud->panel->gaugePicture;
+    ASSERT_TRUE(hudtest::DrawOnBack([&](LockInfo* back) { rows.DrawEnemyRow(back, 0); }));
+    EXPECT_EQ(rows.drawnHp[0], 5);
+    // The HP gauge of row 0 sits at (540, 37): frame 2 (empty), a bar of one pixel, the rest
+    // of the empty bar, and the value in the digit colour of an empty gauge.
+    const struct {
+      std::int32_t x, y;
+      RECT source;
+    } pieces[] = {{540, 38, {20, 48, 30, 53}},
+                  {538, 44, {48, 32, 49, 38}},
+                  {539, 44, {1, 32, 48, 38}},
+                  {595, 40, {2 * 64 + 30, 0, 2 * 64 + 36, 10}}};
+    for (const auto& piece : pieces) {
+      for (std::int32_t j = piece.source.top; j < piece.source.bottom; ++j) {
+        for (std::int32_t i = piece.source.left; i < piece.source.right; ++i) {
+          const std::int32_t x = piece.x + i - piece.source.left;
+          const std::int32_t y = piece.y + j - piece.source.top;
+          ASSERT_EQ(qrvtest::BattleBackPixel(x, y), hudtest::PicturePixel(parts, i, j))
+              << "at " << x << ", " << y;
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
