@@ -83,14 +83,34 @@ class Battle {
   // CurrentBattle.
   void RestoreActorTable();
 
-  // ---- Player input and results (control/battle_input.cpp).
+  // ---- Player input (control/battle_input.cpp).
 
   // One pass of the player's command input; non-zero ends the turn loop (3 retreat).
   std::int32_t CommandInput();
   // Notes the keys released or pressed during a frame for the next command input.
   void LatchInput();
-  // The results screens after a victory.
+
+  // ---- Victory results (results/battle_results.cpp).
+
+  // The four results screens after a victory, in order.
   void ShowResults();
+  // Shares the enemies' experience among the present members and shows it, then the magic
+  // uses it raised.
+  void ShowExperience();
+  // At most one level for each present member whose experience reached the next level.
+  void ShowLevelUps();
+  // The enemies' second currency, up to the cap.
+  void ShowTurel();
+  // One drop of each enemy kind, drawn by chance, into the inventory.
+  void ShowSpoils();
+
+  // ---- Script operations (script/battle_script_ops.cpp).
+
+  // Operation `operation` of a motion script's battle opcode on actor number `actor`; the
+  // operands are eight little-endian 16-bit parameters. Only units and markers answer.
+  std::int32_t RunScriptOp(ScriptThread& thread, ScriptCursor& cursor, ScriptEngine& engine,
+                           std::int32_t actor, std::int32_t operation,
+                           const std::uint8_t (&operands)[16]);
 
   // ---- The member condition (results/member_condition.cpp).
 
@@ -374,7 +394,7 @@ struct BattleEntries {
 };
 extern BattleEntries BattleSystem;
 
-// Installs the battle's run entry in BattleSystem (control/battle_entry.cpp).
+// Installs the battle's run entry and script operations in BattleSystem (control/battle_entry.cpp).
 void InstallBattleSystem();
 
 // Runs battle `battle` through the installed entry; false when none is installed, after one

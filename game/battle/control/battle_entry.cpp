@@ -1,4 +1,5 @@
 #include "game/battle/control/battle.h"
+#include "game/battle/script/battle_script_ops.h"
 #include "game/core/base/arena.h"
 
 namespace {
@@ -13,4 +14,7 @@ std::int32_t RunInArena(std::int32_t battle, std::int32_t music, std::int32_t vi
 
 }  // namespace
 
-void InstallBattleSystem() { BattleSystem.run = &RunInArena; }
+void InstallBattleSystem() {
+  BattleSystem.run = &RunInArena;
+  BattleSystem.runScriptOp = &RunBattleScriptOp;
+}

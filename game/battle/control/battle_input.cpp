@@ -4,6 +4,3 @@
 std::int32_t Battle::CommandInput() { return 0; }
 
 void Battle::LatchInput() {}
-
-// No results screens are shown yet.
-void Battle::ShowResults() {}

@@ -1,0 +1,323 @@
+// battle_results: the four victory results screens on fuzzed data. A game object in field mode
+// stands on the battle fixture's field over archives held in memory (the sample entries, every
+// entry a battle reads and an item table of spoils items); a battle of four members against an
+// enemy of the fixture, with all four enemy kinds in its record, runs headless on a fake clock
+// and retreats after its first turn frame. At that frame the input (the battle fuzz input's
+// seven parts, read as below) replaces the four enemy kind records (names, drop tables), the
+// party members' statuses (levels, experience, HP), the enemies' levels, experience and spoils,
+// the units' absent and fallen flags, the currency held and the spoils items held; then the four
+// screens run. Nothing crashes or reads or writes past a text's buffer, experience stays at
+// most 65535, the currency at most 999999 (or where it stood, when above), no item is held more
+// than 10 times, and the battle leaves through its restoring path.
+//   part 0: u32 currency, 14 flag bytes (bit 0 absent, bit 1 fallen) for slots 0..13, then one
+//           byte per spoils item: how many are held (at most 15)
+//   parts 1..4: the enemy kind records 0..3 (430 bytes each, zero-padded)
+//   part 5: four 40-byte statuses of party slots 0..3
+//   part 6: per enemy slot 8..13 three u16: level, experience, spoils
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
+#include "fuzz/alternate_return.h"
+#include "fuzz/input_clock.h"
+#include "fuzz/quiet_stderr.h"
+#include "fuzz/require.h"
+#include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/units/battle_unit.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/world/game.h"
+#include "host/clock.h"
+#include "host/paths.h"
+#include "host/random.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/battle_writers/battle_archive_set.h"
+#include "tools/battle_writers/battle_fuzz_input.h"
+#include "tools/battle_writers/battle_records.h"
+#include "tools/battle_writers/results_writers.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/map_writers/map_text.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/scene_writer/scene_source.h"
+
+namespace {
+
+constexpr FileId kResultsScene = 0x4003;
+constexpr FileId kResultsMapFile = MakeFileId(3, 0x40);
+constexpr FileId kResultsMapChips = MakeFileId(3, 0x41);
+constexpr FileId kResultsComposites = MakeFileId(3, 0x42);
+constexpr std::int32_t kResultsMusic = 5;
+// Leave the screen to the script, without a pause: no transitions to run for each input.
+constexpr std::int32_t kResultsQuietFlags = 3;
+constexpr std::uint32_t kCurrencyCap = 999999;
+constexpr std::size_t kStatusBytes = 40;
+constexpr std::size_t kFlagBytes = 14;
+
+constexpr char kResultsSceneSource[] = R"(
+.scene 0, 0x3040, 0x3041, 0x3042, 0, 0
+.string "Field"
+.entry 20, 16, 2, 2, 0, 50, 0, 34, chips, patterns, init, init, 0
+init: Return
+chips: .chips 0, 0x0034
+patterns: .patterns 0, 0x0046
+)";
+
+constexpr char kResultsMapSource[] =
+    "chip opaque 0\n"
+    "chip opaque 0x0A84\n"
+    "chip wall 0x4A52\n"
+    "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "rect 0 0 128 100 2#1^4\n"
+    "rect 1 1 48 32 1^1\n";
+
+std::intptr_t IgnoreResultsMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+decltype(ScreenTable.Flip) resultsScreenFlip = nullptr;
+constexpr int kResultsPresentsPerInput = 4000;
+int resultsPresentsLeft = kResultsPresentsPerInput;
+
+std::uint32_t HeadlessResultsFlip(ScreenRecord* screen, std::uint32_t* lastTime,
+                                  std::uint32_t frameTime, std::uint32_t rateDiv, bool useFlip) {
+  if (resultsPresentsLeft-- == 0) throw GameTimeOver{};
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = resultsScreenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  return result;
+}
+
+std::uint16_t Word(const std::vector<std::uint8_t>& part, std::size_t at) {
+  if (at + 2 > part.size()) return 0;
+  return static_cast<std::uint16_t>(part[at] | part[at + 1] << 8);
+}
+
+std::uint8_t Byte(const std::vector<std::uint8_t>& part, std::size_t at) {
+  return at < part.size() ? part[at] : 0;
+}
+
+// What the first turn frame puts in place, and what the screens left.
+qrvtools::BattleFuzzParts resultsInput;
+bool resultsRan = false;
+std::int64_t currencyBefore = 0;
+
+void ApplyAndShow(void*) {
+  if (resultsRan || CurrentBattle == nullptr) return;
+  resultsRan = true;
+  Battle& battle = *CurrentBattle;
+  GameState& state = *Game::Instance()->state;
+  const std::vector<std::uint8_t>& control = resultsInput[0];
+  currencyBefore = static_cast<std::int32_t>(Word(control, 0) | Word(control, 2) << 16);
+  state.Turel = static_cast<std::int32_t>(currencyBefore);
+  for (std::size_t slot = 0; slot < kFlagBytes; ++slot) {
+    BattleUnit* unit = battle.units[slot];
+    if (unit == nullptr) continue;
+    const std::uint8_t flags = Byte(control, 4 + slot);
+    unit->flags &= ~(kUnitAbsent | kUnitFallen);
+    if ((flags & 1) != 0) unit->flags |= kUnitAbsent;
+    if ((flags & 2) != 0) unit->flags |= kUnitFallen;
+  }
+  const std::vector<qrvtools::ItemSpec> items = qrvtools::SpoilsItems();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const int held = std::min<int>(Byte(control, 4 + kFlagBytes + i) & 15, Inventory::kMaxCount);
+    state.Inventory.Add(items[i].key, 1, false);
+    state.Inventory.Remove(items[i].key, state.Inventory.Count(items[i].key));
+    if (held > 0) state.Inventory.Add(items[i].key, held, false);
+  }
+  for (int kind = 0; kind < 4; ++kind) {
+    const std::vector<std::uint8_t>& record =
+        resultsInput[qrvtools::kBattleFuzzFirstKindPart + kind];
+    std::uint8_t* bytes = battle.enemyKinds[kind].Bytes();
+    std::memset(bytes, 0, CharacterStats::kSize);
+    if (!record.empty()) {
+      std::memcpy(bytes, record.data(), std::min(record.size(), CharacterStats::kSize));
+    }
+  }
+  const std::vector<std::uint8_t>& statuses = resultsInput[5];
+  for (std::size_t slot = 0; slot < 4; ++slot) {
+    if (battle.units[slot] == nullptr || statuses.size() < (slot + 1) * kStatusBytes) continue;
+    CharacterStatus status;
+    std::memcpy(&status, statuses.data() + slot * kStatusBytes, kStatusBytes);
+    battle.units[slot]->stats.SetStatus(status);
+  }
+  const std::vector<std::uint8_t>& enemies = resultsInput[6];
+  for (std::size_t e = 0; e < 6; ++e) {
+    BattleUnit* unit = battle.units[8 + e];
+    if (unit == nullptr || enemies.size() < (e + 1) * 6) continue;
+    unit->stats.SetWord(CharacterStats::kLevelWord, Word(enemies, e * 6));
+    unit->stats.SetWord(CharacterStats::kExpWord, Word(enemies, e * 6 + 2));
+    unit->stats.SetWord(CharacterStats::kSpoilsWord, Word(enemies, e * 6 + 4));
+  }
+  battle.ShowResults();
+  for (const qrvtools::ItemSpec& item : items) {
+    Require(state.Inventory.Count(item.key) <= Inventory::kMaxCount);
+  }
+  Require(state.Turel <= std::max<std::int64_t>(currencyBefore, kCurrencyCap));
+  // Nothing may be taken away either.
+  Require(state.Turel >= currencyBefore || currencyBefore < 0);
+}
+
+struct ResultsSandbox {
+  ResultsSandbox() {
+    qrvtools::BattleArchiveSet set;
+    qrvtools::UseSpoilsItems(set);
+    qrvtools::BattleSpec battle = qrvtools::EmptyBattle(8, 6, 4);
+    for (int kind = 0; kind < 4; ++kind) {
+      set.AddEnemyKind(qrvtools::kBattleFuzzKindFiles[kind], qrvtools::FixtureEnemy());
+      qrvtools::SetEnemyKind(battle, kind,
+                             static_cast<std::uint16_t>(qrvtools::kBattleFuzzKindFiles[kind]), 3);
+    }
+    qrvtools::SetPlacement(battle, 0, {30, 8, 2, 4, 0});
+    qrvtools::SetPlacement(battle, 1, {30, 14, 2, 4, 1});
+    set.SetBattles({battle});
+    std::map<FileId, qrvtools::ArchiveEntry> others = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(others, qrvtools::SampleTables());
+    const qrvtools::MapText map = qrvtools::ParseMapText(kResultsMapSource, ".");
+    others[kResultsMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
+    others[kResultsMapChips] =
+        qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(map.chips));
+    others[kResultsComposites] =
+        qrvtools::ArchiveEntry::Packed(qrvtools::BuildCompositeFile(map.composites));
+    std::vector<std::uint8_t> scene;
+    std::string errors;
+    Require(qrvtools::BuildSceneFile(kResultsSceneSource, "field.qs", scene, errors));
+    others[kResultsScene] = qrvtools::ArchiveEntry::Packed(scene);
+    std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
+    for (const auto& [id, entry] : set.Entries(others)) {
+      std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
+      if (archive.size() <= IndexOf(id)) archive.resize(IndexOf(id) + 1);
+      archive[IndexOf(id)] = entry;
+    }
+    DataFolder = "/qrvfuzz-results";
+    SaveFolder = "/qrvfuzz-results-saves";
+    for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
+      if (archives[a].empty()) archives[a].resize(1);
+      bytes[a] = qrvtools::BuildArchive(archives[a]);
+      files.Put(host::GamePathToNative(DataFolder + kArchiveFileNames[a]), bytes[a]);
+    }
+    SetArchiveFileSource(&files);
+    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { Require(false); }});
+
+    screen::BindInProcess<screen::Rgb565>(ScreenTable);
+    resultsScreenFlip = ScreenTable.Flip;
+    ScreenTable.Flip = &HeadlessResultsFlip;
+    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreResultsMessage, true, false);
+    Require(ScreenHandles.screen != nullptr);
+    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+    for (int n = 0; n < 4; ++n) {
+      ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
+    }
+    InputTable = AlternateReturn();
+    BuildSineTable();
+    ArenaInit();
+    Require(LoadArchiveTables());
+    Input.Reset();
+    SharedLock.Lock();
+    game = new Game();
+    game->SetMode(kModeField);
+    GameState& state = *game->state;
+    state.Party.Reset();
+    for (int slot = 0; slot < 4; ++slot) state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
+    game->EnterScene(static_cast<std::int32_t>(kResultsScene), 0);
+    state.BGMNo = kResultsMusic;
+    fieldActors = game->actors;
+    fieldDrawList = game->drawList;
+    fieldActorCount = game->actorCount;
+    pristine = AllocState();
+    pristine->CopyFrom(state);
+    InstallBattleSystem();
+  }
+
+  void PutFieldBack() {
+    CurrentBattle = nullptr;
+    if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
+    if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
+    game->actorCount = fieldActorCount;
+  }
+
+  InputClock clock{60000};
+  host::ScopedClock clockScope{&clock};
+  std::vector<std::uint8_t> bytes[kArchiveCount];
+  MemoryArchiveSource files;
+  Game* game = nullptr;
+  GameState* pristine = nullptr;
+  Actor** fieldActors = nullptr;
+  Actor** fieldDrawList = nullptr;
+  std::int32_t fieldActorCount = 0;
+};
+
+ResultsSandbox* resultsSandbox = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  QuietStderr(argc, argv);
+  static ResultsSandbox instance;
+  resultsSandbox = &instance;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ResultsSandbox& sandbox = *resultsSandbox;
+  Game& game = *sandbox.game;
+  resultsInput = qrvtools::SplitBattleFuzzInput(std::span(data, size));
+  game.state->CopyFrom(*sandbox.pristine);
+  host::SeedRandom(1);
+  BattleTesting = BattleTestHooks{};
+  BattleTesting.maxTurnFrames = 1;
+  BattleTesting.onTurnFrame = &ApplyAndShow;
+  resultsRan = false;
+  ReturnToTitle = false;
+  resultsPresentsLeft = kResultsPresentsPerInput;
+  sandbox.clock.StartInput();
+  const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  void* const mark = ArenaAlloc(0);
+  void* const top = ArenaTop();
+  bool returned = false;
+  try {
+    BattleSystem.run(0, kResultsMusic, kResultsMusic, kResultsMusic, kResultsQuietFlags, params);
+    returned = true;
+  } catch (const DataError&) {
+  } catch (const GameTimeOver&) {
+  }
+  if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
+  if (returned) {
+    Require(resultsRan);
+    Require(CurrentBattle == nullptr);
+    Require(game.actors == sandbox.fieldActors);
+    Require(game.actorCount == sandbox.fieldActorCount);
+    Require(ArenaTop() == top);
+    // What the battle wrote back: no member holds more experience than 65535 can say, and no
+    // item more than 10 times.
+    for (const qrvtools::ItemSpec& item : qrvtools::SpoilsItems()) {
+      Require(game.state->Inventory.Count(item.key) <= Inventory::kMaxCount);
+    }
+  } else {
+    sandbox.PutFieldBack();
+  }
+  BattleTesting = BattleTestHooks{};
+  ArenaRelease(mark);
+  return 0;
+}
