@@ -395,16 +395,6 @@ void BattleEffects::InterruptEffects(std::int32_t owner, std::uint32_t mask) {
   }
 }
 
-void BattleEffects::BeginSpotlight(const std::int32_t* list, std::int32_t value) {
-  // The spotlight is drawn by the HUD, which does not exist yet: only its arguments are kept.
-  spotlightList = list;
-  spotlightValue = value;
-}
-
-void BattleEffects::EndSpotlight() {
-  // The spotlight changes nothing on screen yet, so there is nothing to undo.
-}
-
 std::int32_t BattleEffects::CountFree() const {
   std::int32_t free = 0;
   for (int i = 0; i < kGeneralEffectActors; ++i) {
