@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "game/battle/control/battle_test_hooks.h"
-#include "game/core/world/game.h"
-#include "game/menus/status_panel.h"
 
 Battle* CurrentBattle = nullptr;
 
@@ -16,22 +14,6 @@ BattleTestHooks BattleTesting;
 Battle::Battle() { CurrentBattle = this; }
 
 std::int32_t Battle::GetActorBase() const { return actorBase; }
-
-// Outside a battle the hooks have nothing to draw; units and markers are drawn as actors.
-void DrawBattleLayers() {
-  if (CurrentBattle == nullptr) return;
-  CurrentBattle->DrawPools();
-}
-
-// Until the battle has a HUD of its own, the field's status panel stands in its place.
-void DrawBattlePanels() {
-  if (CurrentBattle == nullptr) return;
-  const Game* game = Game::Instance();
-  if (game != nullptr && game->statusPanel != nullptr) game->statusPanel->Redraw();
-  CurrentBattle->DrawPools();
-}
-
-void DrawBattleOverlays() {}
 
 BattleEntries BattleSystem;
 

@@ -128,6 +128,21 @@ class Battle {
   void TickPools();
   void DrawPools();
 
+  // ---- Overlay primitives, the marker layer and the draw hooks' bodies
+  // (control/battle_layers.cpp).
+
+  void ClearOverlays();
+  // The entry holding `prim`, else the first empty one it takes; 30 (nothing stored) when all
+  // are taken.
+  std::int32_t RegisterOverlay(FxPrim* prim);
+  void UnregisterOverlay(const FxPrim* prim);
+  // The listed markers in depth order, drawn over the view from the layer sheet.
+  void DrawMarkerLayer();
+  // The HP and AT gauges of every unit that is neither absent nor fallen, in slot order.
+  void DrawGauges();
+  // The registered primitives of one pass: registeredFlag 0 the map views', else the layer's.
+  void DrawOverlays(bool layerPass);
+
   // ---- Set-up, formation and entry (setup/battle_setup.cpp, setup/battle_formation.cpp,
   // setup/spirit_recall.cpp).
 

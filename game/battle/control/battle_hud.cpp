@@ -13,6 +13,8 @@ void BattleHud::RefreshStatus(std::int32_t) {}
 
 void BattleHud::Highlight(std::int32_t) {}
 
+void BattleHud::Draw() {}
+
 void BattleGauge::Update() {}
 
 void BattleGauge::Show(std::int32_t) {}
@@ -20,3 +22,5 @@ void BattleGauge::Show(std::int32_t) {}
 bool BattleGauge::IsMoving() const { return false; }
 
 void BattleGauge::Hide() {}
+
+void BattleGauge::Draw() {}

@@ -19,6 +19,8 @@ class BattleHud {
   void RefreshStatus(std::int32_t slot);
   // Marks the unit of a slot as the one chosen.
   void Highlight(std::int32_t slot);
+  // Drawn by the HUD room.
+  void Draw();
 };
 
 // A gauge over a unit (HP and MP); draws nothing yet.
@@ -31,6 +33,8 @@ class BattleGauge {
   // True while the gauge still moves toward its amount.
   bool IsMoving() const;
   void Hide();
+  // Drawn by the HUD room.
+  void Draw();
 };
 
 // The AT gauge of a unit.

@@ -3,6 +3,7 @@
 #include "game/battle/control/battle_hud.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/fx/fx_texture_page.h"
 #include "game/battle/rules/effect_random.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/battle/units/battle_unit.h"
@@ -118,7 +119,8 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     markerSheet->ConvertPixels(0, markerSheet->chipCount);
   }
   CreateSpritePool();
-  for (FxPrim*& overlay : overlays) overlay = nullptr;
+  ClearOverlays();
+  EffectTexturePage.Init();
   ResetSe();
   effects =
       BattleTesting.effects != nullptr ? BattleTesting.effects : ArenaNew<BattleEffects>(this);
