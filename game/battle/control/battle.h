@@ -12,6 +12,7 @@ class BattleAI;
 class BattleEffects;
 class BattleHud;
 class BattleUnit;
+class Bitmap;
 class ChipSet;
 class DuelScene;
 class ScriptCursor;
@@ -305,6 +306,8 @@ class Battle {
   std::uint8_t keyLatch = 0;
   std::int32_t actionClockBase = 0;
   BattleHud* hud = nullptr;
+  // The floating gauges' picture (hud/battle_gauge.cpp); loaded by Run.
+  Bitmap* gaugeImage = nullptr;
   CharacterStats enemyKinds[4];
   ChipSet* enemySheets[4] = {};
   ChipSet* hudSheet = nullptr;

@@ -1,6 +1,7 @@
 // The battle's frame: its logic step, its drawn step, and the waits built from them.
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
+#include "game/battle/hud/battle_gauge.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/constants.h"
 #include "game/core/data/settings.h"

@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/party.h"

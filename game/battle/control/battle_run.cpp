@@ -1,9 +1,10 @@
 // A battle from its start to the result it hands back, and its turn loop.
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/fx/fx_texture_page.h"
+#include "game/battle/hud/battle_gauge.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/rules/effect_random.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/battle/units/battle_unit.h"
@@ -40,6 +41,7 @@ constexpr std::int32_t kSheetPatterns = 8194;
 constexpr std::int32_t kMarkerChips = 8832;
 constexpr std::int32_t kLayerChips = 8970;
 constexpr std::int32_t kLayerPatterns = 8969;
+constexpr std::int32_t kGaugePicture = 8687;
 
 constexpr std::int32_t kFallenColour = 16 * 65536;
 constexpr std::int32_t kFallenPattern = 15;
@@ -124,6 +126,7 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   ResetSe();
   effects =
       BattleTesting.effects != nullptr ? BattleTesting.effects : ArenaNew<BattleEffects>(this);
+  gaugeImage = LoadGaugeImage(kGaugePicture);
 
   // Units, actors, view and grid.
   ReadEnemyKinds(record);
@@ -169,7 +172,9 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
     PlayMotion1(unit->actor.actor, kFallenPosture);
     StopMotion(unit->actor.actor, 0);
   }
-  for (std::int32_t slot = 0; slot < kPartyCommandKinds; ++slot) hud->ShowCommandKind(slot);
+  for (std::int32_t slot = 0; slot < kPartyCommandKinds; ++slot) {
+    if (units[slot] != nullptr) hud->ShowCommand(slot, units[slot]->command.kind);
+  }
 
   // The turns, then what the enemies were worth.
   std::int32_t result = 0;

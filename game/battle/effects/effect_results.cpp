@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/hud/battle_gauge.h"
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/rules/target_rules.h"
@@ -294,7 +294,7 @@ void ShowResult(BattleEffects& effects, const EffectActor& actor, std::int32_t t
 void DealDamage(BattleEffects& effects, std::int32_t targetSlot, std::int32_t amount) {
   BattleUnit* unit = ResultShownUnit(effects, targetSlot);
   if (unit == nullptr || amount < 0) return;
-  if (unit->gauge != nullptr) unit->gauge->Show(std::min(amount, unit->Hp()));
+  if (unit->gauge != nullptr) unit->gauge->OnDamage(amount);
   unit->DamageHp(amount);
   const bool enemy = (unit->flags & kUnitEnemySide) != 0;
   ResultSpawnPopup(effects, DamageDigits, targetSlot,

@@ -3,9 +3,9 @@
 #include "game/battle/effects/result_handlers.h"
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/effects/effect_results.h"
+#include "game/battle/hud/battle_gauge.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
@@ -48,7 +48,7 @@ std::int32_t ResultCommonPhases(BattleEffects& effects, EffectActor& actor, Batt
       effects.SetPhase(-1);
       return 1;
     case 1:
-      if (unit.gauge != nullptr && unit.gauge->IsMoving()) return 1;
+      if (unit.gauge != nullptr && unit.gauge->animating != 0) return 1;
       effects.SetPhase(-1);
       [[fallthrough]];
     case 2:

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/hud/battle_gauge.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/world/game.h"
 
@@ -33,11 +33,16 @@ bool FollowsLitActor(const Actor& actor) {
 }
 
 void HideUnitGauges(BattleUnit& unit) {
-  if (unit.gauge != nullptr) unit.gauge->Hide();
-  if (unit.atGauge != nullptr) unit.atGauge->Hide();
+  if (unit.gauge != nullptr) unit.gauge->visible = 0;
+  if (unit.atGauge != nullptr) unit.atGauge->visible = 0;
 }
 
-void ShowUnitGauges(BattleUnit&) {}
+// The AT gauge of every unit in play comes back; the HP gauge only on the party's side,
+// since an enemy's shows only after a hit.
+void ShowUnitGauges(BattleUnit& unit) {
+  if (unit.atGauge != nullptr) unit.atGauge->visible = 1;
+  if (unit.gauge != nullptr && (unit.flags & kUnitPlayerSide) != 0) unit.gauge->visible = 1;
+}
 
 }  // namespace
 

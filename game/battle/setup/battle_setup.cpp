@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/hud/battle_gauge.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/data_records.h"
@@ -79,9 +79,12 @@ BattleUnit* NewUnit(std::int32_t slot, std::int32_t kind) {
   return unit;
 }
 
+// Party members and spirits keep their HP gauge shown; an enemy's shows only after a hit.
 void GiveGauges(BattleUnit& unit) {
   unit.gauge = ArenaNew<BattleGauge>();
+  unit.gauge->Init(&unit, (unit.flags & kUnitPlayerSide) != 0);
   unit.atGauge = ArenaNew<AtGauge>();
+  unit.atGauge->Init(&unit);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "game/battle/ai/battle_ai.h"
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
@@ -231,7 +231,7 @@ void Battle::RunStartActions() {
       if (item == nullptr || item->effect == kNoItemEffect) continue;
       unit->command.targetSlot = slot;
       ExecuteAction(slot, item->effect, -1, false, false);
-      if (hud != nullptr) hud->RefreshStatus(slot);
+      if (hud != nullptr) hud->UpdateStatusIcon(slot);
     }
   }
 }

@@ -2,7 +2,7 @@
 
 #include "game/battle/ai/battle_ai.h"
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/data/data_records.h"
@@ -57,7 +57,7 @@ void Battle::CountDownAT() {
       if (unit->ai != nullptr && unit->ai->delay > 0) --unit->ai->delay;
     }
     if (unit->atWait <= 0 && unit->atSaved <= 0) unit->flags &= ~kUnitAtStopped;
-    if (hud != nullptr) hud->RefreshStatus(slot);
+    if (hud != nullptr) hud->UpdateStatusIcon(slot);
     UpdateReadiness(slot);
   }
 }

@@ -1,5 +1,5 @@
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/battle/turns/turn_support.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/state/actor.h"
@@ -80,7 +80,7 @@ void Battle::SetCommand(std::int32_t slot, std::int32_t kind, std::int32_t actio
     unit.flags &= ~kUnitChanting;
     unit.atWait = 0;
   }
-  if (hud != nullptr && (unit.flags & kUnitPlayerSide) != 0) hud->ShowCommandKind(slot);
+  if (hud != nullptr && (unit.flags & kUnitPlayerSide) != 0) hud->ShowCommand(slot, kind);
 }
 
 void Battle::ResetCommand(std::int32_t slot) {

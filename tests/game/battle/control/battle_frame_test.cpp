@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/battle/control/battle.h"
-#include "game/battle/control/battle_hud.h"
+#include "game/battle/hud/battle_hud.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/archive.h"
