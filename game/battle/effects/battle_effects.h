@@ -10,6 +10,7 @@
 class Battle;
 class BattleEffects;
 struct EffectActor;
+struct RingShape;
 
 // A handler of an effect actor: called with the actor and its two start arguments; 0 means the
 // effect is over. Null: no handler.
@@ -305,6 +306,8 @@ class BattleEffects {
   // While the unit chants a centre or area action, its ring on the field; released once the
   // chant is over.
   void UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot, std::int32_t magic);
+  // The actor's range ring leaves the overlays and the heap.
+  void ReleaseRangeRing(EffectActor& actor);
   // Entry 0: the chant indicator of a charging unit, by the unit's chant style; each runs
   // while the unit chants.
   std::int32_t ChantIndicator(EffectActor& actor, std::int32_t a, std::int32_t b);
@@ -394,6 +397,8 @@ class BattleEffects {
   std::uint8_t defeatSoundLatch = 0;
   // Frames the action's execution keeps running after its effect ended.
   std::int32_t lingerFrames = 0;
+  // The range ring of each chant indicator, by actor index; its ring word says it has one.
+  RingShape* chantRings[kEffectActors] = {};
 
   // Marks of the own sheets in loading order; an entry whose actor ended early is dead and
   // its memory is given back only when every later one is gone too.

@@ -1,9 +1,17 @@
 // The chant indicator: while a unit charges an action, poses, a quiet mark or the unit's own
 // motion show it, until the battle runs the action or a status breaks the chant.
+#include <new>
+
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/effects/status_handlers.h"
+#include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/ring_shape.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/data/data_records.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
 #include "game/field/script/script_engine.h"
 
 namespace {
@@ -25,6 +33,12 @@ constexpr std::int32_t kChantCompanionColour = 0x207FFF;
 constexpr std::int32_t kChantCycleRoutine = 2;
 constexpr std::int32_t kChantOnceRoutine = 7;
 constexpr std::int32_t kChantFadeRoutine = 8;
+// The range ring of a chanted centre or area action.
+constexpr std::uint16_t kChantCentreRange = 4;
+constexpr std::uint16_t kChantAreaRange = 5;
+constexpr std::int32_t kChantRingSegments = 16;
+constexpr std::uint32_t kChantRingColour = 0x80;
+constexpr std::uint32_t kChantRingEnemyColour = 0x800000;
 
 BattleUnit* ChantUnitAt(const BattleEffects& effects, std::int32_t slot) {
   if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
@@ -179,4 +193,52 @@ std::int32_t BattleEffects::ChantMotion(EffectActor& actor, std::int32_t, std::i
   return ChantGoesOn(*unit);
 }
 
-void BattleEffects::UpdateRangeRing(EffectActor&, std::int32_t, std::int32_t) {}
+void BattleEffects::ReleaseRangeRing(EffectActor& actor) {
+  const std::int32_t index = IndexOf(actor);
+  if (index < 0 || index >= kEffectActors || chantRings[index] == nullptr) return;
+  chantRings[index]->Release();
+  chantRings[index] = nullptr;
+  actor.ring = 0;
+}
+
+void BattleEffects::UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot,
+                                    std::int32_t magic) {
+  const BattleUnit* unit = ChantUnitAt(*this, unitSlot);
+  const std::int32_t index = IndexOf(actor);
+  if (index < 0 || index >= kEffectActors) return;
+  if (unit == nullptr || (unit->flags & kUnitChanting) == 0) {
+    ReleaseRangeRing(actor);
+    return;
+  }
+  const DataTables* tables = DataTables::Current();
+  if (tables == nullptr || magic < 0) return;
+  MagicCopy record;
+  tables->GetMagic(record, magic);
+  const std::uint16_t rangeKind = record.RangeKind();
+  RingShape*& ring = chantRings[index];
+  if (ring == nullptr) {
+    if (rangeKind != kChantCentreRange && rangeKind != kChantAreaRange) return;
+    void* block = EffectHeap.Alloc(sizeof(RingShape));
+    // A full heap leaves the chant without its ring.
+    if (block == nullptr) return;
+    ring = new (block) RingShape;
+    ring->SetupPlain(kChantRingSegments, 0);
+    ring->registeredFlag = 1;
+    actor.ring = 1;
+  }
+  std::uint32_t colour = kChantRingColour;
+  if ((unit->flags & kUnitPlayerSide) == 0) colour |= kChantRingEnemyColour;
+  std::int32_t radius = battle->AreaSize(unitSlot, record) * 16 + 8;
+  if ((unit->flags & kUnitEnemySide) != 0) radius += 8;
+  std::int32_t x = unit->actor.actor.DispPosX;
+  std::int32_t y = unit->actor.actor.DispPosY;
+  if (rangeKind == kChantAreaRange) {
+    x = actor.targets[kEffectTargetCell] * 16;
+    y = actor.targets[kEffectTargetCell + 1] * 16;
+  }
+  const Game* game = Game::Instance();
+  const Map* map = game != nullptr ? game->scene : nullptr;
+  const POINT at = MapToScreen(x, y, map != nullptr ? map->scrollX : 0,
+                               map != nullptr ? map->scrollY : 0);
+  ring->SetFlat(at.x + 16, at.y + 8, radius, radius - 5, colour, 0, 1.0F);
+}
