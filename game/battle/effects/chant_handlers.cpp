@@ -201,8 +201,7 @@ void BattleEffects::ReleaseRangeRing(EffectActor& actor) {
   actor.ring = 0;
 }
 
-void BattleEffects::UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot,
-                                    std::int32_t magic) {
+void BattleEffects::UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot, std::int32_t magic) {
   const BattleUnit* unit = ChantUnitAt(*this, unitSlot);
   const std::int32_t index = IndexOf(actor);
   if (index < 0 || index >= kEffectActors) return;
@@ -238,7 +237,7 @@ void BattleEffects::UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot,
   }
   const Game* game = Game::Instance();
   const Map* map = game != nullptr ? game->scene : nullptr;
-  const POINT at = MapToScreen(x, y, map != nullptr ? map->scrollX : 0,
-                               map != nullptr ? map->scrollY : 0);
+  const POINT at =
+      MapToScreen(x, y, map != nullptr ? map->scrollX : 0, map != nullptr ? map->scrollY : 0);
   ring->SetFlat(at.x + 16, at.y + 8, radius, radius - 5, colour, 0, 1.0F);
 }
