@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/data_tables/table_archive.h"
 
@@ -69,8 +70,8 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
   own_[kBattleGaugePictureFile] =
       PackedBytes(FixturePicture(kGaugePictureWidth, kGaugePictureHeight));
   own_[kBattleHudPictureFile] = PackedBytes(FixturePicture(kHudPictureWidth, kHudPictureHeight));
-  for (FileId page : kBattleTexturePageFiles) {
-    own_[page] = PackedBytes(FixturePicture(kTexturePageSide, kTexturePageSide));
+  for (int page = 0; page < 2; ++page) {
+    own_[kBattleTexturePageFiles[page]] = PackedBytes(EffectTexturePagePicture(page));
   }
   own_[kFixtureUnitChipFile] = PackedBytes(UnitSheetChips());
   own_[kFixtureUnitPatternFile] = PackedBytes(UnitSheetPatterns(1, 2));

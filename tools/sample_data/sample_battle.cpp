@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -465,23 +466,6 @@ std::vector<std::uint8_t> HudPicture() {
   return BuildImage(image);
 }
 
-// The effect texture pages: plain gradients, white to grey diagonally and blue to white
-// from top to bottom.
-std::vector<std::uint8_t> TexturePage(int page) {
-  ImageResource image;
-  image.width = kTexturePageSide;
-  image.height = kTexturePageSide;
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int v = page == 0 ? 255 - (x + y) / 4 : y;
-      image.pixels[static_cast<std::size_t>(y * image.width + x)] =
-          page == 0 ? Rgb(v, v, v) : Rgb(64 + v * 3 / 4, 96 + v * 5 / 8, 255);
-    }
-  }
-  return BuildImage(image);
-}
-
 ArchiveEntry Packed(std::vector<std::uint8_t> bytes) {
   return ArchiveEntry::Packed(std::move(bytes));
 }
@@ -551,7 +535,7 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   entries[kBattleGaugePictureFile] = Packed(GaugePicture());
   entries[kBattleHudPictureFile] = Packed(HudPicture());
   for (int page = 0; page < 2; ++page)
-    entries[kBattleTexturePageFiles[page]] = Packed(TexturePage(page));
+    entries[kBattleTexturePageFiles[page]] = Packed(EffectTexturePagePicture(page));
   entries[kSpiritRecordFile] = Packed(WriteSpiritRecord(SampleSpirit()));
 
   const struct {

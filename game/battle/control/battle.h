@@ -92,6 +92,12 @@ class Battle {
   // The results screens after a victory.
   void ShowResults();
 
+  // ---- The member condition (results/member_condition.cpp).
+
+  // The number of tactic rows of party position `position`: its character's skill count, 0
+  // for an empty position, 3 above position 3. Needs no running battle.
+  static std::int32_t GetMemberCondition(std::int32_t position);
+
   // ---- Motion calls (control/battle_motion.cpp).
 
   // Restarts thread 0 of an actor at motion routine `motion` with eight arguments; unless
