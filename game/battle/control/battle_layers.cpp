@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/fx/fx_prim.h"
 #include "game/battle/hud/battle_gauge.h"
 #include "game/battle/hud/battle_hud.h"
-#include "game/battle/fx/fx_prim.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/devices/plugin_host.h"
