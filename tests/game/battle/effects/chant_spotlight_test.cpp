@@ -172,6 +172,14 @@ TEST_F(ChantTest, AQuietChantWaitsTwentyFramesWithoutMovingItsRing) {
   EXPECT_EQ(RingOf(chant), nullptr);
 }
 
+TEST_F(ChantTest, TheOtherQuietStyleAlsoPlaysNoMotion) {
+  EffectActor& chant = StartChant(1, statustest::kSingleSpell, 2, 6);
+  Frame();
+  EXPECT_FALSE(MotionRuns(chant.actor));
+  EXPECT_EQ(chant.actor.Status & kEffectHidden, kEffectHidden);
+  EXPECT_EQ(SoundCount(kChantSoundStart), 1);
+}
+
 TEST_F(ChantTest, AChantOfTheUnitsOwnMotionPlaysItAndIdlesAfter) {
   EffectActor& chant = StartChant(1, statustest::kSingleSpell, 2, 7);
   StatusUnit& unit = At(1);

@@ -381,6 +381,28 @@ TEST_F(StatusTest, ResistanceWithoutTargetsLingersSixtyFrames) {
   EXPECT_NE(resist.flags & kEffectFree, 0u);
 }
 
+// The ward's aura stays in sight beside a wide unit (8 pixels to the left) and the status
+// lasts the action's amount in frames.
+TEST_F(StatusTest, AWardOnAWideUnitKeepsItsAuraInSightForItsDuration) {
+  Place(0, 10, 10);
+  StatusUnit& target = Place(8, 12, 10);
+  target.width = 3;
+  EffectActor& ward = StartStatus(statustest::kWard, 0, {8});
+  Frame();
+  EXPECT_EQ(ward.actor.Vector[0], -8);
+  EXPECT_EQ(ward.actor.Status & kEffectHidden, 0);
+  battle_->StopMotion(ward.actor, 0);
+  Frame();
+  EXPECT_NE(target.flags & kStatusMagicWard, 0u);
+  EXPECT_EQ(ward.timerLength, 200 * 256);
+  Frames(10);
+  EXPECT_EQ(ward.actor.Status & kEffectHidden, 0);
+  const int frames = RunUntilFree(ward);
+  EXPECT_GE(frames, 190);
+  EXPECT_LE(frames, 200);
+  EXPECT_EQ(target.flags & kStatusMagicWard, 0u);
+}
+
 TEST_F(StatusTest, WardOnAResistingUnitMissesAndLingers) {
   Place(0, 10, 10);
   StatusUnit& target = Place(8, 12, 10);
