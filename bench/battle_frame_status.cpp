@@ -1,6 +1,7 @@
 // Rows of the battle frame benchmark for the chant indicator's range rings: four members chant
-// area actions on the battle fixture (in-process RGB565 screen), and each frame their
-// indicators run (the rings follow their target cells) and the overlays are drawn.
+// area actions on the battle fixture (in-process RGB565 screen; opened with the CPU 3-D device
+// for the device row), and each frame their indicators run (the rings follow their target
+// cells) and the layer pass's overlays are drawn.
 //   BM_BattleStatus/chant_rings_device    drawn through the 3-D device
 //   BM_BattleStatus/chant_rings_software  the same rings drawn through the software path (the
 //                                         chant ring is kept off that path in the game; here it
@@ -54,9 +55,10 @@ void StatusBenchTurnFrame(void*) {
   }
 }
 
-void InChantBattle(std::function<void(Battle&)> body) {
+void InChantBattle(bool device, std::function<void(Battle&)> body) {
   qrvtest::BattleFixtureOptions options;
   options.party = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
+  options.device3D = device;
   qrvtest::BattleFixture fixture(options);
   fixture.archives().SetMagic(StatusBenchMagic());
   fixture.Load();
@@ -100,7 +102,7 @@ std::vector<EffectActor*> StartChants(Battle& battle) {
 }
 
 void ChantRingsRow(benchmark::State& state, bool device) {
-  InChantBattle([&state, device](Battle& battle) {
+  InChantBattle(device, [&state, device](Battle& battle) {
     BattleEffects& effects = *battle.effects;
     const std::vector<EffectActor*> chants = StartChants(battle);
     int rings = 0;
