@@ -245,6 +245,7 @@ BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 // Rows of the other battle rooms (bench/battle_frame_<room>.cpp).
 std::vector<qrvbench::Comparison> FxFrameComparisons();
 std::vector<qrvbench::Comparison> HudFrameComparisons();
+std::vector<qrvbench::Comparison> StatusFrameComparisons();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -263,6 +264,7 @@ int main(int argc, char** argv) {
   };
   for (const qrvbench::Comparison& row : FxFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : HudFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : StatusFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,6 +7,7 @@
 ; steps when the phase reaches 64 (speed 8, the idle motion at 1.0, holds a pattern 8 frames).
 ;
 ;   1    idle: bit 0 of the pattern toggles at speed a1 (the facing in bits 1-2 stays); never ends
+;   2    pattern cycle: as 4 (a chant indicator's poses); never ends
 ;   4    cycle: patterns a2 .. a3 at speed a1, from a2 again after a3; never ends
 ;   7    once: patterns a2 .. a3 at speed a1 (below 1: one frame each), then ends on a3
 ;   8    fade: Blend goes from a1 to a3 in a2 frames, then ends (a2 below 1: ends at once)
@@ -20,7 +21,7 @@
 ; Stack depths while a routine runs: 0 its own counter (pushed first), 1 the motion, 2 a1,
 ; 3 a2, 4 a3. A routine leaves by dropping its counter and the nine arguments.
 
-          Switch [(GetLocal 0)], 1 => idle, 4 => cycle, 7 => once, 8 => fade, 256 => collapse, 267 => entrance, 268 => pose, 269 => dismiss, done
+          Switch [(GetLocal 0)], 1 => idle, 2 => cycle, 4 => cycle, 7 => once, 8 => fade, 256 => collapse, 267 => entrance, 268 => pose, 269 => dismiss, done
 done:     Pop 9
           Return
 

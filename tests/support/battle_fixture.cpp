@@ -246,7 +246,7 @@ void BattleFixture::Load() {
                      throw FixtureStop{"an archive read was retried (a file that cannot be read)"};
                    }});
   InputTable = Impl::Keyboard();
-  ASSERT_TRUE(OpenBattleScreen(options_.rgb565, &Impl::Presented))
+  ASSERT_TRUE(OpenBattleScreen(options_.rgb565, &Impl::Presented, options_.device3D))
       << "the in-process screen did not open";
   // The program fills the shared sine table at start; formations and facings turn by it.
   BuildSineTable();

@@ -84,6 +84,8 @@ struct BattleFixtureOptions {
   // 0 layered chip map (link buffers), 1 sorted tile map.
   std::int32_t sceneKind = 0;
   bool rgb565 = true;
+  // The screen opens with the CPU 3-D device (the device path of the effect shapes).
+  bool device3D = false;
   std::uint32_t seed = 1;
   std::vector<BattleMember> party{{0, 0, 0}};
   // The leader's cell and facing (0..7).

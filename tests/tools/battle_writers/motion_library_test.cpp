@@ -44,7 +44,7 @@ TEST(MotionLibrary, BothPartsAssembleAndDispatchToTheirRoutines) {
   const qrvtools::MotionLibrary& library = qrvtools::FixtureMotionLibrary();
   const Dispatch motions = ReadDispatch(library.motions);
   const std::map<int, std::string> motionRoutines = {
-      {1, "idle"},       {4, "cycle"},      {7, "once"},   {8, "fade"},
+      {1, "idle"},       {2, "cycle"},      {4, "cycle"},  {7, "once"},     {8, "fade"},
       {256, "collapse"}, {267, "entrance"}, {268, "pose"}, {269, "dismiss"}};
   ASSERT_EQ(motions.cases.size(), motionRoutines.size());
   for (const auto& [motion, label] : motionRoutines) {
@@ -133,7 +133,8 @@ TEST_F(MotionRunTest, EachMotionShowsItsPatternsAndEndsWhenItShould) {
        {13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15},
        13},
       {"entry pose", 268, 0, 0, 0, false, 6, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6}, 11},
-      {"unknown", 2, 0, 0, 0, false, 3, {3}, 1},
+      {"pattern cycle of a chant", 2, 64, 16, 18, false, 0, {16, 17, 18, 16, 17, 18, 16}, 0},
+      {"unknown", 3, 0, 0, 0, false, 3, {3}, 1},
       {"zero", 0, 0, 0, 0, false, 3, {3}, 1},
   };
   for (const MotionCase& c : cases) {
