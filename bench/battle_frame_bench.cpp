@@ -246,6 +246,7 @@ BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 std::vector<qrvbench::Comparison> FxFrameComparisons();
 std::vector<qrvbench::Comparison> HudFrameComparisons();
 std::vector<qrvbench::Comparison> InputFrameComparisons();
+std::vector<qrvbench::Comparison> StatusFrameComparisons();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
   for (const qrvbench::Comparison& row : FxFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : HudFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : InputFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : StatusFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);

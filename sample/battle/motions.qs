@@ -7,7 +7,8 @@
 ; steps when the phase reaches 64 (speed 8, the idle motion at 1.0, holds a pattern 8 frames).
 ;
 ;   1    idle: bit 0 of the pattern toggles at speed a1 (the facing in bits 1-2 stays); never ends
-;   2    cursor cycle: as 4 (the selectors' and the command input's cursor marks)
+;   2    pattern cycle: as 4 (a chant indicator's poses, the selectors' and the command input's
+;        cursor marks); never ends
 ;   4    cycle: patterns a2 .. a3 at speed a1, from a2 again after a3; never ends
 ;   7    once: patterns a2 .. a3 at speed a1 (below 1: one frame each), then ends on a3
 ;   8    fade: Blend goes from a1 to a3 in a2 frames, then ends (a2 below 1: ends at once)

@@ -84,7 +84,9 @@ struct BattleFixtureOptions {
   // 0 layered chip map (link buffers), 1 sorted tile map.
   std::int32_t sceneKind = 0;
   bool rgb565 = true;
-  // The screen's 3-D device (the effect primitives' 3-D path draws only with it).
+  // The screen opens with the CPU 3-D device (the device path of the effect shapes).
+  bool device3D = false;
+  // The same, as the selectors' goldens ask for it.
   bool enable3D = false;
   std::uint32_t seed = 1;
   std::vector<BattleMember> party{{0, 0, 0}};

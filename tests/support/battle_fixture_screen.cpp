@@ -36,7 +36,7 @@ std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::u
 
 }  // namespace
 
-bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool enable3D) {
+bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool device3D) {
   if (rgb565) {
     screen::BindInProcess<screen::Rgb565>(ScreenTable);
   } else {
@@ -46,7 +46,7 @@ bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool enable3D) {
   presentObserver = onPresent;
   ScreenTable.Flip = &HeadlessFlip;
   ScreenHandles = ScreenHandleSet{};
-  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, enable3D);
+  ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, device3D);
   if (ScreenHandles.screen == nullptr) return false;
   ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
   ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);

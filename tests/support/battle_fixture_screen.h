@@ -9,9 +9,8 @@ namespace qrvtest {
 
 // Binds the screen table to one layout's in-process routines and opens the screen with its
 // front, back and texture surfaces in ScreenHandles. Every present calls `onPresent` first and
-// then presents without handing the frame to a window. `enable3D` opens the CPU 3-D device
-// too. False when the screen did not open.
-bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool enable3D = false);
+// then presents without handing the frame to a window. False when the screen did not open.
+bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool device3D = false);
 // Frees the surfaces and the screen and puts the recording table back.
 void CloseBattleScreen();
 // A pixel of the back buffer; 0 outside it.

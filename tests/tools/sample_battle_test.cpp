@@ -18,6 +18,7 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/graphics/chip_set.h"
 #include "tests/support/battle_fixture.h"
+#include "tools/battle_writers/battle_hud_pictures.h"
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/battle_writers/ring_sheet.h"
@@ -136,6 +137,8 @@ TEST(SampleBattleSet, TheHudSheetHoldsThePoolsChipsAtTheirBases) {
   for (const int base : qrvtools::kHudDigitBases) run(base, 10);
   run(qrvtools::kHudMissChip, 4);
   run(qrvtools::kHudDrainLabelChip, 3);
+  run(qrvtools::kHudStatusIconChip, qrvtools::kHudStatusIcons);
+  run(qrvtools::kHudCommandIconChip, qrvtools::kHudCommandIcons);
   for (int chip = 0; chip < qrvtools::kHudSheetChips; ++chip) {
     EXPECT_EQ(ShownPixels(chips, chip) > 0, drawn.contains(chip)) << "chip " << chip;
   }

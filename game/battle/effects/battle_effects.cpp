@@ -72,8 +72,9 @@ void BattleEffects::ResetActors() {
     if (game != nullptr) game->InitActor(actor.actor, 0, 0, 0, 0, 0, kEffectResetStatus);
     std::fill(std::begin(actor.actor.Vector), std::end(actor.actor.Vector), 0);
   }
-  // No actor holds a sheet or a trail any more.
+  // No actor holds a sheet or a trail any more; the rings went with the last battle's heap.
   for (SheetSlot& slot : sheetSlots) slot.refs = 0;
+  std::fill(std::begin(chantRings), std::end(chantRings), nullptr);
   InitTrails();
   ownSheetCount = 0;
   current = nullptr;
@@ -237,6 +238,7 @@ void BattleEffects::FreeActor(EffectActor* actor) {
   if (actor == nullptr) return;
   // Whatever sheet it still holds would otherwise stay taken for the rest of the battle.
   if (actor->ownBlock != nullptr || actor->sheetSlot != nullptr) ReleaseResources(actor);
+  ReleaseRangeRing(*actor);
   actor->actor.Status = kHiddenStatus;
   actor->flags = kEffectFree;
   FreeTrail(*actor);
@@ -393,16 +395,6 @@ void BattleEffects::InterruptEffects(std::int32_t owner, std::uint32_t mask) {
       break;
     }
   }
-}
-
-void BattleEffects::BeginSpotlight(const std::int32_t* list, std::int32_t value) {
-  // The spotlight is drawn by the HUD, which does not exist yet: only its arguments are kept.
-  spotlightList = list;
-  spotlightValue = value;
-}
-
-void BattleEffects::EndSpotlight() {
-  // The spotlight changes nothing on screen yet, so there is nothing to undo.
 }
 
 std::int32_t BattleEffects::CountFree() const {

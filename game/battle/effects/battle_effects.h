@@ -10,6 +10,7 @@
 class Battle;
 class BattleEffects;
 struct EffectActor;
+struct RingShape;
 
 // A handler of an effect actor: called with the actor and its two start arguments; 0 means the
 // effect is over. Null: no handler.
@@ -292,9 +293,57 @@ class BattleEffects {
   // Loads an actor's own sheet above the arena's current mark.
   bool LoadOwnSheet(EffectActor& actor, std::int32_t chipFile, std::int32_t patternFile);
 
-  // ---- Spotlight.
+  // ---- Spotlight, chant indicator and range ring (spotlight.cpp, chant_handlers.cpp).
 
-  void BeginSpotlight(const std::int32_t* list, std::int32_t value);
+  // The scene freezes into a still picture in which the action's owner, its targets, the `n`
+  // units of `slots` and the actors following them stay lit; nothing while one is on or while
+  // the battle does not focus its actions.
+  void BeginSpotlight(EffectActor& actor, std::int32_t value, const std::int32_t* list,
+                      std::int32_t n, const std::int32_t* slots);
+  void MarkSpotlit(Actor& actor);
+  // Every unit, general effect actor and marker unlit again.
+  void ClearSpotlight();
+  // While the unit chants a centre or area action, its ring on the field; released once the
+  // chant is over.
+  void UpdateRangeRing(EffectActor& actor, std::int32_t unitSlot, std::int32_t magic);
+  // The actor's range ring leaves the overlays and the heap.
+  void ReleaseRangeRing(EffectActor& actor);
+  // Entry 0: the chant indicator of a charging unit, by the unit's chant style; each runs
+  // while the unit chants.
+  std::int32_t ChantIndicator(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ChantPoses(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ChantQuiet(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ChantMotion(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Status effects (status_handlers.cpp, aura_routine.cpp).
+
+  // Inflicts status `bit` on the actor's first target with its animation, keeps its mark on
+  // the unit while it lasts and takes it away; 0 when over. `result` keeps the roll (null:
+  // the actor's spare word).
+  std::int32_t AilmentRoutine(std::int32_t* result, EffectActor& actor, std::uint32_t bit,
+                              std::int32_t patternBase);
+  // The unit shows the status mark of `actor` unless a status that takes precedence is on it.
+  void ShowAilmentOverlay(std::int32_t unitSlot, const EffectActor& actor, std::uint32_t bit,
+                          std::int32_t pattern);
+  // The mark goes unless another status still shows one; a mark drawn from the sheet of
+  // `ending` (the effect that is ending) goes in any case.
+  void ClearAilmentOverlay(std::int32_t unitSlot, const EffectActor* ending = nullptr);
+  // Takes the statuses of `mask` from the actor's first target with the cure's animation.
+  std::int32_t CureRoutine(EffectActor& actor, std::uint32_t mask);
+  // A lasting status `bit` shown as an aura circling the actor's first target.
+  std::int32_t AuraRoutine(EffectActor& actor, bool keepVisible, std::uint32_t bit,
+                           std::int32_t patternBase);
+  std::int32_t MagicWardHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t StopHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t StopChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ConfuseHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ConfuseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CureAllHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CurePoisonHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HasteHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ResistHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ResistChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t PoisonHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
 
   // ---- Handlers (effect_handler_table.cpp and the handler files).
 
@@ -348,6 +397,8 @@ class BattleEffects {
   std::uint8_t defeatSoundLatch = 0;
   // Frames the action's execution keeps running after its effect ended.
   std::int32_t lingerFrames = 0;
+  // The range ring of each chant indicator, by actor index; its ring word says it has one.
+  RingShape* chantRings[kEffectActors] = {};
 
   // Marks of the own sheets in loading order; an entry whose actor ended early is dead and
   // its memory is given back only when every later one is gone too.

@@ -15,7 +15,18 @@ using Row = EffectHandler;
 std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   std::array<Row, kEffectHandlerRows> rows{};
   for (Row& row : rows) row = &BattleEffects::NotBuilt;
+  rows[0] = &BattleEffects::ChantIndicator;
+  rows[1] = &BattleEffects::MagicWardHandler;
   rows[3] = &BattleEffects::AttackHandler;
+  rows[4] = &BattleEffects::StopHandler;
+  rows[5] = &BattleEffects::ConfuseHandler;
+  rows[6] = &BattleEffects::CureAllHandler;
+  rows[7] = &BattleEffects::CurePoisonHandler;
+  rows[8] = &BattleEffects::HasteHandler;
+  rows[13] = &BattleEffects::ResistHandler;
+  rows[15] = &BattleEffects::PoisonHandler;
+  rows[42] = &BattleEffects::HasteHandler;
+  rows[43] = &BattleEffects::ResistHandler;
   rows[33] = &BattleEffects::StayHandler;
   rows[34] = &BattleEffects::StayHandler;
   rows[36] = &BattleEffects::NoneHandler;
@@ -37,13 +48,13 @@ const std::array<Row, kEffectHandlerRows>& EffectRows() {
   return rows;
 }
 
-// Masks in walking order; the handlers of these statuses come with the status effects.
+// Masks in walking order; a null handler is one still to come.
 const std::array<InterruptRow, kInterruptRows> kInterruptTable = {{
     {0x1000, nullptr},
-    {0x20000, nullptr},
-    {0x10000, nullptr},
-    {0x8000, nullptr},
-    {0x10000000, nullptr},
+    {0x20000, &BattleEffects::PoisonHandler},
+    {0x10000, &BattleEffects::ConfuseChild},
+    {0x8000, &BattleEffects::StopChild},
+    {0x10000000, &BattleEffects::ChantIndicator},
     {0x1000000, nullptr},
     {0x4000, nullptr},
 }};

@@ -106,7 +106,7 @@ void PartyStatusPanel::Tick() {
       if ((whole >> row & 1) != 0) DrawEnemyRow(back, row);
       if ((atOnly >> row & 1) != 0) {
         DrawRowAtGauge(back, row);
-        AddSyncRect(&atSync[row]);
+        AddSyncRect(&columnSync);
       }
     }
     for (std::int32_t slot = 0; slot < kPartyRows; ++slot) {
@@ -142,8 +142,7 @@ void PartyStatusPanel::DrawEnemyRow(LockInfo* surface, int row) {
   }
   drawnHighlight[row] = highlight[row];
   drawnHp[row] = unit->Hp();
-  rowSync[row] = area;
-  AddSyncRect(&rowSync[row]);
+  AddSyncRect(&columnSync);
 }
 
 void PartyStatusPanel::DrawRowAtGauge(LockInfo* surface, int row) {
@@ -157,7 +156,6 @@ void PartyStatusPanel::DrawRowAtGauge(LockInfo* surface, int row) {
   picture.DrawRect(surface, 0, 0, &background);
   const std::int32_t style = (unit->flags & kUnitChanting) != 0 ? kChantingStyle : kAtStyle;
   Gauge(surface, x + 8, y + 35, RowShownAt(unit->atWait), kLargestAt / 10, style);
-  atSync[row] = RECT{x + 6, y + 35, x + 8 + 55 + 4 * kRowsDigitWidth, y + 35 + 13};
 }
 
 void PartyStatusPanel::DrawPartyCp(LockInfo* surface, std::int32_t slot, std::int32_t x,
@@ -178,8 +176,7 @@ void PartyStatusPanel::DrawPartyCp(LockInfo* surface, std::int32_t slot, std::in
     style = kAtStoppedStyle;
   }
   SmallGauge(surface, x + 25, y + 63, RowShownAt(unit->atWait), kLargestAt / 10, style);
-  cpSync[slot] = RECT{x + 4, y + 63, x + 92, y + 76};
-  AddSyncRect(&cpSync[slot]);
+  AddSyncRect(&panel->panelRect);
 }
 
 void PartyStatusPanel::DrawCpGauge(LockInfo* surface, std::int32_t slot, std::int32_t x,

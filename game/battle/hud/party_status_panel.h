@@ -61,8 +61,8 @@ class PartyStatusPanel {
   std::int32_t drawnHp[kEnemyRows] = {-1, -1, -1, -1, -1, -1};
   std::int32_t drawnAt[kEnemyRows] = {-1, -1, -1, -1, -1, -1};
   std::int32_t drawnPartyAt[kPartyRows] = {-1, -1, -1, -1};
-  // Handed to AddSyncRect, which keeps the pointers until the present.
-  RECT rowSync[kEnemyRows] = {};
-  RECT atSync[kEnemyRows] = {};
-  RECT cpSync[kPartyRows] = {};
+  // Handed to AddSyncRect, which keeps the pointer until the present: one rectangle for the
+  // whole column, since the frame's list of sync rectangles is short (the CP gauges use the
+  // status panel's own rectangle).
+  RECT columnSync{kRowLeft, kRowTop, kRowRight, kRowTop + kEnemyRows* kRowHeight};
 };

@@ -300,8 +300,11 @@ TEST(BattleLayerPassTest, PrimsThenPoolsThenMarkersInARunningBattle) {
   BattleTesting.onTurnFrame = TraceLayerPassOnce;
   EXPECT_EQ(fixture.Run().result, 1);
   BattleTesting = BattleTestHooks{};
-  EXPECT_EQ(layerOrderTrace, (std::vector<std::string>{"DrawPrimitives", "Lock", "chip hud",
-                                                       "Unlock", "Lock", "chip layer", "Unlock"}));
+  // The member's HP gauge first (its AT gauge shows nothing yet), then the prim, the pool and
+  // the marker layer.
+  EXPECT_EQ(layerOrderTrace,
+            (std::vector<std::string>{"Lock", "DrawBitmap", "Unlock", "DrawPrimitives", "Lock",
+                                      "chip hud", "Unlock", "Lock", "chip layer", "Unlock"}));
 }
 
 }  // namespace

@@ -238,9 +238,15 @@ TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
       {49, &BattleEffects::IdleHandler},       {58, &BattleEffects::FadeResultHandler},
       {70, &BattleEffects::FallResultHandler}, {71, &BattleEffects::DismissResultHandler},
       {77, &BattleEffects::StayHandler},       {79, &BattleEffects::NoneHandler},
-      {0, &BattleEffects::NotBuilt},           {74, &BattleEffects::NotBuilt},
-      {81, &BattleEffects::NotBuilt},          {82, &BattleEffects::NoneHandler},
-      {0xFFFF, &BattleEffects::NoneHandler},   {-1, &BattleEffects::NoneHandler},
+      {0, &BattleEffects::ChantIndicator},     {1, &BattleEffects::MagicWardHandler},
+      {4, &BattleEffects::StopHandler},        {5, &BattleEffects::ConfuseHandler},
+      {6, &BattleEffects::CureAllHandler},     {7, &BattleEffects::CurePoisonHandler},
+      {8, &BattleEffects::HasteHandler},       {13, &BattleEffects::ResistHandler},
+      {15, &BattleEffects::PoisonHandler},     {42, &BattleEffects::HasteHandler},
+      {43, &BattleEffects::ResistHandler},     {12, &BattleEffects::NotBuilt},
+      {74, &BattleEffects::NotBuilt},          {81, &BattleEffects::NotBuilt},
+      {82, &BattleEffects::NoneHandler},       {0xFFFF, &BattleEffects::NoneHandler},
+      {-1, &BattleEffects::NoneHandler},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.row);
@@ -249,6 +255,10 @@ TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
   ASSERT_EQ(InterruptRows().size(), 7u);
   const std::uint32_t masks[] = {0x1000, 0x20000, 0x10000, 0x8000, 0x10000000, 0x1000000, 0x4000};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(InterruptRows()[i].mask, masks[i]);
+  EXPECT_TRUE(InterruptRows()[1].handler == &BattleEffects::PoisonHandler);
+  EXPECT_TRUE(InterruptRows()[2].handler == &BattleEffects::ConfuseChild);
+  EXPECT_TRUE(InterruptRows()[3].handler == &BattleEffects::StopChild);
+  EXPECT_TRUE(InterruptRows()[4].handler == &BattleEffects::ChantIndicator);
 }
 
 }  // namespace

@@ -106,10 +106,14 @@ TEST(BattleGaugeTest, GaugesStayInsideTheViewAtItsEdges) {
     for (const Place& place : places) {
       SCOPED_TRACE(testing::Message() << "at " << place.sx << ", " << place.sy);
       PlaceUnitOnScreen(unit, place.sx, place.sy);
+      SyncRectList = SyncRectSet{};
       ASSERT_TRUE(hudtest::DrawOnBack([&](LockInfo* back) {
         unit.gauge->Draw(back);
         unit.atGauge->Draw(back);
       }));
+      ASSERT_EQ(SyncRectList.count, 2);
+      EXPECT_EQ(SyncRectList.rects[0], &unit.gauge->syncRect);
+      EXPECT_EQ(SyncRectList.rects[1], &unit.atGauge->syncRect);
       const RECT hp{place.x, place.hpY, place.x + 32, place.hpY + 4};
       const RECT at{place.x, place.atY, place.x + 32, place.atY + 5};
       EXPECT_EQ(unit.gauge->syncRect.left, hp.left);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/graphics/sync_rects.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "game/menus/status_panel.h"
@@ -219,9 +221,17 @@ TEST(BattleHudTest, ATickRedrawsOnlyWhatChanged) {
     EXPECT_EQ(at.otherRows, 0);
 
     enemy.SetHp(enemy.Hp() - 1);
+    SyncRectList = SyncRectSet{};
     TickDraws hp = TickAndCount(hud);
     EXPECT_EQ(hp.rowWhole, 1);
     EXPECT_EQ(hp.otherRows, 0);
+    // The rows and the CP gauges register two rectangles for the frame sync, whatever changed.
+    const std::vector<const RECT*> synced(SyncRectList.rects,
+                                          SyncRectList.rects + SyncRectList.count);
+    EXPECT_NE(std::find(synced.begin(), synced.end(), &hud.status.columnSync), synced.end());
+    EXPECT_NE(std::find(synced.begin(), synced.end(), &hud.panel->panelRect), synced.end());
+    EXPECT_EQ(hud.status.columnSync.left, 532);
+    EXPECT_EQ(hud.status.columnSync.bottom, 334);
 
     hud.Highlight(8, 0);
     EXPECT_EQ(TickAndCount(hud).rowWhole, 1);
@@ -284,6 +294,44 @@ TEST(BattleHudTest, GaugePiecesAndDigitsFromThePanelPicture) {
         expected.Piece(parts, x + offset, y + 3, RECT{left, 0, left + 6, 10});
       }
       EXPECT_EQ(expected.FirstDifference(Canvas::FromBack(area)), "");
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// An enemy whose record has no maximum HP shows the empty bar, with no division by zero.
+TEST(BattleHudTest, AnEnemyRowWithoutMaximumHpShowsTheEmptyBar) {
+  hudtest::RunHudScene({}, [](Battle& battle) {
+    BattleUnit& enemy = *battle.units[8];
+    CharacterStatus status = enemy.stats.Status();
+    status.MaxHP = 0;
+    status.HP = 5;
+    enemy.stats.SetStatus(status);
+    PartyStatusPanel& rows = battle.hud->status;
+    const Bitmap& parts = battle.hud->panel->gaugePicture;
+    ASSERT_TRUE(hudtest::DrawOnBack([&](LockInfo* back) { rows.DrawEnemyRow(back, 0); }));
+    EXPECT_EQ(rows.drawnHp[0], 5);
+    // The HP gauge of row 0 sits at (540, 37): frame 2 (empty), a bar of one pixel, the rest
+    // of the empty bar, and the value in the digit colour of an empty gauge.
+    const struct {
+      std::int32_t x, y;
+      RECT source;
+    } pieces[] = {{540, 38, {20, 48, 30, 53}},
+                  {538, 44, {48, 32, 49, 38}},
+                  {539, 44, {1, 32, 48, 38}},
+                  {595, 40, {2 * 64 + 30, 0, 2 * 64 + 36, 10}}};
+    for (const auto& piece : pieces) {
+      for (std::int32_t j = piece.source.top; j < piece.source.bottom; ++j) {
+        for (std::int32_t i = piece.source.left; i < piece.source.right; ++i) {
+          const std::int32_t x = piece.x + i - piece.source.left;
+          const std::int32_t y = piece.y + j - piece.source.top;
+          ASSERT_EQ(qrvtest::BattleBackPixel(x, y), hudtest::PicturePixel(parts, i, j))
+              << "at " << x << ", " << y;
+        }
+      }
     }
   });
 }
