@@ -242,6 +242,11 @@ BENCHMARK(BM_FramePeriod60Hz)->UseManualTime()->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 
+// Rows of the other battle rooms (bench/battle_frame_<room>.cpp).
+std::vector<qrvbench::Comparison> FxFrameComparisons();
+std::vector<qrvbench::Comparison> HudFrameComparisons();
+std::vector<qrvbench::Comparison> SelectFrameComparisons();
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* const kGoal = "BM_BattleFrameGoal/iterations:1/manual_time";
@@ -249,7 +254,7 @@ int main(int argc, char** argv) {
   const char* const kTurnAndDraw = "BM_BattleFrame/turn_and_draw/iterations:600";
   const char* const kTurnOnly = "BM_BattleFrame/turn_only/iterations:600";
   const char* const kTick = "BM_BattleFrame/effects_tick/iterations:5000";
-  const std::vector<qrvbench::Comparison> comparisons = {
+  std::vector<qrvbench::Comparison> comparisons = {
       {"BM_FrameCopy", "640 x 480 frame copy", kGoal},
       {kTurnAndDraw, "14 units attacking, pool busy: turn step + present", kGoal},
       {kTurnAndDraw, "the same beside the 60 Hz period", kPeriod},
@@ -257,6 +262,9 @@ int main(int argc, char** argv) {
       {kTick, "effect engine tick, 40 running actors", kGoal},
       {kTurnAndDraw, "the turn step + present beside a frame copy", "BM_FrameCopy"},
   };
+  for (const qrvbench::Comparison& row : FxFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : HudFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : SelectFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,17 +3,16 @@
 // (range, area, centre) rebuilt and drawn through the 3-D device, 14 mark objects (a mark and a
 // sprite copy over each of the seven units) and the frame's present. Row:
 //   BM_SelectorFrame/area  Input, Draw, FrameUpdate and FramePresent(1) of an area selector
-// Its counters give the frame beside the 2,000 us goal (x_goal) and beside one 640 x 480
-// frame copy timed in the same process (x_copy).
+// printed beside the 2,000 us goal and one 640 x 480 frame copy (SelectFrameComparisons).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/select/selector_variants.h"
@@ -29,7 +28,6 @@ namespace {
 
 constexpr std::uint16_t kSelectBenchSpell = 110;
 constexpr int kSelectBenchFrames = 600;
-constexpr double kSelectGoalUs = 2000.0;
 
 std::function<void(Battle&)> selectBenchBody;
 
@@ -38,21 +36,6 @@ void SelectBenchTurnFrame(void*) {
   selectBenchBody(*CurrentBattle);
   selectBenchBody = nullptr;
   BattleTesting.maxTurnFrames = 1;
-}
-
-// Microseconds of one 640 x 480 16-bit frame copy.
-double FrameCopyUs() {
-  std::vector<std::uint16_t> from(640 * 480, 0x1234);
-  std::vector<std::uint16_t> to(640 * 480);
-  constexpr int kCopies = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCopies; ++i) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint16_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kCopies;
 }
 
 void BM_SelectorFrame(benchmark::State& state) {
@@ -80,8 +63,7 @@ void BM_SelectorFrame(benchmark::State& state) {
   }
   set.SetBattles({battle});
   fixture.Load();
-  const double copyUs = FrameCopyUs();
-  selectBenchBody = [&state, copyUs](Battle& b) {
+  selectBenchBody = [&state](Battle& b) {
     void* mark = ArenaAlloc(0);
     AreaSelector selector;
     std::int32_t remembered = 8;
@@ -97,7 +79,6 @@ void BM_SelectorFrame(benchmark::State& state) {
     selector.Collect(selector.candidates);
     ::Input.mouseMode = false;
     int frame = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
       // Right and left in turn: the cursor moves and the marks are placed again each frame.
       selector.Input((frame++ & 1) == 0 ? TargetSelector::kDirRight : TargetSelector::kDirLeft);
@@ -105,9 +86,6 @@ void BM_SelectorFrame(benchmark::State& state) {
       b.FrameUpdate(false);
       b.FramePresent(1);
     }
-    const std::chrono::duration<double, std::micro> spent =
-        std::chrono::steady_clock::now() - start;
-    const double us = frame > 0 ? spent.count() / frame : 0;
     int marks = 0;
     for (std::int32_t s = 0; s < kBattleSlots; ++s) {
       for (const std::int32_t k : {kAreaMarkMarker + s, kAreaSpriteMarker + s}) {
@@ -117,9 +95,6 @@ void BM_SelectorFrame(benchmark::State& state) {
     state.counters["marks"] = marks;
     state.counters["discs"] = (selector.rangeRing != nullptr) + (selector.areaRing != nullptr) +
                               (selector.centreRing != nullptr);
-    state.counters["x_goal"] = us / kSelectGoalUs;
-    state.counters["copy_us"] = copyUs;
-    state.counters["x_copy"] = copyUs > 0 ? us / copyUs : 0;
     selector.End();
     ArenaRelease(mark);
   };
@@ -134,3 +109,12 @@ BENCHMARK(BM_SelectorFrame)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+std::vector<qrvbench::Comparison> SelectFrameComparisons() {
+  const char* const kGoal = "BM_BattleFrameGoal/iterations:1/manual_time";
+  const char* const kArea = "BM_SelectorFrame/area/iterations:600";
+  return {
+      {kArea, "area selector frame: three discs, 14 marks, present", kGoal},
+      {kArea, "the area selector frame beside a frame copy", "BM_FrameCopy"},
+  };
+}

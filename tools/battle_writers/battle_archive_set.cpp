@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tools/battle_writers/battle_hud_pictures.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/marker_sheet.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/data_tables/table_archive.h"
@@ -60,18 +62,17 @@ BattleArchiveSet::BattleArchiveSet() : tables(SampleTables()) {
                      static_cast<std::uint16_t>(kFixtureUnitPatternFile));
   SetBattles({EmptyBattle(0, 0, 1)});
 
-  own_[kBattleHudChipFile] = PackedBytes(SolidChips(kFixtureHudChips));
+  own_[kBattleHudChipFile] = PackedBytes(HudSheetChips(kFixtureHudChips));
   own_[kBattleSheetPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
   own_[kBattleMarkerChipFile] = PackedBytes(MarkerSheetChips());
   own_[kBattleLayerChipFile] = PackedBytes(SolidChips(kSharedSheetChips));
   own_[kBattleLayerPatternFile] =
       PackedBytes(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
-  own_[kBattleGaugePictureFile] =
-      PackedBytes(FixturePicture(kGaugePictureWidth, kGaugePictureHeight));
-  own_[kBattleHudPictureFile] = PackedBytes(FixturePicture(kHudPictureWidth, kHudPictureHeight));
-  for (FileId page : kBattleTexturePageFiles) {
-    own_[page] = PackedBytes(FixturePicture(kTexturePageSide, kTexturePageSide));
+  own_[kBattleGaugePictureFile] = PackedBytes(HudGaugePicture());
+  own_[kBattleHudPictureFile] = PackedBytes(HudRowPicture());
+  for (int page = 0; page < 2; ++page) {
+    own_[kBattleTexturePageFiles[page]] = PackedBytes(EffectTexturePagePicture(page));
   }
   own_[kFixtureUnitChipFile] = PackedBytes(UnitSheetChips());
   own_[kFixtureUnitPatternFile] = PackedBytes(UnitSheetPatterns(1, 2));

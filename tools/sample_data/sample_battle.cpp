@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/battle_writers/battle_hud_pictures.h"
 #include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/motion_library.h"
 #include "tools/data_tables/table_writers.h"
 #include "tools/resource_writers/chip_writer.h"
@@ -367,7 +369,9 @@ std::vector<std::uint8_t> HudChips() {
     DrawLetter(c, ChipLeft(kHudDrainLabelChip + n) + 1, ChipTop(kHudDrainLabelChip + n) + 5,
                drain[n], digitColours[4]);
   }
-  return BuildChips(c.Chips());
+  std::vector<ChipFields> chips = c.Chips();
+  DrawHudIcons(chips);
+  return BuildChips(chips);
 }
 
 std::vector<std::uint8_t> MarkerChips() {
@@ -448,40 +452,6 @@ std::vector<std::uint8_t> GaugePicture() {
   return BuildImage(image);
 }
 
-// The status panel: a deep blue shading with a lighter line every 24 rows.
-std::vector<std::uint8_t> HudPicture() {
-  ImageResource image;
-  image.width = kHudPictureWidth;
-  image.height = kHudPictureHeight;
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint16_t colour =
-        y % 24 == 0 ? Rgb(120, 136, 200) : Rgb(16, 24 + y / 12, 72 + y / 8);
-    for (int x = 0; x < image.width; ++x) {
-      image.pixels[static_cast<std::size_t>(y * image.width + x)] =
-          x % 160 == 0 ? Rgb(96, 112, 176) : colour;
-    }
-  }
-  return BuildImage(image);
-}
-
-// The effect texture pages: plain gradients, white to grey diagonally and blue to white
-// from top to bottom.
-std::vector<std::uint8_t> TexturePage(int page) {
-  ImageResource image;
-  image.width = kTexturePageSide;
-  image.height = kTexturePageSide;
-  image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int v = page == 0 ? 255 - (x + y) / 4 : y;
-      image.pixels[static_cast<std::size_t>(y * image.width + x)] =
-          page == 0 ? Rgb(v, v, v) : Rgb(64 + v * 3 / 4, 96 + v * 5 / 8, 255);
-    }
-  }
-  return BuildImage(image);
-}
-
 ArchiveEntry Packed(std::vector<std::uint8_t> bytes) {
   return ArchiveEntry::Packed(std::move(bytes));
 }
@@ -549,9 +519,9 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   entries[kBattleLayerPatternFile] =
       Packed(SingleChipPatterns(kSharedSheetPatterns, kSharedSheetChips));
   entries[kBattleGaugePictureFile] = Packed(GaugePicture());
-  entries[kBattleHudPictureFile] = Packed(HudPicture());
+  entries[kBattleHudPictureFile] = Packed(HudRowPicture());
   for (int page = 0; page < 2; ++page)
-    entries[kBattleTexturePageFiles[page]] = Packed(TexturePage(page));
+    entries[kBattleTexturePageFiles[page]] = Packed(EffectTexturePagePicture(page));
   entries[kSpiritRecordFile] = Packed(WriteSpiritRecord(SampleSpirit()));
 
   const struct {

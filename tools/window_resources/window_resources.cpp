@@ -43,7 +43,7 @@ struct PanelSize {
 };
 
 constexpr PanelSize kPanelSizes[] = {{kPanelCardPicture, 512, 160},
-                                     {kPanelGaugePicture, 240, 38},
+                                     {kPanelGaugePicture, 288, 54},
                                      {kPanelMoneyPicture, 64, 80},
                                      {kPanelMessagePicture, 512, 80},
                                      {kPanelButtonPicture, 160, 96}};
@@ -60,7 +60,12 @@ const PanelSize* FindPanelSize(FileId file) {
 std::uint16_t PanelPictureColour(FileId file, std::int32_t x, std::int32_t y) {
   const PanelSize* size = FindPanelSize(file);
   if (size == nullptr) return 0;
-  if (x == 0 || y == 0 || x == size->width - 1 || y == size->height - 1) return 0x7FFF;
+  // The status panel's gauge parts keep their frame at 240 x 38; the battle's gauge parts
+  // (a fifth bar at x 240, frame parts at y 48) lie outside it.
+  const bool gaugeParts = file == kPanelGaugePicture;
+  const std::int32_t frameWidth = gaugeParts && y < 38 ? 240 : size->width;
+  const std::int32_t frameHeight = gaugeParts && x < 240 ? 38 : size->height;
+  if (x == 0 || y == 0 || x == frameWidth - 1 || y == frameHeight - 1) return 0x7FFF;
   std::int32_t area = 0;
   switch (file) {
     case kPanelCardPicture:
@@ -69,7 +74,7 @@ std::uint16_t PanelPictureColour(FileId file, std::int32_t x, std::int32_t y) {
     case kPanelGaugePicture:
       // Digits (6 wide) in the top 10 rows, parts of 16 (labels) in the middle band, bars of
       // one pixel column each in the bottom band.
-      area = y < 16 ? x / 6 : y < 32 ? 40 + x / 6 : 80 + x;
+      area = y < 16 ? x / 6 : y < 32 ? 40 + x / 6 : y < 48 ? 80 + x : 400 + x / 10;
       break;
     case kPanelButtonPicture:
       area = (x < 64 ? 0 : x < 112 ? 1 : 2) * 3 + y / 32;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "drivers/contracts/screen_records.h"
 #include "game/battle/grid/battle_grid.h"
 #include "game/battle/grid/unit_movement.h"
 #include "game/battle/rules/target_rules.h"
 #include "game/battle/units/battle_actor.h"
+#include "game/core/input/key_mask.h"
 #include "game/core/state/character_stats.h"
 
 class BattleAI;
@@ -14,6 +16,7 @@ class BattleHud;
 class BattleUnit;
 class Bitmap;
 class ChipSet;
+struct CommandRing;
 class DuelScene;
 class ScriptCursor;
 class ScriptEngine;
@@ -85,12 +88,69 @@ class Battle {
 
   // ---- Player input and results (control/battle_input.cpp).
 
+  // The results screens after a victory.
+  void ShowResults();
+
+  // ---- Command input (input/command_input.cpp, input/command_ring.cpp,
+  // input/command_lists.cpp, input/command_markers.cpp).
+
   // One pass of the player's command input; non-zero ends the turn loop (3 retreat).
   std::int32_t CommandInput();
   // Notes the keys released or pressed during a frame for the next command input.
   void LatchInput();
-  // The results screens after a victory.
-  void ShowResults();
+  // AskRetreat's answer that ends the battle; UnitCommand's and RingInput's answers for a
+  // cancelled ring and for a command given on the field.
+  static constexpr std::int32_t kRetreat = 3;
+  static constexpr std::int32_t kRingCancelled = -1;
+  static constexpr std::int32_t kFieldCommand = -2;
+
+  // Asks "retreat?" when `always`, or when cancel was released this frame or latched; 3 when
+  // the player retreats, else 0.
+  std::int32_t AskRetreat(bool always, bool openSound);
+  // The player picks a unit among `candidates`, starting on `start`; -1 cancelled.
+  std::int32_t SelectUnit(std::int32_t start, const TargetList& candidates);
+  // The command ring of one unit and what follows from it: -1 cancelled, -2 a command given
+  // on the field, else the non-negative answer of the list or question the icon opened.
+  std::int32_t UnitCommand(std::int32_t slot);
+  // The ring's icons for the unit; the icon count.
+  std::int32_t RingLayout(std::int32_t slot, CommandRing& ring) const;
+  // Unfolds the ring around the unit over 15 frames.
+  void OpenRing(std::int32_t slot, CommandRing& ring);
+  // Places the ring's icons; the selected one turns, the others rest.
+  void DrawRing(CommandRing& ring, std::int32_t selected);
+  // The player's choice on an open ring: an icon, -1 cancelled, -2 a command given on the field.
+  std::int32_t RingInput(std::int32_t slot, CommandRing& ring);
+  // The candidate whose HUD row or sprite is under the pointer; the nearest one when `force`;
+  // -1 none.
+  std::int32_t PointerUnit(POINT pointer, const TargetList& candidates, bool force) const;
+  // The candidate after (down, right) or before (up, left) `cursor`, wrapping.
+  static std::int32_t KeyCycle(KeyMask pressed, std::int32_t cursor, const TargetList& candidates);
+  static std::int32_t IndexOf(const TargetList& candidates, std::int32_t slot);
+  // The icons' lists and questions: 1 when a command was given, 0 back to the ring.
+  std::int32_t ActionList(std::int32_t slot);
+  std::int32_t CraftList(std::int32_t slot, std::int32_t icon);
+  std::int32_t ItemList(std::int32_t slot);
+  std::int32_t CommandSkillList(std::int32_t slot);
+  std::int32_t MoveCommand(std::int32_t slot);
+  std::int32_t AskRecall(std::int32_t slot);
+  // Aims the action by its range kind and gives the command; false when nothing was chosen.
+  bool ChooseTargets(std::int32_t slot, std::int32_t kind, std::int32_t actionId,
+                     std::int32_t itemKey);
+  // Resets marker `marker` and plays `motion` on it (none when negative).
+  void ShowMarker(std::int32_t marker, std::int32_t priority, bool follow, bool keep,
+                  std::int32_t motion, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+                  std::int32_t d = 0, std::int32_t e = 0);
+  void HideMarker(std::int32_t marker);
+  // Marks the map cells of the grid within `radius` of the unit with cell flag bit `bit`
+  // (inverted over the whole map when `invert`) and shows them in colour `value`.
+  void HighlightField(std::int32_t slot, std::int32_t radius, std::int32_t value, std::int32_t bit,
+                      bool invert);
+
+  // ---- The member condition (results/member_condition.cpp).
+
+  // The number of tactic rows of party position `position`: its character's skill count, 0
+  // for an empty position, 3 above position 3. Needs no running battle.
+  static std::int32_t GetMemberCondition(std::int32_t position);
 
   // ---- Motion calls (control/battle_motion.cpp).
 

@@ -242,8 +242,11 @@ std::int32_t Battle::RunTurns() {
     if (BattleTesting.onTurnFrame != nullptr) BattleTesting.onTurnFrame(BattleTesting.context);
     std::int32_t result = CheckOutcome();
     if (result != 0) return result;
-    result = CommandInput();
-    if (result != 0) return result;
+    // A test that bounds the turn loop gives no commands: its manual members stand.
+    if (BattleTesting.maxTurnFrames == 0) {
+      result = CommandInput();
+      if (result != 0) return result;
+    }
     if (effects != nullptr) effects->TickDeferred();
     AITiming();
     ExecuteReady();

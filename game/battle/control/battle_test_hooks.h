@@ -9,7 +9,8 @@ struct Actor;
 // never sets any of it.
 struct BattleTestHooks {
   // 0: none. Otherwise the turn loop ends with a retreat (3) after this many frames, so that
-  // the battle leaves through its restoring path.
+  // the battle leaves through its restoring path; the player's command input is skipped
+  // meanwhile, so members on manual tactics stand.
   std::int32_t maxTurnFrames = 0;
   // Called at the start of each turn-loop frame with `context`.
   void (*onTurnFrame)(void* context) = nullptr;

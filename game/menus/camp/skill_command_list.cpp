@@ -1,5 +1,6 @@
 #include "game/menus/camp/skill_command_list.h"
 
+#include "game/battle/control/battle.h"
 #include "game/core/state/characters.h"
 #include "game/core/text/text_draw.h"
 #include "game/core/world/game.h"
@@ -19,11 +20,7 @@ std::int32_t SkillCommandList::OnMessage(std::int32_t from, std::int32_t message
   return 0;
 }
 
-// Until the battle exists, its member condition is the length of the character's skill list.
-std::int32_t SkillCommandList::RowCount() {
-  const std::int32_t c = PartySlotCharacter(member);
-  return c < 0 ? 0 : CountCharacterSkills(c);
-}
+std::int32_t SkillCommandList::RowCount() { return Battle::GetMemberCondition(member); }
 
 void SkillCommandList::DrawRow(LockInfo* layer, std::int32_t row, std::int32_t x, std::int32_t y) {
   SkillCopy skill;

@@ -30,6 +30,8 @@ struct HudScene {
   std::vector<int> placements{0};
   std::vector<qrvtools::EnemyKindSpec> kinds{qrvtools::FixtureEnemy()};
   bool rgb565 = true;
+  // After the data is loaded, before the battle starts.
+  std::function<void(qrvtest::BattleFixture&)> beforeRun;
 };
 
 inline std::function<void(Battle&)>& HudBody() {
@@ -76,6 +78,7 @@ inline std::int32_t RunHudScene(const HudScene& scene, std::function<void(Battle
   }
   fixture.archives().SetBattles({battle});
   fixture.Load();
+  if (scene.beforeRun) scene.beforeRun(fixture);
   HudBody() = std::move(body);
   BattleTesting.onTurnFrame = &HudTurnFrame;
   BattleTesting.maxTurnFrames = 2;
