@@ -17,6 +17,7 @@
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/select/selector_variants.h"
 #include "game/battle/select/target_selector.h"
+#include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/input/input_state.h"
 #include "tests/support/battle_fixture.h"
