@@ -12,7 +12,6 @@
 #include "game/core/input/input_state.h"
 #include "game/core/input/key_mask.h"
 #include "game/core/state/actor.h"
-#include "game/core/world/actor_links.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 
