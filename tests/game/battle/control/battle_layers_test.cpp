@@ -1,19 +1,27 @@
 // The battle's overlay table, its marker layer and the three draw hooks, on a battle record
-// in the arena and the recording screen.
+// in the arena and the recording screen, and the layer pass inside a running battle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/fx/fx_prim.h"
+#include "game/battle/pool/pool_motions.h"
+#include "game/battle/pool/sprite_effect_pool.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/graphics/sync_rects.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
+#include "tests/support/battle_fixture.h"
 #include "tests/support/recording_screen.h"
 
 namespace {
@@ -31,6 +39,9 @@ struct LayerTestPrim : FxPrim {
     registeredFlag = flag;
     visible = 1;
   }
+  // The list points into the prim itself.
+  LayerTestPrim(const LayerTestPrim&) = delete;
+  LayerTestPrim& operator=(const LayerTestPrim&) = delete;
   D3DTLVERTEX vertices[3];
   std::uint16_t indices[3];
 };
@@ -132,7 +143,7 @@ TEST_F(BattleLayersTest, OutsideABattleTheHooksDrawNothing) {
 }
 
 TEST_F(BattleLayersTest, OverlayTableKeepsOneEntryPerPrimAndNeverDrawsAThirtyFirst) {
-  std::vector<LayerTestPrim> prims;
+  std::deque<LayerTestPrim> prims;
   for (std::uint16_t i = 0; i < 31; ++i) prims.emplace_back(i, 0);
   for (int i = 0; i < 30; ++i) EXPECT_EQ(battle_->RegisterOverlay(&prims[i]), i);
   EXPECT_EQ(battle_->RegisterOverlay(&prims[7]), 7);
@@ -229,6 +240,68 @@ TEST_F(BattleLayersTest, AColouredMarkerHasItsColourConvertedOnce) {
   battle_->DrawMarkerLayer();
   EXPECT_EQ(recorder_.CallsStartingWith("ConvertPixel").size(), 1u);
   EXPECT_EQ(DrawnPatterns(), (std::vector<int>{0, 1}));
+}
+
+// What the layer pass drew inside a running battle: entry names, and for chip draws the sheet
+// the chip came from, repeats folded.
+std::vector<std::string> layerOrderTrace;
+bool layerOrderTaken = false;
+
+void TraceLayerPassOnce(void*) {
+  if (layerOrderTaken) return;
+  layerOrderTaken = true;
+  Battle& battle = *CurrentBattle;
+  // A number in the battle's pool, one layer prim and one listed marker over the view.
+  ASSERT_NE(battle.EffectPool(), nullptr);
+  battle.EffectPool()->Spawn(DamageDigits, 0, 0.0f, 0.0f, 0, 144, 123);
+  for (int frame = 0; frame < 4; ++frame) battle.TickPools();
+  LayerTestPrim prim(1, 1);
+  battle.RegisterOverlay(&prim);
+  const Map* map = Game::Instance()->scene;
+  Actor& marker = battle.markers[0].actor;
+  const Actor saved = marker;
+  marker.Status = 0x2000;
+  marker.DispPosX = map->scrollX + 200;
+  marker.DispPosY = map->scrollY + 150;
+  marker.PtnNo = 0;
+  marker.Blend = 0;
+  marker.Color = 0;
+
+  std::vector<std::uint16_t> pixels(640 * 480);
+  {
+    qrvtest::RecordingScreen recorder;
+    const ScreenDriver table = ScreenTable;
+    ScreenTable = recorder.Table();
+    recorder.SetLockResult(LockInfo{nullptr, 640, 480, 640, pixels.data()});
+    for (const auto& [name, sheet] :
+         {std::pair{"hud", battle.hudSheet}, std::pair{"layer", battle.layerSheet}}) {
+      recorder.AddBase(name, sheet->chips,
+                       static_cast<std::size_t>(sheet->chipCapacity) * sizeof(SpriteChip));
+    }
+    DrawBattleLayers();
+    ScreenTable = table;
+    for (const qrvtest::RecordedCall& call : recorder.Calls()) {
+      const std::string name =
+          call.name.starts_with("DrawChip") ? "chip " + call.args[3].base : call.name;
+      if (layerOrderTrace.empty() || layerOrderTrace.back() != name) {
+        layerOrderTrace.push_back(name);
+      }
+    }
+  }
+  battle.UnregisterOverlay(&prim);
+  marker = saved;
+}
+
+TEST(BattleLayerPassTest, PrimsThenPoolsThenMarkersInARunningBattle) {
+  qrvtest::BattleFixture fixture;
+  fixture.Load();
+  layerOrderTrace.clear();
+  layerOrderTaken = false;
+  BattleTesting.onTurnFrame = TraceLayerPassOnce;
+  EXPECT_EQ(fixture.Run().result, 1);
+  BattleTesting = BattleTestHooks{};
+  EXPECT_EQ(layerOrderTrace, (std::vector<std::string>{"DrawPrimitives", "Lock", "chip hud",
+                                                       "Unlock", "Lock", "chip layer", "Unlock"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/ring_shape.h"
 #include "game/core/base/arena.h"
 #include "game/core/graphics/bitmap.h"
 #include "tests/support/battle_fixture.h"
@@ -113,6 +114,26 @@ TEST_F(FxTexturePageTest, APictureOfAnotherSizeLeavesThePageBlack) {
   EXPECT_EQ(EffectTexturePage.page.height, 256);
   EXPECT_EQ(EffectTexturePage.page.alpha, nullptr);
   EXPECT_EQ(PageTexels(), std::vector<std::uint16_t>(kPageTexels, 0));
+}
+
+TEST_F(FxTexturePageTest, ATexturedRingSelectsItsPageAndMapsItsCell) {
+  EffectTexturePage.Init();
+  RingShape ring;
+  ring.Setup(16, 1, kSecondPageFile, 64, 0, 64, 64);
+  EXPECT_EQ(EffectTexturePage.current, kSecondPageFile);
+  EXPECT_EQ(ring.textureHandle, 1);
+  EXPECT_EQ(ring.texturePixels, EffectTexturePage.page.pixels);
+  EXPECT_EQ(ring.softwareVisible, 1);
+  EXPECT_EQ(ring.uLeft, 64.0f / 256);
+  EXPECT_EQ(ring.vTop, 0.0f);
+  EXPECT_EQ(ring.uRight, 127.0f / 256);
+  EXPECT_EQ(ring.vBottom, 63.0f / 256);
+  // A plain ring samples nothing.
+  RingShape plain;
+  plain.SetupPlain(8, 1);
+  EXPECT_EQ(plain.textureHandle, -1);
+  EXPECT_EQ(plain.texturePixels, nullptr);
+  EXPECT_EQ(plain.uRight, 0.0f);
 }
 
 // What the turn loop's first frame saw of the page.
