@@ -19,8 +19,6 @@ namespace {
 // The field disc's centre from the view's scroll.
 constexpr std::int32_t kFieldCentreX = 256;
 constexpr std::int32_t kFieldCentreY = 160;
-// Unit actor status bits that take a unit out of the way of others.
-constexpr std::int32_t kSelectorOutOfWay = 0x80 | 0x20;
 // The preview's sheet: a spirit has at most this many chips and patterns.
 constexpr std::int32_t kSpiritPreviewChips = 80;
 constexpr std::int32_t kSpiritPreviewPatterns = 24;
@@ -38,7 +36,7 @@ bool SelectorCellFreeFor(Battle& battle, std::int32_t slot, std::int32_t x, std:
   if (h < 0) return false;
   Actor& self = battle.units[slot]->actor.actor;
   const std::int32_t status = self.Status;
-  self.Status &= ~kSelectorOutOfWay;
+  self.Status &= ~kOutOfWay;
   const std::int32_t occupant = battle.Occupant(slot, x / T::kCellPixels, y / T::kCellPixels, h);
   self.Status = status;
   return occupant < 0;

@@ -2,7 +2,6 @@
 #include "game/battle/select/target_selector.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/hud/battle_hud.h"
@@ -13,7 +12,6 @@
 #include "game/core/input/input_state.h"
 #include "game/core/input/key_mask.h"
 #include "game/core/state/actor.h"
-#include "game/core/world/actor_links.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 
@@ -48,28 +46,6 @@ POINT SelectorScreenOf(std::int32_t x, std::int32_t y) {
 }
 
 Actor& SelectorMarker(Battle& battle, std::int32_t k) { return battle.markers[k].actor; }
-
-// The candidate whose sprite lies under the pointer: the nearest by its screen position
-// (display position + (16, -8)) within 8 pixels per chip of width and height; -1 none.
-std::int32_t SelectorUnitUnderPointer(const Battle& battle, const SelectorCandidates& list) {
-  std::int64_t best = -1;
-  std::int32_t found = -1;
-  for (std::int32_t i = 0; i < list.count; ++i) {
-    const BattleUnit* unit = battle.units[list.slots[i]];
-    if (unit == nullptr) continue;
-    const Actor& a = unit->actor.actor;
-    const POINT at = SelectorScreenOf(a.DispPosX + 16, a.DispPosY - 8);
-    const std::int64_t dx = std::int64_t{Input.pointer.x} - at.x;
-    const std::int64_t dy = std::int64_t{Input.pointer.y} - at.y;
-    const std::int64_t d = dx * dx + dy * dy;
-    if (best >= 0 && d >= best) continue;
-    best = d;
-    found = std::llabs(dx) < 8 * unit->Width() && std::llabs(dy) < 8 * unit->Height()
-                ? list.slots[i]
-                : -1;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -171,7 +147,10 @@ void TargetSelector::StepUnitCursor(std::uint32_t directions) {
   Battle& battle = TheBattle();
   std::int32_t next = index;
   if (::Input.mouseMode) {
-    const std::int32_t slot = SelectorUnitUnderPointer(battle, candidates);
+    TargetList list;
+    list.count = std::min<std::int32_t>(candidates.count, kBattleSlots);
+    std::copy_n(candidates.slots, list.count, list.slots);
+    const std::int32_t slot = battle.PointerUnit(::Input.pointer, list, false);
     for (std::int32_t i = 0; i < candidates.count && slot >= 0; ++i) {
       if (candidates.slots[i] == slot) next = i;
     }

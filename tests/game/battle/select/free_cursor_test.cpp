@@ -112,10 +112,12 @@ TEST(FreeCursorTest, OnlyCellsOfTheGridAndFreeForTheUnitPlacedThereCanBeConfirme
       TargetSelector* selector;
       const std::int32_t* cell;
       bool confirmed;
+      std::int32_t candidateCount = 1;
     };
     const Case cases[] = {
         {"area open", &area, open, true},
         {"area wall", &area, wall, false},
+        {"area without candidates", &area, open, false, 0},
         {"field wall", &field, wall, true},
         {"self area open", &selfArea, open, true},
         {"self area wall", &selfArea, wall, false},
@@ -132,7 +134,7 @@ TEST(FreeCursorTest, OnlyCellsOfTheGridAndFreeForTheUnitPlacedThereCanBeConfirme
     };
     for (const Case& c : cases) {
       c.selector->user = 0;
-      c.selector->candidates.count = 1;
+      c.selector->candidates.count = c.candidateCount;
       c.selector->candidates.slots[0] = 8;
       c.selector->cursorX = c.cell[0];
       c.selector->cursorY = c.cell[1];

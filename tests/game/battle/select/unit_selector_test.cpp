@@ -78,6 +78,7 @@ TEST(UnitSelectorTest, KeysWrapAroundTheCandidatesAndTheConfirmedUnitIsRemembere
     Tap(steps, kDikReturn);
     scene.Script(steps);
     ::Input.mouseMode = false;
+    const POINT before = ::Input.pointer;
     UnitSelector selector;
     std::vector<std::int32_t> seen;
     const auto outcome =
@@ -97,6 +98,10 @@ TEST(UnitSelectorTest, KeysWrapAroundTheCandidatesAndTheConfirmedUnitIsRemembere
     EXPECT_EQ(CountSound(0x7004), 3);
     EXPECT_EQ(CountSound(0x7000), 1);
     EXPECT_EQ(CountSound(0x7001), 0);
+    // End glides the pointer back to where it was over 100 ms.
+    EXPECT_EQ(::Input.glideTo.x, before.x);
+    EXPECT_EQ(::Input.glideTo.y, before.y);
+    EXPECT_EQ(::Input.glideDuration, 100u);
     // End hid the cursor marker and the preview.
     EXPECT_NE(battle.markers[kCursorMarker].actor.Status & 0x80, 0);
     EXPECT_NE(battle.markers[kPreviewMarker].actor.Status & 0x80, 0);
