@@ -43,8 +43,9 @@ inline constexpr int kTexturePageSide = 256;
 // Patterns of a unit sheet: a spirit's sheet holds 80 chips and 24 patterns, so every unit
 // sheet of the fixture stays within that.
 inline constexpr int kUnitSheetPatterns = 24;
-// Patterns of the shared HUD and marker pattern file and of the layer sheet.
-inline constexpr int kSharedSheetPatterns = 64;
+// Patterns of the shared HUD and marker pattern file and of the layer sheet: the marker
+// sheet's users reach pattern 110 (the AT-stop flash, 104..110).
+inline constexpr int kSharedSheetPatterns = 128;
 inline constexpr int kSharedSheetChips = 32;
 // The HUD sheet reaches the sprite pool's chips: digits at 144, 160, 176, 192 and 240, the miss
 // letters at 208, the drain labels at 224..226.

@@ -19,7 +19,8 @@
 namespace {
 
 // SystemFlag bit 2: the field is not drawn.
-// The battle's pointer image.
+// The battle's pointer image when nothing else asked for one this frame: the ring and the
+// selectors set their own before they present, and the input poll clears it for the next.
 constexpr std::int32_t kBattlePointer = 24;
 // The field frame's own draw value and mask.
 constexpr std::int32_t kFieldDrawValue = 0;
@@ -83,7 +84,7 @@ void Battle::FramePresent(std::int32_t step) {
   game.windowManager->Tick();
   game.IdleScene();
   if (hud != nullptr) hud->Tick();
-  Input.SetCursor(kBattlePointer);
+  if (Input.cursorId < 0) Input.SetCursor(kBattlePointer);
   if (drawNextFrame) {
     game.UpdateCamera(0);
     if ((game.state->SystemFlag & kFieldHidden) == 0)

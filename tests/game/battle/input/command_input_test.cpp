@@ -267,6 +267,21 @@ TEST(CommandInputTest, AnAtStopLeavesTheUnitReadyWithoutACommand) {
   EXPECT_LT(flashFrames, 100u);
 }
 
+// The flash's patterns lie in the shared pattern file the marker sheet draws from: no draw of
+// it is skipped.
+TEST(CommandInputTest, TheAtStopFlashDrawsFromTheMarkerSheet) {
+  InputBattle b;
+  std::uint32_t flashFrames = 0;
+  std::int32_t skipped = -1;
+  b.Run([&](Battle& battle) {
+    AtStopScript(b, battle, flashFrames);
+    EXPECT_EQ(battle.UnitCommand(0), Battle::kRingCancelled);
+    skipped = battle.markerSheet->skippedDraws;
+  });
+  EXPECT_GT(flashFrames, 0u);
+  EXPECT_EQ(skipped, 0);
+}
+
 TEST(CommandInputTest, AFlashWhoseMotionNeverEndsStopsAfter600Frames) {
   InputBattle b;
   // Routine 7 of this library cycles forever.
@@ -386,6 +401,29 @@ TEST(UnitSelectionTest, KeysAfterThePointerResumeFromTheHighlightedUnit) {
   });
   EXPECT_EQ(selectedAtStart, 1);
   EXPECT_EQ(ringOn, 1);
+}
+
+// The pointer image of a presented frame: the ring's own while the ring waits, the battle's
+// plain one while the clock runs.
+TEST(CommandInputTest, TheRingShowsItsPointerImageAndTheBattleItsOwnOtherwise) {
+  InputBattle b;
+  std::vector<std::int32_t> ringImages;
+  std::vector<std::int32_t> otherImages;
+  b.fixture().onPresent = [&] {
+    if (CurrentBattle == nullptr) return;
+    (RingOpen() ? ringImages : otherImages).push_back(Input.cursorId);
+  };
+  b.Run([&](Battle& battle) {
+    b.Script(Wait(Shown::kRing, 4));
+    b.Append({Key(Shown::kRing, kDikEscape)});
+    b.Append(Wait(Shown::kQuestion, 4));
+    b.Append({Key(Shown::kQuestion, kDikUp), Key(Shown::kQuestion, kDikReturn)});
+    EXPECT_EQ(battle.CommandInput(), Battle::kRetreat);
+  });
+  ASSERT_FALSE(ringImages.empty());
+  for (const std::int32_t image : ringImages) EXPECT_EQ(image, command_input::kInputPointer);
+  ASSERT_FALSE(otherImages.empty());
+  EXPECT_EQ(otherImages.front(), 24) << "the opening's frames";
 }
 
 }  // namespace
