@@ -3,7 +3,7 @@
 // against a recorded run (the result, the final HP of all fourteen slots, the turn frames, the
 // presents, the generator's next value and the CRC-32 of every presented frame) in both screen
 // layouts. The runs are kept in tests/golden/battle/<battle>-<565|555>.run; QRV_UPDATE_GOLDEN=1
-// rewrites them.
+// rewrites them; QRV_BATTLE_FRAME_DUMP=<folder> writes every 8th frame there as a PPM.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "host/random.h"
 #include "tests/support/battle_fixture.h"
 #include "tests/support/battle_fixture_screen.h"
+#include "tests/support/golden_image.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/data_tables/table_writers.h"
 
@@ -151,6 +152,24 @@ void WholeResultHook(void*, std::int32_t target, std::int32_t base, std::int32_t
   if (wholeWatch != nullptr && wholeWatch->onResult) wholeWatch->onResult(target, base, amount);
 }
 
+// Writes the back buffer as <folder>/frame_<present>.ppm, for looking at a re-recorded run
+// (QRV_BATTLE_FRAME_DUMP=<folder>; every 8th present).
+void WholeDumpFrame(const char* folder, int present, bool rgb565) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 480;
+  std::vector<std::uint16_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      frame[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+          qrvtest::BattleBackPixel(x, y);
+    }
+  }
+  const qrvtest::Image16 image{frame.data(), kWidth, kHeight, kWidth, rgb565};
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%05d.ppm", present);
+  std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << qrvtest::ToPpm(image);
+}
+
 class WholeBattleTest : public ::testing::TestWithParam<bool> {
  protected:
   ~WholeBattleTest() override {
@@ -206,7 +225,14 @@ class WholeBattleTest : public ::testing::TestWithParam<bool> {
     wholeTurnFrames = 0;
     BattleTesting.onTurnFrame = &WholeTurnFrameHook;
     BattleTesting.onResult = &WholeResultHook;
-    fixture.onPresent = [&whole] { whole.sums.push_back(qrvtest::BattleBackFrameSum()); };
+    const char* dump = std::getenv("QRV_BATTLE_FRAME_DUMP");
+    const bool rgb565 = fixture.options().rgb565;
+    fixture.onPresent = [&whole, dump, rgb565] {
+      whole.sums.push_back(qrvtest::BattleBackFrameSum());
+      if (dump != nullptr && whole.sums.size() % 8 == 1) {
+        WholeDumpFrame(dump, static_cast<int>(whole.sums.size()) - 1, rgb565);
+      }
+    };
     run = fixture.Run();
     wholeWatch = nullptr;
     whole.result = run.result;
