@@ -39,6 +39,7 @@
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
 #include "game/menus/notice_window.h"
+#include "game/menus/window_manager.h"
 #include "host/input_records.h"
 #include "host/random.h"
 #include "tests/game/battle/input/input_fixture.h"
@@ -451,6 +452,20 @@ bool RecShows(When when) {
   return false;
 }
 
+// The notice that is up and not closing: a closed notice's text may be gone with the frame
+// that showed it.
+const NoticeWindow* RecOpenNotice() {
+  WindowManager* windows = WindowManager::Instance();
+  if (windows == nullptr) return nullptr;
+  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
+    if (!windows->IsAllocated(slot) || windows->slots[slot].closing != 0) continue;
+    if (const auto* notice = dynamic_cast<const NoticeWindow*>(windows->WindowAt(slot))) {
+      return notice;
+    }
+  }
+  return nullptr;
+}
+
 bool RecPickingUnit() {
   if (CurrentBattle == nullptr || RingOpen() || OpenQuestion() != nullptr) return false;
   if (OpenWindowOf<FramedWindow>() != nullptr) return false;
@@ -575,7 +590,7 @@ class RecordedBattle {
       }
     }
     // The results screens: the experience ("所得经验值") and the spoils ("战利品").
-    if (const NoticeWindow* notice = OpenWindowOf<NoticeWindow>()) {
+    if (const NoticeWindow* notice = RecOpenNotice()) {
       const std::string text = notice->text() != nullptr ? notice->text() : "";
       if (text != noticeText_) {
         noticeText_ = text;
