@@ -55,7 +55,12 @@ void TargetSelector::Begin(std::int32_t userSlot, std::int32_t id, std::int32_t*
   Battle& battle = TheBattle();
   user = userSlot;
   actionId = id;
-  Game::Instance()->GetMagic(action, id);
+  // The move selector aims no action: nothing to look up (and nothing to complain about).
+  if (id >= 0) {
+    Game::Instance()->GetMagic(action, id);
+  } else {
+    action = MagicCopy{};
+  }
   rememberedTarget = remembered;
   Actor& cursor = SelectorMarker(battle, kCursorMarker);
   cursor.Status = kPlacedStatus;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/battle/fx/fx_heap.h"
@@ -156,6 +157,24 @@ TEST(FreeCursorTest, OnlyCellsOfTheGridAndFreeForTheUnitPlacedThereCanBeConfirme
     field.Result(cell);
     EXPECT_EQ(cell.Cell().z, 0);
   });
+}
+
+// A walk has no action behind it: the move selector starts without looking one up.
+TEST(FreeCursorTest, TheMoveSelectorLooksUpNoAction) {
+  SelectorBattle scene(kTwoFoes, WallOptions());
+  std::string complaints;
+  std::int32_t flags = -1;
+  scene.Run([&](Battle&) {
+    MoveCommandSelector move;
+    std::int32_t remembered = -1;
+    ::testing::internal::CaptureStderr();
+    move.Begin(0, -1, &remembered);
+    complaints = ::testing::internal::GetCapturedStderr();
+    flags = move.action.TargetFlags();
+    move.End();
+  });
+  EXPECT_EQ(complaints, "");
+  EXPECT_EQ(flags, 0);
 }
 
 TEST(FreeCursorTest, FindCellHeightSearchesDownFromBelowTheTop) {
