@@ -86,6 +86,9 @@ void BenchTurnFrame(void*) {
       spirit.actor.actor.Y = at.Y;
       spirit.actor.actor.Z = at.Z;
       spirit.actor.actor.Status &= ~0x80;
+      // Row 1 of a spirit's tactics is automatic: no command ring waits for a player.
+      battle.SetCommandSkill(slot, 1);
+      battle.ResetCommand(slot);
     }
   }
   if (benchTurnFrames == kEngageFrames && benchBody) {

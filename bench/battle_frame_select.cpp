@@ -41,7 +41,7 @@ void SelectBenchTurnFrame(void*) {
 
 void BM_SelectorFrame(benchmark::State& state) {
   qrvtest::BattleFixtureOptions options;
-  options.enable3D = true;
+  options.device3D = true;
   qrvtest::BattleFixture fixture(options);
   qrvtools::BattleArchiveSet& set = fixture.archives();
   std::vector<qrvtools::MagicSpec> magic(120, qrvtools::MakeMagic(qrvtools::BattleMagic{}));

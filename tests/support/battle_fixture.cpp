@@ -274,7 +274,7 @@ void BattleFixture::Load() {
                    }});
   InputTable = Impl::Keyboard();
   ASSERT_TRUE(
-      OpenBattleScreen(options_.rgb565, &Impl::Presented, options_.device3D || options_.enable3D))
+      OpenBattleScreen(options_.rgb565, &Impl::Presented, options_.device3D))
       << "the in-process screen did not open";
   // A scripted pointer stands where the script or the game last put it.
   Impl::scriptedPointer = POINT{0, 0};

@@ -86,8 +86,6 @@ struct BattleFixtureOptions {
   bool rgb565 = true;
   // The screen opens with the CPU 3-D device (the device path of the effect shapes).
   bool device3D = false;
-  // The same, as the selectors' goldens ask for it.
-  bool enable3D = false;
   std::uint32_t seed = 1;
   std::vector<BattleMember> party{{0, 0, 0}};
   // The leader's cell and facing (0..7).

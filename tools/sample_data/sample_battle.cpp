@@ -401,40 +401,6 @@ std::vector<std::uint8_t> MarkerChips() {
   return BuildChips(c.Chips());
 }
 
-std::uint16_t Rgb(int r, int g, int b) {
-  return ToRgb555(static_cast<std::uint8_t>(std::clamp(r, 0, 255)),
-                  static_cast<std::uint8_t>(std::clamp(g, 0, 255)),
-                  static_cast<std::uint8_t>(std::clamp(b, 0, 255)));
-}
-
-// The gauges: full, damage and empty bars (32 x 4 at y 0, 16, 32) and the AT bars (32 x 5,
-// normal at y 48, stopped at 112, chanting at 176, four frames 16 rows apart).
-std::vector<std::uint8_t> GaugePicture() {
-  ImageResource image;
-  image.width = kGaugePictureWidth;
-  image.height = kGaugePictureHeight;
-  image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
-  const auto bar = [&](int top, int rows, int frame, int r, int g, int b) {
-    for (int y = top; y < top + rows; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        // A lighter top row and a glint that walks along the bar with the frame.
-        const int lift = (y == top ? 48 : 0) + ((x / 4) % 4 == frame ? 40 : 0);
-        image.pixels[static_cast<std::size_t>(y * image.width + x)] =
-            Rgb(r + lift, g + lift, b + lift);
-      }
-    }
-  };
-  bar(0, 4, -1, 64, 200, 80);
-  bar(16, 4, -1, 216, 64, 48);
-  bar(32, 4, -1, 40, 40, 56);
-  for (int frame = 0; frame < 4; ++frame) {
-    bar(48 + 16 * frame, 5, frame, 64, 128, 232);
-    bar(112 + 16 * frame, 5, frame, 120, 120, 128);
-    bar(176 + 16 * frame, 5, frame, 176, 96, 224);
-  }
-  return BuildImage(image);
-}
-
 ArchiveEntry Packed(std::vector<std::uint8_t> bytes) {
   return ArchiveEntry::Packed(std::move(bytes));
 }
@@ -500,7 +466,7 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   entries[kBattleMarkerChipFile] = Packed(MarkerChips());
   entries[kBattleLayerChipFile] = Packed(LayerSheetChips());
   entries[kBattleLayerPatternFile] = Packed(LayerSheetPatterns());
-  entries[kBattleGaugePictureFile] = Packed(GaugePicture());
+  entries[kBattleGaugePictureFile] = Packed(HudGaugePicture());
   entries[kBattleHudPictureFile] = Packed(HudRowPicture());
   for (int page = 0; page < 2; ++page)
     entries[kBattleTexturePageFiles[page]] = Packed(EffectTexturePagePicture(page));

@@ -134,7 +134,7 @@ TEST_F(PanelTest, AFullWidthSpaceDoesNotTick) {
 struct GaugeCase {
   const char* name;
   std::uint16_t hp, maxHp, mp, maxMp;
-  Calls expected;  // the gauge parts of card 0 (picture 4098, 240x38)
+  Calls expected;  // the gauge parts of card 0 (picture 4098, 288x54)
 };
 
 TEST_F(PanelTest, GaugesShowTheirFillLookAndDigits) {
@@ -175,7 +175,7 @@ TEST_F(PanelTest, GaugesShowTheirFillLookAndDigits) {
     Frames(1);
     // Card 0's label and HP gauge: x below 142, y 397..412.
     Calls hp;
-    for (const std::string& part : Parts("240x38")) {
+    for (const std::string& part : Parts("288x54")) {
       const int x = std::stoi(part);
       const int y = std::stoi(part.substr(part.find(',') + 1));
       if (x < 142 && y >= 397 && y <= 412) hp.push_back(part);
@@ -183,7 +183,7 @@ TEST_F(PanelTest, GaugesShowTheirFillLookAndDigits) {
     EXPECT_EQ(hp, c.expected);
   }
   // MP 1234 of 5: a full bar in the MP row and 999.
-  const Calls parts = Parts("240x38");
+  const Calls parts = Parts("288x54");
   EXPECT_EQ(Count(parts, "39,424 96,32,144,38"), 1);
   EXPECT_EQ(Count(parts, "90,422 54,0,60,10"), 1);
 }
@@ -222,8 +222,8 @@ TEST_F(PanelTest, ACharacterOutsideTheTableAndAnEmptySlotDrawEmptyCards) {
   EXPECT_EQ(panel->cardCaches[3][0], -1);
   // Backgrounds for all four, gauge labels for the two real members only.
   EXPECT_EQ(Parts("512x160").size(), 4u);
-  EXPECT_EQ(Count(Parts("240x38"), "39,397 80,16,96,25"), 1);
-  EXPECT_EQ(Count(Parts("240x38"), "299,397 80,16,96,25"), 1);
+  EXPECT_EQ(Count(Parts("288x54"), "39,397 80,16,96,25"), 1);
+  EXPECT_EQ(Count(Parts("288x54"), "299,397 80,16,96,25"), 1);
 }
 
 TEST_F(PanelTest, MessageModeBracketsAndTheKeysThatEndedIt) {
@@ -381,7 +381,7 @@ TEST_F(PanelTest, BattleModeShowsTheGivenStatusesAndTheCpGauges) {
   Frames(1);
   EXPECT_EQ(cpGauges, (Calls{"0 16,368", "1 146,368", "2 276,368", "3 406,368"}));
   // Card 0 shows the override's empty HP: the zero look.
-  EXPECT_EQ(Count(Parts("240x38"), "20,411 32,16,48,25"), 1);
+  EXPECT_EQ(Count(Parts("288x54"), "20,411 32,16,48,25"), 1);
   panel->Reset();
   EXPECT_EQ(panel->mode, StatusPanel::kStatusMode);
   panel->cpGauge = nullptr;

@@ -11,8 +11,10 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/fx/fx_prim.h"
+#include "game/battle/hud/battle_gauge.h"
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
+#include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
@@ -23,6 +25,8 @@
 #include "game/field/maps/map.h"
 #include "tests/support/battle_fixture.h"
 #include "tests/support/recording_screen.h"
+#include "tools/battle_writers/battle_archive_set.h"
+#include "tools/battle_writers/battle_records.h"
 
 namespace {
 
@@ -305,6 +309,66 @@ TEST(BattleLayerPassTest, PrimsThenPoolsThenMarkersInARunningBattle) {
   EXPECT_EQ(layerOrderTrace,
             (std::vector<std::string>{"Lock", "DrawBitmap", "Unlock", "DrawPrimitives", "Lock",
                                       "chip hud", "Unlock", "Lock", "chip layer", "Unlock"}));
+}
+
+// The gauges the layer pass draws (one DrawBitmap each) with the member's and the enemy's HP
+// gauges shown, then with the member fallen, then with the enemy absent too.
+std::vector<std::size_t> gaugeDraws;
+
+std::size_t CountGaugeDraws() {
+  std::vector<std::uint16_t> pixels(640 * 480);
+  qrvtest::RecordingScreen recorder;
+  const ScreenDriver table = ScreenTable;
+  ScreenTable = recorder.Table();
+  recorder.SetLockResult(LockInfo{nullptr, 640, 480, 640, pixels.data()});
+  CurrentBattle->DrawGauges();
+  ScreenTable = table;
+  return recorder.CallsStartingWith("DrawBitmap").size();
+}
+
+void CountGaugesOnce(void*) {
+  if (!gaugeDraws.empty()) return;
+  Battle& battle = *CurrentBattle;
+  BattleUnit* standing = nullptr;
+  for (int slot = 8; slot < kBattleSlots && standing == nullptr; ++slot) {
+    BattleUnit* unit = battle.units[slot];
+    if (unit != nullptr && unit->gauge != nullptr && (unit->flags & kUnitAbsent) == 0) {
+      standing = unit;
+    }
+  }
+  if (standing == nullptr || battle.units[0] == nullptr) return;
+  BattleUnit& member = *battle.units[0];
+  BattleUnit& enemy = *standing;
+  member.gauge->visible = 1;
+  enemy.gauge->visible = 1;
+  gaugeDraws.push_back(CountGaugeDraws());
+  const std::uint32_t memberFlags = member.flags;
+  const std::uint32_t enemyFlags = enemy.flags;
+  member.flags |= kUnitFallen;
+  gaugeDraws.push_back(CountGaugeDraws());
+  enemy.flags |= kUnitAbsent;
+  gaugeDraws.push_back(CountGaugeDraws());
+  member.flags = memberFlags;
+  enemy.flags = enemyFlags;
+}
+
+TEST(BattleLayerPassTest, FallenAndAbsentUnitsDrawNoGauges) {
+  qrvtest::BattleFixture fixture;
+  fixture.archives().AddEnemyKind(qrvtools::kFixtureEnemyKindFile, qrvtools::FixtureEnemy());
+  qrvtools::BattleSpec battle = qrvtools::EmptyBattle(8, 6, 1);
+  qrvtools::SetEnemyKind(battle, 0, static_cast<std::uint16_t>(qrvtools::kFixtureEnemyKindFile), 1);
+  qrvtools::SetPlacement(battle, 0, {30, 16, 2, 4, 0});
+  fixture.archives().SetBattles({battle});
+  fixture.Load();
+  gaugeDraws.clear();
+  // The turn loop ends with a retreat once the gauges are counted.
+  BattleTesting.maxTurnFrames = 2;
+  BattleTesting.onTurnFrame = CountGaugesOnce;
+  fixture.Run();
+  BattleTesting = BattleTestHooks{};
+  ASSERT_EQ(gaugeDraws.size(), 3u);
+  // Each of the two units draws its HP gauge and its AT gauge (both are waiting).
+  EXPECT_EQ(gaugeDraws, (std::vector<std::size_t>{4, 2, 0}));
 }
 
 }  // namespace

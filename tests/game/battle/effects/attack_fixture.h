@@ -179,6 +179,14 @@ inline void RecordResult(void*, std::int32_t target, std::int32_t base, std::int
   SeenResults().push_back({target, base, amount});
 }
 
+// Every battle sound the engine plays, silent, so that a test hears them through the mixer.
+inline void AddSilentBattleSounds(std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+  const qrvtools::ArchiveEntry silent = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSound());
+  for (std::uint32_t i = 0; i <= qrvtools::kLastBattleSound; ++i) {
+    entries[static_cast<FileId>(0x7000 + i)] = silent;
+  }
+}
+
 class AttackTest : public turntest::TurnTest {
  protected:
   void SetUp() override {
@@ -191,17 +199,8 @@ class AttackTest : public turntest::TurnTest {
                      .description = ""});
     files_.items = qrvtools::WriteItemTable(items);
     std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    const qrvtools::ArchiveEntry silent = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSound());
-    for (std::uint32_t i = 0; i <= qrvtools::kLastBattleSound; ++i) {
-      entries[static_cast<FileId>(0x7000 + i)] = silent;
-    }
-    globals_.emplace(entries);
-    lock_.emplace();
-    game_.emplace();
-    void* storage = ArenaAlloc(sizeof(Battle));
-    std::memset(storage, 0, sizeof(Battle));
-    battle_ = new (storage) Battle;
-    host::SeedRandom(1);
+    AddSilentBattleSounds(entries);
+    StartWith(entries);
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;

@@ -167,13 +167,7 @@ class EffectsTest : public turntest::TurnTest {
     entries[kLongSheet] = ChipFile(300, 0x44);
     entries[kPatterns] =
         qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(sizeof(ChipPattern) * 4, 0));
-    globals_.emplace(entries);
-    lock_.emplace();
-    game_.emplace();
-    void* storage = ArenaAlloc(sizeof(Battle));
-    std::memset(storage, 0, sizeof(Battle));
-    battle_ = new (storage) Battle;
-    host::SeedRandom(1);
+    StartWith(entries);
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;

@@ -120,10 +120,7 @@ class StatusTest : public turntest::TurnTest {
   void SetUp() override {
     files_.magic = qrvtools::WriteMagicTable(StatusMagic());
     std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    const qrvtools::ArchiveEntry silent = qrvtools::ArchiveEntry::Raw(qrvtools::SilentSound());
-    for (std::uint32_t i = 0; i <= qrvtools::kLastBattleSound; ++i) {
-      entries[static_cast<FileId>(0x7000 + i)] = silent;
-    }
+    attacktest::AddSilentBattleSounds(entries);
     const auto chips = [](std::uint8_t fill) {
       return qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(kChipSize * 8, fill));
     };
@@ -131,13 +128,7 @@ class StatusTest : public turntest::TurnTest {
     entries[kConfuseSheet] = chips(0x42);
     entries[kStatusPatterns] =
         qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(sizeof(ChipPattern) * 4, 0));
-    globals_.emplace(entries);
-    lock_.emplace();
-    game_.emplace();
-    void* storage = ArenaAlloc(sizeof(Battle));
-    std::memset(storage, 0, sizeof(Battle));
-    battle_ = new (storage) Battle;
-    host::SeedRandom(1);
+    StartWith(entries);
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;

@@ -34,7 +34,7 @@ class SelectorGoldenTest : public ::testing::TestWithParam<bool> {
     const int height = centreOnCursor ? kCropHeight : kWholeView.bottom - kWholeView.top;
     qrvtest::BattleFixtureOptions options;
     options.rgb565 = GetParam();
-    options.enable3D = true;
+    options.device3D = true;
     SelectorBattle scene({{24, 15}, {34, 20}}, options);
     std::vector<std::uint16_t> crop;
     POINT origin{};

@@ -280,8 +280,10 @@ class TurnTest : public ::testing::Test {
   }
 
   // Builds the game from the tables a test wrote into files_ and a battle without units.
-  void Start() {
-    globals_.emplace(TurnEntries(files_));
+  void Start() { StartWith(TurnEntries(files_)); }
+  // The same over archive entries of the test's own (TurnEntries and what it adds).
+  void StartWith(const std::map<FileId, qrvtools::ArchiveEntry>& entries) {
+    globals_.emplace(entries);
     // The battle's frames yield as the game thread does.
     lock_.emplace();
     game_.emplace();
