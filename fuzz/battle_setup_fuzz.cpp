@@ -6,7 +6,7 @@
 // table, the four enemy kind records, the spirit record and the magic table, whose records name
 // the effect handlers, sheet slots and sheet files the actions run with; the target serves the
 // records from the battle archive and attaches the two tables, then runs the battle entry
-// headless on a fake clock for at most 600 turn frames, so that every battle leaves through its
+// headless on a fake clock for at most 300 turn frames, so that every battle leaves through its
 // restoring path. A battle that returns has cleared CurrentBattle, put the field's actor table,
 // draw list and count back and given back every temporary block; the arena's bottom is the
 // caller's to release. A data error (a record naming a file that is not there) ends the input,
@@ -69,8 +69,9 @@ constexpr FileId kComposites = MakeFileId(3, 0x42);
 constexpr std::uint32_t kBattleArchive = 2;
 constexpr FileId kSpiritFile = 8688;
 // Turn frames a battle may run before it retreats: enough for units to close in, strike, fall
-// and for the battle to be decided.
-constexpr std::int32_t kTurnFrames = 600;
+// and for the battle to be decided. Battles that run longer repeat the same turns: twice as
+// many frames reached no more edges in a minute and ran half as many inputs.
+constexpr std::int32_t kTurnFrames = 300;
 // The field music; the battle's is the same, so no music fades.
 constexpr std::int32_t kFieldMusic = 5;
 // Leave the screen to the script, without a pause: no transitions to run for each input.
