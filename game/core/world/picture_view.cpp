@@ -9,6 +9,7 @@
 #include "game/core/graphics/scene_kind.h"
 #include "game/core/graphics/sync_rects.h"
 #include "game/core/world/game.h"
+#include "game/core/world/view_pictures.h"
 #include "game/field/maps/map.h"
 
 namespace {
@@ -80,8 +81,11 @@ void Game::RedrawPictureGrey() {
       !ScreenTable.Lock(ScreenHandles.view, &view)) {
     return;
   }
+  // The level is a grey taken off all three channels. A battle dims up to level 60 (twice the
+  // steps of a fade); past the darkest grey the picture stays at it rather than wrapping back
+  // to undimmed halfway through.
   pictureView->drawMode = kDrawSubtract;
-  pictureView->composeParam = static_cast<std::uint16_t>(pictureGrey & 31);
+  pictureView->composeParam = GreyLevel(std::clamp(pictureGrey, 0, 31));
   pictureView->Draw(&view, 0, 0);
   pictureView->drawMode = kDrawNormal;
   ScreenTable.Unlock(&view);

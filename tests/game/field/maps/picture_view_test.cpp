@@ -153,7 +153,12 @@ TEST_F(PictureViewTest, ClosingWithoutAnOpenPictureLeavesTheArenaAlone) {
 
 TEST_F(PictureViewTest, TheGreyIsSubtractedOncePerChangeOutsideTheSortedKinds) {
   game_.OpenPictureView(0, 0, 0);
-  for (const std::int32_t grey : {5, 37}) {
+  // Grey 5 takes 5 off each channel; a level past 31 (a battle dims to 60) stays at 31.
+  const struct {
+    std::int32_t grey;
+    std::int32_t colour;
+  } greys[] = {{5, 5 * 0x421}, {37, 31 * 0x421}, {60, 31 * 0x421}};
+  for (const auto [grey, colour] : greys) {
     game_.pictureGrey = grey;
     recorder_.Clear();
     game_.RedrawPictureGrey();
@@ -161,7 +166,7 @@ TEST_F(PictureViewTest, TheGreyIsSubtractedOncePerChangeOutsideTheSortedKinds) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[1], qrvtest::Int(0));
     EXPECT_EQ(calls[0].args[2], qrvtest::Int(0));
-    EXPECT_EQ(calls[0].args.back(), qrvtest::Int(5));
+    EXPECT_EQ(calls[0].args.back(), qrvtest::Int(colour));
     EXPECT_EQ(recorder_.Calls().front().name, "Lock");
     EXPECT_EQ(recorder_.Calls().front().args[0], qrvtest::Ptr("view"));
     EXPECT_EQ(game_.pictureView->drawMode, kDrawNormal);
