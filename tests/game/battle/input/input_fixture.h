@@ -31,6 +31,7 @@
 #include "game/menus/window_manager.h"
 #include "host/input_records.h"
 #include "tests/support/battle_fixture.h"
+#include "tests/support/battle_fixture_scripted.h"
 #include "tools/battle_writers/battle_archive_set.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/battle_writers/battle_sheets.h"
@@ -162,59 +163,17 @@ inline std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-inline std::vector<std::int32_t>& InputSounds() {
-  static std::vector<std::int32_t> sounds;
-  return sounds;
-}
-inline void RecordInputSound(std::int32_t id, bool) { InputSounds().push_back(id); }
-inline int CountInputSound(std::int32_t id) {
-  int n = 0;
-  for (const std::int32_t s : InputSounds()) n += s == id ? 1 : 0;
-  return n;
-}
+inline std::vector<std::int32_t>& InputSounds() { return qrvtest::ScriptedBattleSounds(); }
+inline int CountInputSound(std::int32_t id) { return qrvtest::CountScriptedBattleSound(id); }
 
 // The enemies' cells (placements 0..5, slots 8..13).
-struct FoeCell {
-  std::uint16_t x;
-  std::uint16_t y;
-};
+using FoeCell = qrvtest::ScriptedFoeCell;
 
-class InputBattle {
+class InputBattle : public qrvtest::ScriptedBattle {
  public:
   explicit InputBattle(const std::vector<FoeCell>& foes = {{30, 16}},
                        qrvtest::BattleFixtureOptions options = {})
-      : fixture_(std::move(options)) {
-    fixture_.archives().AddEnemyKind(qrvtools::kFixtureEnemyKindFile, qrvtools::FixtureEnemy());
-    qrvtools::BattleSpec battle = qrvtools::EmptyBattle(8, 6, 1);
-    qrvtools::SetEnemyKind(battle, 0, static_cast<std::uint16_t>(qrvtools::kFixtureEnemyKindFile),
-                           1);
-    for (std::size_t k = 0; k < foes.size() && k < 6; ++k) {
-      qrvtools::SetPlacement(battle, static_cast<int>(k), {foes[k].x, foes[k].y, 2, 4, 0});
-    }
-    fixture_.archives().SetBattles({battle});
-    fixture_.archives().SetMagic(InputMagicTable());
-  }
-  ~InputBattle() {
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
-  }
-
-  qrvtest::BattleFixture& fixture() { return fixture_; }
-
-  // Runs the battle; `body` runs once at the first turn frame, then the battle retreats.
-  void Run(std::function<void(Battle&)> body) {
-    fixture_.Load();
-    body_ = std::move(body);
-    fixture_.onInput = [this](qrvtest::ScriptedInput& in) { Feed(in); };
-    BattleTesting.onTurnFrame = &InputBattle::TurnFrame;
-    BattleTesting.context = this;
-    BattleTesting.maxTurnFrames = 2;
-    InputSounds().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&RecordInputSound);
-    const qrvtest::BattleRunResult run = fixture_.Run();
-    EXPECT_TRUE(ran_) << "the battle reached no turn frame";
-    EXPECT_EQ(run.result, 3);
-  }
+      : ScriptedBattle({foes, InputMagicTable()}, std::move(options)) {}
 
   // The steps from the next poll on.
   void Script(std::vector<Step> steps) {
@@ -232,15 +191,7 @@ class InputBattle {
   int Polls() const { return polls_; }
 
  private:
-  static void TurnFrame(void* context) {
-    auto* self = static_cast<InputBattle*>(context);
-    if (self->ran_ || CurrentBattle == nullptr) return;
-    self->ran_ = true;
-    self->body_(*CurrentBattle);
-    self->armed_ = false;
-  }
-
-  void Feed(qrvtest::ScriptedInput& in) {
+  void Feed(qrvtest::ScriptedInput& in) override {
     ++polls_;
     if (!armed_) return;
     if (pointer_) {
@@ -270,16 +221,11 @@ class InputBattle {
     }
   }
 
-  qrvtest::BattleFixture fixture_;
-  std::function<void(Battle&)> body_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  bool armed_ = false;
-  bool ran_ = false;
   bool rest_ = false;
   int polls_ = 0;
   std::optional<POINT> pointer_;
-  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
 // Where the pointer finds unit `slot` on screen (its display position + (16, -8)).

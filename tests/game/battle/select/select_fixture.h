@@ -23,6 +23,7 @@
 #include "game/core/state/actor.h"
 #include "host/input_records.h"
 #include "tests/support/battle_fixture.h"
+#include "tests/support/battle_fixture_scripted.h"
 #include "tools/battle_writers/battle_archive_set.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/battle_writers/battle_sheets.h"
@@ -98,54 +99,17 @@ inline void Click(std::vector<Step>& steps, std::int32_t x, std::int32_t y) {
   steps.push_back({{}, POINT{x, y}, false, false});
 }
 
-inline std::vector<std::int32_t>& SoundsPlayed() {
-  static std::vector<std::int32_t> sounds;
-  return sounds;
-}
-inline void RecordSelectorSound(std::int32_t id, bool) { SoundsPlayed().push_back(id); }
+inline std::vector<std::int32_t>& SoundsPlayed() { return qrvtest::ScriptedBattleSounds(); }
 
 // The enemies of a selector battle: cells of placements 0..5 (slots 8..13).
-struct EnemyCell {
-  std::uint16_t x;
-  std::uint16_t y;
-};
+using EnemyCell = qrvtest::ScriptedFoeCell;
 
-class SelectorBattle {
+class SelectorBattle : public qrvtest::ScriptedBattle {
  public:
+  // The body's arena blocks are given back when it returns.
   explicit SelectorBattle(const std::vector<EnemyCell>& enemies,
                           qrvtest::BattleFixtureOptions options = {})
-      : fixture_(std::move(options)) {
-    fixture_.archives().AddEnemyKind(qrvtools::kFixtureEnemyKindFile, qrvtools::FixtureEnemy());
-    qrvtools::BattleSpec battle = qrvtools::EmptyBattle(8, 6, 1);
-    qrvtools::SetEnemyKind(battle, 0, static_cast<std::uint16_t>(qrvtools::kFixtureEnemyKindFile),
-                           1);
-    for (std::size_t k = 0; k < enemies.size() && k < 6; ++k) {
-      qrvtools::SetPlacement(battle, static_cast<int>(k), {enemies[k].x, enemies[k].y, 2, 4, 0});
-    }
-    fixture_.archives().SetBattles({battle});
-    fixture_.archives().SetMagic(SelectMagicTable());
-  }
-  ~SelectorBattle() {
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
-  }
-
-  qrvtest::BattleFixture& fixture() { return fixture_; }
-
-  // Runs the battle; `body` runs once at the first turn frame, then the battle retreats.
-  void Run(std::function<void(Battle&)> body) {
-    fixture_.Load();
-    body_ = std::move(body);
-    fixture_.onInput = [this](qrvtest::ScriptedInput& in) { Feed(in); };
-    BattleTesting.onTurnFrame = &SelectorBattle::TurnFrame;
-    BattleTesting.context = this;
-    BattleTesting.maxTurnFrames = 2;
-    SoundsPlayed().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&RecordSelectorSound);
-    const qrvtest::BattleRunResult run = fixture_.Run();
-    EXPECT_TRUE(ran_) << "the battle reached no turn frame";
-    EXPECT_EQ(run.result, 3);
-  }
+      : ScriptedBattle({enemies, SelectMagicTable(), true}, std::move(options)) {}
 
   // The steps from the next poll on; after the last one the cancel key is tapped until the
   // selector gives up, so that a test never hangs.
@@ -177,17 +141,7 @@ class SelectorBattle {
   }
 
  private:
-  static void TurnFrame(void* context) {
-    auto* self = static_cast<SelectorBattle*>(context);
-    if (self->ran_ || CurrentBattle == nullptr) return;
-    self->ran_ = true;
-    void* mark = ArenaAlloc(0);
-    self->body_(*CurrentBattle);
-    self->armed_ = false;
-    ArenaRelease(mark);
-  }
-
-  void Feed(qrvtest::ScriptedInput& in) {
+  void Feed(qrvtest::ScriptedInput& in) override {
     if (!armed_) return;
     if (next_ < steps_.size()) {
       const Step& step = steps_[next_];
@@ -204,19 +158,10 @@ class SelectorBattle {
     ++next_;
   }
 
-  qrvtest::BattleFixture fixture_;
-  std::function<void(Battle&)> body_;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
-  bool armed_ = false;
-  bool ran_ = false;
-  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
-inline int CountSound(std::int32_t id) {
-  int n = 0;
-  for (const std::int32_t s : SoundsPlayed()) n += s == id ? 1 : 0;
-  return n;
-}
+inline int CountSound(std::int32_t id) { return qrvtest::CountScriptedBattleSound(id); }
 
 }  // namespace selecttest
