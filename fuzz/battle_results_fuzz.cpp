@@ -28,6 +28,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
+#include "fuzz/battle_fuzz_setup.h"
 #include "fuzz/input_clock.h"
 #include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
@@ -63,10 +64,6 @@
 
 namespace {
 
-constexpr FileId kResultsScene = 0x4003;
-constexpr FileId kResultsMapFile = MakeFileId(3, 0x40);
-constexpr FileId kResultsMapChips = MakeFileId(3, 0x41);
-constexpr FileId kResultsComposites = MakeFileId(3, 0x42);
 constexpr std::int32_t kResultsMusic = 5;
 // Leave the screen to the script, without a pause: no transitions to run for each input.
 constexpr std::int32_t kResultsQuietFlags = 3;
@@ -91,22 +88,7 @@ constexpr char kResultsMapSource[] =
     "rect 0 0 128 100 2#1^4\n"
     "rect 1 1 48 32 1^1\n";
 
-std::intptr_t IgnoreResultsMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
-  return 0;
-}
-
-decltype(ScreenTable.Flip) resultsScreenFlip = nullptr;
 constexpr int kResultsPresentsPerInput = 4000;
-int resultsPresentsLeft = kResultsPresentsPerInput;
-
-std::uint32_t HeadlessResultsFlip(ScreenRecord* screen, std::uint32_t* lastTime,
-                                  std::uint32_t frameTime, std::uint32_t rateDiv, bool useFlip) {
-  if (resultsPresentsLeft-- == 0) throw GameTimeOver{};
-  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
-  const std::uint32_t result = resultsScreenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
-  screen->hWnd = window;
-  return result;
-}
 
 std::uint16_t Word(const std::vector<std::uint8_t>& part, std::size_t at) {
   if (at + 2 > part.size()) return 0;
@@ -178,7 +160,7 @@ void ApplyAndShow(void*) {
   Require(state.Turel >= currencyBefore || currencyBefore < 0);
 }
 
-struct ResultsSandbox {
+struct ResultsSandbox : battlefuzz::FieldSandbox {
   ResultsSandbox() {
     qrvtools::BattleArchiveSet set;
     qrvtools::UseSpoilsItems(set);
@@ -191,18 +173,8 @@ struct ResultsSandbox {
     qrvtools::SetPlacement(battle, 0, {30, 8, 2, 4, 0});
     qrvtools::SetPlacement(battle, 1, {30, 14, 2, 4, 1});
     set.SetBattles({battle});
-    std::map<FileId, qrvtools::ArchiveEntry> others = qrvtools::SampleEntries();
-    qrvtools::AddTableEntries(others, qrvtools::SampleTables());
-    const qrvtools::MapText map = qrvtools::ParseMapText(kResultsMapSource, ".");
-    others[kResultsMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
-    others[kResultsMapChips] =
-        qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(map.chips));
-    others[kResultsComposites] =
-        qrvtools::ArchiveEntry::Packed(qrvtools::BuildCompositeFile(map.composites));
-    std::vector<std::uint8_t> scene;
-    std::string errors;
-    Require(qrvtools::BuildSceneFile(kResultsSceneSource, "field.qs", scene, errors));
-    others[kResultsScene] = qrvtools::ArchiveEntry::Packed(scene);
+    const std::map<FileId, qrvtools::ArchiveEntry> others =
+        battlefuzz::FieldEntries(kResultsSceneSource, kResultsMapSource);
     std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
     for (const auto& [id, entry] : set.Entries(others)) {
       std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
@@ -211,61 +183,12 @@ struct ResultsSandbox {
     }
     DataFolder = "/qrvfuzz-results";
     SaveFolder = "/qrvfuzz-results-saves";
-    for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
-      if (archives[a].empty()) archives[a].resize(1);
-      bytes[a] = qrvtools::BuildArchive(archives[a]);
-      files.Put(host::GamePathToNative(DataFolder + kArchiveFileNames[a]), bytes[a]);
-    }
+    ServeArchives(archives);
     SetArchiveFileSource(&files);
     SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { Require(false); }});
 
-    screen::BindInProcess<screen::Rgb565>(ScreenTable);
-    resultsScreenFlip = ScreenTable.Flip;
-    ScreenTable.Flip = &HeadlessResultsFlip;
-    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreResultsMessage, true, false);
-    Require(ScreenHandles.screen != nullptr);
-    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
-    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
-    for (int n = 0; n < 4; ++n) {
-      ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
-    }
-    InputTable = AlternateReturn();
-    BuildSineTable();
-    ArenaInit();
-    Require(LoadArchiveTables());
-    Input.Reset();
-    SharedLock.Lock();
-    game = new Game();
-    game->SetMode(kModeField);
-    GameState& state = *game->state;
-    state.Party.Reset();
-    for (int slot = 0; slot < 4; ++slot) state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
-    game->EnterScene(static_cast<std::int32_t>(kResultsScene), 0);
-    state.BGMNo = kResultsMusic;
-    fieldActors = game->actors;
-    fieldDrawList = game->drawList;
-    fieldActorCount = game->actorCount;
-    pristine = AllocState();
-    pristine->CopyFrom(state);
-    InstallBattleSystem();
+    StartOnField(4, kResultsMusic);
   }
-
-  void PutFieldBack() {
-    CurrentBattle = nullptr;
-    if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
-    if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
-    game->actorCount = fieldActorCount;
-  }
-
-  InputClock clock{60000};
-  host::ScopedClock clockScope{&clock};
-  std::vector<std::uint8_t> bytes[kArchiveCount];
-  MemoryArchiveSource files;
-  Game* game = nullptr;
-  GameState* pristine = nullptr;
-  Actor** fieldActors = nullptr;
-  Actor** fieldDrawList = nullptr;
-  std::int32_t fieldActorCount = 0;
 };
 
 ResultsSandbox* resultsSandbox = nullptr;
@@ -290,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BattleTesting.onTurnFrame = &ApplyAndShow;
   resultsRan = false;
   ReturnToTitle = false;
-  resultsPresentsLeft = kResultsPresentsPerInput;
+  battlefuzz::presentsLeft = kResultsPresentsPerInput;
   sandbox.clock.StartInput();
   const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   void* const mark = ArenaAlloc(0);

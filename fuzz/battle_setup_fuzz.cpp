@@ -27,6 +27,7 @@
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
 #include "fuzz/alternate_return.h"
+#include "fuzz/battle_fuzz_setup.h"
 #include "fuzz/input_clock.h"
 #include "fuzz/quiet_stderr.h"
 #include "fuzz/require.h"
@@ -62,10 +63,6 @@
 
 namespace {
 
-constexpr FileId kScene = 0x4003;
-constexpr FileId kMapFile = MakeFileId(3, 0x40);
-constexpr FileId kMapChips = MakeFileId(3, 0x41);
-constexpr FileId kComposites = MakeFileId(3, 0x42);
 constexpr std::uint32_t kBattleArchive = 2;
 constexpr FileId kSpiritFile = 8688;
 // Turn frames a battle may run before it retreats: enough for units to close in, strike, fall
@@ -97,11 +94,6 @@ constexpr char kMapSource[] =
     "rect 1 1 48 32 1^1\n"
     "rect 30 20 4 2 1^2\n";
 
-std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
-  return 0;
-}
-
-decltype(ScreenTable.Flip) screenFlip = nullptr;
 constexpr int kPresentsPerInput = 8000;
 
 // Thrown by the archive's wait hook: the read would be retried until the data arrives.
@@ -125,18 +117,6 @@ void FightOnTheirOwn(std::string& characters) {
     characters[at + kFirstActionWeightByte + 1] = 0;
   }
 }
-int presentsLeft = kPresentsPerInput;
-
-// The screen's present without handing the frame to a window nobody sees.
-std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime, std::uint32_t frameTime,
-                           std::uint32_t rateDiv, bool useFlip) {
-  if (presentsLeft-- == 0) throw GameTimeOver{};
-  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
-  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
-  screen->hWnd = window;
-  return result;
-}
-
 // A record as a packed chain of literal runs, so that no input is packed (the packer's tables
 // cost more than the battle) and the archive writer's cache of chains does not grow.
 std::vector<std::uint8_t> LiteralChain(const std::vector<std::uint8_t>& bytes) {
@@ -163,7 +143,7 @@ std::vector<std::uint8_t> LiteralChain(const std::vector<std::uint8_t>& bytes) {
   return chain;
 }
 
-struct Sandbox {
+struct Sandbox : battlefuzz::FieldSandbox {
   Sandbox() {
     qrvtools::BattleArchiveSet set;
     FightOnTheirOwn(set.tables.characters);
@@ -174,17 +154,8 @@ struct Sandbox {
       kind.sheetWidth = k + 1;
       set.AddEnemyKind(qrvtools::kBattleFuzzKindFiles[k], kind);
     }
-    std::map<FileId, qrvtools::ArchiveEntry> others = qrvtools::SampleEntries();
-    qrvtools::AddTableEntries(others, qrvtools::SampleTables());
-    const qrvtools::MapText map = qrvtools::ParseMapText(kMapSource, ".");
-    others[kMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
-    others[kMapChips] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(map.chips));
-    others[kComposites] =
-        qrvtools::ArchiveEntry::Packed(qrvtools::BuildCompositeFile(map.composites));
-    std::vector<std::uint8_t> scene;
-    std::string errors;
-    Require(qrvtools::BuildSceneFile(kSceneSource, "field.qs", scene, errors));
-    others[kScene] = qrvtools::ArchiveEntry::Packed(scene);
+    const std::map<FileId, qrvtools::ArchiveEntry> others =
+        battlefuzz::FieldEntries(kSceneSource, kMapSource);
     // Every entry packed once, kept as the chain it became.
     for (const auto& [id, entry] : set.Entries(others)) {
       std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
@@ -198,11 +169,7 @@ struct Sandbox {
     sampleMagic.assign(set.tables.magic.begin(), set.tables.magic.end());
     DataFolder = "/qrvfuzz-battle";
     SaveFolder = "/qrvfuzz-battle-saves";
-    for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
-      if (archives[a].empty()) archives[a].resize(1);
-      bytes[a] = qrvtools::BuildArchive(archives[a]);
-      files.Put(Path(a), bytes[a]);
-    }
+    ServeArchives(archives);
     // The archive each input's is written like.
     std::vector<std::uint8_t> battleArchive;
     BuildRawArchive(archives[kBattleArchive], battleArchive);
@@ -210,37 +177,7 @@ struct Sandbox {
     SetArchiveFileSource(&files);
     SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw RetriedRead{}; }});
 
-    screen::BindInProcess<screen::Rgb565>(ScreenTable);
-    screenFlip = ScreenTable.Flip;
-    ScreenTable.Flip = &HeadlessFlip;
-    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
-    Require(ScreenHandles.screen != nullptr);
-    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
-    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
-    for (int n = 0; n < 4; ++n) {
-      ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
-    }
-    InputTable = AlternateReturn();
-    BuildSineTable();
-    ArenaInit();
-    Require(LoadArchiveTables());
-    Input.Reset();
-    // This thread is the game thread: it holds the shared lock between its yields.
-    SharedLock.Lock();
-    game = new Game();
-    game->SetMode(kModeField);
-    GameState& state = *game->state;
-    state.Party.Reset();
-    state.Party.Who[0] = 0;
-    state.Party.Who[1] = 1;
-    game->EnterScene(static_cast<std::int32_t>(kScene), 0);
-    state.BGMNo = kFieldMusic;
-    fieldActors = game->actors;
-    fieldDrawList = game->drawList;
-    fieldActorCount = game->actorCount;
-    pristine = AllocState();
-    pristine->CopyFrom(state);
-    InstallBattleSystem();
+    StartOnField(2, kFieldMusic);
   }
 
   // qrvtools::BuildArchive's archive of entries that are all raw chains, into `out`.
@@ -267,10 +204,6 @@ struct Sandbox {
     put(kArchiveHeaderSize + 4 * entries.size(), at, 4);
   }
 
-  static std::string Path(std::uint32_t archive) {
-    return host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
-  }
-
   // Serves the input's records from the battle archive and attaches its two tables. The
   // archive is written over the last input's, in its storage: a fresh copy of its entries and
   // an archive grown entry by entry for every input cost a twentieth of each, much of it in
@@ -286,7 +219,7 @@ struct Sandbox {
     }
     put(kSpiritFile, parts[qrvtools::kBattleFuzzSpiritPart]);
     BuildRawArchive(battle, bytes[kBattleArchive]);
-    files.Put(Path(kBattleArchive), bytes[kBattleArchive]);
+    files.Put(battlefuzz::ArchivePath(kBattleArchive), bytes[kBattleArchive]);
     Require(LoadArchiveTables());
     record = parts[qrvtools::kBattleFuzzRecordPart];
     magic = parts[qrvtools::kBattleFuzzMagicPart];
@@ -306,28 +239,11 @@ struct Sandbox {
     }
   }
 
-  // The field as it stood before the input, after a battle that ended in a data error.
-  void PutFieldBack() {
-    CurrentBattle = nullptr;
-    if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
-    if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
-    game->actorCount = fieldActorCount;
-  }
-
-  InputClock clock{60000};
-  host::ScopedClock clockScope{&clock};
   std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
-  std::vector<std::uint8_t> bytes[kArchiveCount];
-  MemoryArchiveSource files;
   std::vector<std::uint8_t> record;
   std::vector<std::uint8_t> magic;
   std::vector<std::uint8_t> sampleBattles;
   std::vector<std::uint8_t> sampleMagic;
-  Game* game = nullptr;
-  GameState* pristine = nullptr;
-  Actor** fieldActors = nullptr;
-  Actor** fieldDrawList = nullptr;
-  std::int32_t fieldActorCount = 0;
 };
 
 Sandbox* sandboxInstance = nullptr;
@@ -353,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BattleTesting = BattleTestHooks{};
   BattleTesting.maxTurnFrames = kTurnFrames;
   ReturnToTitle = false;
-  presentsLeft = kPresentsPerInput;
+  battlefuzz::presentsLeft = kPresentsPerInput;
   sandbox.clock.StartInput();
   const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   void* const mark = ArenaAlloc(0);

@@ -1,0 +1,157 @@
+#pragma once
+
+// Set-up shared by the battle fuzz targets that run a whole battle: a game object in field mode
+// standing on a small field, over archives held in memory, with a headless screen whose presents
+// are counted, so that an input that never ends a battle still ends.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/screen/in_process_binder.h"
+#include "drivers/screen/pixel_layout.h"
+#include "drivers/screen/screen_record.h"
+#include "fuzz/alternate_return.h"
+#include "fuzz/input_clock.h"
+#include "fuzz/require.h"
+#include "game/battle/control/battle.h"
+#include "game/core/base/arena.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
+#include "game/core/input/input_state.h"
+#include "game/core/save/save_name.h"
+#include "game/core/state/game_state.h"
+#include "game/core/state/pass_state.h"
+#include "game/core/world/game.h"
+#include "host/clock.h"
+#include "host/paths.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/map_writers/map_text.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/sample_data/sample_data.h"
+#include "tools/scene_writer/scene_source.h"
+
+namespace battlefuzz {
+
+// The field's scene and the map files its scene names.
+inline constexpr FileId kFieldScene = 0x4003;
+inline constexpr FileId kFieldMapFile = MakeFileId(3, 0x40);
+inline constexpr FileId kFieldMapChips = MakeFileId(3, 0x41);
+inline constexpr FileId kFieldComposites = MakeFileId(3, 0x42);
+
+// The sample entries and tables, with the field written from these sources.
+inline std::map<FileId, qrvtools::ArchiveEntry> FieldEntries(const char* sceneSource,
+                                                             const char* mapSource) {
+  std::map<FileId, qrvtools::ArchiveEntry> others = qrvtools::SampleEntries();
+  qrvtools::AddTableEntries(others, qrvtools::SampleTables());
+  const qrvtools::MapText map = qrvtools::ParseMapText(mapSource, ".");
+  others[kFieldMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
+  others[kFieldMapChips] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapChipFile(map.chips));
+  others[kFieldComposites] =
+      qrvtools::ArchiveEntry::Packed(qrvtools::BuildCompositeFile(map.composites));
+  std::vector<std::uint8_t> scene;
+  std::string errors;
+  Require(qrvtools::BuildSceneFile(sceneSource, "field.qs", scene, errors));
+  others[kFieldScene] = qrvtools::ArchiveEntry::Packed(scene);
+  return others;
+}
+
+// Where archive `archive` of the data folder is served.
+inline std::string ArchivePath(std::uint32_t archive) {
+  return host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
+}
+
+// Presents the headless screen still makes for this input; past them the input's time is over.
+inline int presentsLeft = 0;
+inline decltype(ScreenTable.Flip) screenFlip = nullptr;
+
+// The screen's present without handing the frame to a window nobody sees.
+inline std::uint32_t HeadlessFlip(ScreenRecord* screen, std::uint32_t* lastTime,
+                                  std::uint32_t frameTime, std::uint32_t rateDiv, bool useFlip) {
+  if (presentsLeft-- == 0) throw GameTimeOver{};
+  const WindowHandle window = std::exchange(screen->hWnd, nullptr);
+  const std::uint32_t result = screenFlip(screen, lastTime, frameTime, rateDiv, useFlip);
+  screen->hWnd = window;
+  return result;
+}
+
+inline std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
+  return 0;
+}
+
+// A game on the field in memory, its field as it stood before any battle, and what a battle
+// that ends in an error must put back. Members first: the fake clock runs from the start.
+struct FieldSandbox {
+  // Writes every archive (an empty one holds one empty entry) and serves them from memory.
+  void ServeArchives(std::vector<qrvtools::ArchiveEntry> (&archives)[kArchiveCount]) {
+    for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
+      if (archives[a].empty()) archives[a].resize(1);
+      bytes[a] = qrvtools::BuildArchive(archives[a]);
+      files.Put(ArchivePath(a), bytes[a]);
+    }
+  }
+
+  // Binds the headless screen, starts the game with members 0..members-1 on the field scene
+  // playing `music`, keeps the field as it stands and installs the battle.
+  void StartOnField(int members, std::int32_t music) {
+    screen::BindInProcess<screen::Rgb565>(ScreenTable);
+    screenFlip = ScreenTable.Flip;
+    ScreenTable.Flip = &HeadlessFlip;
+    ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, false);
+    Require(ScreenHandles.screen != nullptr);
+    ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
+    ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
+    for (int n = 0; n < 4; ++n) {
+      ScreenHandles.textures[n] = ScreenTable.GetTexture(ScreenHandles.screen, n);
+    }
+    InputTable = AlternateReturn();
+    BuildSineTable();
+    ArenaInit();
+    Require(LoadArchiveTables());
+    Input.Reset();
+    // This thread is the game thread: it holds the shared lock between its yields.
+    SharedLock.Lock();
+    game = new Game();
+    game->SetMode(kModeField);
+    GameState& state = *game->state;
+    state.Party.Reset();
+    for (int slot = 0; slot < members; ++slot) {
+      state.Party.Who[slot] = static_cast<std::uint8_t>(slot);
+    }
+    game->EnterScene(static_cast<std::int32_t>(kFieldScene), 0);
+    state.BGMNo = music;
+    fieldActors = game->actors;
+    fieldDrawList = game->drawList;
+    fieldActorCount = game->actorCount;
+    pristine = AllocState();
+    pristine->CopyFrom(state);
+    InstallBattleSystem();
+  }
+
+  // The field as it stood before the input, after a battle that ended in an error.
+  void PutFieldBack() {
+    CurrentBattle = nullptr;
+    if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
+    if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
+    game->actorCount = fieldActorCount;
+  }
+
+  InputClock clock{60000};
+  host::ScopedClock clockScope{&clock};
+  std::vector<std::uint8_t> bytes[kArchiveCount];
+  MemoryArchiveSource files;
+  Game* game = nullptr;
+  GameState* pristine = nullptr;
+  Actor** fieldActors = nullptr;
+  Actor** fieldDrawList = nullptr;
+  std::int32_t fieldActorCount = 0;
+};
+
+}  // namespace battlefuzz
