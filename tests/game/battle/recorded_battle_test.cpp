@@ -47,6 +47,7 @@
 #include "tests/support/battle_fixture_screen.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/golden_text.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/battle_writers/results_writers.h"
 #include "tools/data_tables/table_writers.h"
@@ -387,11 +388,6 @@ struct RecRun {
     return out.str();
   }
 };
-
-bool RecUpdating() {
-  const char* update = std::getenv("QRV_UPDATE_GOLDEN");
-  return update != nullptr && std::string(update) == "1";
-}
 
 std::filesystem::path RecGoldenDir() { return std::filesystem::path(QRV_GOLDEN_DIR) / "battle"; }
 
@@ -800,30 +796,8 @@ class RecordedBattle {
 
 // Compares a run with its golden file, or writes it when updating.
 void RecCheckRun(const std::string& name, bool rgb565, const RecRun& run) {
-  const std::filesystem::path golden =
-      RecGoldenDir() / (name + (rgb565 ? "-565" : "-555") + ".run");
-  if (RecUpdating()) {
-    std::filesystem::create_directories(golden.parent_path());
-    std::ofstream(golden) << run.Text();
-    return;
-  }
-  std::ifstream in(golden);
-  ASSERT_TRUE(in.good()) << golden << " is missing (QRV_UPDATE_GOLDEN=1 writes it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  std::istringstream a(run.Text());
-  std::istringstream e(expected.str());
-  std::string lineA;
-  std::string lineE;
-  for (int line = 1;; ++line) {
-    const bool moreA = static_cast<bool>(std::getline(a, lineA));
-    const bool moreE = static_cast<bool>(std::getline(e, lineE));
-    if (!moreA && !moreE) break;
-    if (!moreA || !moreE || lineA != lineE) {
-      FAIL() << name << " differs from " << golden << " at line " << line << ": got \""
-             << (moreA ? lineA : "<end>") << "\", recorded \"" << (moreE ? lineE : "<end>") << "\"";
-    }
-  }
+  qrvtest::CheckGoldenText(name, run.Text(),
+                           RecGoldenDir() / (name + (rgb565 ? "-565" : "-555") + ".run"));
 }
 
 class RecordedBattleTest : public ::testing::TestWithParam<bool> {};

@@ -27,6 +27,7 @@
 #include "tests/support/battle_fixture.h"
 #include "tests/support/battle_fixture_screen.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/golden_text.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/data_tables/table_writers.h"
 
@@ -183,11 +184,6 @@ class WholeBattleTest : public ::testing::TestWithParam<bool> {
            (name + (rgb565 ? "-565" : "-555") + ".run");
   }
 
-  static bool Updating() {
-    const char* update = std::getenv("QRV_UPDATE_GOLDEN");
-    return update != nullptr && std::string(update) == "1";
-  }
-
   // Sets up the battle on a fixture of the layout; the caller runs it.
   static void Prepare(BattleFixture& fixture, const WholeBattleSpec& spec) {
     fixture.options().party = spec.party;
@@ -244,33 +240,7 @@ class WholeBattleTest : public ::testing::TestWithParam<bool> {
 
   // Compares a run with its golden file, or writes the file when updating.
   static void CheckGolden(const std::string& name, bool rgb565, const WholeRun& whole) {
-    const std::filesystem::path golden = GoldenPath(name, rgb565);
-    if (Updating()) {
-      std::filesystem::create_directories(golden.parent_path());
-      std::ofstream(golden) << whole.Text();
-      return;
-    }
-    std::ifstream in(golden);
-    ASSERT_TRUE(in.good()) << golden << " is missing (QRV_UPDATE_GOLDEN=1 writes it)";
-    std::stringstream expected;
-    expected << in.rdbuf();
-    const std::string actual = whole.Text();
-    if (actual == expected.str()) return;
-    // The first line that differs names what changed.
-    std::istringstream a(actual);
-    std::istringstream e(expected.str());
-    std::string lineA;
-    std::string lineE;
-    for (int line = 1;; ++line) {
-      const bool moreA = static_cast<bool>(std::getline(a, lineA));
-      const bool moreE = static_cast<bool>(std::getline(e, lineE));
-      if (!moreA && !moreE) break;
-      if (!moreA || !moreE || lineA != lineE) {
-        FAIL() << name << " differs from " << golden << " at line " << line << ": got \""
-               << (moreA ? lineA : "<end>") << "\", recorded \"" << (moreE ? lineE : "<end>")
-               << "\"";
-      }
-    }
+    qrvtest::CheckGoldenText(name, whole.Text(), GoldenPath(name, rgb565));
   }
 
   BattleFixtureOptions LayoutOptions() const {
