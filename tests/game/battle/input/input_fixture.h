@@ -85,17 +85,6 @@ inline std::vector<qrvtools::MagicSpec> InputMagicTable() {
 // What the screen shows, as a script step waits for it.
 enum class Shown { kAnything, kRing, kQuestion, kMagicList, kItemList, kSkillList, kNoRing };
 
-// The open question (AskChoice), or null.
-inline SelectWindow* OpenQuestion() {
-  WindowManager* windows = WindowManager::Instance();
-  if (windows == nullptr) return nullptr;
-  for (std::int32_t slot = 0; slot < kWindowSlots; ++slot) {
-    if (!windows->IsAllocated(slot)) continue;
-    if (auto* w = dynamic_cast<SelectWindow*>(windows->WindowAt(slot))) return w;
-  }
-  return nullptr;
-}
-
 // The open window of class T, or null.
 template <class T>
 T* OpenWindowOf() {
@@ -107,6 +96,9 @@ T* OpenWindowOf() {
   }
   return nullptr;
 }
+
+// The open question (AskChoice), or null.
+inline SelectWindow* OpenQuestion() { return OpenWindowOf<SelectWindow>(); }
 
 inline bool MagicListOpen() { return OpenWindowOf<BattleMagicDialog>() != nullptr; }
 
