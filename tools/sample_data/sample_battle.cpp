@@ -398,6 +398,19 @@ std::vector<std::uint8_t> MarkerChips() {
            Rgba{255, 255, 255, alpha});
     c.Ellipse(ChipLeft(chip) + 8, ChipTop(chip) + 8, 1.5, 1.5, Rgba{255, 240, 160, alpha});
   }
+  // The AT-stop flash: an orange star whose eight rays grow frame by frame.
+  for (int n = 0; n < 7; ++n) {
+    const int chip = kMarkerFlashChip + n;
+    const double cx = ChipLeft(chip) + 8;
+    const double cy = ChipTop(chip) + 8;
+    const double reach = 1 + n;
+    for (int ray = 0; ray < 8; ++ray) {
+      const double angle = ray * 3.14159265358979 / 4;
+      c.Line(cx, cy, cx + reach * std::cos(angle), cy + reach * std::sin(angle), 1,
+             Rgba{255, 160, 32, 255});
+    }
+    c.Ellipse(cx, cy, 1.5, 1.5, Rgba{255, 248, 200, 255});
+  }
   return BuildChips(c.Chips());
 }
 

@@ -36,12 +36,13 @@ inline constexpr int kHudMissChip = 208;        // 208..211 spell M, I, S, S
 inline constexpr int kHudDrainLabelChip = 224;  // 224..226 spell M, P, -
 
 // The marker sheet (chips 8832 on the same patterns): the large and small target rings, the
-// shadows of wide enemies and the entrance burst.
+// shadows of wide enemies, the entrance burst and the AT-stop flash.
 inline constexpr int kMarkerLargeRingChip = 0;    // 0..4
 inline constexpr int kMarkerWideShadowChip = 11;  // 11, 12: left and right end
 inline constexpr int kMarkerShadowChip = 13;      // 13, 14: left and right half
 inline constexpr int kMarkerEntranceChip = 16;    // 16..19
 inline constexpr int kMarkerSmallRingChip = 24;   // 24..28
+inline constexpr int kMarkerFlashChip = 104;      // 104..110: the AT-stop flash, a growing star
 
 // Patterns of the enemy and spirit sheets (24 each): the facing code f is 0 left, 2 up, 4 right,
 // 6 down.

@@ -131,8 +131,9 @@ TEST(BattleArchiveSet, HoldsTheFixedEntriesTheRecordsAndTheCompanions) {
     std::size_t patternCount;
   };
   const Sheet sheets[] = {
-      {8193, 8194, static_cast<std::size_t>(qrvtools::kFixtureHudChips), 64},
-      {8832, 8194, 32, 64},
+      {8193, 8194, static_cast<std::size_t>(qrvtools::kFixtureHudChips),
+       static_cast<std::size_t>(qrvtools::kSharedSheetPatterns)},
+      {8832, 8194, 32, static_cast<std::size_t>(qrvtools::kSharedSheetPatterns)},
       {8970, 8969, 8 * 5 * 4 + 8 * 2 + 10 + 8 * 2,
        static_cast<std::size_t>(qrvtools::kLayerSheetPatterns)},
       {qrvtools::kFixtureUnitChipFile, qrvtools::kFixtureUnitPatternFile, 24, 24},
