@@ -273,8 +273,7 @@ void BattleFixture::Load() {
                      throw FixtureStop{"an archive read was retried (a file that cannot be read)"};
                    }});
   InputTable = Impl::Keyboard();
-  ASSERT_TRUE(
-      OpenBattleScreen(options_.rgb565, &Impl::Presented, options_.device3D))
+  ASSERT_TRUE(OpenBattleScreen(options_.rgb565, &Impl::Presented, options_.device3D))
       << "the in-process screen did not open";
   // A scripted pointer stands where the script or the game last put it.
   Impl::scriptedPointer = POINT{0, 0};
