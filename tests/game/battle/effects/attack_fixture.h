@@ -235,29 +235,19 @@ class AttackTest : public turntest::TurnTest {
   // hit and no evasion.
   AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y, std::int32_t facing,
                     std::int32_t hp = 100) {
-    void* storage = ArenaAlloc(sizeof(AttackUnit));
-    std::memset(storage, 0, sizeof(AttackUnit));
-    auto* unit = new (storage) AttackUnit;
-    unit->Bind(slot);
-    CharacterStatus status = unit->stats.Status();
-    for (std::int16_t& key : status.Equipment) key = -1;
-    unit->stats.SetStatus(status);
-    unit->flags = slot >= 8 ? kUnitEnemySide : kUnitPlayerSide;
+    AttackUnit* unit =
+        &NewUnit<AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
     unit->stats.SetWord(CharacterStats::kMaxHpWord, 100);
     unit->stats.SetWord(CharacterStats::kHpWord, static_cast<std::uint16_t>(hp));
     unit->stats.SetWord(CharacterStats::kHitWord, 100);
     unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
     for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
     Actor& actor = unit->actor.actor;
-    actor.X = x;
-    actor.Y = y;
-    actor.Z = 2;
     actor.DispPosX = x * 16;
     actor.DispPosY = y * 16;
     actor.DispPosZ = 32;
     actor.PtnNo = facing;
     unit->actor.tail[BattleActor::kColourPriority] = -1;
-    battle_->units[slot] = unit;
     return *unit;
   }
   static void SetAttackKind(BattleUnit& unit, std::int32_t kind) {

@@ -152,14 +152,8 @@ class StatusTest : public turntest::TurnTest {
   // to its working ones.
   StatusUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y, std::int32_t hp = 100,
                     std::int32_t maxHp = 100) {
-    void* storage = ArenaAlloc(sizeof(StatusUnit));
-    std::memset(storage, 0, sizeof(StatusUnit));
-    auto* unit = new (storage) StatusUnit;
-    unit->Bind(slot);
-    CharacterStatus status = unit->stats.Status();
-    for (std::int16_t& key : status.Equipment) key = -1;
-    unit->stats.SetStatus(status);
-    unit->flags = slot >= 8 ? kUnitEnemySide : kUnitPlayerSide;
+    StatusUnit* unit =
+        &NewUnit<StatusUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
     unit->stats.SetWord(CharacterStats::kMaxHpWord, static_cast<std::uint16_t>(maxHp));
     unit->stats.SetWord(CharacterStats::kHpWord, static_cast<std::uint16_t>(hp));
     unit->stats.SetWord(CharacterStats::kSpeedWord, 50);
@@ -167,15 +161,11 @@ class StatusTest : public turntest::TurnTest {
     unit->stats.SetWord(CharacterStats::kStatusAffinityWord, 2);
     unit->baseStats = unit->stats;
     Actor& actor = unit->actor.actor;
-    actor.X = x;
-    actor.Y = y;
-    actor.Z = 2;
     actor.DispPosX = x * 16;
     actor.DispPosY = y * 16;
     actor.DispPosZ = 32;
     actor.Priority = 40;
     unit->actor.tail[BattleActor::kColourPriority] = -1;
-    battle_->units[slot] = unit;
     return *unit;
   }
   StatusUnit& At(std::int32_t slot) { return *static_cast<StatusUnit*>(battle_->units[slot]); }

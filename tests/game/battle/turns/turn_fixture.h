@@ -303,12 +303,19 @@ class TurnTest : public ::testing::Test {
   // A unit of side `sideFlag` in `slot`, standing at (x, y, 2) with its AT run out.
   TestUnit& AddUnit(std::int32_t slot, std::uint32_t sideFlag, std::int32_t x = 10,
                     std::int32_t y = 10) {
-    void* storage = ArenaAlloc(sizeof(TestUnit));
-    std::memset(storage, 0, sizeof(TestUnit));
-    auto* unit = new (storage) TestUnit;
-    unit->Bind(slot);
+    TestUnit& unit = NewUnit<TestUnit>(slot, sideFlag, x, y);
     // Chant rate 100 %.
-    unit->stats.SetStat(8, 100);
+    unit.stats.SetStat(8, 100);
+    return unit;
+  }
+  // A unit of class U in `slot` of the battle, blank but for its side, no equipment and its
+  // cell (x, y, 2).
+  template <class U>
+  U& NewUnit(std::int32_t slot, std::uint32_t sideFlag, std::int32_t x, std::int32_t y) {
+    void* storage = ArenaAlloc(sizeof(U));
+    std::memset(storage, 0, sizeof(U));
+    auto* unit = new (storage) U;
+    unit->Bind(slot);
     CharacterStatus status = unit->stats.Status();
     for (std::int16_t& key : status.Equipment) key = -1;
     unit->stats.SetStatus(status);
