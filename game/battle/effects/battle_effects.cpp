@@ -195,6 +195,8 @@ void BattleEffects::StartActor(const EffectStart& start) {
   effect.parent = nullptr;
   effect.notifyOwner = 1;
   effect.text = start.text;
+  effect.argA = EffectArg{};
+  effect.argB = EffectArg{};
   std::fill(std::begin(effect.targets), std::end(effect.targets), 0);
   if (start.targetWords != nullptr) {
     std::copy(start.targetWords, start.targetWords + kEffectTargetWords, effect.targets);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/battle/effects/effect_args.h"
 #include "game/battle/effects/effect_moves.h"
 #include "game/battle/rules/target_rules.h"
 #include "game/core/graphics/chip_set.h"
@@ -112,6 +113,10 @@ struct EffectActor {
   EffectBlockKind blockKind;
   // Where the actor sits on the stack of own-sheet marks; -1 none.
   std::int32_t ownSheetEntry;
+  // What the parent handed beside paramA and paramB; none unless a parent set it right after
+  // spawning the child.
+  EffectArg argA;
+  EffectArg argB;
 };
 
 // What StartActor needs to set an effect actor going.
@@ -379,6 +384,104 @@ class BattleEffects {
   std::int32_t FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t DismissResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t FadeResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Effect children many actions share (effect_children.cpp).
+
+  // A straight glide from the start point to the end point.
+  std::int32_t GlideChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The field view in one colour for a while.
+  std::int32_t FlashChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SparkSprayChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SpriteBloomChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FlareChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Rings drawn from a burst record (argA).
+  std::int32_t BurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ImplodeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t TexturedBurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Spells (spell_handlers.cpp).
+
+  std::int32_t HomingBoltHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HomingBoltHandler2(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t GridStormHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t GridSparkChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ShakeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t TransitionChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t PillarHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CurveShotHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CurveShotChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t WingStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HealRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HealDropChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Shots, boomerangs and throws (projectile_handlers.cpp).
+
+  std::int32_t ShotHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t QuickShotHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t BoomerangHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ThrowHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Stat changes, holds, seals and cures (stat_change_handlers.cpp).
+
+  std::int32_t AttackUpHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t DefenceUpHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t IronWallHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HoldHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HoldChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ExposeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SealHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t VanishHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MpRestoreHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FullCureHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ConditionCureHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SelfStatusHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Revival, healing and drain (revival_handlers.cpp).
+
+  std::int32_t ReviveHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t HaloChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t LightfallChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RiseGlowChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RecallHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RaiseAlliesHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RaiseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t TenthHealHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RegenHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RenewHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t DrainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Barrages (barrage_handlers.cpp).
+
+  std::int32_t MeteorHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MeteorChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MissileVolleyHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MissileChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RockRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RockChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t QuakeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Leaps, dashes and relocation (leap_handlers.cpp).
+
+  std::int32_t LeapStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t LeapChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t DashHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t BlinkHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RelocateHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t VanishChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ReappearChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t PortalHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Summon set pieces (summon_handlers.cpp).
+
+  std::int32_t TwinPillarHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SparkStreamChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MoteChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ImplodeSeriesChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t PillarMarkerChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SummonHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t OrbitChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t GrabChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t RingPulseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
 
   // ---- The record, in order.
 
