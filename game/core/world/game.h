@@ -354,6 +354,10 @@ class Game : public GameHooks {
   std::int32_t pictureViewValue = 0;
   std::int32_t pictureViewMask = 0;
   std::int32_t pictureRect[4] = {};
+  // While set, the frame shows the field view in one colour (RGB555) instead of the map and its
+  // actors; windows and the battle's panels still draw over it.
+  std::uint8_t screenFlash = 0;
+  std::uint16_t screenFlashColour = 0;
   bool fillMode = false;
   std::uint16_t fillColour = 0;
   bool tintOn = false;

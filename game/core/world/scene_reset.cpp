@@ -43,6 +43,8 @@ void Game::ResetScene() {
   mapEffectFlags = 0;
   tintOn = false;
   multiplyOn = false;
+  screenFlash = 0;
+  screenFlashColour = 0;
   std::fill(std::begin(layerPictures), std::end(layerPictures), -1);
   ClearOverlays();
   state->SEVCCount = 0;
