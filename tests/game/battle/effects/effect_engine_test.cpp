@@ -191,7 +191,7 @@ TEST_F(EngineActionTest, ARowNotBuiltSaysSoOnceAndEndsTheAction) {
   Execute(kNotBuilt);
   Execute(kNotBuilt);
   const std::string text = capture.Text();
-  EXPECT_EQ(text, "battle effect 12: not built yet\n");
+  EXPECT_EQ(text, "battle effect 16: not built yet\n");
   EXPECT_EQ(Unit(4).atWait, kEngineWait);
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
@@ -243,7 +243,7 @@ TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
       {6, &BattleEffects::CureAllHandler},     {7, &BattleEffects::CurePoisonHandler},
       {8, &BattleEffects::HasteHandler},       {13, &BattleEffects::ResistHandler},
       {15, &BattleEffects::PoisonHandler},     {42, &BattleEffects::HasteHandler},
-      {43, &BattleEffects::ResistHandler},     {12, &BattleEffects::NotBuilt},
+      {43, &BattleEffects::ResistHandler},     {16, &BattleEffects::NotBuilt},
       {74, &BattleEffects::NotBuilt},          {81, &BattleEffects::NotBuilt},
       {82, &BattleEffects::NoneHandler},       {0xFFFF, &BattleEffects::NoneHandler},
       {-1, &BattleEffects::NoneHandler},

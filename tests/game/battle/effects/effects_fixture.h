@@ -126,7 +126,7 @@ inline std::vector<qrvtools::MagicSpec> EngineMagic() {
   make(kIndexFFFF, 0xFFFF, "index ffff");
   make(kRow46, 46, "row 46");
   make(kRow49, 49, "row 49");
-  make(kNotBuilt, 12, "later");
+  make(kNotBuilt, 16, "later");
   make(kOwnA, 36, "own a");
   make(kOwnB, 36, "own b");
   make(kOwnC, 36, "own c");
