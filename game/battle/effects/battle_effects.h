@@ -449,6 +449,9 @@ class BattleEffects {
   std::int32_t RegenHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RenewHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t DrainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The implosion each rising unit shows, by the raise child's actor index: it lives as long
+  // as the child, which the implosion belongs to.
+  BurstParams raiseBursts[kEffectActors] = {};
 
   // ---- Barrages (barrage_handlers.cpp).
 

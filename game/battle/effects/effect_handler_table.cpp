@@ -39,6 +39,14 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[71] = &BattleEffects::DismissResultHandler;
   rows[77] = &BattleEffects::StayHandler;
   rows[79] = &BattleEffects::NoneHandler;
+  // Revival, healing and drain.
+  rows[17] = &BattleEffects::RenewHandler;
+  rows[20] = &BattleEffects::ReviveHandler;
+  rows[30] = &BattleEffects::TenthHealHandler;
+  rows[51] = &BattleEffects::RegenHandler;
+  rows[66] = &BattleEffects::RaiseAlliesHandler;
+  rows[69] = &BattleEffects::RecallHandler;
+  rows[76] = &BattleEffects::DrainHandler;
   return rows;
 }
 
