@@ -55,8 +55,8 @@ MagicSpec RegenMagic(std::uint16_t percent, std::uint16_t interval) {
 }
 
 MagicSpec RenewMagic(std::uint16_t percent, std::uint16_t interval) {
-  MagicSpec record = RevivalRecord(kRenewRow, kRevivalAllies | kRevivalDeferred, kHealKind,
-                                   kOneUnit, "renew");
+  MagicSpec record =
+      RevivalRecord(kRenewRow, kRevivalAllies | kRevivalDeferred, kHealKind, kOneUnit, "renew");
   SetMagicWord(record, MagicWord::kDuration, percent);
   SetMagicWord(record, MagicWord::kInterval, interval);
   return record;

@@ -13,10 +13,10 @@
 #include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/sine_table.h"
-#include "game/core/devices/plugin_host.h"
-#include "game/core/devices/screen_handles.h"
 #include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
+#include "game/core/devices/plugin_host.h"
+#include "game/core/devices/screen_handles.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/effect_amount.h"
 #include "game/core/world/game.h"
@@ -166,7 +166,8 @@ POINT RevivalScreenPoint(std::int32_t x, std::int32_t y) {
 // A colour word with its colour in the screen's pixel format and its strength kept.
 std::int32_t RevivalScreenColour(std::int32_t colour) {
   auto pixel = static_cast<std::uint16_t>(colour & 0xFFFF);
-  if (ScreenTable.ConvertPixel != nullptr) ScreenTable.ConvertPixel(ScreenHandles.screen, &pixel, 1);
+  if (ScreenTable.ConvertPixel != nullptr)
+    ScreenTable.ConvertPixel(ScreenHandles.screen, &pixel, 1);
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(colour) & 0xFFFF0000u) | pixel);
 }
 
@@ -482,16 +483,16 @@ std::int32_t BattleEffects::RecallHandler(EffectActor& actor, std::int32_t, std:
     case 0: {
       const Actor& from = caster->actor.actor;
       game->SetActorPos(recalled, from.X, from.Y + 1, from.Z, -1, true);
-      // Whoever stands on the arrival cell makes room before the unit appears there.
+      recalled.Status &= ~kHiddenStatus;
+      unit->SetBlend(0);
+      unit->SetPattern(kRisenPattern);
+      unit->StopMotion(kRevivalMotionThread);
+      // Whoever stands on the arrival cell makes room for the recalled unit.
       for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
         const BattleUnit* other = battle->units[slot];
         if (slot == target || other == nullptr || (other->flags & kUnitAbsent) != 0) continue;
         if (battle->UnitDistance(slot, target, 0) < 1) battle->PushUnit(slot, kDownDirection, 1);
       }
-      recalled.Status &= ~kHiddenStatus;
-      unit->SetBlend(0);
-      unit->SetPattern(kRisenPattern);
-      unit->StopMotion(kRevivalMotionThread);
       unit->HealHp(kRecallHeal);
       Actor& self = actor.actor;
       Show(actor);
@@ -640,6 +641,7 @@ std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::
     case 0: {
       glow = CreateCompanion(actor, target, 0, 0);
       if (glow == nullptr) return 0;
+      glow->parent = &Root(actor);
       for (EffectActor* part : {&actor, glow}) {
         Show(*part);
         Follow(*part, target);
@@ -711,7 +713,8 @@ std::int32_t BattleEffects::RenewHandler(EffectActor& actor, std::int32_t, std::
   }
   const MagicCopy record = RevivalMagic(actor.magic);
   if (unit->Hp() < unit->MaxHp()) {
-    HealHp(*this, actor, target, RevivalPercentOf(unit->MaxHp(), record.words[kRevivalPercentWord]));
+    HealHp(*this, actor, target,
+           RevivalPercentOf(unit->MaxHp(), record.words[kRevivalPercentWord]));
   }
   Wait(actor, record.words[kRevivalIntervalWord]);
   return 1;
