@@ -44,12 +44,13 @@ TEST_F(RevivalTest, ReviveRestoresHpOnlyAfterTheGlowPaused) {
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0], (EffectEvent{2, "sound 7022"}));
   EXPECT_EQ(sounds[1].text, "sound 706f");
-  // The light's glide is made when the light is released, after the halo showed pattern 4.
+  // The halo's first call is in frame 2; its 28 steps of 4 frames run from frame 3, then it
+  // shows pattern 3 in frame 116 and pattern 4 in frame 120, which the root sees in frame 121
+  // and releases the light, whose first call makes its glide.
   const int lightGlide = RevivalFrameOf(trace, "actor 4 new 0 glide");
-  EXPECT_GT(lightGlide, sounds[0].frame);
+  EXPECT_EQ(lightGlide, 121);
   EXPECT_LT(lightGlide, sounds[1].frame);
-  // The glow's glide and burst come right after the arrival sound.
-  // 31 ramp steps two frames apart first.
+  // The glow's glide and burst come after its 31 ramp steps two frames apart.
   EXPECT_EQ(RevivalFrameOf(trace, "actor 5 new 0 glide"), sounds[1].frame + 31 * 2);
   // The root sees the pause in its next call, sets the halo done, and stands the unit up in
   // the call after.
