@@ -400,7 +400,10 @@ std::int32_t BattleEffects::LightfallChild(EffectActor& actor, std::int32_t, std
       return 1;
     default:
       Wait(actor, kLightWatchFrames);
-      if (glide->actor.DispPosY < over.DispPosY - 32) return 1;
+      // A glide that has come to its end has arrived, even when the target moved on below it.
+      if (glide->actor.DispPosY < over.DispPosY - 32 && (glide->flags & kEffectPaused) == 0) {
+        return 1;
+      }
       *arrived = 1;
       glide->actor.Blend = std::min(glide->actor.Blend + 2, 32);
       if (glide->actor.Blend >= 32) actor.flags |= kEffectPaused;

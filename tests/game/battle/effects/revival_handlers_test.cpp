@@ -94,6 +94,20 @@ TEST_F(RevivalTest, AReviveWhoseChildrenFindNoActorsStillEnds) {
   EXPECT_EQ(At(1).flags & kUnitFallen, 0u);
 }
 
+// A target pushed further down while the light falls: the light arrives at the end of its
+// glide all the same, and the revive ends.
+TEST_F(RevivalTest, TheLightArrivesAtTheEndOfItsGlideWhenTheTargetMovedAway) {
+  Place(0, 4, 4);
+  RevivalTestUnit& fallen = Place(1, 6, 4, 0, 80, true);
+  const EffectActor& root = StartRecord(kRevive, 0, {1});
+  Frames(121);
+  ASSERT_EQ(Trace().FrameOf("actor 4 new 0 glide"), 121);
+  fallen.actor.actor.DispPosY += 64;
+  Frames(600);
+  EXPECT_NE(root.flags & kEffectFree, 0u);
+  EXPECT_EQ(fallen.Hp(), 40);
+}
+
 // Recall: the unit on the arrival cell moves one cell down before the recalled unit appears
 // there; the HP rises by 999, capped at the maximum, and the unit stands up at the end.
 TEST_F(RevivalTest, RecallPushesTheUnitOnTheArrivalCellDown) {
