@@ -145,6 +145,15 @@ void BattleEffects::ReleaseChildPrims(EffectActor& actor) {
   }
 }
 
+void BattleEffects::DropChildResources(EffectActor& actor) {
+  ReleaseChildPrims(actor);
+  // A flash child freed while its flash is still on would leave the view filled for good.
+  if (actor.handler == &BattleEffects::FlashChild && actor.phase == 1 &&
+      (actor.flags & kEffectPaused) == 0) {
+    if (Game* game = Game::Instance(); game != nullptr) game->screenFlash = 0;
+  }
+}
+
 FxPrim** BattleEffects::ChildPrims(EffectActor& actor) {
   const std::int32_t index = IndexOf(actor);
   if (index < 0 || index >= kEffectActors) return nullptr;

@@ -287,6 +287,18 @@ TEST_F(ChildrenTest, FlashOfOneFrame) {
   EXPECT_FALSE(Engine().AnyChildBusy(Root()));
 }
 
+// A parent that frees its flash child while the flash is still on takes the flash away too.
+TEST_F(ChildrenTest, FreeingAFlashStillOnTurnsItOff) {
+  Game& game = *Game::Instance();
+  EffectActor& child = Spawn(&BattleEffects::FlashChild, 0, 256 * 10);
+  Frame();
+  Frame();
+  ASSERT_EQ(game.screenFlash, 1);
+  Engine().FreeTree(&child);
+  EXPECT_EQ(game.screenFlash, 0);
+  EXPECT_EQ(game.screenFlashColour, 0x7FFF);
+}
+
 }  // namespace
 }  // namespace childtest
 
@@ -428,6 +440,19 @@ TEST_F(ChildrenTest, ChildrenWithoutRoomEndAtOnce) {
     EXPECT_EQ(OverlayCount(), 0);
     EXPECT_EQ(HeapFreeBytes(), heapBefore);
   }
+  EffectHeap.Free(taken);
+}
+
+// A flare that gets its sparks and first ring but not the second gives both back and ends.
+TEST_F(ChildrenTest, FlareWithoutRoomForItsSecondRingGivesTheOthersBack) {
+  void* taken = EffectHeap.Alloc(HeapFreeBytes() - 5816 - 992);
+  ASSERT_NE(taken, nullptr);
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  EffectActor& child = Spawn(&BattleEffects::FlareChild, 10, 10);
+  Frame();
+  EXPECT_FALSE(Running(child));
+  EXPECT_EQ(OverlayCount(), 0);
+  EXPECT_EQ(HeapFreeBytes(), heapBefore);
   EffectHeap.Free(taken);
 }
 
