@@ -10,6 +10,7 @@
 
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/fx/fx_texture_page.h"
+#include "game/battle/shapes/ring_shapes.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
 #include "tests/game/battle/effects/children_fixture.h"
@@ -130,6 +131,8 @@ TEST_P(ChildrenGoldenTest, SprayAtMidLife) {
 // The flare's shapes are drawn by the device only; the software path shows nothing.
 TEST_P(ChildrenGoldenTest, FlareAtMidLife) {
   host::SeedRandom(7);
+  // Every second spinning ring of a run tilts the other way: count from a run's start.
+  SpinRingShape::builtCount = 0;
   Spawn(&BattleEffects::FlareChild, kChildCentreX, kChildCentreY);
   Shoot(20, "children_flare");
   EXPECT_EQ(litPixels_ > 0, device_);
