@@ -9,9 +9,9 @@
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/rules/effect_random.h"
+#include "game/battle/shapes/meteor_shapes.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/sine_table.h"
-#include "game/battle/shapes/meteor_shapes.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/script/script_engine.h"
@@ -259,8 +259,7 @@ std::int32_t BattleEffects::MeteorChild(EffectActor& actor, std::int32_t x, std:
         if (image == nullptr) return 0;
         actor.children[kMeteorGlide + j] = image;
         Follow(*image, ActorNumber(*glide));
-        SetFollowOffset(*image, kMeteorTrailStep * j, -kMeteorTrailStep * j,
-                        kMeteorTrailStep * j);
+        SetFollowOffset(*image, kMeteorTrailStep * j, -kMeteorTrailStep * j, kMeteorTrailStep * j);
         image->actor.PtnNo = kMeteorPattern + 2 + j;
         image->actor.Status |= OnTopBit();
         Show(*image);
@@ -323,8 +322,7 @@ std::int32_t BattleEffects::MeteorChild(EffectActor& actor, std::int32_t x, std:
 
 // ---- Missiles.
 
-std::int32_t BattleEffects::MissileVolleyHandler(EffectActor& actor, std::int32_t,
-                                                 std::int32_t) {
+std::int32_t BattleEffects::MissileVolleyHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   if (actor.phase >= kPhaseEndRequest) {
     EndBarrage(actor);
     return 0;
@@ -341,9 +339,8 @@ std::int32_t BattleEffects::MissileVolleyHandler(EffectActor& actor, std::int32_
       const std::int32_t dy = aim.DispPosY - caster->DispPosY;
       const std::int32_t dz = aim.DispPosZ - caster->DispPosZ;
       const double e = std::hypot(static_cast<double>(dx), static_cast<double>(dy)) / 100;
-      const auto theta = static_cast<std::int32_t>(
-          std::lround(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) *
-                      kHeadingPerRadian));
+      const auto theta = static_cast<std::int32_t>(std::lround(
+          std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kHeadingPerRadian));
       const double cosine = SineTable[static_cast<std::size_t>((theta + 64) & 255)] / 65536.0;
       const double sine = SineTable[static_cast<std::size_t>(theta & 255)] / 65536.0;
       PathPoints* paths = missilePaths[IndexOf(actor)];
@@ -430,8 +427,8 @@ std::int32_t BattleEffects::MissileChild(EffectActor& actor, std::int32_t flight
       if (flight > 0 && actor.clock <= static_cast<std::uint32_t>(flight)) {
         const double s = static_cast<double>(actor.clock) / flight;
         const double x = BarrageQuadratic(p[0][0], p[1][0], p[2][0], s);
-        const double yz = BarrageQuadratic(p[0][1] + p[0][2], p[1][1] + p[1][2],
-                                           p[2][1] + p[2][2], s);
+        const double yz =
+            BarrageQuadratic(p[0][1] + p[0][2], p[1][1] + p[1][2], p[2][1] + p[2][2], s);
         const double z = BarrageQuadratic(p[0][2], p[1][2], p[2][2], s);
         actor.actor.DispPosX = static_cast<std::int32_t>(x);
         actor.actor.DispPosZ = static_cast<std::int32_t>(z);
@@ -516,9 +513,9 @@ std::int32_t BattleEffects::RockRainHandler(EffectActor& actor, std::int32_t, st
 }
 
 std::int32_t BattleEffects::RockChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  const BarrageCell cell = ClampToField({actor.targets[kEffectTargetCell],
-                                         actor.targets[kEffectTargetCell + 1],
-                                         actor.targets[kEffectTargetCell + 2]});
+  const BarrageCell cell =
+      ClampToField({actor.targets[kEffectTargetCell], actor.targets[kEffectTargetCell + 1],
+                    actor.targets[kEffectTargetCell + 2]});
   Game* game = Game::Instance();
   switch (actor.phase) {
     case 0:
@@ -629,8 +626,7 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
     case 2: {
       const std::int32_t x = (actor.targets[kEffectTargetCell] + 1) * 16;
       const std::int32_t y = actor.targets[kEffectTargetCell + 1] * 16 + 8;
-      EffectActor* burst =
-          CreateChildFor(actor, 0, &BattleEffects::BurstChild, 0, 0);
+      EffectActor* burst = CreateChildFor(actor, 0, &BattleEffects::BurstChild, 0, 0);
       if (burst == nullptr) return 0;
       burst->argA = &kBurstRowsA[6];
       burst->move.fromX = x;
@@ -655,8 +651,8 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
         const BarrageOffset& offset =
             kQuakeRing[static_cast<std::size_t>(kQuakeOrder[static_cast<std::size_t>(counter)])];
         if (Game* game = Game::Instance(); game != nullptr) {
-          game->SetActorPos(pillar.actor, caster->X + offset.x, caster->Y + offset.y, caster->Z,
-                            -1, true);
+          game->SetActorPos(pillar.actor, caster->X + offset.x, caster->Y + offset.y, caster->Z, -1,
+                            true);
         }
         due = static_cast<std::int32_t>(actor.clock) + kQuakePillarUnits;
         BarrageSound(*this, kQuakePillarSound);

@@ -15,12 +15,14 @@
 
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/fx_texture_page.h"
 #include "game/battle/rules/effect_random.h"
 #include "game/core/base/arena.h"
 #include "game/field/script/script_engine.h"
 #include "host/random.h"
 #include "tests/game/battle/effects/attack_fixture.h"
 #include "tests/support/effect_trace.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/magic_barrage.h"
 
 namespace barragetest {
@@ -49,6 +51,10 @@ class BarrageTest : public attacktest::AttackTest {
     files_.items = qrvtools::WriteItemTable(items);
     std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
     attacktest::AddSilentBattleSounds(entries);
+    for (int page = 0; page < 2; ++page) {
+      entries[qrvtools::kBattleTexturePageFiles[page]] =
+          qrvtools::ArchiveEntry::Packed(qrvtools::EffectTexturePagePicture(page));
+    }
     StartWith(entries);
     BuildSineTable();
     engine_.emplace(battle_);
@@ -59,12 +65,15 @@ class BarrageTest : public attacktest::AttackTest {
     pool_ = ArenaNew<SpriteEffectPool>();
     pool_->Init(64, nullptr, 1);
     battle_->spritePool = pool_;
-    EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     ArchiveHooks hooks;
     hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
     SetArchiveHooks(hooks);
     attacktest::PlayedSounds().clear();
     previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
+    CurrentBattle = battle_;
+    // The common page and a fresh shape heap, as a battle starts them.
+    EffectTexturePage.Init();
+    battle_->ClearOverlays();
     ResetRect();
   }
   void TearDown() override {

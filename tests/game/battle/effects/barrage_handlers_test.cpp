@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ TEST(BarrageTables, RowsRunTheBarrages) {
 // The frames the ten meteors are released on (the first is born running).
 std::vector<int> MeteorReleases(const qrvtest::EffectTrace& trace) {
   std::vector<int> frames{trace.FrameOf("actor 1 new 0 meteor")};
-  for (int i = 2; i <= 10; ++i) frames.push_back(trace.FrameOf("actor " + std::to_string(i) + " running"));
+  for (int i = 2; i <= 10; ++i)
+    frames.push_back(trace.FrameOf("actor " + std::to_string(i) + " running"));
   return frames;
 }
 
@@ -144,13 +146,27 @@ TEST_F(BarrageTest, MeteorWithFourFreeActorsEndsAtOnce) {
   EXPECT_EQ(Trace().Count("sound 7015"), 1);
 }
 
+// The meteors' own actors and sounds (not the result displays, which outlive the root).
+std::vector<qrvtest::EffectEvent> MeteorEvents(const qrvtest::EffectTrace& trace) {
+  std::vector<qrvtest::EffectEvent> events;
+  for (const qrvtest::EffectEvent& event : trace.Events({"actor", "sound"})) {
+    int index = -1;
+    if (std::sscanf(event.text.c_str(), "actor %d", &index) == 1 && index >= kGeneralEffectActors) {
+      continue;
+    }
+    events.push_back(event);
+  }
+  return events;
+}
+
 TEST_F(BarrageTest, MeteorWithoutHeapRoomKeepsItsTiming) {
   Place(0, 10, 10, 2);
   Place(8, 12, 10, 6);
   host::SeedRandom(3);
   EffectActor& root = StartBarrage(0, {8}, kMeteors);
   const int withRoom = RunRoot(root);
-  const std::vector<qrvtest::EffectEvent> roomy = Trace().Events({"actor", "sound"});
+  const std::vector<qrvtest::EffectEvent> roomy = MeteorEvents(Trace());
+  SettleResults();
   EXPECT_EQ(EffectHeap.Alloc(FxHeap::kBlockBytes) != nullptr, true);
   host::SeedRandom(3);
   trace_.reset();
@@ -158,7 +174,7 @@ TEST_F(BarrageTest, MeteorWithoutHeapRoomKeepsItsTiming) {
   EffectActor& again = StartBarrage(0, {8}, kMeteors);
   const int without = RunRoot(again);
   EXPECT_EQ(without, withRoom);
-  EXPECT_EQ(Trace().Events({"actor", "sound"}), roomy);
+  EXPECT_EQ(MeteorEvents(Trace()), roomy);
 }
 
 // ---- Missiles.
@@ -205,10 +221,11 @@ TEST_F(BarrageTest, MissilePathsFollowTheirBends) {
   EXPECT_EQ(root.children[0]->paramA, 4 * 7680);
 }
 
-// A target on the caster's own cell: a flight of no length lands on the first step.
+// A target on the caster's own cell (higher up): a flight of no length lands on its end point
+// on the first step.
 TEST_F(BarrageTest, MissileOnTheCastersCellLandsAtOnce) {
   Place(0, 10, 10, 2);
-  Place(8, 10, 10, 6);
+  Place(8, 10, 10, 6).actor.actor.DispPosZ = 96;
   EffectActor& root = StartBarrage(0, {8}, kMissiles);
   Frame();
   EffectActor& missile = *root.children[0];
@@ -222,6 +239,7 @@ TEST_F(BarrageTest, MissileOnTheCastersCellLandsAtOnce) {
   Frame();
   EXPECT_GE(missile.phase, 4);
   const PathPoints& path = *EffectArgAs<const PathPoints*>(missile.argA);
+  EXPECT_EQ(path.points[2][2], 96);
   EXPECT_EQ(missile.actor.DispPosX, path.points[2][0]);
   EXPECT_EQ(missile.actor.DispPosY, path.points[2][1]);
   EXPECT_EQ(missile.actor.DispPosZ, path.points[2][2]);
@@ -398,7 +416,8 @@ TEST_F(BarrageTest, EndedEarlyTheBarragesPutTheViewBack) {
     }
     ASSERT_LT(frames, 2000) << record;
     Engine().EndActor(&root);
-    EXPECT_LT(RunRoot(root), 3) << record;
+    // The root sees the request at its next call, after the wait it is in.
+    EXPECT_LE(RunRoot(root), 23) << record;
     const std::int32_t* rect = Game::Instance()->pictureRect;
     EXPECT_EQ(std::vector<std::int32_t>(rect, rect + 4),
               (std::vector<std::int32_t>{0, 0, 512, 320}))
