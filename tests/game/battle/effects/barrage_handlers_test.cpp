@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "game/battle/effects/barrage_tables.h"
 #include "game/battle/effects/effect_handler_table.h"
 #include "tests/game/battle/effects/barrage_fixture.h"
+#include "tests/support/fake_map.h"
 
 namespace barragetest {
 namespace {
@@ -338,6 +340,54 @@ TEST_F(BarrageTest, RockRainLeavesNoRockWithoutItsParent) {
   }
   const std::int32_t* rect = Game::Instance()->pictureRect;
   EXPECT_EQ(std::vector<std::int32_t>(rect, rect + 4), (std::vector<std::int32_t>{0, 0, 512, 320}));
+}
+
+// On a 40 x 30 map whose field starts at cell (12, 8), rocks whose cells lie off the field land
+// on the nearest cell of it, and nothing reads outside the map's cells.
+TEST_F(BarrageTest, RocksOffTheFieldLandOnItsEdge) {
+  Place(0, 14, 10, 2);
+  Place(8, 16, 10, 6);
+  qrvtest::FakeMap map;
+  map.minCellX = 12;
+  map.minCellY = 8;
+  map.maxCellX = 39;
+  map.maxCellY = 29;
+  Game& game = *Game::Instance();
+  game.scene = &map;
+  EffectActor& root = StartBarrage(0, {8}, kRockRain);
+  struct Landing {
+    BarrageCell cell;
+    std::int32_t x;
+    std::int32_t y;
+  };
+  std::vector<Landing> landings;
+  bool landed[kEffectActors] = {};
+  int frames = 0;
+  while ((root.flags & kEffectFree) == 0 && frames < 2000) {
+    Frame();
+    ++frames;
+    for (int i = 0; i < kEffectActors; ++i) {
+      const EffectActor& actor = Engine().actors[i];
+      const bool live = (actor.flags & kEffectFree) == 0 && actor.handler == &BattleEffects::RockChild;
+      if (live && actor.phase >= 4 && !landed[i]) {
+        landings.push_back({{actor.targets[kEffectTargetCell], actor.targets[kEffectTargetCell + 1],
+                             actor.targets[kEffectTargetCell + 2]},
+                            actor.actor.X,
+                            actor.actor.Y});
+      }
+      landed[i] = live && actor.phase >= 4;
+    }
+  }
+  game.scene = nullptr;
+  ASSERT_LT(frames, 2000);
+  ASSERT_EQ(landings.size(), 20u);
+  int clamped = 0;
+  for (const Landing& landing : landings) {
+    EXPECT_EQ(landing.x, std::clamp(landing.cell.x, 12, 39));
+    EXPECT_EQ(landing.y, std::clamp(landing.cell.y, 8, 29));
+    if (landing.cell.x < 12 || landing.cell.y < 8) ++clamped;
+  }
+  EXPECT_GT(clamped, 0);
 }
 
 // ---- Quake.
