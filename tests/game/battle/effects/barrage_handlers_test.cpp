@@ -368,7 +368,8 @@ TEST_F(BarrageTest, RocksOffTheFieldLandOnItsEdge) {
     ++frames;
     for (int i = 0; i < kEffectActors; ++i) {
       const EffectActor& actor = Engine().actors[i];
-      const bool live = (actor.flags & kEffectFree) == 0 && actor.handler == &BattleEffects::RockChild;
+      const bool live =
+          (actor.flags & kEffectFree) == 0 && actor.handler == &BattleEffects::RockChild;
       if (live && actor.phase >= 4 && !landed[i]) {
         landings.push_back({{actor.targets[kEffectTargetCell], actor.targets[kEffectTargetCell + 1],
                              actor.targets[kEffectTargetCell + 2]},
