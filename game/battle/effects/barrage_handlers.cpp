@@ -170,7 +170,10 @@ void DrawMeteorShapes(FxPrim** shapes, std::int32_t x, std::int32_t y) {
 
 void BattleEffects::EndBarrage(EffectActor& root) {
   for (EffectActor* child : root.children) {
-    if (child == nullptr || child->parent != &root) continue;
+    if (child == nullptr || child->parent != &root ||
+        child->handler != &BattleEffects::MeteorChild) {
+      continue;
+    }
     const std::int32_t index = IndexOf(*child);
     for (FxPrim*& shape : meteorShapes[index]) ReleaseBarrageShape(shape);
   }
@@ -203,6 +206,9 @@ std::int32_t BattleEffects::MeteorHandler(EffectActor& actor, std::int32_t, std:
         }
         child->flags |= kEffectPaused;
         actor.children[i] = child;
+        // Whatever an earlier user of this actor left in its entry is not this meteor's.
+        meteorShapes[IndexOf(*child)][0] = nullptr;
+        meteorShapes[IndexOf(*child)][1] = nullptr;
         ++k;
       }
       counter = 0;
