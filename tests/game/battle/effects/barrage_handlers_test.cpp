@@ -432,6 +432,48 @@ TEST_F(BarrageTest, QuakePillarsRiseAlikeInEveryCast) {
   }
 }
 
+// The quake's sounds frame by frame: its start, the caster's 30-step fade one step every 4
+// frames, the burst, the twelve pillars from four children (each child rises again 20 frames
+// after its last rise at the earliest, the handler waits NextRandom mod 5 + 2 frames after each
+// rise on the generator seeded 452), the risen pillars hidden one a frame as they fall due, 30
+// frames, then the impact.
+TEST_F(BarrageTest, QuakeSoundsFollowItsSteps) {
+  Place(0, 10, 10, 2);
+  Place(8, 12, 10, 6);
+  EffectActor& root = StartBarrage(0, {8}, kQuake, 12, 10);
+  ASSERT_LT(RunRoot(root), 2000);
+
+  std::vector<qrvtest::EffectEvent> expected = {{1, "sound 7072"}};
+  const int fadeEnd = 2 + 4 * 30;  // the call that finds the fade over
+  expected.push_back({fadeEnd + 1, "sound 7072"});
+  EffectRandomSeed = 452;
+  int due[4] = {0, 0, 0, 0};
+  int t = fadeEnd + 2;
+  for (int k = 0; k < 12; ++k) {
+    int child = -1;
+    for (;; ++t) {
+      for (int i = 0; i < 4 && child < 0; ++i) {
+        if (due[i] <= t) child = i;
+      }
+      if (child >= 0) break;
+    }
+    expected.push_back({t, "sound 703f"});
+    due[child] = t + 20;
+    t += NextRandom() % 5 + 2;
+  }
+  bool retired[4] = {};
+  for (;; ++t) {
+    int child = -1;
+    for (int i = 0; i < 4 && child < 0; ++i) {
+      if (!retired[i] && due[i] <= t) child = i;
+    }
+    if (child < 0) break;
+    retired[child] = true;
+  }
+  expected.push_back({t + 30, "sound 7015"});
+  EXPECT_EQ(Trace().Events({"sound"}), expected);
+}
+
 TEST_F(BarrageTest, QuakeWithoutTargetsStillTakesTheCastersHp) {
   Place(0, 10, 10, 2);
   Place(8, 12, 10, 6);
