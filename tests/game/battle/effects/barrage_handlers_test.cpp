@@ -306,6 +306,8 @@ TEST_F(BarrageTest, RockRainDropsTwentyRocksOnShuffledCells) {
   EXPECT_EQ(rects[2].text, "rect 0 0 512 320");
   EXPECT_EQ(rects[2].frame - rects[1].frame, 2);
   EXPECT_EQ(rects[0].frame, Trace().FrameOf("sound 702e"));
+  // A rock fades in for 20 frames and falls for 10 (its first call is the frame it is born).
+  EXPECT_EQ(Trace().FrameOf("sound 702e"), Trace().FrameOf("actor 1 new 0 rock") + 29);
   EXPECT_EQ(Trace().Count("sound 7015"), 1);
   SettleResults();
   EXPECT_LT(battle_->units[8]->Hp(), 100);
