@@ -38,6 +38,11 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[70] = &BattleEffects::FallResultHandler;
   rows[71] = &BattleEffects::DismissResultHandler;
   rows[77] = &BattleEffects::StayHandler;
+  // Barrages.
+  rows[21] = &BattleEffects::MeteorHandler;
+  rows[60] = &BattleEffects::MissileVolleyHandler;
+  rows[67] = &BattleEffects::RockRainHandler;
+  rows[68] = &BattleEffects::QuakeHandler;
   rows[79] = &BattleEffects::NoneHandler;
   return rows;
 }
