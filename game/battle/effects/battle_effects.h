@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/battle/effects/effect_args.h"
+#include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_moves.h"
 #include "game/battle/rules/target_rules.h"
 #include "game/core/graphics/chip_set.h"
@@ -12,6 +13,7 @@ class Battle;
 class BattleEffects;
 struct EffectActor;
 struct RingShape;
+struct FxPrim;
 
 // A handler of an effect actor: called with the actor and its two start arguments; 0 means the
 // effect is over. Null: no handler.
@@ -398,6 +400,15 @@ class BattleEffects {
   std::int32_t BurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t ImplodeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t TexturedBurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The three burst children's common body.
+  std::int32_t RunBurst(EffectActor& actor, BurstKind kind);
+  // The shapes a child draws, by actor index; they go back to the heap when the child ends
+  // or is freed early by its parent.
+  static constexpr int kChildPrims = 3;
+  FxPrim* childPrims[kEffectActors][kChildPrims] = {};
+  // The actor's shape slots; null for an actor outside the pool.
+  FxPrim** ChildPrims(EffectActor& actor);
+  void ReleaseChildPrims(EffectActor& actor);
 
   // ---- Spells (spell_handlers.cpp).
 

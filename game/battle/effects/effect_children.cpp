@@ -1,0 +1,222 @@
+#include "game/battle/effects/effect_children.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "game/battle/control/battle.h"
+#include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_moves.h"
+#include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/fx_prim.h"
+#include "game/battle/fx/ring_shape.h"
+#include "game/core/base/sine_table.h"
+#include "game/core/world/game.h"
+
+namespace {
+
+constexpr std::int32_t kFrameUnits = 256;
+constexpr std::int32_t kFullMove = 65536;
+constexpr double kSineUnit = 65536.0;
+constexpr std::uint16_t kFlashWhite = 0x7FFF;
+constexpr std::int32_t kBurstSegments = 24;
+constexpr std::int32_t kTexturedSegments = 16;
+// A quarter turn back: the rings are turned so that angle 64 (straight up) lies flat.
+constexpr std::int32_t kRingTurn = 192;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// This ring class keeps room for 32 segments inline, a little more than the block the burst
+// rings were sized for; the block is never smaller than the ring.
+constexpr std::size_t kBurstRingBlock =
+    std::max(static_cast<std::size_t>(kBurstRingBytes), sizeof(RingShape));
+static_assert(sizeof(RingShape) <= kBurstRingBlock);
+
+std::uint32_t ChildFrameClock() {
+  const Game* game = Game::Instance();
+  return game != nullptr ? game->frameCounterA : 0;
+}
+
+// Whole frames of the game frame clock since `start`.
+std::int32_t ChildFramesSince(std::int32_t start) {
+  return static_cast<std::int32_t>((ChildFrameClock() - static_cast<std::uint32_t>(start)) /
+                                   kFrameUnits);
+}
+
+// The value at t of the parabola through (0, v0), (d / 2, v1), (d, v2); d > 0.
+double ChildParabola(double v0, double v1, double v2, double d, double t) {
+  const double m = d / 2.0;
+  const double l0 = (t - m) * (t - d) / ((0.0 - m) * (0.0 - d));
+  const double l1 = (t - 0.0) * (t - d) / ((m - 0.0) * (m - d));
+  const double l2 = (t - 0.0) * (t - m) / ((d - 0.0) * (d - m));
+  return v0 * l0 + v1 * l1 + v2 * l2;
+}
+
+// The colour scaled by k / 256 per channel. The fading curves dip a little below 0 between
+// their points, which would push k past 256 and a channel past 255 into its neighbour, so k
+// is held to 0..256.
+std::uint32_t ScaledColour(std::int32_t red, std::int32_t green, std::int32_t blue,
+                           std::int32_t k) {
+  k = std::clamp(k, 0, kFrameUnits);
+  const auto channel = [k](std::int32_t value) {
+    return static_cast<std::uint32_t>(std::clamp(value, 0, 255) * k / kFrameUnits);
+  };
+  return (channel(red) << 16) | (channel(green) << 8) | channel(blue);
+}
+
+double CosineOf(std::int32_t angle) { return SineTable[(angle + 64) & 255] / kSineUnit; }
+double SineOf(std::int32_t angle) { return SineTable[angle & 255] / kSineUnit; }
+
+}  // namespace
+
+BurstFrame ComputeBurstFrame(BurstKind kind, const BurstParams& params, std::int32_t x0,
+                             std::int32_t y0, std::int32_t t) {
+  const double d = params.duration;
+  const double at = t;
+  BurstFrame frame;
+  double size = 0;
+  switch (kind) {
+    case BurstKind::kGrow:
+      size = ChildParabola(0.0, 0.8, 1.0, d, at);
+      break;
+    case BurstKind::kImplode:
+    case BurstKind::kTextured:
+      size = ChildParabola(1.0, 0.8, 0.0, d, at);
+      break;
+  }
+  const double radius = params.radius * size;
+  frame.outerRadius = static_cast<std::int32_t>(radius);
+  const double travel = params.travel * size;
+  frame.x = x0 + static_cast<std::int32_t>(travel * CosineOf(params.angle));
+  frame.y = y0 - static_cast<std::int32_t>(travel * SineOf(params.angle));
+  frame.yScale = static_cast<float>(params.squashPercent) / 100.0f;
+  if (kind == BurstKind::kTextured) {
+    frame.innerRadius = static_cast<std::int32_t>(
+        frame.outerRadius * (100.0 - (1.0 - size) * (100.0 - params.innerPercent)) / 100.0);
+    frame.outerColour = kWhite;
+    frame.innerColour = kWhite;
+    frame.rotation = (params.angle + kRingTurn + t) & 255;
+    return frame;
+  }
+  frame.innerRadius = frame.outerRadius * params.innerPercent / 100;
+  const double fade = kind == BurstKind::kGrow ? ChildParabola(0.0, 0.2, 1.0, d, at)
+                                               : ChildParabola(1.0, 0.2, 0.0, d, at);
+  const auto k = static_cast<std::int32_t>((1.0 - fade) * kFrameUnits);
+  frame.outerColour = ScaledColour(params.outerRed, params.outerGreen, params.outerBlue, k);
+  frame.innerColour = ScaledColour(params.innerRed, params.innerGreen, params.innerBlue, k);
+  frame.rotation = (params.angle + kRingTurn) & 255;
+  return frame;
+}
+
+void BattleEffects::ReleaseChildPrims(EffectActor& actor) {
+  const std::int32_t index = IndexOf(actor);
+  if (index < 0 || index >= kEffectActors) return;
+  for (FxPrim*& prim : childPrims[index]) {
+    if (prim != nullptr) prim->Release();
+    prim = nullptr;
+  }
+}
+
+FxPrim** BattleEffects::ChildPrims(EffectActor& actor) {
+  const std::int32_t index = IndexOf(actor);
+  if (index < 0 || index >= kEffectActors) return nullptr;
+  return childPrims[index];
+}
+
+std::int32_t BattleEffects::GlideChild(EffectActor& actor, std::int32_t a, std::int32_t) {
+  Actor& self = actor.actor;
+  if (actor.phase <= 0) {
+    SetMoveTime(actor, a);
+    actor.phase = 1;
+    self.Status |= kEffectMoving;
+  }
+  const std::int64_t elapsed = static_cast<std::int64_t>(actor.clock) - self.BaseTime;
+  const std::int64_t length = self.Interval;
+  const std::int64_t f = elapsed < length ? elapsed * kFullMove / length : kFullMove;
+  const EffectMove& move = actor.move;
+  const auto along = [f](std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>(from + ((static_cast<std::int64_t>(to - from) * f) >> 16));
+  };
+  self.DispPosX = along(move.fromX, move.toX);
+  self.DispPosY = along(move.fromY, move.toY);
+  if (move.fromZ == move.toZ || move.fromY != move.toY) {
+    self.DispPosZ = along(move.fromZ, move.toZ);
+  } else {
+    // A rise or fall on the spot: the height changes only once the move is over.
+    self.DispPosZ = f < kFullMove ? move.fromZ : move.toZ;
+  }
+  SyncMoveCell(self);
+  if (elapsed >= length) {
+    actor.phase = 0;
+    actor.flags |= kEffectPaused;
+  }
+  return 1;
+}
+
+std::int32_t BattleEffects::FlashChild(EffectActor& actor, std::int32_t, std::int32_t b) {
+  Game* game = Game::Instance();
+  if (actor.phase <= 0) {
+    actor.work[0] = static_cast<std::int32_t>(actor.clock);
+    actor.phase = 1;
+    if (game != nullptr) {
+      game->screenFlash = 1;
+      game->screenFlashColour = kFlashWhite;
+    }
+  }
+  // Off once b clock units have passed, so that b = 256 shows the flash for one frame.
+  const std::int64_t elapsed = static_cast<std::int64_t>(actor.clock) - actor.work[0];
+  if (elapsed >= b) {
+    if (game != nullptr) game->screenFlash = 0;
+    actor.flags |= kEffectPaused;
+  }
+  return 1;
+}
+
+std::int32_t BattleEffects::RunBurst(EffectActor& actor, BurstKind kind) {
+  const BurstParams* params = EffectArgAs<const BurstParams*>(actor.argA);
+  FxPrim** prims = ChildPrims(actor);
+  // A burst of no length (or no record) is over before anything is drawn.
+  if (params == nullptr || params->duration <= 0 || prims == nullptr) {
+    ReleaseChildPrims(actor);
+    return 0;
+  }
+  if (actor.phase <= 0) {
+    void* block = EffectHeap.Alloc(kBurstRingBlock);
+    if (block == nullptr) return 0;
+    auto* ring = new (block) RingShape;
+    if (kind == BurstKind::kTextured) {
+      ring->Setup(kTexturedSegments, params->softwareToo, params->outerRed, params->outerGreen,
+                  params->outerBlue, params->innerRed, params->innerGreen);
+    } else {
+      ring->SetupPlain(kBurstSegments, params->softwareToo);
+    }
+    prims[0] = ring;
+    actor.work[0] = static_cast<std::int32_t>(ChildFrameClock());
+    actor.phase = 1;
+  }
+  auto* ring = static_cast<RingShape*>(prims[0]);
+  if (ring == nullptr) return 0;
+  const std::int32_t t = ChildFramesSince(actor.work[0]);
+  if (t > params->duration) {
+    ReleaseChildPrims(actor);
+    return 0;
+  }
+  const std::int32_t x0 = params->x == -1 ? actor.move.fromX : params->x;
+  const std::int32_t y0 = params->y == -1 ? actor.move.fromY : params->y;
+  const BurstFrame frame = ComputeBurstFrame(kind, *params, x0, y0, t);
+  ring->Set(frame.x, frame.y, frame.outerRadius, frame.innerRadius, frame.outerColour,
+            frame.innerColour, frame.rotation, frame.yScale);
+  return 1;
+}
+
+std::int32_t BattleEffects::BurstChild(EffectActor& actor, std::int32_t, std::int32_t) {
+  return RunBurst(actor, BurstKind::kGrow);
+}
+
+std::int32_t BattleEffects::ImplodeChild(EffectActor& actor, std::int32_t, std::int32_t) {
+  return RunBurst(actor, BurstKind::kImplode);
+}
+
+std::int32_t BattleEffects::TexturedBurstChild(EffectActor& actor, std::int32_t, std::int32_t) {
+  return RunBurst(actor, BurstKind::kTextured);
+}
