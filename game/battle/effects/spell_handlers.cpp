@@ -8,6 +8,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
@@ -178,7 +179,8 @@ std::int32_t HomingBolt(BattleEffects& effects, EffectActor& actor, const Homing
     case 0:
       if (!effects.CreateTrail(actor, kSpellImages)) return 0;
       effects.BeginSpotlight(actor, kSpellSpotlight, nullptr, 0, nullptr);
-      SpellBurst(effects, actor, kSpellBurstSlot, &SpellBurstRow(v.burstRow),
+      SpellBurst(effects, actor, kSpellBurstSlot,
+                 &kBurstRowsA[static_cast<std::size_t>(v.burstRow)],
                  SpellUnitScreen(effects, target, 16, 8));
       SpellShow(effects, actor);
       effects.Follow(actor, actor.owner);
@@ -313,16 +315,6 @@ double CurveAt(double s, double p0, double p1, double p2) {
 }
 
 }  // namespace
-
-const BurstParams& SpellBurstRow(std::int32_t row) {
-  static constexpr std::array<BurstParams, 4> kRows = {{
-      {-1, -1, 0, 64, 20, 0, 0, 0, 16, 72, 164, 64, 0, 50, 0},
-      {-1, -1, 70, 192, 24, 0, 0, 0, 0, 32, 90, 64, 0, 50, 1},
-      {-1, -1, 0, 48, 25, 0, 0, 0, 255, 128, 32, 64, 0, 50, 0},
-      {-1, -1, 70, 164, 20, 164, 32, 16, 0, 0, 0, 64, 0, 50, 0},
-  }};
-  return kRows[static_cast<std::size_t>(std::clamp(row, 0, 3))];
-}
 
 std::int32_t BattleEffects::HomingBoltHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   return HomingBolt(*this, actor, kHomingVariants[0]);
@@ -661,7 +653,7 @@ std::int32_t BattleEffects::PillarHandler(EffectActor& actor, std::int32_t a, st
       }
       const POINT s = SpellScreen((actor.targets[kEffectTargetCell] + 1) * 16,
                                   (actor.targets[kEffectTargetCell + 1] - 3) * 16);
-      EffectActor* burst = SpellBurst(*this, actor, slot, &SpellBurstRow(1), {s.x, s.y + 64});
+      EffectActor* burst = SpellBurst(*this, actor, slot, &kBurstRowsA[1], {s.x, s.y + 64});
       SpellStart(burst);
       if (EffectActor* flash = actor.children[kFlashChild]) {
         flash->phase = 0;
@@ -877,8 +869,7 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
       SpellShow(*this, *child[3]);
       PlayMotion(*child[0], 7, 4, 0, 7);
       PlayMotion(*child[3], 7, 4, 8, 15);
-      SpellBurst(*this, actor, kWingBurst, &SpellBurstRow(3),
-                 SpellUnitScreen(*this, target, 16, 8));
+      SpellBurst(*this, actor, kWingBurst, &kBurstRowsA[3], SpellUnitScreen(*this, target, 16, 8));
       SpellSound(*this, 0x7031);
       SetPhase(-1);
       return 1;

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "game/battle/effects/effect_args.h"
-
 // How the two homing bolts differ; motion rows lead with the routine, unused arguments 0.
 struct HomingVariant {
+  // Row of the burst records A.
   std::int32_t burstRow;
   std::int32_t offset[3];
   std::int32_t firstMotion[7];
@@ -99,6 +98,3 @@ static_assert(kPillarFlashes.size() == 19);
 inline constexpr std::uint32_t kHealDropInterval = 3072;
 inline constexpr std::int32_t kHealDropLastPattern = 17;
 inline constexpr std::int32_t kHealDropHealPattern = 5;
-
-// Burst records 0..3 of the spells.
-const BurstParams& SpellBurstRow(std::int32_t row);
