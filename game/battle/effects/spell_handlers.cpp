@@ -105,6 +105,13 @@ void SpellFountain(const BattleEffects& effects, std::int32_t ownerSlot, std::in
                                     static_cast<float>(at.y), chip, 24, angle);
 }
 
+// A companion that belongs to the spell's tree, so that it goes with the spell.
+EffectActor* SpellCompanion(BattleEffects& effects, EffectActor& parent, std::int32_t target) {
+  EffectActor* companion = effects.CreateCompanion(parent, target, 0, 0);
+  if (companion != nullptr) companion->parent = &effects.Root(parent);
+  return companion;
+}
+
 void SpellStart(EffectActor* child) {
   if (child != nullptr) child->flags &= ~kEffectPaused;
 }
@@ -331,7 +338,7 @@ std::int32_t BattleEffects::GridStormHandler(EffectActor& actor, std::int32_t, s
     case 0: {
       const std::int32_t self = ActorNumber(actor);
       for (int c = 0; c < 3; ++c) {
-        actor.children[c] = CreateCompanion(actor, self, 0, 0);
+        actor.children[c] = SpellCompanion(*this, actor, self);
         if (actor.children[c] == nullptr) return 0;
       }
       const std::int32_t cx = actor.targets[kEffectTargetCell] * 16;
@@ -341,7 +348,7 @@ std::int32_t BattleEffects::GridStormHandler(EffectActor& actor, std::int32_t, s
         EffectActor& holder = *actor.children[layer];
         for (int r = 0; r < 2; ++r) {
           for (int i = 0; i < 3; ++i) {
-            EffectActor* image = CreateCompanion(holder, self, 0, 0);
+            EffectActor* image = SpellCompanion(*this, holder, self);
             if (image == nullptr) return 0;
             holder.children[3 * r + i] = image;
             image->actor.Status |= kEffectMoving;
@@ -358,7 +365,7 @@ std::int32_t BattleEffects::GridStormHandler(EffectActor& actor, std::int32_t, s
       constexpr std::int32_t kSkyPatterns[3] = {71, 79, 87};
       for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < 3; ++i) {
-          EffectActor* image = CreateCompanion(sky, self, 0, 0);
+          EffectActor* image = SpellCompanion(*this, sky, self);
           if (image == nullptr) return 0;
           sky.children[3 * row + i] = image;
           image->actor.Status |= kEffectMoving;
@@ -581,14 +588,14 @@ std::int32_t BattleEffects::PillarHandler(EffectActor& actor, std::int32_t a, st
   };
   switch (actor.phase) {
     case 0:
-      actor.children[0] = CreateCompanion(actor, 0, 0, 0);
+      actor.children[0] = SpellCompanion(*this, actor, 0);
       if (actor.children[0] == nullptr) return 0;
       SetPhase(-1);
       BeginSpotlight(actor, kSpellSpotlight, nullptr, 0, nullptr);
       return 1;
     case 1: {
       for (int i = 0; i < kImages; ++i) {
-        holder->children[i] = CreateCompanion(*holder, 0, 0, 0);
+        holder->children[i] = SpellCompanion(*this, *holder, 0);
         if (holder->children[i] == nullptr) return 0;
       }
       actor.spare = static_cast<std::int32_t>(SpellRollMask(*this, actor, false));
@@ -839,7 +846,7 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
   switch (actor.phase) {
     case 0: {
       for (int i = 0; i < 11; ++i) {
-        child[i] = CreateCompanion(actor, i < 5 ? actor.owner : target, 0, 0);
+        child[i] = SpellCompanion(*this, actor, i < 5 ? actor.owner : target);
         if (child[i] == nullptr) return 0;
       }
       BeginSpotlight(actor, kSpellSpotlight, nullptr, 0, nullptr);

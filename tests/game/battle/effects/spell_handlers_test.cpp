@@ -165,3 +165,176 @@ TEST_F(SpellTest, HealingRainLongAfterItsDropsStartsNothingMore) {
 
 }  // namespace
 }  // namespace spelltest
+
+namespace spelltest {
+namespace {
+
+// The shots' flight time grows with the distance to the target cell: T = 76.8 clock units a
+// display unit, so a cell twice as far takes twice as long.
+TEST_F(SpellTest, CurveShotTimeGrowsWithDistance) {
+  Place(0, 4, 6, 2);
+  Place(8, 7, 6, 6);
+  Place(9, 10, 6, 6);
+  const EffectActor& near = Cast(qrvtools::kCurveShotRow, 0, {8}, 7, 6);
+  TracedFrame();
+  const EffectActor& far = Cast(qrvtools::kCurveShotRow, 0, {9}, 10, 6);
+  TracedFrame();
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(near.children[k], nullptr);
+    ASSERT_NE(far.children[k], nullptr);
+    EXPECT_EQ(near.children[k]->paramB, 3686) << k;
+    EXPECT_EQ(far.children[k]->paramB, 2 * 3686) << k;
+  }
+}
+
+// Four shots leave 5 frames apart, each lands with its sound, and the spell ends with the
+// result once every shot is down. A target cell under the caster gives the shots no flight at
+// all: each stands on its end point in the frame it is launched and lands at once.
+TEST_F(SpellTest, CurveShotsLandEvenWithoutAFlight) {
+  for (const std::int32_t cellX : {9, 4}) {
+    SCOPED_TRACE(cellX);
+    Place(0, 4, 6, 2);
+    Place(8, cellX == 4 ? 9 : cellX, 6, 6);
+    const EffectActor& root = Cast(qrvtools::kCurveShotRow, 0, {8}, cellX, 6);
+    std::vector<int> landed;
+    bool onEndPoint = true;
+    for (int f = 0; f < 1200 && Engine().CountFree() + FreeDisplays() < kEffectActors; ++f) {
+      TracedFrame();
+      if ((root.flags & kEffectFree) != 0) continue;
+      for (int k = 0; k < 4; ++k) {
+        const EffectActor* shot = root.children[k];
+        if (shot == nullptr || shot->phase != 5 ||
+            std::find(landed.begin(), landed.end(), k) != landed.end()) {
+          continue;
+        }
+        landed.push_back(k);
+        const PathPoints& path = Engine().curvePaths[Engine().IndexOf(root)][k];
+        onEndPoint = onEndPoint && shot->actor.DispPosX == path.points[2][0] &&
+                     shot->actor.DispPosY == path.points[2][1];
+      }
+    }
+    const std::vector<int> launches = FramesOf("sound 702f");
+    ASSERT_EQ(launches.size(), 4u);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(launches[k] - launches[k - 1], 5);
+    EXPECT_EQ(FramesOf("sound 7030").size(), 4u);
+    if (cellX == 4) {
+      EXPECT_EQ(FramesOf("sound 7030"), launches);
+      EXPECT_TRUE(onEndPoint);
+    }
+    EXPECT_EQ(landed.size(), 4u);
+    EXPECT_EQ(Trace().Events({"hp 8"}).size(), 1u);
+    EXPECT_GT(Trace().FrameOf("sound 7015"), launches.back());
+    EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+    TearDown();
+    SetUp();
+  }
+}
+
+// After its first flash the pillars flash four more times, at positions 1, 9, 11 and 13 of
+// the sequence: 14, 52, 66 and 80 frames after the first (a flash's images take 10 frames,
+// each 0 of the sequence 4 more), and end 30 frames after the sequence's end.
+TEST_F(SpellTest, PillarFlashesFiveTimes) {
+  Place(0, 4, 6, 2);
+  Place(8, 10, 8, 6);
+  Cast(qrvtools::kPillarRow, 0, {8}, 10, 8);
+  ASSERT_LT(TraceToEnd(), 1200);
+  const std::vector<int> flashes = FramesOf("flash on 7fff");
+  ASSERT_EQ(flashes.size(), 5u);
+  std::vector<int> after;
+  for (const int frame : flashes) after.push_back(frame - flashes[0]);
+  EXPECT_EQ(after, (std::vector<int>{0, 14, 52, 66, 80}));
+  EXPECT_EQ(FramesOf("sound 7034"), flashes);
+  EXPECT_EQ(FramesOf("flash off").size(), 5u);
+  EXPECT_EQ(Trace().FrameOf("sound 7015") - flashes[0], 80 + 10 + 4 * 4 + 30);
+  EXPECT_EQ(Trace().Events({"hp 8"}).size(), 1u);
+}
+
+// The storm needs more than 10 general actors left once its 24 images are made.
+TEST_F(SpellTest, GridStormNeedsElevenFreeActors) {
+  for (const int left : {10, 11}) {
+    SCOPED_TRACE(left);
+    Place(0, 4, 6, 2);
+    Place(8, 10, 8, 6);
+    std::vector<EffectActor*> held;
+    // The storm takes its own actor and 24 images.
+    while (Engine().CountFree() > left + 25) held.push_back(Engine().AllocGeneral());
+    const EffectActor& storm = Cast(qrvtools::kGridStormRow, 0, {8}, 10, 8);
+    TracedFrame();
+    EXPECT_EQ((storm.flags & kEffectFree) != 0, left == 10);
+    TracedFrame();
+    EXPECT_EQ(Trace().Count("sound 702c"), left == 10 ? 0 : 1);
+    for (EffectActor* actor : held) Engine().FreeActor(actor);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The whole storm: the rolls' units swing by +-D of the state, the picture's source rectangle
+// follows R, the white flash comes after the sparks and the spell ends with the result.
+TEST_F(SpellTest, GridStormShakesFlashesAndEnds) {
+  Place(0, 4, 6, 2);
+  Place(8, 10, 8, 6);
+  Cast(qrvtools::kGridStormRow, 0, {8}, 10, 8);
+  const std::int32_t stand = battle_->units[8]->actor.actor.Vector[0];
+  std::vector<std::int32_t> swing;
+  for (int f = 0; f < 1200 && Engine().CountFree() + FreeDisplays() < kEffectActors; ++f) {
+    TracedFrame();
+    swing.push_back(battle_->units[8]->actor.actor.Vector[0] - stand);
+  }
+  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+
+  // Phase 1 from frame 2: four steps of 8 frames, 30 more; seven steps of 20, 17, ..., 2
+  // frames; 120; 6; the flash for 20, 30 more, then the end.
+  EXPECT_EQ(FramesOf("sound 702c"), (std::vector<int>{2}));
+  EXPECT_EQ(FramesOf("flash on 7fff"), (std::vector<int>{267}));
+  EXPECT_EQ(FramesOf("flash off"), (std::vector<int>{287}));
+  EXPECT_EQ(FramesOf("sound 7015"), (std::vector<int>{317}));
+  EXPECT_EQ(Trace().Events({"hp 8"}).size(), 1u);
+  // State 1 (frames 2..33) swings by 2 every 2 frames; state 4 (frames 261..266) by 30.
+  EXPECT_EQ(swing[2 - 1], 2);
+  EXPECT_EQ(swing[4 - 1], -2);
+  EXPECT_EQ(swing[6 - 1], 2);
+  EXPECT_EQ(swing[262 - 1] * swing[262 - 1], 900);
+  EXPECT_EQ(swing.back(), 0);
+  const std::vector<EffectEvent> rects = Trace().Events({"rect"});
+  ASSERT_GE(rects.size(), 3u);
+  EXPECT_EQ(rects[0], (EffectEvent{2, "rect 4 0 512 320"}));
+  EXPECT_EQ(rects[1], (EffectEvent{4, "rect 0 0 508 320"}));
+  EXPECT_EQ(Trace().FrameOf("rect 60 0 512 320") > 261, true);
+  EXPECT_EQ(rects.back().text, "rect 0 0 512 320");
+}
+
+// The carriers leave more than 4 whole 1/60 s frames apart whatever the frame divisor.
+TEST_F(SpellTest, WingStrikeLaunchesAtWholeFrameSteps) {
+  for (const std::int32_t divisor : {1, 2, 4}) {
+    SCOPED_TRACE(divisor);
+    Settings.frame.divisor = divisor;
+    Place(0, 4, 6, 2);
+    Place(8, 10, 8, 6);
+    const EffectActor& wing = Cast(qrvtools::kWingStrikeRow, 0, {8}, 10, 8);
+    Game& game = *Game::Instance();
+    std::vector<std::uint32_t> launches;
+    for (int f = 0; f < 4000 && Engine().CountFree() + FreeDisplays() < kEffectActors; ++f) {
+      game.frameCounterA += static_cast<std::uint32_t>(Settings.FrameStep());
+      game.state->Time += static_cast<std::uint32_t>(Settings.FrameStep());
+      Engine().Tick();
+      Engine().TickDeferred();
+      if ((wing.flags & kEffectFree) != 0) continue;
+      for (int i = static_cast<int>(launches.size()); i < 3; ++i) {
+        if (wing.children[6 + i] != nullptr && wing.children[6 + i]->actor.Interval != 0) {
+          launches.push_back(game.frameCounterA);
+        }
+      }
+    }
+    EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+    ASSERT_EQ(launches.size(), 3u);
+    EXPECT_EQ(launches[1] - launches[0], 5u * 256u);
+    EXPECT_EQ(launches[2] - launches[1], 5u * 256u);
+    Settings.frame.divisor = 1;
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace spelltest

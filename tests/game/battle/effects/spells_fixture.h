@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "game/battle/effects/battle_effects.h"
+#include "game/core/devices/screen_handles.h"
 #include "tests/game/battle/effects/attack_fixture.h"
 #include "tests/support/effect_trace.h"
+#include "tests/support/recording_screen.h"
 #include "tools/battle_writers/magic_spells.h"
 
 namespace spelltest {
@@ -40,6 +42,11 @@ class SpellTest : public attacktest::AttackTest {
 
   void SetUp() override {
     AttackTest::SetUp();
+    // The storm's field transitions draw on the screen: a recorder takes the calls.
+    previousScreen_ = ScreenTable;
+    ScreenTable = screen_.Table();
+    // The attack fixture traces its added effect on the storm's row.
+    OverrideEffectRow(attacktest::kAddedEffectRow, nullptr);
     trace_.emplace(*battle_, Engine());
     trace_->Name(&BattleEffects::HomingBoltHandler, "bolt");
     trace_->Name(&BattleEffects::HomingBoltHandler2, "bolt2");
@@ -60,6 +67,7 @@ class SpellTest : public attacktest::AttackTest {
   }
   void TearDown() override {
     trace_.reset();
+    ScreenTable = previousScreen_;
     AttackTest::TearDown();
   }
 
@@ -111,6 +119,8 @@ class SpellTest : public attacktest::AttackTest {
     return frames;
   }
 
+  qrvtest::RecordingScreen screen_;
+  ScreenDriver previousScreen_{};
   std::optional<qrvtest::EffectTrace> trace_;
   int frame_ = 0;
 };
