@@ -338,3 +338,39 @@ TEST_F(SpellTest, WingStrikeLaunchesAtWholeFrameSteps) {
 
 }  // namespace
 }  // namespace spelltest
+
+namespace spelltest {
+namespace {
+
+// A spell asked to end at any point goes with its whole tree, and leaves neither the picture
+// rectangle, the flash nor a unit's swing behind.
+TEST_F(SpellTest, SpellsEndedEarlyLeaveNothingBehind) {
+  for (const std::uint16_t row :
+       {qrvtools::kHomingBoltRow, qrvtools::kGridStormRow, qrvtools::kPillarRow,
+        qrvtools::kHomingBolt2Row, qrvtools::kCurveShotRow, qrvtools::kWingStrikeRow,
+        qrvtools::kHealRainRow}) {
+    for (const int stopAt : {3, 40, 150, 270}) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " stopped at " << stopAt);
+      Place(0, 4, 6, 2);
+      Place(8, 10, 8, 6);
+      const std::int32_t stand = battle_->units[8]->actor.actor.Vector[0];
+      EffectActor& root = Cast(row, 0, {8, 0}, 10, 8);
+      for (int f = 0; f < stopAt && (root.flags & kEffectFree) == 0; ++f) TracedFrame();
+      Engine().EndActor(&root);
+      EXPECT_LT(TraceToEnd(200), 200);
+      EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+      const Game& game = *Game::Instance();
+      if (row == qrvtools::kGridStormRow) {
+        EXPECT_EQ(std::vector<std::int32_t>(game.pictureRect, game.pictureRect + 4),
+                  (std::vector<std::int32_t>{0, 0, 512, 320}));
+        EXPECT_EQ(battle_->units[8]->actor.actor.Vector[0], stand);
+      }
+      EXPECT_EQ(game.screenFlash, 0);
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spelltest
