@@ -97,7 +97,17 @@ TEST_P(HomingBoltTest, DamagesOnlyAfterATakenRoll) {
     const int end = Trace().FrameOf("sound 7015");
     const std::vector<EffectEvent> hp = Trace().Events({"hp"});
     if (c.hits) {
-      EXPECT_GT(end, 0);
+      // Waits of 12 and 15 frames before the flight; after the arrival 2 frames, then the
+      // first bolt's 14, then the closing.
+      const int arrived = Trace().FrameOf("actor 0 phase 4");
+      EXPECT_EQ(Trace().FrameOf("actor 0 phase 1"), 1);
+      EXPECT_EQ(Trace().FrameOf("actor 0 phase 2"), 13);
+      EXPECT_EQ(Trace().FrameOf("actor 0 phase 3"), 28);
+      EXPECT_GT(arrived, 28);
+      EXPECT_EQ(Trace().FrameOf("actor 0 phase 6"), arrived + 3);
+      EXPECT_EQ(end, arrived + (c.row == qrvtools::kHomingBoltRow ? 3 + 14 : 4));
+      EXPECT_EQ(Trace().FrameOf(c.row == qrvtools::kHomingBoltRow ? "sound 702b" : "sound 7030"),
+                arrived);
       ASSERT_EQ(hp.size(), 1u);
       EXPECT_EQ(hp[0].text.rfind("hp 8 ", 0), 0u);
       EXPECT_FALSE(Trace().Events({"popup"}).empty());
@@ -289,6 +299,9 @@ TEST_F(SpellTest, GridStormShakesFlashesAndEnds) {
   EXPECT_EQ(FramesOf("flash on 7fff"), (std::vector<int>{267}));
   EXPECT_EQ(FramesOf("flash off"), (std::vector<int>{287}));
   EXPECT_EQ(FramesOf("sound 7015"), (std::vector<int>{317}));
+  // The sparks rise between their start (frame 141) and the flash.
+  EXPECT_GT(Trace().FrameOf("sound 702d"), 141);
+  EXPECT_LT(Trace().FrameOf("sound 702d"), 267);
   EXPECT_EQ(Trace().Events({"hp 8"}).size(), 1u);
   // State 1 (frames 2..33) swings by 2 every 2 frames; state 4 (frames 261..266) by 30.
   EXPECT_EQ(swing[2 - 1], 2);
