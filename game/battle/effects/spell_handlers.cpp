@@ -29,7 +29,6 @@ constexpr std::int32_t kSpellImages = 3;
 constexpr std::int32_t kSpellBurstSlot = 5;
 // Shown over the still picture of the spotlight while the scene is a field.
 constexpr std::int32_t kSpellOverPicture = 0x2000;
-constexpr std::int32_t kSpellNoFollowOffset = 0x8000;
 constexpr std::int32_t kSoundSpellEnd = 0x7015;
 // Trail pushes and launches wait for whole 1/60 s steps of the game frame clock.
 constexpr std::uint32_t kSpellFrameUnits = 256;
@@ -783,7 +782,7 @@ std::int32_t BattleEffects::CurveShotChild(EffectActor& actor, std::int32_t, std
       actor.actor.DispPosX = path->points[0][0];
       actor.actor.DispPosY = path->points[0][1];
       actor.actor.DispPosZ = path->points[0][2];
-      actor.actor.Status = (actor.actor.Status & ~kSpellNoFollowOffset) | kEffectMoving;
+      actor.actor.Status = (actor.actor.Status & ~kEffectFollowOffset) | kEffectMoving;
       PlayMotion(actor, 6, 4, 3, 6, 5, 4);
       BurstParams& record = curveBursts[IndexOf(actor)];
       const POINT at = SpellScreen(path->points[2][0], path->points[2][1]);
