@@ -427,6 +427,10 @@ class BattleEffects {
   std::int32_t WingStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealDropChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The curve shots' four flight paths, by the index of the spell's actor, and each shot's
+  // landing burst, by the shot's index: the shots read them while the spell's tree lives.
+  PathPoints curvePaths[kEffectActors][4] = {};
+  BurstParams curveBursts[kEffectActors] = {};
 
   // ---- Shots, boomerangs and throws (projectile_handlers.cpp).
 
