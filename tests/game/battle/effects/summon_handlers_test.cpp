@@ -326,5 +326,29 @@ TEST_F(SummonTest, GrabsGiveTheirRingBlocksBack) {
   EXPECT_EQ(HeapFreeBytes(), withGrab + std::max<std::size_t>(kBurstRingBytes, sizeof(RingShape)));
 }
 
+// Children read their parent's words (blends, the stop word) every call; freeing an action's
+// root mid-run takes every child with it, so nothing is left to read a freed word.
+TEST_F(SummonTest, FreeingARootMidRunTakesEveryChildWithIt) {
+  struct Case {
+    SummonRecord record;
+    int frames;
+  };
+  // The pillars in their steps (stream, motes and implodes running); the summon with its grabs
+  // in the air.
+  for (const Case& c : {Case{kPillars, 100}, Case{kSummon, 200}}) {
+    SCOPED_TRACE(c.record);
+    Engine().ResetActors();
+    Place(kCaster, 6, 10);
+    Place(kFoe, 9, 10);
+    EffectActor& root = StartAction(c.record, kCaster, {kFoe}, {9, 10, 2});
+    for (int i = 0; i < c.frames; ++i) Frame();
+    ASSERT_GT(kGeneralEffectActors - Engine().CountFree(), 4);
+    Engine().FreeTree(&root);
+    EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FALSE(AnyLive());
+  }
+}
+
 }  // namespace
 }  // namespace summontest
