@@ -242,7 +242,7 @@ void BattleEffects::FreeActor(EffectActor* actor) {
   // Whatever sheet it still holds would otherwise stay taken for the rest of the battle.
   if (actor->ownBlock != nullptr || actor->sheetSlot != nullptr) ReleaseResources(actor);
   ReleaseRangeRing(*actor);
-  ReleaseChildPrims(*actor);
+  DropChildResources(*actor);
   actor->actor.Status = kHiddenStatus;
   actor->flags = kEffectFree;
   FreeTrail(*actor);

@@ -409,6 +409,8 @@ class BattleEffects {
   // The actor's shape slots; null for an actor outside the pool.
   FxPrim** ChildPrims(EffectActor& actor);
   void ReleaseChildPrims(EffectActor& actor);
+  // What a child still holds when it is freed before it ended: its shapes, a flash still on.
+  void DropChildResources(EffectActor& actor);
 
   // ---- Spells (spell_handlers.cpp).
 

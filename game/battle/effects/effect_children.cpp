@@ -11,6 +11,10 @@
 #include "game/battle/fx/fx_heap.h"
 #include "game/battle/fx/fx_prim.h"
 #include "game/battle/fx/ring_shape.h"
+#include "game/battle/shapes/effect_curve.h"
+#include "game/battle/shapes/quad_shapes.h"
+#include "game/battle/shapes/ring_shapes.h"
+#include "game/battle/shapes/spark_shapes.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/world/game.h"
 
@@ -27,10 +31,37 @@ constexpr std::int32_t kRingTurn = 192;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // This ring class keeps room for 32 segments inline, a little more than the block the burst
-// rings were sized for; the block is never smaller than the ring.
-constexpr std::size_t kBurstRingBlock =
-    std::max(static_cast<std::size_t>(kBurstRingBytes), sizeof(RingShape));
-static_assert(sizeof(RingShape) <= kBurstRingBlock);
+// rings were sized for; the ring block of the shapes is never smaller than the ring.
+constexpr std::size_t kBurstRingBlock = kRingBlockBytes;
+static_assert(sizeof(RingShape) <= kBurstRingBlock && kBurstRingBlock >= kBurstRingBytes);
+static_assert(SparkShape::kBlockBytes >= kSparkBlockBytes &&
+              BurstShape::kBlockBytes >= kSparkBlockBytes &&
+              SpinRingShape::kBlockBytes >= kSpinRingBytes &&
+              SpriteQuadShape::kBlockBytes >= kBloomQuadBytes);
+
+// The spark spray: its sound at exactly 50 frames of its own clock, its end after 120.
+constexpr std::int32_t kSpraySound = 0x713C;
+constexpr std::uint32_t kSpraySoundClock = 12800;
+constexpr std::uint32_t kSprayEndClock = 30720;
+
+// The bloom: a 32 x 32 picture of the common page that grows to 40 pixels over 30 frames,
+// stays 60 frames and shrinks away over 240.
+constexpr std::int32_t kEffectPage = 8653;
+constexpr std::int32_t kBloomSound = 0x713B;
+constexpr std::int32_t kBloomDelay = 70;
+constexpr std::int32_t kBloomGrowFrames = 30;
+constexpr std::int32_t kBloomHoldFrames = 60;
+constexpr std::int32_t kBloomShrinkFrames = 240;
+constexpr std::int32_t kBloomSide = 40;
+
+// The flare: sparks until own clock 15361, the first ring while below 5632, the second over
+// 938 < clock <= 7849.
+constexpr std::uint32_t kFlareEndClock = 15361;
+constexpr std::uint32_t kFlareFirstRingEnd = 5632;
+constexpr std::uint32_t kFlareSecondRingStart = 938;
+constexpr std::uint32_t kFlareSecondRingEnd = 7849;
+constexpr std::int32_t kFlareRingSegments = 8;
+constexpr std::int32_t kFlareSineMax = 65535;
 
 std::uint32_t ChildFrameClock() {
   const Game* game = Game::Instance();
@@ -45,11 +76,8 @@ std::int32_t ChildFramesSince(std::int32_t start) {
 
 // The value at t of the parabola through (0, v0), (d / 2, v1), (d, v2); d > 0.
 double ChildParabola(double v0, double v1, double v2, double d, double t) {
-  const double m = d / 2.0;
-  const double l0 = (t - m) * (t - d) / ((0.0 - m) * (0.0 - d));
-  const double l1 = (t - 0.0) * (t - d) / ((m - 0.0) * (m - d));
-  const double l2 = (t - 0.0) * (t - m) / ((d - 0.0) * (d - m));
-  return v0 * l0 + v1 * l1 + v2 * l2;
+  const CurvePoint points[3] = {{0.0, v0}, {d / 2.0, v1}, {d, v2}};
+  return EffectCurve::Lagrange(points, 3, t);
 }
 
 // The colour scaled by k / 256 per channel. The fading curves dip a little below 0 between
@@ -114,6 +142,15 @@ void BattleEffects::ReleaseChildPrims(EffectActor& actor) {
   for (FxPrim*& prim : childPrims[index]) {
     if (prim != nullptr) prim->Release();
     prim = nullptr;
+  }
+}
+
+void BattleEffects::DropChildResources(EffectActor& actor) {
+  ReleaseChildPrims(actor);
+  // A flash child freed while its flash is still on would leave the view filled for good.
+  if (actor.handler == &BattleEffects::FlashChild && actor.phase == 1 &&
+      (actor.flags & kEffectPaused) == 0) {
+    if (Game* game = Game::Instance(); game != nullptr) game->screenFlash = 0;
   }
 }
 
@@ -219,4 +256,107 @@ std::int32_t BattleEffects::ImplodeChild(EffectActor& actor, std::int32_t, std::
 
 std::int32_t BattleEffects::TexturedBurstChild(EffectActor& actor, std::int32_t, std::int32_t) {
   return RunBurst(actor, BurstKind::kTextured);
+}
+
+std::int32_t BattleEffects::SparkSprayChild(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  FxPrim** prims = ChildPrims(actor);
+  if (prims == nullptr) return 0;
+  if (actor.phase <= 0) {
+    prims[0] = BurstShape::Create();
+    // No room in the heap: nothing to draw, and nothing drawn through an empty shape.
+    if (prims[0] == nullptr) return 0;
+    actor.phase = 1;
+  }
+  if (actor.clock > kSprayEndClock) {
+    ReleaseChildPrims(actor);
+    return 0;
+  }
+  static_cast<BurstShape*>(prims[0])->Update(a, b);
+  // Only an own clock that lands on the mark plays it; a deferred clock may step over it.
+  if (actor.clock == kSpraySoundClock && battle != nullptr) battle->PlaySe(kSpraySound, 0);
+  return 1;
+}
+
+std::int32_t BattleEffects::SpriteBloomChild(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  FxPrim** prims = ChildPrims(actor);
+  if (prims == nullptr) return 0;
+  switch (actor.phase) {
+    case 0:
+      Wait(actor, kBloomDelay);
+      actor.phase = 1;
+      return 1;
+    case 1:
+      prims[0] = SpriteQuadShape::Create(kEffectPage, 1, 0, 208, 32, 32);
+      if (prims[0] == nullptr) return 0;
+      actor.work[0] = static_cast<std::int32_t>(ChildFrameClock());
+      if (battle != nullptr) battle->PlaySe(kBloomSound, 0);
+      actor.phase = 2;
+      [[fallthrough]];
+    case 2: {
+      const std::int32_t e = ChildFramesSince(actor.work[0]);
+      if (e <= kBloomGrowFrames) {
+        const std::int32_t side = e * kBloomSide / kBloomGrowFrames;
+        const std::int32_t half = e * kBloomSide / (2 * kBloomGrowFrames);
+        static_cast<SpriteQuadShape*>(prims[0])->Update(a - half, b - half, side, side, 0, 255);
+        return 1;
+      }
+      Wait(actor, kBloomHoldFrames);
+      actor.phase = 3;
+      return 1;
+    }
+    case 3:
+      actor.work[0] = static_cast<std::int32_t>(ChildFrameClock());
+      actor.phase = 4;
+      [[fallthrough]];
+    default: {
+      const std::int32_t e = ChildFramesSince(actor.work[0]);
+      auto* quad = static_cast<SpriteQuadShape*>(prims[0]);
+      if (e > kBloomShrinkFrames || quad == nullptr) {
+        ReleaseChildPrims(actor);
+        return 0;
+      }
+      const std::int32_t side = kBloomSide - e * kBloomSide / kBloomShrinkFrames;
+      quad->Update(a - side / 2, b - side / 2, side, side, 0, 255);
+      return 1;
+    }
+  }
+}
+
+std::int32_t BattleEffects::FlareChild(EffectActor& actor, std::int32_t a, std::int32_t b) {
+  FxPrim** prims = ChildPrims(actor);
+  if (prims == nullptr) return 0;
+  if (actor.phase <= 0) {
+    // All three shapes or none; a failed one stops the building.
+    prims[0] = SparkShape::Create();
+    if (prims[0] != nullptr) prims[1] = SpinRingShape::Create(kFlareRingSegments, 64, 0, 64, 64);
+    if (prims[1] != nullptr) {
+      prims[2] = SpinRingShape::Create(kFlareRingSegments, 192, 64, 64, 64);
+    }
+    if (prims[2] == nullptr) {
+      ReleaseChildPrims(actor);
+      return 0;
+    }
+    actor.phase = 1;
+  }
+  const std::int64_t clock = actor.clock;
+  if (clock >= kFlareEndClock) {
+    ReleaseChildPrims(actor);
+    return 0;
+  }
+  static_cast<SparkShape*>(prims[0])->Update(a, b);
+  if (clock < kFlareFirstRingEnd) {
+    // A quarter wave over the first 22 frames.
+    const std::int64_t sine = SineTable[static_cast<std::size_t>((clock / 88) & 255)];
+    const auto second = static_cast<std::int32_t>(48 * sine / kFlareSineMax);
+    static_cast<SpinRingShape*>(prims[1])->Update(
+        a, b, 112, static_cast<std::int32_t>(16 + 96 * sine / kFlareSineMax), std::max(second, 0));
+  }
+  if (clock > kFlareSecondRingStart && clock <= kFlareSecondRingEnd) {
+    const std::int64_t sine =
+        SineTable[static_cast<std::size_t>(((clock * 64 - 60032) / 6912) & 255)];
+    const auto second = static_cast<std::int32_t>((64 * sine / kFlareSineMax) / 2);
+    static_cast<SpinRingShape*>(prims[2])->Update(
+        a, b, 160, static_cast<std::int32_t>(16 + 144 * sine / kFlareSineMax), std::max(second, 0));
+  }
+  return 1;
 }

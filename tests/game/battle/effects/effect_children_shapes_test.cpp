@@ -287,5 +287,174 @@ TEST_F(ChildrenTest, FlashOfOneFrame) {
   EXPECT_FALSE(Engine().AnyChildBusy(Root()));
 }
 
+// A parent that frees its flash child while the flash is still on takes the flash away too.
+TEST_F(ChildrenTest, FreeingAFlashStillOnTurnsItOff) {
+  Game& game = *Game::Instance();
+  EffectActor& child = Spawn(&BattleEffects::FlashChild, 0, 256 * 10);
+  Frame();
+  Frame();
+  ASSERT_EQ(game.screenFlash, 1);
+  Engine().FreeTree(&child);
+  EXPECT_EQ(game.screenFlash, 0);
+  EXPECT_EQ(game.screenFlashColour, 0x7FFF);
+}
+
+}  // namespace
+}  // namespace childtest
+
+namespace childtest {
+namespace {
+
+// The spray sounds once, on the frame its own clock is exactly 12,800 (the 50th), and ends
+// after 120 frames giving its block back.
+TEST_F(ChildrenTest, SpraySoundsAtFiftyFramesAndEndsAfter120) {
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  EffectActor& child = Spawn(&BattleEffects::SparkSprayChild, 300, 200);
+  std::vector<int> sounds;
+  int ended = -1;
+  for (int frame = 1; frame <= 130 && ended < 0; ++frame) {
+    attacktest::PlayedSounds().clear();
+    Frame();
+    if (CountOf(attacktest::PlayedSounds(), 0x713C) != 0) sounds.push_back(frame);
+    if (!Running(child)) ended = frame;
+    if (ended < 0) {
+      EXPECT_EQ(OverlayCount(), 1);
+    }
+  }
+  EXPECT_EQ(sounds, std::vector<int>{50});
+  // Own clock 121 x 256 is the first above 30,720.
+  EXPECT_EQ(ended, 121);
+  EXPECT_EQ(OverlayCount(), 0);
+  EXPECT_EQ(HeapFreeBytes(), heapBefore);
+}
+
+// Under a deferred root the clock moves by the game time since the last deferred tick; one
+// that steps over 12,800 plays no sound.
+TEST_F(ChildrenTest, SprayUnderADeferredRootThatStepsOverTheMarkIsSilent) {
+  Engine().SetDeferred(&Root());
+  EffectActor& child = Spawn(&BattleEffects::SparkSprayChild, 300, 200);
+  Game& game = *Game::Instance();
+  attacktest::PlayedSounds().clear();
+  bool passed = false;
+  for (int frame = 0; frame < 2000 && Running(child); ++frame) {
+    game.frameCounterA += 300;
+    game.state->Time += 300;
+    Engine().TickDeferred();
+    passed = passed || child.clock > 12800;
+    EXPECT_NE(child.clock, 12800u);
+  }
+  EXPECT_TRUE(passed);
+  EXPECT_FALSE(Running(child));
+  EXPECT_EQ(CountOf(attacktest::PlayedSounds(), 0x713C), 0);
+}
+
+// The bloom waits 70 frames, grows to a 40-pixel square centred on its point over 30 frames,
+// holds it 60 frames, then shrinks it away over 240.
+TEST_F(ChildrenTest, BloomGrowsHoldsAndShrinks) {
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  EffectActor& child = Spawn(&BattleEffects::SpriteBloomChild, 200, 100);
+  struct Square {
+    int frame;
+    float left;
+    float top;
+    float side;
+  };
+  std::vector<Square> seen;
+  std::vector<int> sounds;
+  int ended = -1;
+  for (int frame = 1; frame <= 500 && ended < 0; ++frame) {
+    attacktest::PlayedSounds().clear();
+    Frame();
+    if (CountOf(attacktest::PlayedSounds(), 0x713B) != 0) sounds.push_back(frame);
+    if (!Running(child)) {
+      ended = frame;
+      break;
+    }
+    if (const FxPrim* prim = Overlay(0); prim != nullptr && prim->visible != 0) {
+      const D3DTLVERTEX* v = prim->list.vertices;
+      seen.push_back({frame, v[0].sx, v[0].sy, v[1].sx - v[0].sx});
+    }
+  }
+  EXPECT_EQ(sounds, std::vector<int>{71});
+  const auto at = [&seen](int frame) {
+    for (const Square& square : seen) {
+      if (square.frame == frame) return square;
+    }
+    return Square{-1, 0, 0, 0};
+  };
+  // Growing: e = 0, 15, 30 from frame 71.
+  const Square grow[] = {{71, 200, 100, 0}, {86, 190, 90, 20}, {101, 180, 80, 40}};
+  // Shrinking from frame 162 (hold of 60 after frame 102): e = 0, 120, 240.
+  const Square shrink[] = {{162, 180, 80, 40}, {282, 190, 90, 20}, {402, 200, 100, 0}};
+  for (const Square& expected : {grow[0], grow[1], grow[2], shrink[0], shrink[1], shrink[2]}) {
+    const Square got = at(expected.frame);
+    EXPECT_EQ(got.frame, expected.frame);
+    EXPECT_FLOAT_EQ(got.left, expected.left) << expected.frame;
+    EXPECT_FLOAT_EQ(got.top, expected.top) << expected.frame;
+    EXPECT_FLOAT_EQ(got.side, expected.side) << expected.frame;
+  }
+  // Nothing drawn before frame 71; the full square stays during the hold.
+  EXPECT_EQ(seen.front().frame, 71);
+  EXPECT_FLOAT_EQ(at(130).side, 40);
+  EXPECT_EQ(ended, 403);
+  EXPECT_EQ(OverlayCount(), 0);
+  EXPECT_EQ(HeapFreeBytes(), heapBefore);
+}
+
+// The flare keeps its three shapes up to own clock 15,360 and gives all three back at the
+// first call past it.
+TEST_F(ChildrenTest, FlareReleasesItsThreeShapesAtItsEnd) {
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  EffectActor& child = Spawn(&BattleEffects::FlareChild, 320, 180);
+  int ended = -1;
+  for (int frame = 1; frame <= 70; ++frame) {
+    Frame();
+    if (!Running(child)) {
+      ended = frame;
+      break;
+    }
+    EXPECT_EQ(OverlayCount(), 3) << frame;
+    EXPECT_EQ(HeapFreeBytes(), heapBefore - 5816 - 2 * 992) << frame;
+  }
+  EXPECT_EQ(ended, 61);
+  EXPECT_EQ(OverlayCount(), 0);
+  EXPECT_EQ(HeapFreeBytes(), heapBefore);
+}
+
+// Children that find no room in the heap end on their first call and leave nothing behind;
+// a flare that gets only some of its shapes gives them back.
+TEST_F(ChildrenTest, ChildrenWithoutRoomEndAtOnce) {
+  // Room for one spinning ring only.
+  void* taken = EffectHeap.Alloc(HeapFreeBytes() - 992);
+  ASSERT_NE(taken, nullptr);
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  ASSERT_EQ(heapBefore, 992u);
+  const EffectHandler handlers[] = {&BattleEffects::SparkSprayChild, &BattleEffects::FlareChild,
+                                    &BattleEffects::BurstChild};
+  for (const EffectHandler handler : handlers) {
+    EffectActor& child = handler == &BattleEffects::BurstChild
+                             ? SpawnBurst(handler, kBurstRowsA[0], 10, 10)
+                             : Spawn(handler, 10, 10);
+    Frame();
+    EXPECT_FALSE(Running(child));
+    EXPECT_EQ(OverlayCount(), 0);
+    EXPECT_EQ(HeapFreeBytes(), heapBefore);
+  }
+  EffectHeap.Free(taken);
+}
+
+// A flare that gets its sparks and first ring but not the second gives both back and ends.
+TEST_F(ChildrenTest, FlareWithoutRoomForItsSecondRingGivesTheOthersBack) {
+  void* taken = EffectHeap.Alloc(HeapFreeBytes() - 5816 - 992);
+  ASSERT_NE(taken, nullptr);
+  const std::uint32_t heapBefore = HeapFreeBytes();
+  EffectActor& child = Spawn(&BattleEffects::FlareChild, 10, 10);
+  Frame();
+  EXPECT_FALSE(Running(child));
+  EXPECT_EQ(OverlayCount(), 0);
+  EXPECT_EQ(HeapFreeBytes(), heapBefore);
+  EffectHeap.Free(taken);
+}
+
 }  // namespace
 }  // namespace childtest
