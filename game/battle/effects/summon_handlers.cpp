@@ -388,7 +388,15 @@ std::int32_t BattleEffects::MoteChild(EffectActor& actor, std::int32_t, std::int
 }
 
 std::int32_t BattleEffects::ImplodeSeriesChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  if (FollowedWord(actor) != 0) return 0;
+  if (FollowedWord(actor) != 0) {
+    // A finished series no longer ticks its rings; left alone they would stand frozen on the
+    // screen until the whole action ends.
+    for (int i = 0; i < kImplodeSlots; ++i) {
+      FreeTree(actor.children[i]);
+      actor.children[i] = nullptr;
+    }
+    return 0;
+  }
   const std::int32_t* cell = CellOf(actor);
   for (int i = 0; i < kImplodeSlots; ++i) {
     EffectActor*& slot = actor.children[i];

@@ -85,6 +85,24 @@ TEST_F(SummonTest, TwinPillarsRunTheirPhasesAndHitAtTheEnd) {
   EXPECT_LT(Hp(kFoe), 999);
 }
 
+// Once the pillars' stop word is set the implode series ends at its next call (at most 41
+// frames later) and takes its rings with it: none stands frozen until the action's end.
+TEST_F(SummonTest, ImplodeSeriesTakesItsRingsWhenItStops) {
+  Place(kCaster, 4, 10);
+  Place(kFoe, 10, 10);
+  EffectActor& root = StartAction(kPillars, kCaster, {kFoe}, {10, 10, 2});
+  int rings = 0;
+  while (root.phase < 4) {
+    Frame();
+    rings = std::max(rings, CountActors(Engine(), &BattleEffects::ImplodeChild));
+  }
+  EXPECT_GT(rings, 0);
+  for (int i = 0; i < 42; ++i) Frame();
+  EXPECT_EQ(FindActor(Engine(), &BattleEffects::ImplodeSeriesChild)->flags & kEffectRunning, 0u);
+  EXPECT_EQ(CountActors(Engine(), &BattleEffects::ImplodeChild), 0);
+  EXPECT_EQ(root.flags & kEffectFree, 0u);
+}
+
 // Fewer than 13 free actors after the stream and the motes: the pillars end at once, silent
 // and harmless.
 TEST_F(SummonTest, TwinPillarsNeedThirteenFreeActorsAfterTheirFirstSpawns) {
