@@ -456,5 +456,41 @@ TEST_F(ChildrenTest, FlareWithoutRoomForItsSecondRingGivesTheOthersBack) {
   EffectHeap.Free(taken);
 }
 
+// The flare's rings move only inside their windows of the own clock: the first while it is
+// below 5,632 (frames 1..21), the second while it is in 938 < clock <= 7,849 (frames 4..30),
+// starting at radius 16; the sparks move every frame.
+TEST_F(ChildrenTest, FlareRingsMoveOnlyInsideTheirWindows) {
+  Spawn(&BattleEffects::FlareChild, 320, 180);
+  std::vector<std::vector<float>> before(3);
+  std::vector<std::vector<int>> moved(3);
+  for (int frame = 1; frame <= 40; ++frame) {
+    Frame();
+    for (int k = 0; k < 3; ++k) {
+      const FxPrim* prim = Overlay(k);
+      ASSERT_NE(prim, nullptr);
+      std::vector<float> now;
+      if (prim->visible != 0) {
+        for (std::int32_t v = 0; v < prim->list.vertexCount; ++v) {
+          now.push_back(prim->list.vertices[v].sx);
+          now.push_back(prim->list.vertices[v].sy);
+        }
+      }
+      if (now != before[k]) moved[k].push_back(frame);
+      before[k] = now;
+    }
+  }
+  const auto span = [](int first, int last) {
+    std::vector<int> frames;
+    for (int f = first; f <= last; ++f) frames.push_back(f);
+    return frames;
+  };
+  EXPECT_EQ(moved[0], span(1, 40));
+  EXPECT_EQ(moved[1].front(), 1);
+  EXPECT_EQ(moved[1].back(), 21);
+  EXPECT_EQ(moved[2].front(), 4);
+  // Its radii at frame 30 (sine entry 62) round to those of frame 29 (entry 60): 159 and 31.
+  EXPECT_EQ(moved[2].back(), 29);
+}
+
 }  // namespace
 }  // namespace childtest
