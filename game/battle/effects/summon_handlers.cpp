@@ -688,8 +688,6 @@ std::int32_t BattleEffects::GrabChild(EffectActor& actor, std::int32_t, std::int
       move.fromX = move.toX;
       move.fromY = move.toY - kGrabFallHeight;
       move.fromZ = move.toZ + kGrabFallHeight;
-      target.DispPosY = move.fromY;
-      target.DispPosZ = move.fromZ;
       SetPhase(-1);
       return 1;
     }
