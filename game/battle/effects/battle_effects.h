@@ -12,6 +12,7 @@
 class Battle;
 class BattleEffects;
 struct EffectActor;
+struct FxPrim;
 struct RingShape;
 struct FxPrim;
 
@@ -426,6 +427,10 @@ class BattleEffects {
   std::int32_t WingStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealDropChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The curve shots' four flight paths, by the index of the spell's actor, and each shot's
+  // landing burst, by the shot's index: the shots read them while the spell's tree lives.
+  PathPoints curvePaths[kEffectActors][4] = {};
+  BurstParams curveBursts[kEffectActors] = {};
 
   // ---- Shots, boomerangs and throws (projectile_handlers.cpp).
 
@@ -472,6 +477,15 @@ class BattleEffects {
   std::int32_t RockRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RockChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t QuakeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // A barrage root that ends early takes its children's shapes back and puts the view's
+  // source rectangle back.
+  void EndBarrage(EffectActor& root);
+  // The shard and column of each meteor child, by actor index; null none.
+  FxPrim* meteorShapes[kEffectActors][2] = {};
+  // The four flight paths of each missile volley, by the root's index.
+  PathPoints missilePaths[kEffectActors][4] = {};
+  // The shuffled rock cells of each rock rain, by the root's index.
+  std::uint8_t rockOrder[kEffectActors][35] = {};
 
   // ---- Leaps, dashes and relocation (leap_handlers.cpp).
 
