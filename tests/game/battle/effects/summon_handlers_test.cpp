@@ -320,6 +320,33 @@ TEST_F(SummonTest, GrabOfATargetOnTheCastersCellArrivesAtOnce) {
   }
 }
 
+// The ring pulse holds its ring group from its first call; the stop word gives the group back at
+// once and the pulse ends 20 frames later.
+TEST_F(SummonTest, RingPulseGivesItsGroupBackOnStopAndEnds20FramesLater) {
+  Place(kCaster, 6, 10);
+  Place(1, 8, 10);
+  const std::size_t before = HeapFreeBytes();
+  StartAction(kSummon, kCaster, {1});
+  EffectActor* pulse = nullptr;
+  int stopped = -1;
+  int ended = -1;
+  bool held = false;
+  for (int frame = 1; frame < 1000 && AnyLive() && ended < 0; ++frame) {
+    Frame();
+    if (pulse == nullptr) pulse = FindActor(Engine(), &BattleEffects::RingPulseChild);
+    if (pulse == nullptr) continue;
+    if (stopped < 0 && pulse->phase == 1) held = held || HeapFreeBytes() < before;
+    if (stopped < 0 && pulse->phase == 2) {
+      stopped = frame;
+      EXPECT_EQ(HeapFreeBytes(), before);
+    }
+    if (stopped > 0 && (pulse->flags & kEffectRunning) == 0) ended = frame;
+  }
+  EXPECT_TRUE(held);
+  ASSERT_GT(stopped, 0);
+  EXPECT_EQ(ended - stopped, 20);
+}
+
 // The grab's ring block goes back to the heap: sixty summons in one battle leave the heap as
 // they found it, and a grab freed early gives its block back too.
 TEST_F(SummonTest, GrabsGiveTheirRingBlocksBack) {
