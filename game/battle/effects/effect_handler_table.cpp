@@ -39,6 +39,17 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[71] = &BattleEffects::DismissResultHandler;
   rows[77] = &BattleEffects::StayHandler;
   rows[79] = &BattleEffects::NoneHandler;
+  // Shots, boomerangs and throws.
+  rows[25] = &BattleEffects::ShotHandler;
+  rows[40] = &BattleEffects::ShotHandler;
+  rows[75] = &BattleEffects::QuickShotHandler;
+  rows[26] = &BattleEffects::BoomerangHandler;
+  rows[38] = &BattleEffects::ThrowHandler;
+  // Leaps, dashes and relocation.
+  rows[23] = &BattleEffects::LeapStrikeHandler;
+  rows[39] = &BattleEffects::DashHandler;
+  rows[35] = &BattleEffects::BlinkHandler;
+  rows[52] = &BattleEffects::RelocateHandler;
   return rows;
 }
 
