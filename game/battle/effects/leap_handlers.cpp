@@ -556,13 +556,15 @@ std::int32_t BattleEffects::ReappearChild(EffectActor& actor, std::int32_t a, st
       return 1;
     case 1: {
       // 33 frames of settling down onto the cell while the white glow fades.
-      if (actor.clock < 8448) {
+      const bool settling = actor.clock < 8448;
+      if (settling) {
         const auto t = static_cast<std::int32_t>(actor.clock / 256);
         body.DispPosY = kLeapCell * body.Y + t - 32;
         body.DispPosZ = kLeapCell * body.Z - t + 32;
         FadeUnitColour(*caster, kLeapWhite, 0, 32, t, 512, 2);
       }
-      if (LeapMotionRuns(*this, actor.actor)) return 1;
+      // A motion shorter than the descent would leave the caster hanging above its cell.
+      if (settling || LeapMotionRuns(*this, actor.actor)) return 1;
       caster->PlayIdle(1.0F);
       body.Status = (body.Status | kLeapOffsetBit) & ~(kLeapHeldBit | kLeapMovingBit);
       return 0;
