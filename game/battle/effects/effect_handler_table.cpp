@@ -50,6 +50,7 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[39] = &BattleEffects::DashHandler;
   rows[35] = &BattleEffects::BlinkHandler;
   rows[52] = &BattleEffects::RelocateHandler;
+  rows[61] = &BattleEffects::PortalHandler;
   return rows;
 }
 

@@ -7,9 +7,12 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/effects/effect_results.h"
+#include "game/battle/grid/unit_movement.h"
+#include "game/battle/shapes/quad_shapes.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/directions.h"
 #include "game/core/world/game.h"
+#include "game/field/maps/map.h"
 #include "game/field/script/script_engine.h"
 
 namespace {
@@ -572,4 +575,103 @@ std::int32_t BattleEffects::ReappearChild(EffectActor& actor, std::int32_t a, st
     default:
       return 0;
   }
+}
+
+namespace {
+
+// The portal's quad: the actor's block.
+QuadShape* PortalQuad(const EffectActor& actor) {
+  return actor.blockKind == EffectBlockKind::kOther ? static_cast<QuadShape*>(actor.block)
+                                                    : nullptr;
+}
+
+void PortalRelease(EffectActor& actor) {
+  if (QuadShape* quad = PortalQuad(actor); quad != nullptr) quad->Release();
+  actor.block = nullptr;
+  actor.blockKind = EffectBlockKind::kNone;
+}
+
+// The screen point of the actor's display position; the quad stands 16 right and below it.
+POINT PortalPoint(const Actor& actor) {
+  const Game* game = Game::Instance();
+  const Map* map = game != nullptr ? game->scene : nullptr;
+  const POINT at = MapToScreen(actor.DispPosX, actor.DispPosY, map != nullptr ? map->scrollX : 0,
+                               map != nullptr ? map->scrollY : 0);
+  return POINT{at.x + 16, at.y + 16};
+}
+
+constexpr std::int32_t kPortalOpening = 3840;
+constexpr std::int32_t kPortalCasterBit = 0x2;
+
+}  // namespace
+
+std::int32_t BattleEffects::PortalHandler(EffectActor& actor, std::int32_t, std::int32_t) {
+  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  Actor* body = caster != nullptr ? &caster->actor.actor : nullptr;
+  const auto t = static_cast<std::int32_t>(actor.clock);
+  switch (actor.phase) {
+    case 0: {
+      if (body == nullptr) return 0;
+      QuadShape* quad = QuadShape::Create(0, 0, 64, 128);
+      if (quad == nullptr) return 0;
+      actor.block = quad;
+      actor.blockKind = EffectBlockKind::kOther;
+      body->Status |= kPortalCasterBit;
+      const POINT at = PortalPoint(*body);
+      actor.work[0] = at.x;
+      actor.work[1] = at.y;
+      ResetClock();
+      LeapSound(*this, kBlinkSound);
+      quad->Update(at.x, at.y, kPortalOpening, 0);
+      break;
+    }
+    case 1:
+      if (t <= kPortalOpening) {
+        PortalQuad(actor)->Update(actor.work[0], actor.work[1], kPortalOpening, t);
+        return 1;
+      }
+      if (Game* game = Game::Instance(); game != nullptr && body != nullptr) {
+        game->SetActorPos(*body, actor.targets[kEffectTargetCell],
+                          actor.targets[kEffectTargetCell + 1],
+                          actor.targets[kEffectTargetCell + 2], -1, true);
+      }
+      if (body != nullptr) {
+        const POINT at = PortalPoint(*body);
+        actor.work[0] = at.x;
+        actor.work[1] = at.y;
+      }
+      ResetClock();
+      break;
+    case 2:
+      if (t <= kPortalOpening) {
+        PortalQuad(actor)->Update(actor.work[0], actor.work[1], kPortalOpening, kPortalOpening - t);
+        return 1;
+      }
+      if (body != nullptr) body->Status &= ~kPortalCasterBit;
+      if (battle != nullptr && body != nullptr) {
+        // Whoever overlaps the spot the caster arrived on makes way, one cell down. The push
+        // finds its way on a grid without the caster: the caster's own footprint covers the
+        // cell an overlapping unit starts from and would hold it where it stands.
+        bool overlapping[kBattleSlots] = {};
+        for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
+          overlapping[slot] = slot != actor.owner && battle->units[slot] != nullptr &&
+                              battle->UnitDistance(actor.owner, slot, -1) <= 0;
+        }
+        const std::int32_t status = body->Status;
+        body->Status |= kOutOfWay;
+        for (std::int32_t slot = 0; slot < kBattleSlots; ++slot) {
+          if (overlapping[slot]) battle->PushUnit(slot, 6, 1);
+        }
+        body->Status = status;
+      }
+      PortalRelease(actor);
+      return 0;
+    default:
+      // Ended early: the quad goes and the caster is itself again.
+      if (body != nullptr) body->Status &= ~kPortalCasterBit;
+      PortalRelease(actor);
+      return 0;
+  }
+  SetPhase(-1);
+  return 1;
 }

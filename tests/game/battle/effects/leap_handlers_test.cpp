@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/fx_texture_page.h"
+#include "game/battle/shapes/quad_shapes.h"
 #include "tests/game/battle/effects/projleap_fixture.h"
 #include "tests/support/effect_trace.h"
 
@@ -293,6 +296,101 @@ TEST_F(LeapTest, RelocationFailedRollShowsAMissOnTheCaster) {
   EXPECT_EQ(trace.Count("sound 7064"), 0);
   EXPECT_EQ(trace.Events({"popup"}).size(), 1u);
   EXPECT_EQ(trace.FrameOf("actor 0 free"), 1);
+}
+
+// Bytes of the effect heap handed out.
+std::size_t PortalHeapInUse() {
+  std::size_t used = 0;
+  for (const FxHeap::Node& node : EffectHeap.nodes) {
+    if (node.inUse != 0 && node.allocated != 0) used += node.size;
+  }
+  return used;
+}
+
+class PortalTest : public LeapTest {
+ protected:
+  // A fresh shape heap, and the portal's texture page taken as loaded.
+  void SetUp() override {
+    LeapTest::SetUp();
+    EffectHeap.Init(heapSpace_);
+    savedPage_ = EffectTexturePage.current;
+    EffectTexturePage.current = QuadShape::kPage;
+  }
+  void TearDown() override {
+    EffectTexturePage.current = savedPage_;
+    LeapTest::TearDown();
+  }
+  std::int32_t savedPage_ = 0;
+  alignas(8) static inline std::uint8_t heapSpace_[FxHeap::kBlockBytes];
+};
+
+// The portal opens on the caster for 15 frames, the caster stands on the action's cell, the
+// portal closes there in 15 frames; only then is a unit on that spot pushed one cell down. The
+// quad's heap block goes back at the end.
+TEST_F(PortalTest, PortalMovesTheCasterThenPushesTheUnitThere) {
+  Slim(kJumper, 4, 4, 4);
+  // One on the arrival cell itself, one well clear of it.
+  Place(kFoeA, 9, 7, 0);
+  Place(kFoeB, 14, 7, 0);
+  qrvtest::EffectTrace trace(*battle_, Engine());
+  NameProjLeap(trace);
+  const std::size_t used = PortalHeapInUse();
+  const std::int32_t cell[3] = {9, 7, 2};
+  EffectActor& portal = StartAction(kPortal, kJumper, {kJumper}, cell);
+  trace.Record(0);
+  const Actor& caster = battle_->units[kJumper]->actor.actor;
+  const Actor& other = battle_->units[kFoeA]->actor.actor;
+  int frame = 0;
+  while (frame < 600 && Engine().CountFree() + FreeDisplays() < kEffectActors) {
+    Frame();
+    trace.Record(++frame);
+    if (frame == 1) {
+      EXPECT_NE(portal.block, nullptr);
+      EXPECT_GT(PortalHeapInUse(), used);
+      EXPECT_NE(caster.Status & 0x2, 0);
+    }
+    if (frame == 17) {
+      // Arrived, the other unit still there.
+      EXPECT_EQ(caster.X, 9);
+      EXPECT_EQ(caster.Y, 7);
+      EXPECT_EQ(other.Y, 7);
+    }
+  }
+  // Phase 0 at 1 resets the own clock; the opening runs while it is at most 3840 (to 16);
+  // the move at 17 resets it again; the closing to 32; the end at 33.
+  const Events expected = {
+      {1, "sound 7064"}, {1, "actor 0 phase 1"}, {17, "actor 0 phase 2"}, {33, "actor 0 free"}};
+  EXPECT_EQ(trace.Events({"actor 0 phase", "actor 0 free", "sound 7064"}), expected);
+  EXPECT_EQ(caster.X, 9);
+  EXPECT_EQ(other.X, 9);
+  EXPECT_EQ(other.Y, 8);
+  // A unit clear of the spot stays.
+  EXPECT_EQ(battle_->units[kFoeB]->actor.actor.Y, 7);
+  EXPECT_EQ(caster.Status & 0x2, 0);
+  EXPECT_EQ(PortalHeapInUse(), used);
+}
+
+// With the heap full the portal ends at once and the caster stays; ended early, the portal
+// gives its block back.
+TEST_F(PortalTest, PortalWithoutABlockEndsAndEarlyEndReleases) {
+  Place(kJumper, 4, 4, 4);
+  const std::int32_t cell[3] = {9, 7, 2};
+  const std::size_t used = PortalHeapInUse();
+  std::vector<void*> taken;
+  while (void* block = EffectHeap.Alloc(1024)) taken.push_back(block);
+  while (void* block = EffectHeap.Alloc(16)) taken.push_back(block);
+  StartAction(kPortal, kJumper, {kJumper}, cell);
+  EXPECT_EQ(RunToEnd(), 1);
+  EXPECT_EQ(battle_->units[kJumper]->actor.actor.X, 4);
+  for (void* block : taken) EffectHeap.Free(block);
+  EXPECT_EQ(PortalHeapInUse(), used);
+  EffectActor& portal = StartAction(kPortal, kJumper, {kJumper}, cell);
+  for (int f = 0; f < 5; ++f) Frame();
+  EXPECT_GT(PortalHeapInUse(), used);
+  Engine().EndActor(&portal);
+  RunToEnd();
+  EXPECT_EQ(PortalHeapInUse(), used);
+  EXPECT_EQ(battle_->units[kJumper]->actor.actor.Status & 0x2, 0);
 }
 
 }  // namespace

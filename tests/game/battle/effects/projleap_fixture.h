@@ -134,6 +134,7 @@ class ProjLeapTest : public attacktest::AttackTest {
     trace.Name(&BattleEffects::RelocateHandler, "relocate");
     trace.Name(&BattleEffects::VanishChild, "vanish");
     trace.Name(&BattleEffects::ReappearChild, "reappear");
+    trace.Name(&BattleEffects::PortalHandler, "portal");
   }
 };
 
