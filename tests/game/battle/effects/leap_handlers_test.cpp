@@ -393,5 +393,44 @@ TEST_F(PortalTest, PortalWithoutABlockEndsAndEarlyEndReleases) {
   EXPECT_EQ(battle_->units[kJumper]->actor.actor.Status & 0x2, 0);
 }
 
+// Every action of both families asked to end part way (the battle's end request) leaves no
+// actor running, the view rectangle as it was, the caster shown and standing straight, and
+// the shape heap as it found it; under the sanitizers nothing reads a freed parent.
+TEST_F(PortalTest, EndedPartWayLeavesNothingBehind) {
+  const std::int32_t magics[] = {kShot, kQuickShot, kBoomerang, kThrow, kLeapStrike,
+                                 kDash, kBlink,     kRelocate,  kPortal};
+  const int stops[] = {1, 20, 40, 60, 75};
+  bool first = true;
+  for (const std::int32_t magic : magics) {
+    for (const int stop : stops) {
+      SCOPED_TRACE(testing::Message() << magic << " after " << stop);
+      NextRow(first);
+      first = false;
+      Slim(kJumper, 4, 10, 4);
+      Slim(kFoeA, 10, 10, 0);
+      const std::size_t used = PortalHeapInUse();
+      // The picture view's whole source rectangle.
+      Game& game = *Game::Instance();
+      game.pictureRect[0] = 0;
+      game.pictureRect[1] = 0;
+      game.pictureRect[2] = 512;
+      game.pictureRect[3] = 320;
+      const std::int32_t cell[3] = {8, 12, 2};
+      EffectActor& root = StartAction(magic, kJumper, {kFoeA}, cell);
+      for (int f = 0; f < stop; ++f) Frame();
+      if (Engine().InUse(&root)) Engine().EndActor(&root);
+      EXPECT_LT(RunToEnd(), 600);
+      EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+      EXPECT_EQ(game.pictureRect[1], 0);
+      EXPECT_EQ(game.pictureRect[3], 320);
+      const Actor& caster = battle_->units[kJumper]->actor.actor;
+      EXPECT_EQ(caster.Status & kHiddenStatus, 0);
+      EXPECT_EQ(caster.Vector[0], 0);
+      EXPECT_EQ(caster.Vector[1], 0);
+      EXPECT_EQ(PortalHeapInUse(), used);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace projleaptest
