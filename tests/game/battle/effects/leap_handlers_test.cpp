@@ -312,15 +312,19 @@ class PortalTest : public LeapTest {
   // A fresh shape heap, and the portal's texture page taken as loaded.
   void SetUp() override {
     LeapTest::SetUp();
+    savedHeap_ = EffectHeap;
     EffectHeap.Init(heapSpace_);
     savedPage_ = EffectTexturePage.current;
     EffectTexturePage.current = QuadShape::kPage;
   }
   void TearDown() override {
     EffectTexturePage.current = savedPage_;
+    // The heap as the other tests of the program left it (its links are into the one global).
+    EffectHeap = savedHeap_;
     LeapTest::TearDown();
   }
   std::int32_t savedPage_ = 0;
+  FxHeap savedHeap_;
   alignas(8) static inline std::uint8_t heapSpace_[FxHeap::kBlockBytes];
 };
 

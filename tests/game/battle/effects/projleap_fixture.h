@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,34 +54,7 @@ inline std::vector<qrvtools::MagicSpec> ProjLeapMagic() {
 
 class ProjLeapTest : public attacktest::AttackTest {
  protected:
-  // The attack fixture's battle with this fixture's magic table.
-  void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(ProjLeapMagic());
-    files_.items = qrvtools::WriteItemTable(turntest::TestItems());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
-    OverrideEffectRow(attacktest::kAddedEffectRow,
-                      static_cast<EffectHandler>(&attacktest::TraceEngine::TraceAdded));
-    ArchiveHooks hooks;
-    hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
-    SetArchiveHooks(hooks);
-    attacktest::PlayedSounds().clear();
-    attacktest::PlayedMotions().clear();
-    attacktest::SeenResults().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
-    BattleTesting.onResult = &attacktest::RecordResult;
-    BattleTesting.onMotion = &attacktest::RecordPlayedMotion;
-  }
+  std::vector<qrvtools::MagicSpec> MagicTable() const override { return ProjLeapMagic(); }
 
   // Starts `magic`'s handler (the row its record names) as `owner`'s action on the targets,
   // with the action's cell when given.
