@@ -33,6 +33,8 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[8] = &BattleEffects::HasteHandler;
   rows[13] = &BattleEffects::ResistHandler;
   rows[15] = &BattleEffects::PoisonHandler;
+  rows[19] = &BattleEffects::TwinPillarHandler;
+  rows[24] = &BattleEffects::SummonHandler;
   rows[42] = &BattleEffects::HasteHandler;
   rows[43] = &BattleEffects::ResistHandler;
   rows[33] = &BattleEffects::StayHandler;

@@ -12,6 +12,7 @@
 #include "game/battle/shapes/spark_shapes.h"
 #include "host/random.h"
 #include "tests/game/battle/shapes/shape_fixture.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 
 namespace {
 
@@ -410,6 +411,27 @@ TEST_F(ShapesTest, AShapeTakesAllItsBlocksOrNone) {
   EXPECT_EQ(SparkShape::Create(), nullptr);
   EXPECT_EQ(TwinBandShape::Create(0, 0, 34, 34), nullptr);
   EXPECT_EQ(HeapFreeBytes(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShapeTexturePageTest, EveryRectangleTheShapesSampleIsLitInsideAndBlackAtItsRim) {
+  const struct {
+    int page;
+    int u, v, w, h;
+  } rects[] = {{0, 0, 80, 64, 16},   {0, 64, 192, 16, 16}, {0, 0, 144, 240, 48},
+               {0, 144, 128, 56, 8}, {0, 64, 128, 16, 16}, {0, 64, 0, 64, 16},
+               {0, 192, 64, 64, 16}, {0, 0, 208, 32, 32},  {0, 0, 192, 64, 16},
+               {1, 0, 0, 64, 128}};
+  for (const auto& r : rects) {
+    SCOPED_TRACE(testing::Message() << r.page << ": " << r.u << "," << r.v);
+    const std::vector<std::uint16_t> texels = qrvtools::EffectTexturePagePixels(r.page);
+    const auto at = [&](int x, int y) { return texels[static_cast<std::size_t>(y * 256 + x)]; };
+    EXPECT_NE(at(r.u + r.w / 2, r.v + r.h / 2), 0);
+    EXPECT_EQ(at(r.u, r.v), 0);
+  }
 }
 
 }  // namespace
