@@ -347,6 +347,25 @@ TEST_F(ShapesTest, TwinBandAndFountainComeOutTheSameEveryBuild) {
   EXPECT_EQ(HeapFreeBytes(), freeBefore);
 }
 
+TEST_F(ShapesTest, ZeroSpansTakeNoModuloOrCurveByZero) {
+  // A twin band of no depth keeps every blade's base on the centre line.
+  SetFrameClock(0);
+  for (const std::int32_t depth : {0, 1}) {
+    SCOPED_TRACE(depth);
+    TwinBandShape* band = TwinBandShape::Create(200, 150, 34, depth);
+    ASSERT_NE(band, nullptr);
+    for (const TwinBandShape::Blade& blade : band->blades) EXPECT_EQ(blade.y0, 150);
+    band->Release();
+  }
+  // A portal span of no length shows its end state: no width, five times as tall.
+  EffectTexturePage.current = QuadShape::kPage;
+  QuadShape* portal = QuadShape::Create(0, 0, 64, 128);
+  ASSERT_NE(portal, nullptr);
+  portal->Update(100, 200, 0, 0);
+  ExpectVertexAt(portal->vertices[0], 100, 200 - 640, 0xFFFFFF);
+  ExpectVertexAt(portal->vertices[2], 100, 200, 0xFFFFFF);
+}
+
 TEST_F(ShapesTest, FountainReleasesEachPetalAtItsAgeAndEndsOnceNoneIsHeld) {
   SetFrameClock(0x20000);
   FountainShape* fountain = FountainShape::Create(300, 200, 0);
