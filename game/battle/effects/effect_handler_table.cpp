@@ -54,6 +54,18 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[67] = &BattleEffects::RockRainHandler;
   rows[68] = &BattleEffects::QuakeHandler;
   rows[79] = &BattleEffects::NoneHandler;
+  // Shots, boomerangs and throws.
+  rows[25] = &BattleEffects::ShotHandler;
+  rows[40] = &BattleEffects::ShotHandler;
+  rows[75] = &BattleEffects::QuickShotHandler;
+  rows[26] = &BattleEffects::BoomerangHandler;
+  rows[38] = &BattleEffects::ThrowHandler;
+  // Leaps, dashes and relocation.
+  rows[23] = &BattleEffects::LeapStrikeHandler;
+  rows[39] = &BattleEffects::DashHandler;
+  rows[35] = &BattleEffects::BlinkHandler;
+  rows[52] = &BattleEffects::RelocateHandler;
+  rows[61] = &BattleEffects::PortalHandler;
   return rows;
 }
 
