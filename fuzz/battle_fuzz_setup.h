@@ -141,6 +141,9 @@ struct FieldSandbox {
     if (game->actors != fieldActors) game->SwapActorTable(fieldActors);
     if (game->drawList != fieldDrawList) game->SwapDrawList(fieldDrawList);
     game->actorCount = fieldActorCount;
+    // A battle cut off by its time leaves a spotlight's still picture open and a flash on.
+    game->ClosePictureView();
+    game->screenFlash = 0;
   }
 
   InputClock clock{60000};

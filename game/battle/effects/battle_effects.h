@@ -500,6 +500,9 @@ class BattleEffects {
   std::int32_t VanishChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t ReappearChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t PortalHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The free cell beside the actor's first target a blink lands on (map x, y and height):
+  // right, down, then up; false when none qualifies.
+  bool FindBlinkCell(const EffectActor& actor, std::int32_t (&cell)[3]) const;
 
   // ---- Summon set pieces (summon_handlers.cpp).
 

@@ -33,6 +33,8 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[8] = &BattleEffects::HasteHandler;
   rows[13] = &BattleEffects::ResistHandler;
   rows[15] = &BattleEffects::PoisonHandler;
+  rows[19] = &BattleEffects::TwinPillarHandler;
+  rows[24] = &BattleEffects::SummonHandler;
   rows[42] = &BattleEffects::HasteHandler;
   rows[43] = &BattleEffects::ResistHandler;
   rows[33] = &BattleEffects::StayHandler;
@@ -60,6 +62,18 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[66] = &BattleEffects::RaiseAlliesHandler;
   rows[69] = &BattleEffects::RecallHandler;
   rows[76] = &BattleEffects::DrainHandler;
+  // Shots, boomerangs and throws.
+  rows[25] = &BattleEffects::ShotHandler;
+  rows[40] = &BattleEffects::ShotHandler;
+  rows[75] = &BattleEffects::QuickShotHandler;
+  rows[26] = &BattleEffects::BoomerangHandler;
+  rows[38] = &BattleEffects::ThrowHandler;
+  // Leaps, dashes and relocation.
+  rows[23] = &BattleEffects::LeapStrikeHandler;
+  rows[39] = &BattleEffects::DashHandler;
+  rows[35] = &BattleEffects::BlinkHandler;
+  rows[52] = &BattleEffects::RelocateHandler;
+  rows[61] = &BattleEffects::PortalHandler;
   return rows;
 }
 

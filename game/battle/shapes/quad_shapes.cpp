@@ -48,7 +48,8 @@ void SpriteQuadShape::Setup(std::int32_t textureFile, std::int32_t blendKind, st
     TextureShape(this, textureFile);
     SetQuadTexels(vertices, indices, u, v, w, h);
   } else {
-    SetQuadTexels(vertices, indices, 1, 1, 1, 1);
+    // Untextured: every texel coordinate 0.
+    SetQuadTexels(vertices, indices, 0, 0, 1, 1);
   }
   SetBlend(blendKind);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "game/battle/turns/battle_turns.h"
@@ -225,6 +226,21 @@ TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
   EXPECT_EQ(frames, 45u + 25u + 1u);
   EXPECT_EQ(Unit(4).atWait, kEngineWait);
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
+}
+
+// The rows still without their own handler are exactly those of the boss, duel and special
+// actions, and the two empty rows; every other row has the handler of its action.
+TEST(EffectHandlerTableTest, OnlyTheBossDuelAndSpecialRowsAreInert) {
+  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 54, 55, 56, 57, 59, 62, 63,
+                                        64, 65, 72, 73, 74, 77, 78, 80, 81, 46, 79};
+  for (std::int32_t row = 0; row < kEffectHandlerRows; ++row) {
+    SCOPED_TRACE(row);
+    const EffectHandler handler = GetEffectHandlerAt(row);
+    const bool placeholder = handler == &BattleEffects::NotBuilt ||
+                             handler == &BattleEffects::NoneHandler ||
+                             handler == &BattleEffects::StayHandler;
+    EXPECT_EQ(placeholder, inert.count(row) == 1);
+  }
 }
 
 TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {

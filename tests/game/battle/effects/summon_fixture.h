@@ -1,0 +1,205 @@
+#pragma once
+
+// The summon set pieces on a battle of hand-made units: the attack fixture's magic table with
+// the twin pillars and the summon in two records, the shape heap, and motions that run a fixed
+// number of frames (every motion the battle starts on an actor ends kMotionFrames frames
+// later), so that a set piece's waits for its images take a known time.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "game/battle/fx/fx_heap.h"
+#include "game/core/data/settings.h"
+#include "game/field/script/script_engine.h"
+#include "tests/game/battle/effects/attack_fixture.h"
+#include "tools/battle_writers/magic_summon.h"
+
+namespace summontest {
+
+enum SummonRecord : std::uint16_t {
+  kPillars = 2,
+  kSummon = 3,
+};
+
+inline constexpr std::int32_t kMotionFrames = 6;
+
+inline std::vector<qrvtools::MagicSpec> SummonMagic() {
+  std::vector<qrvtools::MagicSpec> magic = attacktest::AttackMagic();
+  magic[kPillars] = qrvtools::TwinPillarMagic(10);
+  magic[kSummon] = qrvtools::SummonMagic(10);
+  return magic;
+}
+
+// A script engine nobody runs; the fixture stops each motion when its time is up.
+class SummonMotions final : public ScriptEngine {};
+
+struct StartedMotion {
+  Actor* actor;
+  int frame;
+};
+inline std::vector<StartedMotion>& StartedMotions() {
+  static std::vector<StartedMotion> motions;
+  return motions;
+}
+inline int& MotionClockFrame() {
+  static int frame = 0;
+  return frame;
+}
+inline void NoteStartedMotion(void*, const Actor& actor, std::int32_t) {
+  // The engine hands its own actor records; the fixture stops them later.
+  StartedMotions().push_back({const_cast<Actor*>(&actor), MotionClockFrame()});
+}
+
+class SummonTest : public turntest::TurnTest {
+ protected:
+  void SetUp() override {
+    files_.magic = qrvtools::WriteMagicTable(SummonMagic());
+    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
+    attacktest::AddSilentBattleSounds(entries);
+    StartWith(entries);
+    BuildSineTable();
+    engine_.emplace(battle_);
+    battle_->effects = &*engine_;
+    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
+    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
+    Battle::ComputeStepMasks(battle_->grid);
+    pool_ = ArenaNew<SpriteEffectPool>();
+    pool_->Init(64, nullptr, 1);
+    battle_->spritePool = pool_;
+    EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
+    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
+    motions_.AttachWorld(ScriptEngine::World{game_->state, motionActors_, &motionFrame_});
+    motions_.ResetStack();
+    motions_.SetCompanionOffsets(0x2A08, 0x2B10);
+    battle_->scripts = &motions_;
+    StartedMotions().clear();
+    MotionClockFrame() = 0;
+    attacktest::PlayedSounds().clear();
+    previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
+    BattleTesting.onMotion = &NoteStartedMotion;
+  }
+  void TearDown() override {
+    BattleTesting = BattleTestHooks{};
+    Mixer.SetPlayObserver(previousObserver_);
+    engine_.reset();
+    TurnTest::TearDown();
+  }
+
+  // A unit of the slot's side at cell (x, y, 2) with 999 of 999 HP and a sure hit.
+  attacktest::AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
+    auto* unit =
+        &NewUnit<attacktest::AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
+    unit->stats.SetWord(CharacterStats::kMaxHpWord, 999);
+    unit->stats.SetWord(CharacterStats::kHpWord, 999);
+    unit->stats.SetWord(CharacterStats::kHitWord, 100);
+    unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
+    unit->stats.SetWord(CharacterStats::kAttackWord, 60);
+    for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
+    Actor& actor = unit->actor.actor;
+    actor.DispPosX = x * 16;
+    actor.DispPosY = y * 16;
+    actor.DispPosZ = 32;
+    unit->actor.tail[BattleActor::kColourPriority] = -1;
+    return *unit;
+  }
+
+  BattleEffects& Engine() { return *engine_; }
+
+  // Starts `record`'s own handler for `owner` on the targets, aimed at `cell`.
+  EffectActor& StartAction(SummonRecord record, std::int32_t owner,
+                           const std::vector<std::int32_t>& targets,
+                           std::array<std::int32_t, 3> cell = {0, 0, 0}) {
+    EffectActor* actor = Engine().AllocActor(owner, record);
+    EXPECT_NE(actor, nullptr);
+    TargetList list;
+    list.count = static_cast<std::int32_t>(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) list.slots[i] = targets[i];
+    EffectStart start;
+    start.actor = actor;
+    start.owner = owner;
+    start.targets = &list;
+    start.magic = record;
+    start.flags = kEffectTopLevel;
+    start.hasCell = true;
+    for (int i = 0; i < 3; ++i) start.cell[i] = cell[static_cast<std::size_t>(i)];
+    Engine().StartActor(start);
+    return *actor;
+  }
+
+  // One battle frame: motions whose time is up end, the game clocks move on and every root
+  // ticks once.
+  void Frame() {
+    ++frame_;
+    MotionClockFrame() = frame_;
+    for (const StartedMotion& motion : StartedMotions()) {
+      if (frame_ - motion.frame == kMotionFrames) motions_.StopActorThreads(*motion.actor, 0);
+    }
+    Game& game = *Game::Instance();
+    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
+    game.frameCounterA += step;
+    game.state->Time += step;
+    Engine().Tick();
+    Engine().TickDeferred();
+  }
+  // Frames until the actor is free again (at most `limit`); the frames run.
+  int RunUntilFree(const EffectActor& actor, int limit = 2000) {
+    int frames = 0;
+    while (frames < limit && (actor.flags & kEffectFree) == 0) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  // Frames until no effect actor and no result display is left.
+  int RunToEnd(int limit = 2000) {
+    int frames = 0;
+    while (frames < limit && AnyLive()) {
+      Frame();
+      ++frames;
+    }
+    return frames;
+  }
+  bool AnyLive() const {
+    for (const EffectActor& actor : engine_->actors) {
+      if ((actor.flags & kEffectFree) == 0) return true;
+    }
+    return false;
+  }
+  // Takes n general actors out of the pool.
+  void Occupy(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_NE(Engine().AllocGeneral(), nullptr);
+  }
+  // Bytes of the shape heap not handed out.
+  static std::size_t HeapFreeBytes() {
+    std::size_t free = 0;
+    for (const FxHeap::Node* node = &EffectHeap.nodes[0]; node != nullptr; node = node->next) {
+      if (node->allocated == 0) free += node->size;
+    }
+    return free;
+  }
+  static int SoundCount(std::int32_t id) {
+    int count = 0;
+    for (const std::int32_t played : attacktest::PlayedSounds()) count += played == id ? 1 : 0;
+    return count;
+  }
+  std::int32_t Hp(std::int32_t slot) const { return battle_->units[slot]->Hp(); }
+
+  static constexpr std::int32_t kGridRows = 24;
+  static constexpr std::int32_t kWholePicture[4] = {0, 0, 512, 320};
+
+  std::optional<BattleEffects> engine_;
+  std::vector<GridCell> cells_;
+  SpriteEffectPool* pool_ = nullptr;
+  SummonMotions motions_;
+  Actor* motionActors_[128] = {};
+  std::uint32_t motionFrame_ = 0;
+  int frame_ = 0;
+  SoundMixer::PlayObserver previousObserver_ = nullptr;
+};
+
+}  // namespace summontest
