@@ -17,6 +17,7 @@
 
 #include "game/battle/ai/battle_ai.h"
 #include "game/battle/control/battle.h"
+#include "game/battle/fx/fx_heap.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
@@ -295,6 +296,9 @@ class TurnTest : public ::testing::Test {
   }
   void TearDown() override {
     CurrentBattle = nullptr;
+    // A test that gave the shape heap arena space leaves no heap over memory the next test
+    // reuses.
+    EffectHeap = FxHeap{};
     game_.reset();
     lock_.reset();
     globals_.reset();
