@@ -29,6 +29,12 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/golden_text.h"
 #include "tools/battle_writers/battle_records.h"
+#include "tools/battle_writers/magic_barrage.h"
+#include "tools/battle_writers/magic_projectiles.h"
+#include "tools/battle_writers/magic_revival.h"
+#include "tools/battle_writers/magic_spells.h"
+#include "tools/battle_writers/magic_status.h"
+#include "tools/battle_writers/magic_summon.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace {
@@ -120,6 +126,8 @@ struct WholeRun {
   int presents = 0;
   int nextRandom = -1;
   std::vector<std::uint32_t> sums;
+  // The units' flag words at the last turn frame, when a test keeps them.
+  std::vector<std::uint32_t> flags;
 
   std::string Text() const {
     std::ostringstream out;
@@ -127,6 +135,11 @@ struct WholeRun {
     for (const std::int32_t v : hp) out << ' ' << v;
     out << "\nturn_frames " << turnFrames << "\npresents " << presents << "\nnext_random "
         << nextRandom << "\n";
+    if (!flags.empty()) {
+      out << "flags";
+      for (const std::uint32_t f : flags) out << ' ' << std::hex << f << std::dec;
+      out << "\n";
+    }
     for (const std::uint32_t sum : sums) {
       char text[12];
       std::snprintf(text, sizeof text, "%08x\n", sum);
@@ -414,6 +427,70 @@ TEST_P(WholeBattleTest, AtTheDivisor2TheWaitAfterAnActionRunsSixtyFramesASecond)
     EXPECT_GE(wait.doneFrame - wait.setFrame, 2 * (wait.frames - 1));
   }
   EXPECT_GT(checked, 0) << "no unit waited after an action";
+}
+
+// Enemies whose action lists hold an action of every family: healing rain, a shot, an attack
+// raise, a drain, meteors, a leap strike and the twin pillars, beside their plain attack.
+std::vector<qrvtools::MagicSpec> WholeFamilyMagic() {
+  std::vector<qrvtools::MagicSpec> magic = WholeMagicTable();
+  qrvtools::StatusMagicSpec raise;
+  raise.row = qrvtools::kAttackUpRow;
+  raise.targets = qrvtools::kPresetOwnTargets;
+  raise.power = 240;
+  const qrvtools::MagicSpec families[] = {
+      qrvtools::SpellMagic(qrvtools::kHealRainRow, 4),
+      qrvtools::ProjectileMagic(qrvtools::kShotRow, 3),
+      qrvtools::StatusMagic(raise, "raise"),
+      qrvtools::DrainMagic(3),
+      qrvtools::MeteorMagic(3),
+      qrvtools::LeapMagic(qrvtools::kLeapStrikeRow, 3),
+      qrvtools::TwinPillarMagic(3),
+  };
+  for (std::size_t f = 0; f < std::size(families); ++f) magic[1 + f] = families[f];
+  return magic;
+}
+
+TEST_P(WholeBattleTest, EnemiesActingWithEveryFamilyLoseTheSameWayAtBothDivisors) {
+  const WholeBattleSpec spec{"action_families", {{0, 0, 0}, {1, 4, 0}}, {0, 0, 0}};
+  WholeRun runs[2];
+  for (const int divisor : {1, 2}) {
+    BattleFixture fixture(LayoutOptions());
+    Prepare(fixture, spec);
+    qrvtools::BattleArchiveSet& set = fixture.archives();
+    set.SetMagic(WholeFamilyMagic());
+    qrvtools::EnemyKindSpec enemy = WholeEnemy(40, 5, 5);
+    enemy.actions = {{0, 30, 0}, {1, 10, 0}, {2, 10, 0}, {3, 10, 0},
+                     {4, 10, 0}, {5, 10, 0}, {6, 10, 0}, {7, 10, 0}};
+    set.AddEnemyKind(kWholeKindFiles[0], enemy);
+    fixture.Load();
+    Settings.frame.divisor = divisor;
+    BattleRunResult run;
+    WholeRun& whole = runs[divisor - 1];
+    std::vector<std::uint32_t> flags(kBattleSlots, 0);
+    WholeWatch watch;
+    watch.onTurnFrame = [&flags](int) {
+      for (int s = 0; s < kBattleSlots; ++s) {
+        const BattleUnit* unit = CurrentBattle->units[s];
+        flags[static_cast<std::size_t>(s)] = unit != nullptr ? unit->flags : 0;
+      }
+    };
+    whole = RunWhole(fixture, run, watch);
+    whole.flags = flags;
+    EXPECT_EQ(run.currentBattleAfter, nullptr);
+    EXPECT_EQ(run.arenaAfter, run.arenaBefore);
+    EXPECT_EQ(run.actorsAfter, run.actorsBefore);
+  }
+  EXPECT_EQ(runs[0].result, 1) << "the party did not win";
+  EXPECT_EQ(runs[1].result, runs[0].result);
+  for (int slot = 8; slot < 11; ++slot) {
+    EXPECT_EQ(runs[0].hp[static_cast<std::size_t>(slot)], 0);
+    EXPECT_EQ(runs[1].hp[static_cast<std::size_t>(slot)], 0);
+  }
+  // The golden keeps every 30th frame's sum.
+  WholeRun kept = runs[0];
+  kept.sums.clear();
+  for (std::size_t i = 0; i < runs[0].sums.size(); i += 30) kept.sums.push_back(runs[0].sums[i]);
+  CheckGolden(spec.name, GetParam(), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WholeBattleTest, ::testing::Values(true, false),
