@@ -135,6 +135,20 @@ TEST_F(StatChangeTest, RaisesMeasureAgainstTheRepresentativeOpponent) {
   }
 }
 
+// With nobody in the opponent's slot there is nothing to measure against: the aura runs with
+// no raise.
+TEST_F(StatChangeTest, ARaiseWithoutAnOpponentRaisesNothing) {
+  auto& target = Place(0, 10, 10);
+  EffectActor& aura = Start(stattest::kAttackUp, 0, {0});
+  Frame();
+  EXPECT_EQ(target.stats.Word(CharacterStats::kAttackWord), 120);
+  EndMotion(aura.actor);
+  Frames(2);
+  EXPECT_NE(target.flags & kStatFixtureAttackUp, 0u);
+  RunUntilFree(aura);
+  EXPECT_EQ(target.stats.Word(CharacterStats::kAttackWord), 120);
+}
+
 TEST_F(StatChangeTest, AnAuraOfNoFramesEndsAtItsFirstStepAndPutsTheStatBack) {
   auto& target = Place(0, 10, 10);
   Place(1, 9, 10);
@@ -284,6 +298,19 @@ TEST_F(StatChangeTest, AHoldOnAFallenTargetOnlyClearsTheHoldBit) {
   EXPECT_EQ((child->flags & kEffectRunning), 0u);
   EXPECT_EQ(target.Pattern(), 3);
   EXPECT_EQ(target.idles, 0);
+}
+
+TEST_F(StatChangeTest, AHoldOnAHeldTargetMissesAndEndsItsChild) {
+  Place(0, 10, 10);
+  auto& target = Place(8, 14, 10);
+  target.flags |= kUnitHeld;
+  EffectActor& hold = Start(stattest::kHold, 0, {8});
+  Frame();
+  EXPECT_EQ(Trace().FrameOf("popup " + std::to_string(kStatFixtureMissLetters) + " 0"), 1);
+  EXPECT_EQ(hold.children[0]->flags & kEffectRunning, 0u);
+  EXPECT_NE(target.flags & kUnitHeld, 0u);
+  Frames(80);
+  EXPECT_NE(hold.flags & kEffectFree, 0u);
 }
 
 // A cure or a hit breaks the hold at once and the unit stands up, unless it is stopped.
