@@ -251,6 +251,8 @@ std::vector<qrvbench::Comparison> HudFrameComparisons();
 std::vector<qrvbench::Comparison> InputFrameComparisons();
 std::vector<qrvbench::Comparison> StatusFrameComparisons();
 std::vector<qrvbench::Comparison> SelectFrameComparisons();
+std::vector<qrvbench::Comparison> ChildrenFrameComparisons();
+std::vector<qrvbench::Comparison> BarrageFrameComparisons();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -272,6 +274,8 @@ int main(int argc, char** argv) {
   for (const qrvbench::Comparison& row : InputFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : StatusFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : SelectFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : ChildrenFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : BarrageFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -375,6 +375,54 @@ std::vector<std::uint8_t> HudChips() {
   return BuildChips(chips);
 }
 
+// Orb (column, row) of the effect sheet: row r one colour, column c radius 3 + 13 c / 7, a bright
+// core fading out to the rim.
+std::vector<std::uint8_t> EffectOrbChips() {
+  constexpr Rgba kOrbColours[8] = {{255, 160, 64, 255},  {255, 96, 48, 255},  {255, 240, 128, 255},
+                                   {120, 224, 255, 255}, {96, 128, 255, 255}, {176, 255, 144, 255},
+                                   {232, 128, 255, 255}, {255, 255, 255, 255}};
+  BattleCanvas c(256, 256);
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const double radius = 3.0 + 13.0 * column / 7.0;
+      const double cx = column * 32 + 16;
+      const double cy = row * 32 + 16;
+      for (int y = row * 32; y < row * 32 + 32; ++y) {
+        for (int x = column * 32; x < column * 32 + 32; ++x) {
+          const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+          if (d > 1.0) continue;
+          const Rgba base = kOrbColours[row];
+          // White at the core, the colour further out, the rim half transparent.
+          const double white = std::max(0.0, 1.0 - 2.0 * d);
+          const auto mix = [white](int channel) {
+            return static_cast<std::uint8_t>(channel + (255 - channel) * white);
+          };
+          c.Put(x, y,
+                {mix(base.r), mix(base.g), mix(base.b),
+                 static_cast<std::uint8_t>(d < 0.7 ? 255 : 255 - (d - 0.7) / 0.3 * 160)});
+        }
+      }
+    }
+  }
+  return BuildChips(c.Chips());
+}
+
+std::vector<std::uint8_t> EffectOrbPatterns() {
+  std::vector<PatternCells> patterns(kSampleEffectPatterns);
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    const int orb = static_cast<int>(k % 64);
+    // Chips run 16 to a row: the orb's top-left chip, then its three others.
+    const int chip = (orb / 8) * 32 + (orb % 8) * 2;
+    PatternCells& cells = patterns[k];
+    cells.fill(kNoChip);
+    cells[8] = static_cast<std::uint16_t>(chip);
+    cells[9] = static_cast<std::uint16_t>(chip + 1);
+    cells[12] = static_cast<std::uint16_t>(chip + 16);
+    cells[13] = static_cast<std::uint16_t>(chip + 17);
+  }
+  return BuildPatterns(patterns);
+}
+
 std::vector<std::uint8_t> MarkerChips() {
   BattleCanvas c(256, 256);
   const Rgba ring = {255, 232, 96, 255};
@@ -484,6 +532,8 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   for (int page = 0; page < 2; ++page)
     entries[kBattleTexturePageFiles[page]] = Packed(EffectTexturePagePicture(page));
   entries[kSpiritRecordFile] = Packed(WriteSpiritRecord(SampleSpirit()));
+  entries[kSampleEffectChipFile] = Packed(EffectOrbChips());
+  entries[kSampleEffectPatternFile] = Packed(EffectOrbPatterns());
 
   const struct {
     FileId record;

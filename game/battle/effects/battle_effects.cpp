@@ -75,6 +75,7 @@ void BattleEffects::ResetActors() {
   // No actor holds a sheet or a trail any more; the rings went with the last battle's heap.
   for (SheetSlot& slot : sheetSlots) slot.refs = 0;
   std::fill(std::begin(chantRings), std::end(chantRings), nullptr);
+  for (auto& prims : childPrims) std::fill(std::begin(prims), std::end(prims), nullptr);
   InitTrails();
   ownSheetCount = 0;
   current = nullptr;
@@ -241,6 +242,7 @@ void BattleEffects::FreeActor(EffectActor* actor) {
   // Whatever sheet it still holds would otherwise stay taken for the rest of the battle.
   if (actor->ownBlock != nullptr || actor->sheetSlot != nullptr) ReleaseResources(actor);
   ReleaseRangeRing(*actor);
+  DropChildResources(*actor);
   actor->actor.Status = kHiddenStatus;
   actor->flags = kEffectFree;
   FreeTrail(*actor);

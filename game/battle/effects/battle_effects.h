@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/battle/effects/effect_args.h"
+#include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_moves.h"
 #include "game/battle/rules/target_rules.h"
 #include "game/core/graphics/chip_set.h"
@@ -11,7 +12,9 @@
 class Battle;
 class BattleEffects;
 struct EffectActor;
+struct FxPrim;
 struct RingShape;
+struct FxPrim;
 
 // A handler of an effect actor: called with the actor and its two start arguments; 0 means the
 // effect is over. Null: no handler.
@@ -398,6 +401,17 @@ class BattleEffects {
   std::int32_t BurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t ImplodeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t TexturedBurstChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The three burst children's common body.
+  std::int32_t RunBurst(EffectActor& actor, BurstKind kind);
+  // The shapes a child draws, by actor index; they go back to the heap when the child ends
+  // or is freed early by its parent.
+  static constexpr int kChildPrims = 3;
+  FxPrim* childPrims[kEffectActors][kChildPrims] = {};
+  // The actor's shape slots; null for an actor outside the pool.
+  FxPrim** ChildPrims(EffectActor& actor);
+  void ReleaseChildPrims(EffectActor& actor);
+  // What a child still holds when it is freed before it ended: its shapes, a flash still on.
+  void DropChildResources(EffectActor& actor);
 
   // ---- Spells (spell_handlers.cpp).
 
@@ -413,6 +427,10 @@ class BattleEffects {
   std::int32_t WingStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t HealDropChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The curve shots' four flight paths, by the index of the spell's actor, and each shot's
+  // landing burst, by the shot's index: the shots read them while the spell's tree lives.
+  PathPoints curvePaths[kEffectActors][4] = {};
+  BurstParams curveBursts[kEffectActors] = {};
 
   // ---- Shots, boomerangs and throws (projectile_handlers.cpp).
 
@@ -459,6 +477,15 @@ class BattleEffects {
   std::int32_t RockRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RockChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t QuakeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // A barrage root that ends early takes its children's shapes back and puts the view's
+  // source rectangle back.
+  void EndBarrage(EffectActor& root);
+  // The shard and column of each meteor child, by actor index; null none.
+  FxPrim* meteorShapes[kEffectActors][2] = {};
+  // The four flight paths of each missile volley, by the root's index.
+  PathPoints missilePaths[kEffectActors][4] = {};
+  // The shuffled rock cells of each rock rain, by the root's index.
+  std::uint8_t rockOrder[kEffectActors][35] = {};
 
   // ---- Leaps, dashes and relocation (leap_handlers.cpp).
 

@@ -17,7 +17,15 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   for (Row& row : rows) row = &BattleEffects::NotBuilt;
   rows[0] = &BattleEffects::ChantIndicator;
   rows[1] = &BattleEffects::MagicWardHandler;
+  rows[2] = &BattleEffects::HomingBoltHandler;
   rows[3] = &BattleEffects::AttackHandler;
+  rows[9] = &BattleEffects::GridStormHandler;
+  rows[10] = &BattleEffects::PillarHandler;
+  rows[11] = &BattleEffects::HomingBoltHandler2;
+  rows[12] = &BattleEffects::CurveShotHandler;
+  rows[14] = &BattleEffects::WingStrikeHandler;
+  rows[18] = &BattleEffects::HealRainHandler;
+  rows[41] = &BattleEffects::HealRainHandler;
   rows[4] = &BattleEffects::StopHandler;
   rows[5] = &BattleEffects::ConfuseHandler;
   rows[6] = &BattleEffects::CureAllHandler;
@@ -38,6 +46,11 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[70] = &BattleEffects::FallResultHandler;
   rows[71] = &BattleEffects::DismissResultHandler;
   rows[77] = &BattleEffects::StayHandler;
+  // Barrages.
+  rows[21] = &BattleEffects::MeteorHandler;
+  rows[60] = &BattleEffects::MissileVolleyHandler;
+  rows[67] = &BattleEffects::RockRainHandler;
+  rows[68] = &BattleEffects::QuakeHandler;
   rows[79] = &BattleEffects::NoneHandler;
   // Stat changes, holds, seals and cures.
   rows[22] = &BattleEffects::HoldHandler;

@@ -248,6 +248,17 @@ void Game::DrawFrame(std::int32_t statusValue, std::int32_t statusMask) {
     ScreenTable.FillScreen(ScreenHandles.back, colour, &ViewRect);
     return;
   }
+  if (screenFlash != 0) {
+    // The flash takes the place of the map and its actors only: the battle's layers, windows
+    // and panels still draw over it.
+    static constexpr RECT kFlashView = {16, 16, 528, 336};
+    std::uint16_t colour = screenFlashColour;
+    if (ScreenTable.ConvertPixel != nullptr)
+      ScreenTable.ConvertPixel(ScreenHandles.screen, &colour, 1);
+    ScreenTable.FillScreen(ScreenHandles.back, colour, &kFlashView);
+    DrawBattleLayers();
+    return;
+  }
   if (pictureView == nullptr) {
     DrawScene(statusValue, statusMask);
   } else {

@@ -190,7 +190,7 @@ inline void AddSilentBattleSounds(std::map<FileId, qrvtools::ArchiveEntry>& entr
 class AttackTest : public turntest::TurnTest {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(AttackMagic());
+    files_.magic = qrvtools::WriteMagicTable(MagicTable());
     std::vector<qrvtools::ItemSpec> items = turntest::TestItems();
     items.push_back({.key = static_cast<std::uint16_t>(kVenomBlade),
                      .effect = kVenom,
@@ -222,6 +222,9 @@ class AttackTest : public turntest::TurnTest {
     BattleTesting.onResult = &RecordResult;
     BattleTesting.onMotion = &RecordPlayedMotion;
   }
+  // The battle's magic table; fixtures of other actions add their records.
+  virtual std::vector<qrvtools::MagicSpec> MagicTable() const { return AttackMagic(); }
+
   void TearDown() override {
     BattleTesting = BattleTestHooks{};
     Mixer.SetPlayObserver(previousObserver_);

@@ -375,6 +375,35 @@ TEST_F(DrawTest, FillModeFillsTheViewWithTheConvertedColourAlone) {
   EXPECT_EQ(game_.fillColour, 0x7FFF);
 }
 
+TEST_F(DrawTest, TheScreenFlashFillsTheFieldViewInsteadOfTheMapEvenOverAPictureView) {
+  ScreenTable.ConvertPixel = [](ScreenRecord*, std::uint16_t* pixels, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) pixels[i] = static_cast<std::uint16_t>(~pixels[i]);
+  };
+  Bitmap picture;
+  const struct {
+    Bitmap* view;
+    std::uint16_t colour;
+    const char* fill;
+  } cases[] = {{nullptr, 0x7FFF, "FillScreen back 32768 16,16,528,336"},
+               {&picture, 0x001F, "FillScreen back 65504 16,16,528,336"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    Log().Clear();
+    game_.pictureView = c.view;
+    game_.screenFlash = 1;
+    game_.screenFlashColour = c.colour;
+    game_.DrawFrame(0, 0x82);
+    EXPECT_EQ(Log().Calls(), Calls{c.fill});
+    EXPECT_EQ(game_.screenFlashColour, c.colour);
+  }
+  game_.pictureView = nullptr;
+  // Switched off, the map is back.
+  Log().Clear();
+  game_.screenFlash = 0;
+  game_.DrawFrame(0, 0x82);
+  EXPECT_EQ(Log().Calls(), (Calls{"map PrepareFrame", "map DrawFrame 0,130"}));
+}
+
 TEST_F(DrawTest, TheFieldDrawsItsMapUnlessAPictureViewIsOpen) {
   game_.DrawFrame(0, 0x82);
   EXPECT_EQ(Log().Calls(), (Calls{"map PrepareFrame", "map DrawFrame 0,130"}));
