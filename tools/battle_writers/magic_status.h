@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "tools/battle_writers/magic_presets.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace qrvtools {
@@ -24,9 +25,6 @@ inline constexpr std::uint16_t kIdleRow = 49;
 inline constexpr std::uint16_t kSelfStatusRow = 50;
 inline constexpr std::uint16_t kVanishRow = 53;
 
-// Target words: on the other side, or on the caster's own.
-inline constexpr std::uint16_t kStatusOnFoe = 0x11;
-inline constexpr std::uint16_t kStatusOnOwn = 0x05;
 // Target word flag: the action runs in the background from its start.
 inline constexpr std::uint16_t kStatusDeferred = 0x200;
 // An effect kind whose amount is the power word itself and whose status always takes.
@@ -34,7 +32,7 @@ inline constexpr std::uint16_t kStatusPlainKind = 15;
 
 struct StatusMagicSpec {
   std::uint16_t row = kAttackUpRow;
-  std::uint16_t targets = kStatusOnFoe;
+  std::uint16_t targets = kPresetFoeTargets;
   std::uint16_t kind = kStatusPlainKind;
   // Word 4: the amount (an aura's or vanish's frames, a cure's HP and MP, a self status's bits).
   std::uint16_t power = 0;
@@ -43,8 +41,8 @@ struct StatusMagicSpec {
   std::uint16_t interval = 0;
   std::uint16_t reach = 8;
   std::uint16_t range = 1;
-  std::uint16_t chipFile = 0xFFFF;
-  std::uint16_t patternFile = 0xFFFF;
+  std::uint16_t chipFile = kPresetNoSheet;
+  std::uint16_t patternFile = kPresetNoSheet;
 };
 
 MagicSpec StatusMagic(const StatusMagicSpec& spec, const char* name = "status");

@@ -67,28 +67,35 @@ inline std::vector<qrvtools::MagicSpec> StatMagic() {
     magic[record] = qrvtools::StatusMagic(spec);
   };
   set(kChant, {.row = 0});
-  set(kAttackUp,
-      {.row = qrvtools::kAttackUpRow, .targets = qrvtools::kStatusOnOwn, .power = kAuraFrames});
-  set(kDefenceUp,
-      {.row = qrvtools::kDefenceUpRow, .targets = qrvtools::kStatusOnOwn, .power = kAuraFrames});
-  set(kAttackUpNone, {.row = qrvtools::kAttackUpRow, .targets = qrvtools::kStatusOnOwn});
-  set(kAttackUpOther,
-      {.row = qrvtools::kAttackUpRow2, .targets = qrvtools::kStatusOnOwn, .power = kAuraFrames});
-  set(kIronWall, {.row = qrvtools::kIronWallRow, .targets = qrvtools::kStatusOnOwn});
+  set(kAttackUp, {.row = qrvtools::kAttackUpRow,
+                  .targets = qrvtools::kPresetOwnTargets,
+                  .power = kAuraFrames});
+  set(kDefenceUp, {.row = qrvtools::kDefenceUpRow,
+                   .targets = qrvtools::kPresetOwnTargets,
+                   .power = kAuraFrames});
+  set(kAttackUpNone, {.row = qrvtools::kAttackUpRow, .targets = qrvtools::kPresetOwnTargets});
+  set(kAttackUpOther, {.row = qrvtools::kAttackUpRow2,
+                       .targets = qrvtools::kPresetOwnTargets,
+                       .power = kAuraFrames});
+  set(kIronWall, {.row = qrvtools::kIronWallRow, .targets = qrvtools::kPresetOwnTargets});
   set(kHold, {.row = qrvtools::kHoldRow});
   set(kExpose, {.row = qrvtools::kExposeRow, .duration = kAilmentFrames});
   set(kSeal, {.row = qrvtools::kSealRow, .duration = kAilmentFrames});
-  set(kVanish,
-      {.row = qrvtools::kVanishRow, .targets = qrvtools::kStatusOnOwn, .power = kVanishFrames});
-  set(kMpRestore,
-      {.row = qrvtools::kMpRestoreRow, .targets = qrvtools::kStatusOnOwn, .power = kRestoreAmount});
-  set(kFullCure,
-      {.row = qrvtools::kFullCureRow, .targets = qrvtools::kStatusOnOwn, .power = kRestoreAmount});
-  set(kConditionCure, {.row = qrvtools::kConditionCureRow, .targets = qrvtools::kStatusOnOwn});
+  set(kVanish, {.row = qrvtools::kVanishRow,
+                .targets = qrvtools::kPresetOwnTargets,
+                .power = kVanishFrames});
+  set(kMpRestore, {.row = qrvtools::kMpRestoreRow,
+                   .targets = qrvtools::kPresetOwnTargets,
+                   .power = kRestoreAmount});
+  set(kFullCure, {.row = qrvtools::kFullCureRow,
+                  .targets = qrvtools::kPresetOwnTargets,
+                  .power = kRestoreAmount});
+  set(kConditionCure, {.row = qrvtools::kConditionCureRow, .targets = qrvtools::kPresetOwnTargets});
   set(kIdle, {.row = qrvtools::kIdleRow});
-  set(kSelfStatus,
-      {.row = qrvtools::kSelfStatusRow, .targets = qrvtools::kStatusOnOwn, .power = kSelfBits});
-  set(kCureAll, {.row = 6, .targets = qrvtools::kStatusOnOwn});
+  set(kSelfStatus, {.row = qrvtools::kSelfStatusRow,
+                    .targets = qrvtools::kPresetOwnTargets,
+                    .power = kSelfBits});
+  set(kCureAll, {.row = 6, .targets = qrvtools::kPresetOwnTargets});
   return magic;
 }
 
