@@ -74,6 +74,19 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[35] = &BattleEffects::BlinkHandler;
   rows[52] = &BattleEffects::RelocateHandler;
   rows[61] = &BattleEffects::PortalHandler;
+  // Stat changes, holds, seals and cures.
+  rows[22] = &BattleEffects::HoldHandler;
+  rows[27] = &BattleEffects::ConditionCureHandler;
+  rows[28] = &BattleEffects::AttackUpHandler;
+  rows[29] = &BattleEffects::DefenceUpHandler;
+  rows[31] = &BattleEffects::ExposeHandler;
+  rows[32] = &BattleEffects::SealHandler;
+  rows[44] = &BattleEffects::IronWallHandler;
+  rows[45] = &BattleEffects::AttackUpHandler;
+  rows[47] = &BattleEffects::MpRestoreHandler;
+  rows[48] = &BattleEffects::FullCureHandler;
+  rows[50] = &BattleEffects::SelfStatusHandler;
+  rows[53] = &BattleEffects::VanishHandler;
   return rows;
 }
 
@@ -83,15 +96,15 @@ const std::array<Row, kEffectHandlerRows>& EffectRows() {
   return rows;
 }
 
-// Masks in walking order; a null handler is one still to come.
+// Masks in walking order.
 const std::array<InterruptRow, kInterruptRows> kInterruptTable = {{
-    {0x1000, nullptr},
+    {0x1000, &BattleEffects::HoldChild},
     {0x20000, &BattleEffects::PoisonHandler},
     {0x10000, &BattleEffects::ConfuseChild},
     {0x8000, &BattleEffects::StopChild},
     {0x10000000, &BattleEffects::ChantIndicator},
-    {0x1000000, nullptr},
-    {0x4000, nullptr},
+    {0x1000000, &BattleEffects::ExposeHandler},
+    {0x4000, &BattleEffects::SealHandler},
 }};
 
 std::array<Row, kEffectHandlerRows> effectOverrides{};
@@ -145,8 +158,9 @@ std::int32_t BattleEffects::NoneHandler(EffectActor&, std::int32_t, std::int32_t
 
 std::int32_t BattleEffects::StayHandler(EffectActor&, std::int32_t, std::int32_t) { return 1; }
 
-std::int32_t BattleEffects::IdleHandler(EffectActor&, std::int32_t, std::int32_t) {
-  SetPhase(-1);
+std::int32_t BattleEffects::IdleHandler(EffectActor& actor, std::int32_t, std::int32_t) {
+  // One step on from the start, then it only keeps the action's effect alive.
+  if (actor.phase == 0) SetPhase(1);
   return 1;
 }
 
