@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/effects/battle_effects.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/data/settings.h"
 #include "game/core/state/game_state.h"
@@ -126,8 +128,10 @@ struct WholeRun {
   int presents = 0;
   int nextRandom = -1;
   std::vector<std::uint32_t> sums;
-  // The units' flag words at the last turn frame, when a test keeps them.
+  // The units' flag words at the last turn frame, and the actions played, when a test keeps
+  // them.
   std::vector<std::uint32_t> flags;
+  std::vector<std::int32_t> played;
 
   std::string Text() const {
     std::ostringstream out;
@@ -138,6 +142,11 @@ struct WholeRun {
     if (!flags.empty()) {
       out << "flags";
       for (const std::uint32_t f : flags) out << ' ' << std::hex << f << std::dec;
+      out << "\n";
+    }
+    if (!played.empty()) {
+      out << "played";
+      for (const std::int32_t action : played) out << ' ' << action;
       out << "\n";
     }
     for (const std::uint32_t sum : sums) {
@@ -153,6 +162,8 @@ struct WholeRun {
 struct WholeWatch {
   std::function<void(int frame)> onTurnFrame;
   std::function<void(std::int32_t target, std::int32_t base, std::int32_t amount)> onResult;
+  // Every present of the battle.
+  std::function<void()> onPresent;
 };
 WholeWatch* wholeWatch = nullptr;
 int wholeTurnFrames = 0;
@@ -236,7 +247,8 @@ class WholeBattleTest : public ::testing::TestWithParam<bool> {
     BattleTesting.onResult = &WholeResultHook;
     const char* dump = std::getenv("QRV_BATTLE_FRAME_DUMP");
     const bool rgb565 = fixture.options().rgb565;
-    fixture.onPresent = [&whole, dump, rgb565] {
+    fixture.onPresent = [&whole, dump, rgb565, &watch] {
+      if (watch.onPresent) watch.onPresent();
       whole.sums.push_back(qrvtest::BattleBackFrameSum());
       if (dump != nullptr && whole.sums.size() % 8 == 1) {
         WholeDumpFrame(dump, static_cast<int>(whole.sums.size()) - 1, rgb565);
@@ -468,20 +480,33 @@ TEST_P(WholeBattleTest, EnemiesActingWithEveryFamilyLoseTheSameWayAtBothDivisors
     WholeRun& whole = runs[divisor - 1];
     std::vector<std::uint32_t> flags(kBattleSlots, 0);
     WholeWatch watch;
+    std::set<std::int32_t> played;
     watch.onTurnFrame = [&flags](int) {
       for (int s = 0; s < kBattleSlots; ++s) {
         const BattleUnit* unit = CurrentBattle->units[s];
         flags[static_cast<std::size_t>(s)] = unit != nullptr ? unit->flags : 0;
       }
     };
+    watch.onPresent = [&played] {
+      if (CurrentBattle == nullptr || CurrentBattle->effects == nullptr) return;
+      for (const EffectActor& actor : CurrentBattle->effects->actors) {
+        if ((actor.flags & (kEffectFree | kEffectTopLevel)) == kEffectTopLevel) {
+          played.insert(actor.magic);
+        }
+      }
+    };
     whole = RunWhole(fixture, run, watch);
     whole.flags = flags;
+    // The AI draws one action per category by weight, so which families come up is the
+    // run's own: the golden keeps them.
+    whole.played.assign(played.begin(), played.end());
     EXPECT_EQ(run.currentBattleAfter, nullptr);
     EXPECT_EQ(run.arenaAfter, run.arenaBefore);
     EXPECT_EQ(run.actorsAfter, run.actorsBefore);
   }
   EXPECT_EQ(runs[0].result, 1) << "the party did not win";
   EXPECT_EQ(runs[1].result, runs[0].result);
+  EXPECT_GE(runs[0].played.size(), 3u) << "hardly any action of a family came up";
   for (int slot = 8; slot < 11; ++slot) {
     EXPECT_EQ(runs[0].hp[static_cast<std::size_t>(slot)], 0);
     EXPECT_EQ(runs[1].hp[static_cast<std::size_t>(slot)], 0);
