@@ -175,6 +175,31 @@ TEST(SampleBattleSet, TheMarkerSheetShareThePatternsWithRingsShadowsAndTheEntran
 }
 
 // Pictures: {i32 width, i32 height, RGB555 pixels}.
+// The actions' sheet: every pattern an orb of four chips, a run of eight growing and the
+// sixty-four orbs all different.
+TEST(SampleBattleSet, TheEffectSheetShowsGrowingOrbs) {
+  const SetBytes& chips = BattleSetEntry(static_cast<FileId>(qrvtools::kSampleEffectChipFile));
+  const SetBytes& patterns =
+      BattleSetEntry(static_cast<FileId>(qrvtools::kSampleEffectPatternFile));
+  ASSERT_EQ(SampleChipCount(chips), 256);
+  ASSERT_EQ(SamplePatternCount(patterns), qrvtools::kSampleEffectPatterns);
+  std::set<SetBytes> orbs;
+  for (int p = 0; p < qrvtools::kSampleEffectPatterns; ++p) {
+    const int chip = PatternCell(patterns, p, 2, 0);
+    EXPECT_EQ(PatternCell(patterns, p, 2, 1), chip + 1) << p;
+    EXPECT_EQ(PatternCell(patterns, p, 3, 0), chip + 16) << p;
+    EXPECT_EQ(PatternCell(patterns, p, 3, 1), chip + 17) << p;
+    EXPECT_EQ(PatternCell(patterns, p, 0, 0), 0xFFFF) << p;
+    if (p < 64) orbs.insert(ChipBytes(chips, chip + 17));
+    if (p % 8 != 0) {
+      // The lower right quarter of the orb fills more pixels as it grows.
+      const int smaller = PatternCell(patterns, p - 1, 3, 1);
+      EXPECT_GE(ShownPixels(chips, chip + 17), ShownPixels(chips, smaller)) << p;
+    }
+  }
+  EXPECT_EQ(orbs.size(), 64u);
+}
+
 TEST(SampleBattleSet, PicturesHaveTheSizesTheBattleReads) {
   const struct {
     FileId id;

@@ -125,8 +125,15 @@ TEST(TableWriters, SampleMagicHoldsTheBattlesRows) {
     for (int i = 0; i < 8; ++i)
       EXPECT_EQ(word(m, campWords[i]), camp[m][i]) << m << " word " << campWords[i];
   }
-  const std::map<int, int> handlers = {{0, 0}, {1, 18}, {2, 41}, {3, 20},   {4, 47},   {5, 48},
-                                       {6, 3}, {95, 0}, {96, 0}, {100, 70}, {104, 74}, {105, 70}};
+  const std::map<int, int> handlers = {{0, 0},  {1, 18}, {2, 41},   {3, 20},   {4, 47},  {5, 48},
+                                       {6, 3},  {7, 25}, {8, 28},   {9, 21},   {10, 23}, {11, 19},
+                                       {95, 0}, {96, 0}, {100, 70}, {104, 74}, {105, 70}};
+  // Every action with an animation of its own draws from the sample's effect sheet.
+  for (const int m : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) {
+    EXPECT_EQ(word(m, 19), qrvtools::kSampleEffectChipFile) << m;
+    EXPECT_EQ(word(m, 20), qrvtools::kSampleEffectPatternFile) << m;
+    EXPECT_EQ(word(m, 14), 1) << m;
+  }
   for (int m = 0; m < qrvtools::kSampleMagicCount; ++m) {
     const int handler = word(m, qrvtools::kMagicHandlerWord);
     EXPECT_EQ(handler, handlers.contains(m) ? handlers.at(m) : 36) << m;

@@ -247,6 +247,36 @@ void AddSampleBattleMagic(std::vector<MagicSpec>& magic) {
     record.name = "Result";
     record.description = "Shows the blow";
   }
+  // One action of each effect family the camp menu's records leave out.
+  const struct {
+    int record;
+    std::uint16_t targets, kind, handler, power, range, area, reach, wait;
+    const char* name;
+    const char* description;
+  } families[] = {
+      {kSampleShotMagic, 0x11, 0, 25, 12, 1, 0, 6, 40, "Shot", "A bolt at one foe"},
+      {kSampleMightMagic, 0x05, 15, 28, 600, 1, 0, 6, 40, "Might", "Raises an ally's attack"},
+      {kSampleMeteorMagic, 0x11, 1, 21, 18, 5, 1, 4, 60, "Meteor", "Stones fall on foes"},
+      {kSampleLeapMagic, 0x11, 0, 23, 14, 1, 0, 6, 50, "Leap", "Springs onto a foe"},
+      {kSamplePillarsMagic, 0x11, 1, 19, 22, 5, 1, 4, 70, "Pillars", "Twin pillars of light"},
+  };
+  for (const auto& family : families) {
+    MagicSpec& record = magic[static_cast<std::size_t>(family.record)];
+    record.words[kMagicTargetWord] = family.targets;
+    record.words[kMagicKindWord] = family.kind;
+    record.words[kMagicHandlerWord] = family.handler;
+    record.words[kMagicPowerWord] = family.power;
+    record.words[kMagicRangeWord] = family.range;
+    record.words[9] = family.area;
+    record.words[kMagicReachWord] = family.reach;
+    record.words[kMagicWaitWord] = family.wait;
+    // One slot of the effect sheet.
+    record.words[14] = 1;
+    record.words[19] = kSampleEffectChipFile;
+    record.words[20] = kSampleEffectPatternFile;
+    record.name = family.name;
+    record.description = family.description;
+  }
   MagicSpec& caption = magic[kSampleCaptionMagic];
   caption.words[kMagicHandlerWord] = kCaptionHandlerRow;
   caption.name = "Caption";
@@ -345,6 +375,12 @@ std::vector<MagicSpec> SampleMagic() {
     magic[m].words[kMagicWaitWord] = kinds[m].wait;
     magic[m].words[kMagicCostWord] = kinds[m].cost;
     for (int w = 15; w <= 20; ++w) magic[m].words[w] = 0xFFFF;
+    // In battle the camp's actions draw from the sample's effect sheet.
+    if (m > 0) {
+      magic[m].words[14] = 1;
+      magic[m].words[19] = kSampleEffectChipFile;
+      magic[m].words[20] = kSampleEffectPatternFile;
+    }
     magic[m].name = kinds[m].name;
     magic[m].description = kinds[m].description;
   }

@@ -118,7 +118,8 @@ inline constexpr int kMagicHandlerWord = 2;  // the battle's effect handler row
 inline constexpr int kMagicReachWord = 10;
 
 // The sample's magic table: 106 records. 0..5 the camp menu's (0 also the chant indicator of
-// units up to two chips wide), 6 the enemies' weapon strike, 95 and 96 the chant indicators of
+// units up to two chips wide), 6 the enemies' weapon strike, 7..11 battle actions of the effect
+// families the camp's records leave out, 95 and 96 the chant indicators of
 // units three and four chips wide, 100 and 105 the result displays of enemies and spirits, 104
 // the action caption; every other record is a nameless action that ends at once.
 inline constexpr int kSampleMagicCount = 106;
@@ -134,6 +135,15 @@ inline constexpr std::uint16_t kAttackHandlerRow = 3;
 inline constexpr std::uint16_t kNoneHandlerRow = 36;
 inline constexpr std::uint16_t kFallResultHandlerRow = 70;
 inline constexpr std::uint16_t kCaptionHandlerRow = 74;
+// The sample's battle actions of the effect families (one of each beside the camp menu's healing
+// rain and revival): records 7..11, on the sample's effect sheet in BATTLE.dat.
+inline constexpr int kSampleShotMagic = 7;
+inline constexpr int kSampleMightMagic = 8;
+inline constexpr int kSampleMeteorMagic = 9;
+inline constexpr int kSampleLeapMagic = 10;
+inline constexpr int kSamplePillarsMagic = 11;
+inline constexpr std::uint16_t kSampleEffectChipFile = 0x2340;
+inline constexpr std::uint16_t kSampleEffectPatternFile = 0x2341;
 
 // The sample town's battles (after the three plain records 0..2): 3 one walker, 4 three
 // walkers, 5 a stronger pair of beasts, on the town's grass north of the party's entry. The

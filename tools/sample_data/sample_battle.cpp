@@ -532,8 +532,8 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   for (int page = 0; page < 2; ++page)
     entries[kBattleTexturePageFiles[page]] = Packed(EffectTexturePagePicture(page));
   entries[kSpiritRecordFile] = Packed(WriteSpiritRecord(SampleSpirit()));
-  entries[kSampleEffectChipFile] = Packed(EffectOrbChips());
-  entries[kSampleEffectPatternFile] = Packed(EffectOrbPatterns());
+  entries[static_cast<FileId>(kSampleEffectChipFile)] = Packed(EffectOrbChips());
+  entries[static_cast<FileId>(kSampleEffectPatternFile)] = Packed(EffectOrbPatterns());
 
   const struct {
     FileId record;

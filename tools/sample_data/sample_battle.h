@@ -21,10 +21,9 @@ inline constexpr FileId kSampleBeastChipFile = 0x2304;
 inline constexpr FileId kSampleBeastPatternFile = 0x2305;
 inline constexpr FileId kSampleSpiritChipFile = 0x2306;
 inline constexpr FileId kSampleSpiritPatternFile = 0x2307;
-// The actions' effect sheet: 64 glowing orbs, eight colours of eight sizes each, 32 x 32 pixels
-// on four chips; pattern k shows orb k mod 64, so a run of eight patterns grows one colour's orb.
-inline constexpr FileId kSampleEffectChipFile = 0x2308;
-inline constexpr FileId kSampleEffectPatternFile = 0x2309;
+// The actions' effect sheet (kSampleEffectChipFile and kSampleEffectPatternFile): 64 glowing
+// orbs, eight colours of eight sizes each, 32 x 32 pixels on four chips; pattern k shows orb
+// k mod 64, so a run of eight patterns grows one colour's orb.
 inline constexpr int kSampleEffectPatterns = 192;
 
 // The HUD sheet (chips 8193 on the shared patterns 8194, pattern n showing chip n): what the
