@@ -19,6 +19,7 @@
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/effects/effect_handler_table.h"
+#include "game/battle/fx/fx_texture_page.h"
 #include "game/battle/grid/battle_grid.h"
 #include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/units/battle_unit.h"
@@ -29,8 +30,10 @@
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "host/random.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 #include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/fx_texture_pages.h"
 
 namespace attacktest {
 
@@ -190,40 +193,64 @@ inline void AddSilentBattleSounds(std::map<FileId, qrvtools::ArchiveEntry>& entr
 class AttackTest : public turntest::TurnTest {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(MagicTable());
     std::vector<qrvtools::ItemSpec> items = turntest::TestItems();
     items.push_back({.key = static_cast<std::uint16_t>(kVenomBlade),
                      .effect = kVenom,
                      .category = 8,
                      .name = "venom blade",
                      .description = ""});
-    files_.items = qrvtools::WriteItemTable(items);
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    AddSilentBattleSounds(entries);
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    // A flat field of height 2 for the knockbacks.
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
+    StartEffectBattle(items);
     OverrideEffectRow(kAddedEffectRow, static_cast<EffectHandler>(&TraceEngine::TraceAdded));
-    ArchiveHooks hooks;
-    hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
-    SetArchiveHooks(hooks);
-    PlayedSounds().clear();
+    ListenToSounds();
     PlayedMotions().clear();
     SeenResults().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
     BattleTesting.onResult = &RecordResult;
     BattleTesting.onMotion = &RecordPlayedMotion;
   }
   // The battle's magic table; fixtures of other actions add their records.
   virtual std::vector<qrvtools::MagicSpec> MagicTable() const { return AttackMagic(); }
+
+  // The battle of MagicTable() and `items` over the turn archives, silent sounds and `extra`:
+  // the sine table, the traced engine, a flat field, the sprite pool, and archives that fail
+  // loudly on a missing entry.
+  void StartEffectBattle(const std::vector<qrvtools::ItemSpec>& items,
+                         const std::map<FileId, qrvtools::ArchiveEntry>& extra = {}) {
+    files_.magic = qrvtools::WriteMagicTable(MagicTable());
+    files_.items = qrvtools::WriteItemTable(items);
+    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
+    AddSilentBattleSounds(entries);
+    for (const auto& [id, entry] : extra) entries[id] = entry;
+    StartWith(entries);
+    BuildSineTable();
+    engine_.emplace(battle_);
+    battle_->effects = &*engine_;
+    fxfixture::LayFlatField(*battle_, cells_);
+    pool_ = fxfixture::GiveSpritePool(*battle_);
+    ArchiveHooks hooks;
+    hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
+    SetArchiveHooks(hooks);
+  }
+  // The sounds played go to PlayedSounds() from now on.
+  void ListenToSounds() {
+    PlayedSounds().clear();
+    previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
+  }
+
+  // The two effect texture pages, as archive entries.
+  static std::map<FileId, qrvtools::ArchiveEntry> EffectTexturePageEntries() {
+    std::map<FileId, qrvtools::ArchiveEntry> entries;
+    for (int page = 0; page < 2; ++page) {
+      entries[qrvtools::kBattleTexturePageFiles[page]] =
+          qrvtools::ArchiveEntry::Packed(qrvtools::EffectTexturePagePicture(page));
+    }
+    return entries;
+  }
+  // The common page and a fresh shape heap, as a battle starts them.
+  void StartOverlays() {
+    CurrentBattle = battle_;
+    EffectTexturePage.Init();
+    battle_->ClearOverlays();
+  }
 
   void TearDown() override {
     BattleTesting = BattleTestHooks{};
@@ -245,12 +272,8 @@ class AttackTest : public turntest::TurnTest {
     unit->stats.SetWord(CharacterStats::kHitWord, 100);
     unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
     for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
-    Actor& actor = unit->actor.actor;
-    actor.DispPosX = x * 16;
-    actor.DispPosY = y * 16;
-    actor.DispPosZ = 32;
-    actor.PtnNo = facing;
-    unit->actor.tail[BattleActor::kColourPriority] = -1;
+    fxfixture::PutOnCell(*unit, x, y).PtnNo = facing;
+    fxfixture::KeepOwnColours(*unit);
     return *unit;
   }
   static void SetAttackKind(BattleUnit& unit, std::int32_t kind) {
@@ -267,21 +290,11 @@ class AttackTest : public turntest::TurnTest {
   // Starts a traced root of `owner` on `target` with the handler.
   EffectActor& StartTraced(EffectHandler handler, std::int32_t owner, std::int32_t target,
                            std::int32_t magic, std::int32_t paramA = 0) {
-    EffectActor* actor = Engine().AllocActor(owner, magic);
-    EXPECT_NE(actor, nullptr);
-    TargetList targets;
-    targets.count = 1;
-    targets.slots[0] = target;
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &targets;
-    start.magic = magic;
-    start.flags = kEffectTopLevel;
-    start.handler = handler;
-    start.paramA = paramA;
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(Engine(), {.owner = owner,
+                                           .targets = {target},
+                                           .magic = magic,
+                                           .handler = handler,
+                                           .paramA = paramA});
   }
   EffectActor& StartAttack(std::int32_t owner, std::int32_t target) {
     Engine().poseSlot = owner;
@@ -324,12 +337,10 @@ class AttackTest : public turntest::TurnTest {
     return count;
   }
   static int CountOf(const std::vector<std::int32_t>& list, std::int32_t value) {
-    int count = 0;
-    for (const std::int32_t item : list) count += item == value ? 1 : 0;
-    return count;
+    return fxfixture::CountOf(list, value);
   }
 
-  static constexpr std::int32_t kGridRows = 24;
+  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
 
   std::optional<TraceEngine> engine_;
   std::vector<GridCell> cells_;

@@ -40,40 +40,18 @@ class EndlessMotions final : public ScriptEngine {};
 
 class BarrageTest : public attacktest::AttackTest {
  protected:
-  void SetUp() override {
+  std::vector<qrvtools::MagicSpec> MagicTable() const override {
     std::vector<qrvtools::MagicSpec> magic = attacktest::AttackMagic();
     magic.push_back(qrvtools::MeteorMagic());
     magic.push_back(qrvtools::MissileVolleyMagic());
     magic.push_back(qrvtools::RockRainMagic());
     magic.push_back(qrvtools::QuakeMagic());
-    files_.magic = qrvtools::WriteMagicTable(magic);
-    std::vector<qrvtools::ItemSpec> items = turntest::TestItems();
-    files_.items = qrvtools::WriteItemTable(items);
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
-    for (int page = 0; page < 2; ++page) {
-      entries[qrvtools::kBattleTexturePageFiles[page]] =
-          qrvtools::ArchiveEntry::Packed(qrvtools::EffectTexturePagePicture(page));
-    }
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
-    ArchiveHooks hooks;
-    hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
-    SetArchiveHooks(hooks);
-    attacktest::PlayedSounds().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
-    CurrentBattle = battle_;
-    // The common page and a fresh shape heap, as a battle starts them.
-    EffectTexturePage.Init();
-    battle_->ClearOverlays();
+    return magic;
+  }
+  void SetUp() override {
+    StartEffectBattle(turntest::TestItems(), EffectTexturePageEntries());
+    ListenToSounds();
+    StartOverlays();
     ResetRect();
   }
   void TearDown() override {
@@ -93,10 +71,7 @@ class BarrageTest : public attacktest::AttackTest {
 
   // Motions never end (a rock or missile waits for its motion for ever).
   void UseEndlessMotions() {
-    endless_.AttachWorld(ScriptEngine::World{game_->state, endlessActors_, &endlessFrame_});
-    endless_.ResetStack();
-    endless_.SetCompanionOffsets(0x2A08, 0x2B10);
-    battle_->scripts = &endless_;
+    fxfixture::AttachIdleMotions(endless_, *battle_, game_->state, endlessActors_, &endlessFrame_);
   }
 
   qrvtest::EffectTrace& Trace() {
@@ -121,23 +96,9 @@ class BarrageTest : public attacktest::AttackTest {
   EffectActor& StartBarrage(std::int32_t owner, std::initializer_list<std::int32_t> targets,
                             std::int32_t magic, std::int32_t cellX = 0, std::int32_t cellY = 0) {
     Trace();
-    EffectActor* actor = Engine().AllocActor(owner, magic);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = static_cast<std::int32_t>(targets.size());
-    std::copy(targets.begin(), targets.end(), list.slots);
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = magic;
-    start.flags = kEffectTopLevel;
-    start.hasCell = true;
-    start.cell[0] = cellX;
-    start.cell[1] = cellY;
-    start.cell[2] = 2;
-    Engine().StartActor(start);
-    return *actor;
+    const std::int32_t cell[3] = {cellX, cellY, 2};
+    return fxfixture::StartRoot(Engine(),
+                                {.owner = owner, .targets = targets, .magic = magic, .cell = cell});
   }
 
   // Frames until the root is free again (at most `limit`), traced from the trace's start; the

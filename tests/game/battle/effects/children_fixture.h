@@ -23,34 +23,9 @@ class ChildrenTest : public attacktest::AttackTest {
  protected:
   // The attack fixture's battle over archives that also hold the two effect texture pages.
   void SetUp() override {
-    using namespace attacktest;
-    files_.magic = qrvtools::WriteMagicTable(AttackMagic());
-    files_.items = qrvtools::WriteItemTable(turntest::TestItems());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    AddSilentBattleSounds(entries);
-    for (int page = 0; page < 2; ++page) {
-      entries[qrvtools::kBattleTexturePageFiles[page]] =
-          qrvtools::ArchiveEntry::Packed(qrvtools::EffectTexturePagePicture(page));
-    }
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
-    ArchiveHooks hooks;
-    hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
-    SetArchiveHooks(hooks);
-    PlayedSounds().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
-    CurrentBattle = battle_;
-    // The common page and a fresh shape heap, as a battle starts them.
-    EffectTexturePage.Init();
-    battle_->ClearOverlays();
+    StartEffectBattle(turntest::TestItems(), EffectTexturePageEntries());
+    ListenToSounds();
+    StartOverlays();
     Place(0, 4, 4, 2);
     root_ = &StartTraced(&BattleEffects::StayHandler, 0, 0, attacktest::kStrike);
   }
@@ -99,11 +74,7 @@ class ChildrenTest : public attacktest::AttackTest {
   }
   // Bytes the heap can still hand out, summed over its free blocks.
   static std::uint32_t HeapFreeBytes() {
-    std::uint32_t free = 0;
-    for (const FxHeap::Node* node = &EffectHeap.nodes[0]; node != nullptr; node = node->next) {
-      if (node->allocated == 0) free += node->size;
-    }
-    return free;
+    return static_cast<std::uint32_t>(fxfixture::EffectHeapFreeBytes());
   }
 
   EffectActor* root_ = nullptr;

@@ -61,23 +61,8 @@ class ProjLeapTest : public attacktest::AttackTest {
   EffectActor& StartAction(std::int32_t magic, std::int32_t owner,
                            std::initializer_list<std::int32_t> targets,
                            const std::int32_t* cell = nullptr) {
-    EffectActor* actor = Engine().AllocActor(owner, magic);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = 0;
-    for (const std::int32_t slot : targets) list.slots[list.count++] = slot;
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = magic;
-    start.flags = kEffectTopLevel;
-    if (cell != nullptr) {
-      start.hasCell = true;
-      for (int i = 0; i < 3; ++i) start.cell[i] = cell[i];
-    }
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(Engine(),
+                                {.owner = owner, .targets = targets, .magic = magic, .cell = cell});
   }
 
   // Frames with a trace record after each until every effect actor is free (at most `limit`);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
@@ -28,6 +29,7 @@
 #include "game/field/script/script_engine.h"
 #include "host/random.h"
 #include "tests/game/battle/effects/attack_fixture.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 #include "tests/support/effect_trace.h"
 #include "tools/battle_writers/magic_revival.h"
@@ -88,12 +90,8 @@ class RevivalTest : public turntest::TurnTest {
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
+    fxfixture::LayFlatField(*battle_, cells_);
+    pool_ = fxfixture::GiveSpritePool(*battle_);
     // The motion library behind a few bytes of nothing, so that no thread starts at offset 0.
     const qrvtools::MotionLibrary& library = qrvtools::FixtureMotionLibrary();
     code_.assign(kMotionCodeStart, 0);
@@ -143,12 +141,9 @@ class RevivalTest : public turntest::TurnTest {
     unit.stats.SetWord(CharacterStats::kMagicAttackWord, 60);
     for (int e = 0; e < 4; ++e) unit.stats.SetWord(CharacterStats::kAffinityWord + e, 2);
     unit.baseStats = unit.stats;
-    Actor& actor = unit.actor.actor;
-    actor.DispPosX = x * 16;
-    actor.DispPosY = y * 16;
-    actor.DispPosZ = 32;
+    Actor& actor = fxfixture::PutOnCell(unit, x, y);
     actor.Priority = 40;
-    unit.actor.tail[BattleActor::kColourPriority] = -1;
+    fxfixture::KeepOwnColours(unit);
     if (fallen) {
       unit.flags |= kUnitFallen;
       actor.Status |= 0x20;
@@ -165,19 +160,8 @@ class RevivalTest : public turntest::TurnTest {
   // A top-level actor of `record` (its own row), `owner`'s, on `targets`.
   EffectActor& StartRecord(RevivalRecord record, std::int32_t owner,
                            std::vector<std::int32_t> targets) {
-    EffectActor* actor = Engine().AllocActor(owner, record);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = static_cast<std::int32_t>(targets.size());
-    for (std::size_t i = 0; i < targets.size(); ++i) list.slots[i] = targets[i];
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = record;
-    start.flags = kEffectTopLevel;
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(Engine(),
+                                {.owner = owner, .targets = std::move(targets), .magic = record});
   }
 
   // One battle frame: the clocks move on, the roots tick, the motions run, the trace records.
@@ -200,19 +184,9 @@ class RevivalTest : public turntest::TurnTest {
   }
   // Frames until every effect actor is free again (at most `limit`).
   int RunToEnd(int limit = 2000) {
-    int frames = 0;
-    while (frames < limit && !AllFree()) {
-      Frame();
-      ++frames;
-    }
-    return frames;
+    return fxfixture::RunFramesWhile([this] { return !AllFree(); }, [this] { Frame(); }, limit);
   }
-  bool AllFree() const {
-    for (const EffectActor& actor : engine_->actors) {
-      if ((actor.flags & kEffectFree) == 0) return false;
-    }
-    return true;
-  }
+  bool AllFree() const { return fxfixture::AllActorsFree(*engine_); }
   // Takes all but `left` general actors, as other effects would.
   void Occupy(int left) {
     while (Engine().CountFree() > left) {
@@ -221,7 +195,7 @@ class RevivalTest : public turntest::TurnTest {
     }
   }
 
-  static constexpr std::int32_t kGridRows = 24;
+  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
   static constexpr std::size_t kMotionCodeStart = 16;
   static constexpr int kMotionActors = 128;
 

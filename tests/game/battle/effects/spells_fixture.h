@@ -76,23 +76,12 @@ class SpellTest : public attacktest::AttackTest {
   EffectActor& Cast(std::uint16_t row, std::int32_t owner,
                     std::initializer_list<std::int32_t> targets, std::int32_t cellX,
                     std::int32_t cellY) {
-    EffectActor* actor = Engine().AllocActor(owner, SpellRecord(row));
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    for (const std::int32_t slot : targets) list.slots[list.count++] = slot;
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = SpellRecord(row);
-    start.flags = kEffectTopLevel;
-    start.handler = GetEffectHandlerAt(row);
-    start.hasCell = true;
-    start.cell[0] = cellX;
-    start.cell[1] = cellY;
-    start.cell[2] = 2;
-    Engine().StartActor(start);
-    return *actor;
+    const std::int32_t cell[3] = {cellX, cellY, 2};
+    return fxfixture::StartRoot(Engine(), {.owner = owner,
+                                           .targets = targets,
+                                           .magic = SpellRecord(row),
+                                           .handler = GetEffectHandlerAt(row),
+                                           .cell = cell});
   }
 
   // One frame, traced.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
@@ -26,6 +27,7 @@
 #include "game/core/world/game.h"
 #include "game/field/script/script_engine.h"
 #include "tests/game/battle/effects/attack_fixture.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tests/game/battle/effects/status_fixture.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 #include "tests/support/effect_trace.h"
@@ -115,13 +117,8 @@ class StatChangeTest : public turntest::TurnTest {
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
-    motions_.AttachWorld(ScriptEngine::World{game_->state, motionActors_, &motionFrame_});
-    motions_.ResetStack();
-    motions_.SetCompanionOffsets(0x2A08, 0x2B10);
-    battle_->scripts = &motions_;
+    pool_ = fxfixture::GiveSpritePool(*battle_);
+    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     attacktest::PlayedMotions().clear();
     BattleTesting.onMotion = &attacktest::RecordPlayedMotion;
     trace_.emplace(*battle_, *engine_);
@@ -172,12 +169,8 @@ class StatChangeTest : public turntest::TurnTest {
     unit.stats.SetWord(CharacterStats::kWaitWord, 30);
     unit.stats.SetWord(CharacterStats::kStatusAffinityWord, 2);
     unit.baseStats = unit.stats;
-    Actor& actor = unit.actor.actor;
-    actor.DispPosX = x * 16;
-    actor.DispPosY = y * 16;
-    actor.DispPosZ = 32;
-    actor.Priority = 40;
-    unit.actor.tail[BattleActor::kColourPriority] = -1;
+    fxfixture::PutOnCell(unit, x, y).Priority = 40;
+    fxfixture::KeepOwnColours(unit);
     return unit;
   }
   StatUnit& At(std::int32_t slot) { return *static_cast<StatUnit*>(battle_->units[slot]); }
@@ -187,20 +180,10 @@ class StatChangeTest : public turntest::TurnTest {
   // A started top-level actor of the record's own handler, `owner`'s, on `targets`.
   EffectActor& Start(StatRecord record, std::int32_t owner, std::vector<std::int32_t> targets,
                      std::uint32_t flags = kEffectTopLevel) {
-    EffectActor* actor = Engine().AllocActor(owner, record);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = static_cast<std::int32_t>(targets.size());
-    for (std::size_t i = 0; i < targets.size(); ++i) list.slots[i] = targets[i];
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = record;
-    start.flags = flags;
-    Engine().StartActor(start);
+    EffectActor& actor = fxfixture::StartRoot(
+        Engine(), {.owner = owner, .targets = std::move(targets), .magic = record, .flags = flags});
     trace_->Record(frame_);
-    return *actor;
+    return actor;
   }
 
   // One battle frame: the game clocks move on, every root ticks once, the trace records it. The
@@ -219,12 +202,8 @@ class StatChangeTest : public turntest::TurnTest {
   }
   // Frames until the actor is free again (at most `limit`).
   int RunUntilFree(const EffectActor& actor, int limit = 3000) {
-    int frames = 0;
-    while (frames < limit && (actor.flags & kEffectFree) == 0) {
-      Frame();
-      ++frames;
-    }
-    return frames;
+    return fxfixture::RunFramesWhile([&actor] { return (actor.flags & kEffectFree) == 0; },
+                                     [this] { Frame(); }, limit);
   }
   bool MotionRuns(const Actor& actor) { return motions_.IsActorThreadRunning(actor, 0); }
   void EndMotion(Actor& actor) { battle_->StopMotion(actor, 0); }

@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
@@ -30,6 +31,7 @@
 #include "game/field/script/script_engine.h"
 #include "host/random.h"
 #include "tests/game/battle/effects/attack_fixture.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 #include "tools/battle_writers/battle_sheets.h"
 
@@ -132,10 +134,7 @@ class StatusTest : public turntest::TurnTest {
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;
-    motions_.AttachWorld(ScriptEngine::World{game_->state, motionActors_, &motionFrame_});
-    motions_.ResetStack();
-    motions_.SetCompanionOffsets(0x2A08, 0x2B10);
-    battle_->scripts = &motions_;
+    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     attacktest::PlayedSounds().clear();
     attacktest::PlayedMotions().clear();
     previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
@@ -160,12 +159,8 @@ class StatusTest : public turntest::TurnTest {
     unit->stats.SetWord(CharacterStats::kMagicDefenceWord, 40);
     unit->stats.SetWord(CharacterStats::kStatusAffinityWord, 2);
     unit->baseStats = unit->stats;
-    Actor& actor = unit->actor.actor;
-    actor.DispPosX = x * 16;
-    actor.DispPosY = y * 16;
-    actor.DispPosZ = 32;
-    actor.Priority = 40;
-    unit->actor.tail[BattleActor::kColourPriority] = -1;
+    fxfixture::PutOnCell(*unit, x, y).Priority = 40;
+    fxfixture::KeepOwnColours(*unit);
     return *unit;
   }
   StatusUnit& At(std::int32_t slot) { return *static_cast<StatusUnit*>(battle_->units[slot]); }
@@ -176,19 +171,8 @@ class StatusTest : public turntest::TurnTest {
   EffectActor& StartStatus(StatusRecord record, std::int32_t owner,
                            std::vector<std::int32_t> targets,
                            std::uint32_t flags = kEffectTopLevel) {
-    EffectActor* actor = Engine().AllocActor(owner, record);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = static_cast<std::int32_t>(targets.size());
-    for (std::size_t i = 0; i < targets.size(); ++i) list.slots[i] = targets[i];
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = record;
-    start.flags = flags;
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(
+        Engine(), {.owner = owner, .targets = std::move(targets), .magic = record, .flags = flags});
   }
 
   // One battle frame of the engine: the game clocks move on and every root ticks once.
@@ -205,12 +189,8 @@ class StatusTest : public turntest::TurnTest {
   }
   // Frames until the actor is free again (at most `limit`); the frames run.
   int RunUntilFree(const EffectActor& actor, int limit = 2000) {
-    int frames = 0;
-    while (frames < limit && (actor.flags & kEffectFree) == 0) {
-      Frame();
-      ++frames;
-    }
-    return frames;
+    return fxfixture::RunFramesWhile([&actor] { return (actor.flags & kEffectFree) == 0; },
+                                     [this] { Frame(); }, limit);
   }
   bool MotionRuns(const Actor& actor) { return motions_.IsActorThreadRunning(actor, 0); }
   // The argument at `depth` of the motion thread of the actor (0 the routine).
@@ -218,9 +198,7 @@ class StatusTest : public turntest::TurnTest {
     return motions_.GetStackValue(actor.Script[0], depth);
   }
   static int SoundCount(std::int32_t id) {
-    int count = 0;
-    for (const std::int32_t played : attacktest::PlayedSounds()) count += played == id ? 1 : 0;
-    return count;
+    return fxfixture::CountOf(attacktest::PlayedSounds(), id);
   }
 
   std::optional<BattleEffects> engine_;

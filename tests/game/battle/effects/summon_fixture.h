@@ -17,6 +17,7 @@
 #include "game/core/data/settings.h"
 #include "game/field/script/script_engine.h"
 #include "tests/game/battle/effects/attack_fixture.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tools/battle_writers/magic_summon.h"
 
 namespace summontest {
@@ -65,18 +66,11 @@ class SummonTest : public turntest::TurnTest {
     BuildSineTable();
     engine_.emplace(battle_);
     battle_->effects = &*engine_;
-    cells_.assign(static_cast<std::size_t>(kGridColumns * kGridRows), GridCell{2, 0, 0});
-    battle_->grid = BattleGrid{0, 0, kGridRows, cells_.data()};
-    Battle::ComputeStepMasks(battle_->grid);
-    pool_ = ArenaNew<SpriteEffectPool>();
-    pool_->Init(64, nullptr, 1);
-    battle_->spritePool = pool_;
+    fxfixture::LayFlatField(*battle_, cells_);
+    pool_ = fxfixture::GiveSpritePool(*battle_);
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    motions_.AttachWorld(ScriptEngine::World{game_->state, motionActors_, &motionFrame_});
-    motions_.ResetStack();
-    motions_.SetCompanionOffsets(0x2A08, 0x2B10);
-    battle_->scripts = &motions_;
+    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     StartedMotions().clear();
     MotionClockFrame() = 0;
     attacktest::PlayedSounds().clear();
@@ -100,11 +94,8 @@ class SummonTest : public turntest::TurnTest {
     unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
     unit->stats.SetWord(CharacterStats::kAttackWord, 60);
     for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
-    Actor& actor = unit->actor.actor;
-    actor.DispPosX = x * 16;
-    actor.DispPosY = y * 16;
-    actor.DispPosZ = 32;
-    unit->actor.tail[BattleActor::kColourPriority] = -1;
+    fxfixture::PutOnCell(*unit, x, y);
+    fxfixture::KeepOwnColours(*unit);
     return *unit;
   }
 
@@ -114,21 +105,8 @@ class SummonTest : public turntest::TurnTest {
   EffectActor& StartAction(SummonRecord record, std::int32_t owner,
                            const std::vector<std::int32_t>& targets,
                            std::array<std::int32_t, 3> cell = {0, 0, 0}) {
-    EffectActor* actor = Engine().AllocActor(owner, record);
-    EXPECT_NE(actor, nullptr);
-    TargetList list;
-    list.count = static_cast<std::int32_t>(targets.size());
-    for (std::size_t i = 0; i < targets.size(); ++i) list.slots[i] = targets[i];
-    EffectStart start;
-    start.actor = actor;
-    start.owner = owner;
-    start.targets = &list;
-    start.magic = record;
-    start.flags = kEffectTopLevel;
-    start.hasCell = true;
-    for (int i = 0; i < 3; ++i) start.cell[i] = cell[static_cast<std::size_t>(i)];
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(
+        Engine(), {.owner = owner, .targets = targets, .magic = record, .cell = cell.data()});
   }
 
   // One battle frame: motions whose time is up end, the game clocks move on and every root
@@ -148,48 +126,26 @@ class SummonTest : public turntest::TurnTest {
   }
   // Frames until the actor is free again (at most `limit`); the frames run.
   int RunUntilFree(const EffectActor& actor, int limit = 2000) {
-    int frames = 0;
-    while (frames < limit && (actor.flags & kEffectFree) == 0) {
-      Frame();
-      ++frames;
-    }
-    return frames;
+    return fxfixture::RunFramesWhile([&actor] { return (actor.flags & kEffectFree) == 0; },
+                                     [this] { Frame(); }, limit);
   }
   // Frames until no effect actor and no result display is left.
   int RunToEnd(int limit = 2000) {
-    int frames = 0;
-    while (frames < limit && AnyLive()) {
-      Frame();
-      ++frames;
-    }
-    return frames;
+    return fxfixture::RunFramesWhile([this] { return AnyLive(); }, [this] { Frame(); }, limit);
   }
-  bool AnyLive() const {
-    for (const EffectActor& actor : engine_->actors) {
-      if ((actor.flags & kEffectFree) == 0) return true;
-    }
-    return false;
-  }
+  bool AnyLive() const { return !fxfixture::AllActorsFree(*engine_); }
   // Takes n general actors out of the pool.
   void Occupy(int n) {
     for (int i = 0; i < n; ++i) ASSERT_NE(Engine().AllocGeneral(), nullptr);
   }
   // Bytes of the shape heap not handed out.
-  static std::size_t HeapFreeBytes() {
-    std::size_t free = 0;
-    for (const FxHeap::Node* node = &EffectHeap.nodes[0]; node != nullptr; node = node->next) {
-      if (node->allocated == 0) free += node->size;
-    }
-    return free;
-  }
+  static std::size_t HeapFreeBytes() { return fxfixture::EffectHeapFreeBytes(); }
   static int SoundCount(std::int32_t id) {
-    int count = 0;
-    for (const std::int32_t played : attacktest::PlayedSounds()) count += played == id ? 1 : 0;
-    return count;
+    return fxfixture::CountOf(attacktest::PlayedSounds(), id);
   }
   std::int32_t Hp(std::int32_t slot) const { return battle_->units[slot]->Hp(); }
 
-  static constexpr std::int32_t kGridRows = 24;
+  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
   static constexpr std::int32_t kWholePicture[4] = {0, 0, 512, 320};
 
   std::optional<BattleEffects> engine_;
