@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/effect_battle_rows.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -30,39 +31,13 @@ constexpr int kBarrageIterations = 3000;
 constexpr std::int32_t kBenchMeteors = 1;
 constexpr std::int32_t kBenchRockRain = 2;
 
-std::vector<qrvtools::MagicSpec> BarrageBenchMagic() {
-  std::vector<qrvtools::MagicSpec> magic(106, qrvtools::MakeMagic(qrvtools::BattleMagic{}));
-  magic[kBenchMeteors] = qrvtools::MeteorMagic(1);
-  magic[kBenchRockRain] = qrvtools::RockRainMagic(1);
-  qrvtools::BattleMagic result;
-  result.handler = 70;
-  magic[100] = qrvtools::MakeMagic(result);
-  magic[105] = qrvtools::MakeMagic(result);
-  return magic;
-}
-
-std::function<void(Battle&)> barrageBenchBody;
-void BarrageBenchTurnFrame(void*) {
-  if (barrageBenchBody) {
-    barrageBenchBody(*CurrentBattle);
-    barrageBenchBody = nullptr;
-    BattleTesting.maxTurnFrames = 1;
-  }
-}
-
+// The barrage's battle: four members, the two barrages' records.
 void InBarrageBattle(bool device, bool rgb565, std::function<void(Battle&)> body) {
-  qrvtest::BattleFixtureOptions options;
-  options.party = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
-  options.device3D = device;
-  options.rgb565 = rgb565;
-  qrvtest::BattleFixture fixture(options);
-  fixture.archives().SetMagic(BarrageBenchMagic());
-  fixture.Load();
-  barrageBenchBody = std::move(body);
-  BattleTesting.onTurnFrame = &BarrageBenchTurnFrame;
-  fixture.Run();
-  barrageBenchBody = nullptr;
-  BattleTesting = BattleTestHooks{};
+  qrvbench::InEffectBattle(
+      {device, rgb565}, std::move(body),
+      qrvbench::EffectBenchMagic({{kBenchMeteors, qrvtools::MeteorMagic(1)},
+                                  {kBenchRockRain, qrvtools::RockRainMagic(1)}}),
+      qrvbench::FourMembers());
 }
 
 // The barrage of the first member on every enemy present.
@@ -111,19 +86,13 @@ void BarrageRow(benchmark::State& state, std::int32_t magic, bool device, bool r
   });
 }
 
-struct BarrageRowSpec {
-  std::int32_t magic;
-  bool device;
-  bool rgb565;
-};
-
-void BM_BattleBarrage(benchmark::State& state, BarrageRowSpec row) {
+void BM_BattleBarrage(benchmark::State& state, qrvbench::MagicRowSpec row) {
   BarrageRow(state, row.magic, row.device, row.rgb565);
 }
 
-#define QRV_BARRAGE_ROW(name, magic, device, rgb565)                               \
-  BENCHMARK_CAPTURE(BM_BattleBarrage, name, BarrageRowSpec{magic, device, rgb565}) \
-      ->Iterations(kBarrageIterations)                                             \
+#define QRV_BARRAGE_ROW(name, magic, device, rgb565)                                       \
+  BENCHMARK_CAPTURE(BM_BattleBarrage, name, qrvbench::MagicRowSpec{magic, device, rgb565}) \
+      ->Iterations(kBarrageIterations)                                                     \
       ->Unit(benchmark::kMicrosecond)
 
 QRV_BARRAGE_ROW(meteors_device_565, kBenchMeteors, true, true);

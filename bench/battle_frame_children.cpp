@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effect_battle_rows.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr int kChildIterations = 2000;
 constexpr std::int32_t kCentreX = 272;
 constexpr std::int32_t kCentreY = 176;
-
-std::function<void(Battle&)> childBenchBody;
-void ChildBenchTurnFrame(void*) {
-  if (childBenchBody) {
-    childBenchBody(*CurrentBattle);
-    childBenchBody = nullptr;
-    BattleTesting.maxTurnFrames = 1;
-  }
-}
 
 struct ChildRowSpec {
   EffectHandler handler;
@@ -46,12 +38,7 @@ EffectActor* SpawnBenchChild(BattleEffects& effects, EffectActor& root, EffectHa
 }
 
 void ChildRow(benchmark::State& state, ChildRowSpec spec) {
-  qrvtest::BattleFixtureOptions options;
-  options.rgb565 = spec.rgb565;
-  options.device3D = spec.device;
-  qrvtest::BattleFixture fixture(options);
-  fixture.Load();
-  childBenchBody = [&state, spec](Battle& battle) {
+  qrvbench::InEffectBattle({spec.device, spec.rgb565}, [&state, spec](Battle& battle) {
     Settings.EnableDirect3D = spec.device;
     BattleEffects& effects = *battle.effects;
     EffectActor* root = effects.AllocActor(0, -1);
@@ -76,11 +63,7 @@ void ChildRow(benchmark::State& state, ChildRowSpec spec) {
       battle.FramePresent(1);
     }
     effects.ResetActors();
-  };
-  BattleTesting.onTurnFrame = &ChildBenchTurnFrame;
-  fixture.Run();
-  childBenchBody = nullptr;
-  BattleTesting = BattleTestHooks{};
+  });
 }
 
 void BM_BattleChildren(benchmark::State& state, ChildRowSpec spec) { ChildRow(state, spec); }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/effect_battle_rows.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -21,27 +22,9 @@ namespace {
 
 constexpr int kShapeIterations = 2000;
 
-std::function<void(Battle&)> shapeBenchBody;
-void ShapeBenchTurnFrame(void*) {
-  if (shapeBenchBody) {
-    shapeBenchBody(*CurrentBattle);
-    shapeBenchBody = nullptr;
-    BattleTesting.maxTurnFrames = 1;
-  }
-}
-
 // Runs `body` at the first turn frame of the fixture's battle on the given screen.
 void InShapeBattle(bool rgb565, bool device3D, std::function<void(Battle&)> body) {
-  qrvtest::BattleFixtureOptions options;
-  options.rgb565 = rgb565;
-  options.device3D = device3D;
-  qrvtest::BattleFixture fixture(options);
-  fixture.Load();
-  shapeBenchBody = std::move(body);
-  BattleTesting.onTurnFrame = &ShapeBenchTurnFrame;
-  fixture.Run();
-  shapeBenchBody = nullptr;
-  BattleTesting = BattleTestHooks{};
+  qrvbench::InEffectBattle({device3D, rgb565}, std::move(body));
 }
 
 void BM_BattleShapes(benchmark::State& state, bool rgb565, bool device3D) {

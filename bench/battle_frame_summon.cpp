@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/effect_battle_rows.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
@@ -33,39 +34,13 @@ constexpr int kBenchMotionFrames = 8;
 constexpr std::int32_t kBenchPillars = 1;
 constexpr std::int32_t kBenchSummon = 2;
 
-std::vector<qrvtools::MagicSpec> SummonBenchMagic() {
-  std::vector<qrvtools::MagicSpec> magic(106, qrvtools::MakeMagic(qrvtools::BattleMagic{}));
-  magic[kBenchPillars] = qrvtools::TwinPillarMagic(1);
-  magic[kBenchSummon] = qrvtools::SummonMagic(1);
-  qrvtools::BattleMagic result;
-  result.handler = 70;
-  magic[100] = qrvtools::MakeMagic(result);
-  magic[105] = qrvtools::MakeMagic(result);
-  return magic;
-}
-
-std::function<void(Battle&)> summonBenchBody;
-void SummonBenchTurnFrame(void*) {
-  if (summonBenchBody) {
-    summonBenchBody(*CurrentBattle);
-    summonBenchBody = nullptr;
-    BattleTesting.maxTurnFrames = 1;
-  }
-}
-
+// The set pieces' battle: four members, the two set pieces' records.
 void InSummonBattle(bool device, bool rgb565, std::function<void(Battle&)> body) {
-  qrvtest::BattleFixtureOptions options;
-  options.party = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
-  options.device3D = device;
-  options.rgb565 = rgb565;
-  qrvtest::BattleFixture fixture(options);
-  fixture.archives().SetMagic(SummonBenchMagic());
-  fixture.Load();
-  summonBenchBody = std::move(body);
-  BattleTesting.onTurnFrame = &SummonBenchTurnFrame;
-  fixture.Run();
-  summonBenchBody = nullptr;
-  BattleTesting = BattleTestHooks{};
+  qrvbench::InEffectBattle(
+      {device, rgb565}, std::move(body),
+      qrvbench::EffectBenchMagic({{kBenchPillars, qrvtools::TwinPillarMagic(1)},
+                                  {kBenchSummon, qrvtools::SummonMagic(1)}}),
+      qrvbench::FourMembers());
 }
 
 // The first member's action on every enemy present, aimed at the first enemy's cell.
@@ -123,18 +98,12 @@ void SetPieceRow(benchmark::State& state, std::int32_t magic, bool device, bool 
   });
 }
 
-struct SummonRow {
-  std::int32_t magic;
-  bool device;
-  bool rgb565;
-};
-
-void BM_BattleSummon(benchmark::State& state, SummonRow row) {
+void BM_BattleSummon(benchmark::State& state, qrvbench::MagicRowSpec row) {
   SetPieceRow(state, row.magic, row.device, row.rgb565);
 }
-#define QRV_SUMMON_ROW(name, magic, device, rgb565)                          \
-  BENCHMARK_CAPTURE(BM_BattleSummon, name, SummonRow{magic, device, rgb565}) \
-      ->Iterations(kSummonIterations)                                        \
+#define QRV_SUMMON_ROW(name, magic, device, rgb565)                                       \
+  BENCHMARK_CAPTURE(BM_BattleSummon, name, qrvbench::MagicRowSpec{magic, device, rgb565}) \
+      ->Iterations(kSummonIterations)                                                     \
       ->Unit(benchmark::kMicrosecond)
 QRV_SUMMON_ROW(pillars_device_565, kBenchPillars, true, true);
 QRV_SUMMON_ROW(pillars_software_565, kBenchPillars, false, true);
