@@ -53,23 +53,6 @@ constexpr int kFrameBound = 4000;
 // Presents the battle itself needs before the first turn frame and after the action.
 constexpr int kBattleFrames = 400;
 
-constexpr char kActionsSceneSource[] = R"(
-.scene 0, 0x3040, 0x3041, 0x3042, 0, 0
-.string "Field"
-.entry 20, 16, 2, 2, 0, 50, 0, 34, chips, patterns, init, init, 0
-init: Return
-chips: .chips 0, 0x0034
-patterns: .patterns 0, 0x0046
-)";
-
-constexpr char kActionsMapSource[] =
-    "chip opaque 0\n"
-    "chip opaque 0x0A84\n"
-    "chip wall 0x4A52\n"
-    "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "rect 0 0 128 100 2#1^4\n"
-    "rect 1 1 48 32 1^1\n";
-
 std::uint16_t ActionWord(std::span<const std::uint8_t> in, std::size_t at) {
   if (at + 2 > in.size()) return 0;
   return static_cast<std::uint16_t>(in[at] | in[at + 1] << 8);
@@ -158,19 +141,7 @@ struct ActionsSandbox : battlefuzz::FieldSandbox {
     set.SetBattles({battle});
     actionMagicFile = set.tables.magic;
     Require(actionMagicFile.size() >= (kFuzzedMagic + 1) * kRecordBytes);
-    const std::map<FileId, qrvtools::ArchiveEntry> others =
-        battlefuzz::FieldEntries(kActionsSceneSource, kActionsMapSource);
-    std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
-    for (const auto& [id, entry] : set.Entries(others)) {
-      std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
-      if (archive.size() <= IndexOf(id)) archive.resize(IndexOf(id) + 1);
-      archive[IndexOf(id)] = entry;
-    }
-    DataFolder = "/qrvfuzz-actions";
-    SaveFolder = "/qrvfuzz-actions-saves";
-    ServeArchives(archives);
-    SetArchiveFileSource(&files);
-    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { Require(false); }});
+    ServeBattleSet(set, "/qrvfuzz-actions", "/qrvfuzz-actions-saves");
     StartOnField(4, kActionsMusic);
   }
 };
@@ -187,46 +158,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ActionsSandbox& sandbox = *actionsSandbox;
-  Game& game = *sandbox.game;
   actionInput = std::span(data, size);
-  game.state->CopyFrom(*sandbox.pristine);
-  host::SeedRandom(1);
-  BattleTesting = BattleTestHooks{};
-  BattleTesting.maxTurnFrames = 1;
-  BattleTesting.onTurnFrame = &ActOnce;
   actionRan = false;
   actionEnded = false;
   actionBudget = 0;
-  ReturnToTitle = false;
-  battlefuzz::presentsLeft = kBattleFrames;
-  sandbox.clock.StartInput();
-  const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  void* const mark = ArenaAlloc(0);
-  void* const top = ArenaTop();
-  bool returned = false;
-  bool timeOver = false;
-  try {
-    BattleSystem.run(0, kActionsMusic, kActionsMusic, kActionsMusic, kActionsQuietFlags, params);
-    returned = true;
-  } catch (const DataError&) {
-  } catch (const GameTimeOver&) {
-    timeOver = true;
-  }
-  if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
+  const battlefuzz::FieldSandbox::BattleEnd end = actionsSandbox->RunBattle(
+      kActionsMusic, kActionsQuietFlags, &ActOnce, kBattleFrames, [] { Require(actionRan); });
   // An action given the whole bound ends within it (a root that never ends goes on by itself
   // and leaves the action).
-  if (timeOver && actionRan && !actionEnded) Require(actionBudget < kFrameBound);
-  if (returned) {
-    Require(actionRan);
-    Require(CurrentBattle == nullptr);
-    Require(game.actors == sandbox.fieldActors);
-    Require(game.actorCount == sandbox.fieldActorCount);
-    Require(ArenaTop() == top);
-  } else {
-    sandbox.PutFieldBack();
-  }
-  BattleTesting = BattleTestHooks{};
-  ArenaRelease(mark);
+  if (end.timeOver && actionRan && !actionEnded) Require(actionBudget < kFrameBound);
   return 0;
 }

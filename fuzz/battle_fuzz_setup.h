@@ -17,7 +17,9 @@
 #include "fuzz/input_clock.h"
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/core/base/arena.h"
+#include "game/core/base/data_error.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/archive_format.h"
@@ -31,7 +33,9 @@
 #include "game/core/world/game.h"
 #include "host/clock.h"
 #include "host/paths.h"
+#include "host/random.h"
 #include "tools/archive/archive_writer.h"
+#include "tools/battle_writers/battle_archive_set.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
@@ -45,6 +49,24 @@ inline constexpr FileId kFieldScene = 0x4003;
 inline constexpr FileId kFieldMapFile = MakeFileId(3, 0x40);
 inline constexpr FileId kFieldMapChips = MakeFileId(3, 0x41);
 inline constexpr FileId kFieldComposites = MakeFileId(3, 0x42);
+
+// A field of one walkable room with nobody on it, for targets that only need the party to stand
+// somewhere: its scene and its map.
+inline constexpr char kPlainFieldScene[] = R"(
+.scene 0, 0x3040, 0x3041, 0x3042, 0, 0
+.string "Field"
+.entry 20, 16, 2, 2, 0, 50, 0, 34, chips, patterns, init, init, 0
+init: Return
+chips: .chips 0, 0x0034
+patterns: .patterns 0, 0x0046
+)";
+inline constexpr char kPlainFieldMap[] =
+    "chip opaque 0\n"
+    "chip opaque 0x0A84\n"
+    "chip wall 0x4A52\n"
+    "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "rect 0 0 128 100 2#1^4\n"
+    "rect 1 1 48 32 1^1\n";
 
 // The sample entries and tables, with the field written from these sources.
 inline std::map<FileId, qrvtools::ArchiveEntry> FieldEntries(const char* sceneSource,
@@ -98,6 +120,25 @@ struct FieldSandbox {
     }
   }
 
+  // Serves the battle set's entries over the plain field from memory, under the data and save
+  // folders given; a read that would wait for data fails the input.
+  void ServeBattleSet(const qrvtools::BattleArchiveSet& set, const char* dataFolder,
+                      const char* saveFolder) {
+    const std::map<FileId, qrvtools::ArchiveEntry> others =
+        FieldEntries(kPlainFieldScene, kPlainFieldMap);
+    std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
+    for (const auto& [id, entry] : set.Entries(others)) {
+      std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
+      if (archive.size() <= IndexOf(id)) archive.resize(IndexOf(id) + 1);
+      archive[IndexOf(id)] = entry;
+    }
+    DataFolder = dataFolder;
+    SaveFolder = saveFolder;
+    ServeArchives(archives);
+    SetArchiveFileSource(&files);
+    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { Require(false); }});
+  }
+
   // Binds the headless screen, starts the game with members 0..members-1 on the field scene
   // playing `music`, keeps the field as it stands and installs the battle.
   void StartOnField(int members, std::int32_t music) {
@@ -133,6 +174,53 @@ struct FieldSandbox {
     pristine = AllocState();
     pristine->CopyFrom(state);
     InstallBattleSystem();
+  }
+
+  // How one battle of an input ended.
+  struct BattleEnd {
+    bool returned = false;
+    bool timeOver = false;
+  };
+
+  // One input's battle from the field as it stood at the start, with `onTurnFrame` called at
+  // its first turn frame and at most `presents` presents. A battle that returns must leave the
+  // field's actors and the arena as it found them (`whenReturned` checks what the target adds);
+  // one that ends in an error or out of time has the field put back.
+  template <typename Check>
+  BattleEnd RunBattle(std::int32_t music, std::int32_t quietFlags, void (*onTurnFrame)(void*),
+                      int presents, Check&& whenReturned) {
+    game->state->CopyFrom(*pristine);
+    host::SeedRandom(1);
+    BattleTesting = BattleTestHooks{};
+    BattleTesting.maxTurnFrames = 1;
+    BattleTesting.onTurnFrame = onTurnFrame;
+    ReturnToTitle = false;
+    presentsLeft = presents;
+    clock.StartInput();
+    const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    void* const mark = ArenaAlloc(0);
+    void* const top = ArenaTop();
+    BattleEnd end;
+    try {
+      BattleSystem.run(0, music, music, music, quietFlags, params);
+      end.returned = true;
+    } catch (const DataError&) {
+    } catch (const GameTimeOver&) {
+      end.timeOver = true;
+    }
+    if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
+    if (end.returned) {
+      whenReturned();
+      Require(CurrentBattle == nullptr);
+      Require(game->actors == fieldActors);
+      Require(game->actorCount == fieldActorCount);
+      Require(ArenaTop() == top);
+    } else {
+      PutFieldBack();
+    }
+    BattleTesting = BattleTestHooks{};
+    ArenaRelease(mark);
+    return end;
   }
 
   // The field as it stood before the input, after a battle that ended in an error.

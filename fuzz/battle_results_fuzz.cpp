@@ -71,23 +71,6 @@ constexpr std::uint32_t kCurrencyCap = 999999;
 constexpr std::size_t kStatusBytes = 40;
 constexpr std::size_t kFlagBytes = 14;
 
-constexpr char kResultsSceneSource[] = R"(
-.scene 0, 0x3040, 0x3041, 0x3042, 0, 0
-.string "Field"
-.entry 20, 16, 2, 2, 0, 50, 0, 34, chips, patterns, init, init, 0
-init: Return
-chips: .chips 0, 0x0034
-patterns: .patterns 0, 0x0046
-)";
-
-constexpr char kResultsMapSource[] =
-    "chip opaque 0\n"
-    "chip opaque 0x0A84\n"
-    "chip wall 0x4A52\n"
-    "composite 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "rect 0 0 128 100 2#1^4\n"
-    "rect 1 1 48 32 1^1\n";
-
 constexpr int kResultsPresentsPerInput = 4000;
 
 std::uint16_t Word(const std::vector<std::uint8_t>& part, std::size_t at) {
@@ -173,20 +156,7 @@ struct ResultsSandbox : battlefuzz::FieldSandbox {
     qrvtools::SetPlacement(battle, 0, {30, 8, 2, 4, 0});
     qrvtools::SetPlacement(battle, 1, {30, 14, 2, 4, 1});
     set.SetBattles({battle});
-    const std::map<FileId, qrvtools::ArchiveEntry> others =
-        battlefuzz::FieldEntries(kResultsSceneSource, kResultsMapSource);
-    std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
-    for (const auto& [id, entry] : set.Entries(others)) {
-      std::vector<qrvtools::ArchiveEntry>& archive = archives[ArchiveOf(id)];
-      if (archive.size() <= IndexOf(id)) archive.resize(IndexOf(id) + 1);
-      archive[IndexOf(id)] = entry;
-    }
-    DataFolder = "/qrvfuzz-results";
-    SaveFolder = "/qrvfuzz-results-saves";
-    ServeArchives(archives);
-    SetArchiveFileSource(&files);
-    SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { Require(false); }});
-
+    ServeBattleSet(set, "/qrvfuzz-results", "/qrvfuzz-results-saves");
     StartOnField(4, kResultsMusic);
   }
 };
@@ -203,44 +173,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ResultsSandbox& sandbox = *resultsSandbox;
-  Game& game = *sandbox.game;
   resultsInput = qrvtools::SplitBattleFuzzInput(std::span(data, size));
-  game.state->CopyFrom(*sandbox.pristine);
-  host::SeedRandom(1);
-  BattleTesting = BattleTestHooks{};
-  BattleTesting.maxTurnFrames = 1;
-  BattleTesting.onTurnFrame = &ApplyAndShow;
   resultsRan = false;
-  ReturnToTitle = false;
-  battlefuzz::presentsLeft = kResultsPresentsPerInput;
-  sandbox.clock.StartInput();
-  const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  void* const mark = ArenaAlloc(0);
-  void* const top = ArenaTop();
-  bool returned = false;
-  try {
-    BattleSystem.run(0, kResultsMusic, kResultsMusic, kResultsMusic, kResultsQuietFlags, params);
-    returned = true;
-  } catch (const DataError&) {
-  } catch (const GameTimeOver&) {
-  }
-  if (!SharedLock.IsHeldByCurrentThread()) SharedLock.Lock();
-  if (returned) {
-    Require(resultsRan);
-    Require(CurrentBattle == nullptr);
-    Require(game.actors == sandbox.fieldActors);
-    Require(game.actorCount == sandbox.fieldActorCount);
-    Require(ArenaTop() == top);
-    // What the battle wrote back: no member holds more experience than 65535 can say, and no
-    // item more than 10 times.
-    for (const qrvtools::ItemSpec& item : qrvtools::SpoilsItems()) {
-      Require(game.state->Inventory.Count(item.key) <= Inventory::kMaxCount);
-    }
-  } else {
-    sandbox.PutFieldBack();
-  }
-  BattleTesting = BattleTestHooks{};
-  ArenaRelease(mark);
+  resultsSandbox->RunBattle(
+      kResultsMusic, kResultsQuietFlags, &ApplyAndShow, kResultsPresentsPerInput, [] {
+        Require(resultsRan);
+        // What the battle wrote back: no member holds more experience
+        // than 65535 can say, and no item more than 10 times.
+        for (const qrvtools::ItemSpec& item : qrvtools::SpoilsItems()) {
+          Require(resultsSandbox->game->state->Inventory.Count(item.key) <= Inventory::kMaxCount);
+        }
+      });
   return 0;
 }
