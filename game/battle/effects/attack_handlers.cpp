@@ -6,6 +6,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
@@ -33,15 +34,6 @@ struct AttackOffset {
   std::int32_t y;
 };
 
-BattleUnit* AttackUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t AttackFirstTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
 // Index of the unit's facing into the four-entry offset tables.
 std::int32_t AttackFacingIndex(const BattleUnit& unit) { return (unit.Direction() >> 1) & 3; }
 
@@ -56,16 +48,6 @@ void AttackLean(BattleUnit& unit, std::int32_t dx, std::int32_t dy, std::int32_t
   unit.actor.actor.Vector[0] = dx;
   unit.actor.actor.Vector[1] = dy;
   unit.actor.actor.Vector[2] = dz;
-}
-
-bool AttackMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, kAttackMotionThread);
-}
-
-void AttackSound(BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
 }
 
 void AttackUnitMotion(BattleEffects& effects, BattleUnit& unit, std::int32_t routine,
@@ -176,7 +158,7 @@ std::int32_t LungeKnock(std::int32_t targetWidth) { return targetWidth >= 3 ? 4 
 
 std::int32_t BattleEffects::AttackHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   if (actor.phase < kPhaseEndRequest) {
-    const BattleUnit* unit = AttackUnit(*this, actor.owner);
+    const BattleUnit* unit = EffectUnitAt(*this, actor.owner);
     // An attacker that is gone has nothing to animate.
     if (unit == nullptr) return 0;
     const AttackChoice choice =
@@ -233,7 +215,7 @@ std::int32_t BattleEffects::AttackHandler(EffectActor& actor, std::int32_t, std:
 std::int32_t BattleEffects::AttackSwing(EffectActor& actor, std::int32_t windUp,
                                         std::int32_t strike, bool step) {
   constexpr std::int32_t kStepX[4] = {-16, 0, 16, 0};
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackFacingPose(unit, 0);
@@ -245,7 +227,7 @@ std::int32_t BattleEffects::AttackSwing(EffectActor& actor, std::int32_t windUp,
       break;
     case 2:
       AttackFacingPose(unit, kStruck);
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       if (step) AttackLean(unit, kStepX[AttackFacingIndex(unit)], 0);
       Wait(actor, 6);
       break;
@@ -266,7 +248,7 @@ std::int32_t BattleEffects::AttackSwing(EffectActor& actor, std::int32_t windUp,
 }
 
 std::int32_t BattleEffects::AttackHeavySwing(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackFacingPose(unit, 0);
@@ -278,7 +260,7 @@ std::int32_t BattleEffects::AttackHeavySwing(EffectActor& actor) {
       break;
     case 2:
       AttackFacingPose(unit, kStruck);
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       Wait(actor, 4);
       break;
     case 3:
@@ -298,7 +280,7 @@ std::int32_t BattleEffects::AttackHeavySwing(EffectActor& actor) {
 }
 
 std::int32_t BattleEffects::AttackFlurry(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   const std::int32_t phase = actor.phase;
   if (phase == 0) {
     AttackFacingPose(unit, 0);
@@ -310,7 +292,7 @@ std::int32_t BattleEffects::AttackFlurry(EffectActor& actor) {
     // The blow lands on the fourth raise; every raise swings.
     if (phase == 7) AttackHit(actor, 2, true);
     AttackFacingPose(unit, kRaised);
-    AttackSound(*this, kAttackSwingSound);
+    PlayEffectSound(*this, kAttackSwingSound);
     Wait(actor, 3);
   } else {
     AttackFacingPose(unit, kStruck);
@@ -321,7 +303,7 @@ std::int32_t BattleEffects::AttackFlurry(EffectActor& actor) {
 }
 
 std::int32_t BattleEffects::AttackSlowSwing(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackFacingPose(unit, 0);
@@ -334,7 +316,7 @@ std::int32_t BattleEffects::AttackSlowSwing(EffectActor& actor) {
       break;
     case 2:
       AttackFacingPose(unit, kStruck);
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       Wait(actor, 3);
       break;
     case 3:
@@ -354,7 +336,7 @@ std::int32_t BattleEffects::AttackSlowSwing(EffectActor& actor) {
 
 std::int32_t BattleEffects::AttackLunge(EffectActor& actor) {
   constexpr AttackOffset kLean[4] = {{4, 0}, {0, 4}, {-4, 0}, {0, -4}};
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   const AttackOffset lean = kLean[AttackFacingIndex(unit)];
   switch (actor.phase) {
     case 0:
@@ -370,13 +352,13 @@ std::int32_t BattleEffects::AttackLunge(EffectActor& actor) {
       break;
     case 3:
       AttackLean(unit, 0, 0);
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       Wait(actor, 2);
       break;
     case 4: {
       AttackLean(unit, -lean.x, -lean.y);
       // A broad target is thrown further.
-      const BattleUnit* target = AttackUnit(*this, AttackFirstTarget(actor));
+      const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
       AttackHit(actor, LungeKnock(target != nullptr ? target->Width() : 0), true);
       Wait(actor, 4);
       break;
@@ -438,7 +420,7 @@ std::int32_t AttackImagesStep(BattleEffects& effects, EffectActor& actor,
       image.actor.PtnNo = images[i].pattern;
       image.actor.Blend = 0;
       effects.PlayMotion(image, kFadeRoutine, 32, 30, 0);
-      AttackSound(effects, kAttackSwingSound);
+      PlayEffectSound(effects, kAttackSwingSound);
       if (i == 0 && !plan.second) {
         effects.SetPhase(3);
         effects.Wait(actor, 10);
@@ -455,7 +437,8 @@ std::int32_t AttackImagesStep(BattleEffects& effects, EffectActor& actor,
     case 4:
       for (int i = 0; i < kImages; ++i) {
         const EffectActor* image = actor.children[i];
-        if (image != nullptr && AttackMotionRuns(effects, image->actor)) return 1;
+        if (image != nullptr && EffectMotionRuns(effects, image->actor, kAttackMotionThread))
+          return 1;
       }
       effects.Wait(actor, 5);
       effects.SetPhase(-1);
@@ -469,7 +452,7 @@ std::int32_t AttackImagesStep(BattleEffects& effects, EffectActor& actor,
 
 std::int32_t BattleEffects::AttackTwinImages(EffectActor& actor, std::int32_t variant) {
   constexpr AttackOffset kOffsets[4] = {{-32, 0}, {0, -16}, {32, 0}, {0, 16}};
-  const BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  const BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   const std::int32_t facing = AttackFacingIndex(unit);
   const std::int32_t pattern = variant * 8 + facing * 2;
   const AttackImagesPlan plan = {
@@ -480,7 +463,7 @@ std::int32_t BattleEffects::AttackTwinImages(EffectActor& actor, std::int32_t va
 std::int32_t BattleEffects::AttackCrossImages(EffectActor& actor) {
   constexpr AttackOffset kFirst[4] = {{-36, -22}, {0, -3}, {36, -22}, {0, -7}};
   constexpr AttackOffset kSecond[4] = {{-35, -22}, {-3, -3}, {35, -22}, {0, -7}};
-  const BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  const BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   const std::int32_t facing = AttackFacingIndex(unit);
   const AttackImagesPlan plan = {{{kFirst[facing], -kFirst[facing].y, facing * 2},
                                   {kSecond[facing], -kSecond[facing].y, facing * 2 + 1}},
@@ -491,7 +474,7 @@ std::int32_t BattleEffects::AttackCrossImages(EffectActor& actor) {
 }
 
 std::int32_t BattleEffects::AttackSpin(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackPose(unit, 0);
@@ -499,7 +482,7 @@ std::int32_t BattleEffects::AttackSpin(EffectActor& actor) {
       SetPhase(-1);
       return 1;
     case 1:
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       AttackUnitMotion(*this, unit, 4, 3, 32, 35);
       Wait(actor, 36);
       SetPhase(-1);
@@ -527,10 +510,10 @@ std::int32_t BattleEffects::AttackPoses(EffectActor& actor) {
                              {34, false, false, 8}, {35, false, false, 8}, {0, false, false, 12}};
   constexpr std::int32_t kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
   if (actor.phase < 0 || actor.phase >= kStepCount) return 0;
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   const Step& step = kSteps[actor.phase];
   AttackPose(unit, step.pose);
-  if (step.sound) AttackSound(*this, kAttackSwingSound);
+  if (step.sound) PlayEffectSound(*this, kAttackSwingSound);
   if (step.hit) AttackHit(actor, 2, true);
   Wait(actor, step.wait);
   SetPhase(-1);
@@ -538,7 +521,7 @@ std::int32_t BattleEffects::AttackPoses(EffectActor& actor) {
 }
 
 std::int32_t BattleEffects::AttackMotion(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackPose(unit, 0);
@@ -546,12 +529,12 @@ std::int32_t BattleEffects::AttackMotion(EffectActor& actor) {
       SetPhase(-1);
       return 1;
     case 1:
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       AttackUnitMotion(*this, unit, 7, 6, 32, 35);
       SetPhase(-1);
       [[fallthrough]];
     case 2:
-      if (AttackMotionRuns(*this, unit.actor.actor)) return 1;
+      if (EffectMotionRuns(*this, unit.actor.actor, kAttackMotionThread)) return 1;
       AttackPose(unit, 0);
       SetPhase(-1);
       [[fallthrough]];
@@ -566,7 +549,7 @@ std::int32_t BattleEffects::AttackMotion(EffectActor& actor) {
 }
 
 std::int32_t BattleEffects::AttackTriple(EffectActor& actor) {
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       AttackUnitMotion(*this, unit, 7, 6, 16, 20);
@@ -575,19 +558,19 @@ std::int32_t BattleEffects::AttackTriple(EffectActor& actor) {
     case 1:
     case 2:
     case 3:
-      if (AttackMotionRuns(*this, unit.actor.actor)) return 1;
-      AttackSound(*this, kAttackSwingSound);
+      if (EffectMotionRuns(*this, unit.actor.actor, kAttackMotionThread)) return 1;
+      PlayEffectSound(*this, kAttackSwingSound);
       AttackUnitMotion(*this, unit, 7, 3, 32, 34);
       SetPhase(-1);
       return 1;
     case 4:
-      if (AttackMotionRuns(*this, unit.actor.actor)) return 1;
+      if (EffectMotionRuns(*this, unit.actor.actor, kAttackMotionThread)) return 1;
       AttackHit(actor, 2, true);
       AttackUnitMotion(*this, unit, 7, 6, 20, 16);
       SetPhase(-1);
       [[fallthrough]];
     default:
-      return AttackMotionRuns(*this, unit.actor.actor) ? 1 : 0;
+      return EffectMotionRuns(*this, unit.actor.actor, kAttackMotionThread) ? 1 : 0;
   }
 }
 
@@ -596,7 +579,7 @@ std::int32_t BattleEffects::AttackJump(EffectActor& actor) {
   constexpr std::int32_t kAboveY = -32;
   constexpr std::int32_t kAboveZ = 32;
   constexpr std::int32_t kDip = 12;
-  BattleUnit& unit = *AttackUnit(*this, actor.owner);
+  BattleUnit& unit = *EffectUnitAt(*this, actor.owner);
   Actor& self = unit.actor.actor;
   switch (actor.phase) {
     case 0:
@@ -605,11 +588,11 @@ std::int32_t BattleEffects::AttackJump(EffectActor& actor) {
       SetPhase(-1);
       return 1;
     case 1: {
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       actor.move.fromX = self.DispPosX;
       actor.move.fromY = self.DispPosY;
       actor.move.fromZ = self.DispPosZ;
-      const BattleUnit* target = AttackUnit(*this, AttackFirstTarget(actor));
+      const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
       const Actor& goal = target != nullptr ? target->actor.actor : self;
       AttackBeginLeap(unit, goal.DispPosX + kAboveX, goal.DispPosY + kAboveY,
                       goal.DispPosZ + kAboveZ);
@@ -643,7 +626,7 @@ std::int32_t BattleEffects::AttackJump(EffectActor& actor) {
       SetPhase(-1);
       return 1;
     case 6:
-      AttackSound(*this, kAttackSwingSound);
+      PlayEffectSound(*this, kAttackSwingSound);
       AttackBeginLeap(unit, actor.move.fromX, actor.move.fromY, actor.move.fromZ);
       SetPhase(-1);
       [[fallthrough]];
@@ -662,9 +645,9 @@ std::int32_t BattleEffects::AttackJump(EffectActor& actor) {
 bool BattleEffects::AttackHit(EffectActor& actor, std::int32_t knock, bool showSpark) {
   if (battle == nullptr) return false;
   const std::int32_t user = actor.owner;
-  const std::int32_t target = AttackFirstTarget(actor);
-  BattleUnit* attacker = AttackUnit(*this, user);
-  BattleUnit* victim = AttackUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* attacker = EffectUnitAt(*this, user);
+  BattleUnit* victim = EffectUnitAt(*this, target);
   if (attacker == nullptr || victim == nullptr) return false;
   if (!RollHit(*battle, user, target, actor.magic, -1)) {
     // An earlier sidestep of this attack is over by now; its actor goes back to the pool.
@@ -721,20 +704,20 @@ bool BattleEffects::AttackHit(EffectActor& actor, std::int32_t knock, bool showS
       }
     }
   }
-  AttackSound(*this, kAttackHitSound);
+  PlayEffectSound(*this, kAttackHitSound);
   ShowResult(*this, actor, target, 1, -1);
   return true;
 }
 
 std::int32_t BattleEffects::SidestepChild(EffectActor& actor, std::int32_t, std::int32_t) {
   constexpr AttackOffset kSidestep[4] = {{0, -8}, {8, 0}, {0, 8}, {-8, 0}};
-  BattleUnit* unit = AttackUnit(*this, AttackFirstTarget(actor));
+  BattleUnit* unit = EffectUnitAt(*this, EffectFirstTarget(actor));
   if (unit == nullptr) return 0;
   switch (actor.phase) {
     case 0: {
       actor.work[0] = unit->Direction();
       std::int32_t facing = unit->Direction();
-      if (const BattleUnit* attacker = AttackUnit(*this, actor.owner); attacker != nullptr) {
+      if (const BattleUnit* attacker = EffectUnitAt(*this, actor.owner); attacker != nullptr) {
         const Actor& self = unit->actor.actor;
         const Actor& other = attacker->actor.actor;
         const std::int32_t across = std::abs(other.X - self.X);
@@ -759,7 +742,7 @@ std::int32_t BattleEffects::SidestepChild(EffectActor& actor, std::int32_t, std:
       return 1;
     default:
       unit->Face(actor.work[0]);
-      ShowMiss(*this, AttackFirstTarget(actor));
+      ShowMiss(*this, EffectFirstTarget(actor));
       return 0;
   }
 }

@@ -6,6 +6,7 @@
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/barrage_tables.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/rules/effect_random.h"
@@ -68,37 +69,13 @@ constexpr std::int32_t kQuakeRetired = -1;
 
 constexpr std::int32_t kDefaultRect[4] = {0, 0, 512, 320};
 
-void BarrageSound(const BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
-BattleUnit* BarrageUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-void SetViewRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-  Game* game = Game::Instance();
-  if (game == nullptr) return;
-  game->pictureRect[0] = left;
-  game->pictureRect[1] = top;
-  game->pictureRect[2] = right;
-  game->pictureRect[3] = bottom;
-}
-
 void ResetViewRect() {
-  SetViewRect(kDefaultRect[0], kDefaultRect[1], kDefaultRect[2], kDefaultRect[3]);
+  SetPictureRect(kDefaultRect[0], kDefaultRect[1], kDefaultRect[2], kDefaultRect[3]);
 }
 
 std::int32_t OnTopBit() {
   const Game* game = Game::Instance();
   return game != nullptr && game->sceneKind == 0 ? kBarrageOnTop : 0;
-}
-
-bool BarrageMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, kMotionThread);
 }
 
 // Every target takes the action's amount and is pushed back.
@@ -124,7 +101,7 @@ void FreeChildSlot(BattleEffects& effects, EffectActor& actor, int slot) {
 }
 
 const Actor* CasterActor(const BattleEffects& effects, const EffectActor& actor) {
-  const BattleUnit* unit = BarrageUnit(effects, actor.owner);
+  const BattleUnit* unit = EffectUnitAt(effects, actor.owner);
   return unit != nullptr ? &unit->actor.actor : nullptr;
 }
 
@@ -231,7 +208,7 @@ std::int32_t BattleEffects::MeteorHandler(EffectActor& actor, std::int32_t, std:
       SetPhase(-1);
       [[fallthrough]];
     default:
-      BarrageSound(*this, kBarrageImpactSound);
+      PlayEffectSound(*this, kBarrageImpactSound);
       BarrageDamage(*this, actor);
       return 0;
   }
@@ -270,7 +247,7 @@ std::int32_t BattleEffects::MeteorChild(EffectActor& actor, std::int32_t x, std:
         image->actor.Status |= OnTopBit();
         Show(*image);
       }
-      BarrageSound(*this, kMeteorSound);
+      PlayEffectSound(*this, kMeteorSound);
       SetPhase(-1);
       return 1;
     }
@@ -299,7 +276,7 @@ std::int32_t BattleEffects::MeteorChild(EffectActor& actor, std::int32_t x, std:
         Show(*quarter);
         PlayMotion(*quarter, kOnceRoutine, 2, kQuarterPatterns[q][0], kQuarterPatterns[q][1]);
       }
-      SetViewRect(0, 0, 512, 288);
+      SetPictureRect(0, 0, 512, 288);
       Wait(actor, 2);
       SetPhase(-1);
       return 1;
@@ -338,7 +315,7 @@ std::int32_t BattleEffects::MissileVolleyHandler(EffectActor& actor, std::int32_
     case 0: {
       BeginSpotlight(actor, kBarrageSpotlight, nullptr, 0, nullptr);
       const Actor* caster = CasterActor(*this, actor);
-      const BattleUnit* target = BarrageUnit(*this, actor.targets[1]);
+      const BattleUnit* target = EffectUnitAt(*this, actor.targets[1]);
       if (caster == nullptr || target == nullptr || actor.targets[0] < 1) return 0;
       const Actor& aim = target->actor.actor;
       const std::int32_t dx = aim.DispPosX - caster->DispPosX;
@@ -389,7 +366,7 @@ std::int32_t BattleEffects::MissileVolleyHandler(EffectActor& actor, std::int32_
       [[fallthrough]];
     default:
       if (AnyChildBusy(actor)) return 1;
-      BarrageSound(*this, kBarrageImpactSound);
+      PlayEffectSound(*this, kBarrageImpactSound);
       ShowResult(*this, actor, actor.targets[1], 1, -1);
       if (battle != nullptr) Knockback(*battle, actor.owner, actor.targets[1], kBarrageKnock);
       return 0;
@@ -415,11 +392,11 @@ std::int32_t BattleEffects::MissileChild(EffectActor& actor, std::int32_t flight
       actor.actor.DispPosX = p[0][0];
       actor.actor.DispPosY = p[0][1];
       actor.actor.DispPosZ = p[0][2];
-      BarrageSound(*this, kMissileLaunchSound);
+      PlayEffectSound(*this, kMissileLaunchSound);
       SetPhase(-1);
       return 1;
     case 1:
-      if (BarrageMotionRuns(*this, actor.actor)) return 1;
+      if (EffectMotionRuns(*this, actor.actor, kMotionThread)) return 1;
       PlayMotion(actor, kLoopRoutine, 8, 8, 11);
       Wait(actor, 20);
       SetPhase(-1);
@@ -453,11 +430,11 @@ std::int32_t BattleEffects::MissileChild(EffectActor& actor, std::int32_t flight
         Show(*shadow);
         PlayMotion(*shadow, kOnceRoutine, 8, 24, 29);
       }
-      BarrageSound(*this, kMissileHitSound);
+      PlayEffectSound(*this, kMissileHitSound);
       SetPhase(-1);
       return 1;
     default:
-      return BarrageMotionRuns(*this, actor.actor) ? 1 : 0;
+      return EffectMotionRuns(*this, actor.actor, kMotionThread) ? 1 : 0;
   }
 }
 
@@ -511,7 +488,7 @@ std::int32_t BattleEffects::RockRainHandler(EffectActor& actor, std::int32_t, st
     default:
       if (AnyChildBusy(actor)) return 1;
       if (actor.targets[0] > 0) {
-        BarrageSound(*this, kBarrageImpactSound);
+        PlayEffectSound(*this, kBarrageImpactSound);
         BarrageDamage(*this, actor);
       }
       return 0;
@@ -559,15 +536,15 @@ std::int32_t BattleEffects::RockChild(EffectActor& actor, std::int32_t, std::int
       SetPhase(-1);
       [[fallthrough]];
     case 3:
-      SetViewRect(0, 0, 512, 296);
+      SetPictureRect(0, 0, 512, 296);
       if (game != nullptr) game->SetActorPos(actor.actor, cell.x, cell.y, cell.z, -1, true);
-      BarrageSound(*this, kRockLandSound);
+      PlayEffectSound(*this, kRockLandSound);
       PlayMotion(actor, kOnceRoutine, 6, 1, 4);
       Wait(actor, 2);
       SetPhase(4);
       return 1;
     case 4:
-      SetViewRect(0, 12, 512, 320);
+      SetPictureRect(0, 12, 512, 320);
       Wait(actor, 2);
       SetPhase(-1);
       return 1;
@@ -576,7 +553,7 @@ std::int32_t BattleEffects::RockChild(EffectActor& actor, std::int32_t, std::int
       SetPhase(-1);
       [[fallthrough]];
     default: {
-      if (BarrageMotionRuns(*this, actor.actor)) return 1;
+      if (EffectMotionRuns(*this, actor.actor, kMotionThread)) return 1;
       // The rock frees itself; its slot in the parent must not name the freed actor.
       if (actor.parent != nullptr) {
         for (EffectActor*& child : actor.parent->children) {
@@ -610,12 +587,12 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
         actor.work[i] = 0;
       }
       BeginSpotlight(actor, kBarrageSpotlight, nullptr, 0, nullptr);
-      BarrageSound(*this, kQuakeSound);
+      PlayEffectSound(*this, kQuakeSound);
       step = 1;
       SetPhase(-1);
       return 1;
     case 1:
-      if (BattleUnit* unit = BarrageUnit(*this, actor.owner);
+      if (BattleUnit* unit = EffectUnitAt(*this, actor.owner);
           unit != nullptr &&
           FadeUnitColour(*unit, 0x100000, 0x207FFF, kQuakeFadeSteps, step, 512, -1)) {
         ++step;
@@ -638,7 +615,7 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
       burst->move.fromX = x;
       burst->move.fromY = y;
       actor.children[kQuakeBurst] = burst;
-      BarrageSound(*this, kQuakeSound);
+      PlayEffectSound(*this, kQuakeSound);
       SetPhase(-1);
       return 1;
     }
@@ -661,7 +638,7 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
                             true);
         }
         due = static_cast<std::int32_t>(actor.clock) + kQuakePillarUnits;
-        BarrageSound(*this, kQuakePillarSound);
+        PlayEffectSound(*this, kQuakePillarSound);
         ++counter;
         Wait(actor, NextRandom() % 5 + 2);
         return 1;
@@ -672,10 +649,10 @@ std::int32_t BattleEffects::QuakeHandler(EffectActor& actor, std::int32_t, std::
       return 1;
     default:
       if (actor.targets[0] > 0) {
-        BarrageSound(*this, kBarrageImpactSound);
+        PlayEffectSound(*this, kBarrageImpactSound);
         BarrageDamage(*this, actor);
       }
-      if (BattleUnit* unit = BarrageUnit(*this, actor.owner); unit != nullptr) {
+      if (BattleUnit* unit = EffectUnitAt(*this, actor.owner); unit != nullptr) {
         ShowResult(*this, actor, actor.owner, 1, unit->Hp());
       }
       return 0;

@@ -6,6 +6,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/grid/unit_movement.h"
 #include "game/battle/shapes/quad_shapes.h"
@@ -36,41 +37,13 @@ constexpr std::int32_t kDashFollowUpMagic = 4;
 constexpr std::uint32_t kLeapFifteenFrames = 3839;
 constexpr std::int32_t kLeapCell = 16;
 
-BattleUnit* LeapUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t LeapTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
-void LeapSound(BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
-bool LeapMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, 0);
-}
-
 void LeapShowAboveLayers(BattleEffects& effects, EffectActor& actor) {
   effects.Show(actor);
   const Game* game = Game::Instance();
   if (game != nullptr && game->sceneKind == 0) actor.actor.Status |= kLeapAboveLayers;
 }
 
-void LeapSetRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-  Game* game = Game::Instance();
-  if (game == nullptr) return;
-  game->pictureRect[0] = left;
-  game->pictureRect[1] = top;
-  game->pictureRect[2] = right;
-  game->pictureRect[3] = bottom;
-}
-
-void LeapDefaultRect() { LeapSetRect(0, 0, 512, 320); }
+void LeapDefaultRect() { SetPictureRect(0, 0, 512, 320); }
 
 void LeapOffset(Actor& actor, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
   actor.Vector[0] = dx;
@@ -130,7 +103,7 @@ std::int32_t BattleEffects::LeapStrikeHandler(EffectActor& actor, std::int32_t, 
       break;
     case 3:
       if (AnyChildBusy(actor)) return 1;
-      LeapSound(*this, kLeapStrikeSound);
+      PlayEffectSound(*this, kLeapStrikeSound);
       for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t target = actor.targets[1 + k];
         ShowResult(*this, actor, target, 1, -1);
@@ -152,8 +125,8 @@ std::int32_t BattleEffects::LeapChild(EffectActor& actor, std::int32_t, std::int
   EffectActor* b = actor.children[1];
   switch (actor.phase) {
     case 0:
-      if (LeapCompanion(*this, actor, LeapTarget(actor), 0) == nullptr ||
-          LeapCompanion(*this, actor, LeapTarget(actor), 1) == nullptr) {
+      if (LeapCompanion(*this, actor, EffectFirstTarget(actor), 0) == nullptr ||
+          LeapCompanion(*this, actor, EffectFirstTarget(actor), 1) == nullptr) {
         return 0;
       }
       Show(actor);
@@ -193,12 +166,12 @@ std::int32_t BattleEffects::LeapChild(EffectActor& actor, std::int32_t, std::int
       actor.move.toZ = self.DispPosZ + 400;
       SetMoveTime(actor, 15);
       actor.work[0] = 0;
-      LeapSound(*this, kLeapJumpSound);
+      PlayEffectSound(*this, kLeapJumpSound);
       break;
     }
     case 4: {
       if (!StepLinear(actor)) return 1;
-      const BattleUnit* target = LeapUnit(*this, LeapTarget(actor));
+      const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
       const Actor& goal = target != nullptr ? target->actor.actor : self;
       if (actor.work[0] == 0) {
         // Down from above the target.
@@ -221,7 +194,7 @@ std::int32_t BattleEffects::LeapChild(EffectActor& actor, std::int32_t, std::int
       PlayMotion(*a, 7, 4, 10, 14);
       Hide(*b);
       SetFollowOffset(*a, 0, -64, 64);
-      LeapSound(*this, kLeapLandSound);
+      PlayEffectSound(*this, kLeapLandSound);
       actor.work[1] = 0;
       break;
     }
@@ -230,12 +203,12 @@ std::int32_t BattleEffects::LeapChild(EffectActor& actor, std::int32_t, std::int
       constexpr std::int32_t kShake[3][4] = {{0, 0, 512, 224}, {0, 96, 512, 320}, {0, 0, 512, 320}};
       if (actor.work[1] < 3) {
         const std::int32_t* rect = kShake[actor.work[1]];
-        LeapSetRect(rect[0], rect[1], rect[2], rect[3]);
+        SetPictureRect(rect[0], rect[1], rect[2], rect[3]);
         ++actor.work[1];
         Wait(actor, 2);
         return 1;
       }
-      return LeapMotionRuns(*this, self) ? 1 : 0;
+      return EffectMotionRuns(*this, self) ? 1 : 0;
     }
     default:
       LeapDefaultRect();
@@ -259,7 +232,7 @@ std::int32_t BattleEffects::DashHandler(EffectActor& actor, std::int32_t, std::i
       Follow(actor, actor.owner);
       PlayMotion(actor, 2, 4, 0, 3);
       ResetClock();
-      LeapSound(*this, kDashRiseSound);
+      PlayEffectSound(*this, kDashRiseSound);
       break;
     case 1:
       // 31 frames of rising above the caster.
@@ -288,21 +261,21 @@ std::int32_t BattleEffects::DashHandler(EffectActor& actor, std::int32_t, std::i
       EffectActor& image = *actor.children[actor.work[0]];
       ClearFollowOffset(image);
       LeapMoveFrom(image.move, self);
-      const BattleUnit* target = LeapUnit(*this, LeapTarget(actor));
+      const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
       const Actor& goal = target != nullptr ? target->actor.actor : self;
       image.move.toX = goal.DispPosX;
       image.move.toY = goal.DispPosY;
       image.move.toZ = goal.DispPosZ;
-      BeginMove(image, LeapTarget(actor), 2, 12, 0);
+      BeginMove(image, EffectFirstTarget(actor), 2, 12, 0);
       break;
     }
     case 4: {
       EffectActor& image = *actor.children[actor.work[0]];
       if (!StepLinear(image)) return 1;
-      if (BattleUnit* target = LeapUnit(*this, LeapTarget(actor)); target != nullptr) {
+      if (BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor)); target != nullptr) {
         target->RequestColour(kLeapWhite, 64, 3);
       }
-      LeapSound(*this, kDashHitSound);
+      PlayEffectSound(*this, kDashHitSound);
       Hide(image);
       if (actor.work[0] == 0) {
         actor.work[0] = 1;
@@ -313,8 +286,8 @@ std::int32_t BattleEffects::DashHandler(EffectActor& actor, std::int32_t, std::i
       break;
     }
     case 5: {
-      const std::int32_t target = LeapTarget(actor);
-      LeapSound(*this, kLeapStrikeSound);
+      const std::int32_t target = EffectFirstTarget(actor);
+      PlayEffectSound(*this, kLeapStrikeSound);
       ShowResult(*this, actor, target, 1, -1);
       if (battle != nullptr) Knockback(*battle, actor.owner, target, 2);
       for (int i = 0; i < 2; ++i) {
@@ -353,7 +326,7 @@ bool BattleEffects::FindBlinkCell(const EffectActor& actor, std::int32_t (&cell)
   // Right, down, then up of the target.
   constexpr std::int32_t kBlinkDirections[3] = {4, 6, 2};
   if (battle == nullptr) return false;
-  const BattleUnit* target = LeapUnit(*this, LeapTarget(actor));
+  const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
   if (target == nullptr) return false;
   const Actor& at = target->actor.actor;
   const BattleGrid& grid = battle->grid;
@@ -379,7 +352,7 @@ bool BattleEffects::FindBlinkCell(const EffectActor& actor, std::int32_t (&cell)
 }
 
 std::int32_t BattleEffects::BlinkHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr) return 0;
   Actor& body = caster->actor.actor;
   const auto frames = static_cast<std::int32_t>(actor.clock / 256);
@@ -390,8 +363,8 @@ std::int32_t BattleEffects::BlinkHandler(EffectActor& actor, std::int32_t, std::
       actor.work[1] = cell[0];
       actor.work[2] = cell[1];
       actor.work[3] = cell[2];
-      if (LeapCompanion(*this, actor, LeapTarget(actor), 0) == nullptr ||
-          LeapCompanion(*this, actor, LeapTarget(actor), 1) == nullptr) {
+      if (LeapCompanion(*this, actor, EffectFirstTarget(actor), 0) == nullptr ||
+          LeapCompanion(*this, actor, EffectFirstTarget(actor), 1) == nullptr) {
         return 0;
       }
       caster->StopMotion(0);
@@ -408,7 +381,7 @@ std::int32_t BattleEffects::BlinkHandler(EffectActor& actor, std::int32_t, std::
       Wait(actor, 15);
       break;
     case 2: {
-      LeapSound(*this, kBlinkSound);
+      PlayEffectSound(*this, kBlinkSound);
       actor.move.fromX = body.DispPosX;
       actor.move.fromY = body.DispPosY - 24;
       actor.move.fromZ = body.DispPosZ + 24;
@@ -475,7 +448,7 @@ std::int32_t BattleEffects::BlinkHandler(EffectActor& actor, std::int32_t, std::
 }
 
 std::int32_t BattleEffects::RelocateHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr || battle == nullptr) return 0;
   switch (actor.phase) {
     case 0: {
@@ -495,7 +468,7 @@ std::int32_t BattleEffects::RelocateHandler(EffectActor& actor, std::int32_t, st
       if (reappear == nullptr) return 0;
       reappear->flags |= kEffectPaused;
       actor.children[1] = reappear;
-      LeapSound(*this, kBlinkSound);
+      PlayEffectSound(*this, kBlinkSound);
       break;
     }
     case 1: {
@@ -506,7 +479,7 @@ std::int32_t BattleEffects::RelocateHandler(EffectActor& actor, std::int32_t, st
                           actor.targets[kEffectTargetCell + 2], -1, true);
       }
       actor.children[1]->flags &= ~kEffectPaused;
-      LeapSound(*this, kBlinkSound);
+      PlayEffectSound(*this, kBlinkSound);
       break;
     }
     case 2:
@@ -519,7 +492,7 @@ std::int32_t BattleEffects::RelocateHandler(EffectActor& actor, std::int32_t, st
 }
 
 std::int32_t BattleEffects::VanishChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr || battle == nullptr) return 0;
   switch (actor.phase) {
     case 0: {
@@ -535,12 +508,12 @@ std::int32_t BattleEffects::VanishChild(EffectActor& actor, std::int32_t, std::i
       return 1;
     }
     default:
-      return LeapMotionRuns(*this, actor.actor) ? 1 : 0;
+      return EffectMotionRuns(*this, actor.actor) ? 1 : 0;
   }
 }
 
 std::int32_t BattleEffects::ReappearChild(EffectActor& actor, std::int32_t a, std::int32_t) {
-  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr || battle == nullptr) return 0;
   Actor& body = caster->actor.actor;
   switch (actor.phase) {
@@ -567,7 +540,7 @@ std::int32_t BattleEffects::ReappearChild(EffectActor& actor, std::int32_t a, st
         FadeUnitColour(*caster, kLeapWhite, 0, 32, t, 512, 2);
       }
       // A motion shorter than the descent would leave the caster hanging above its cell.
-      if (settling || LeapMotionRuns(*this, actor.actor)) return 1;
+      if (settling || EffectMotionRuns(*this, actor.actor)) return 1;
       caster->PlayIdle(1.0F);
       body.Status = (body.Status | kLeapOffsetBit) & ~(kLeapHeldBit | kLeapMovingBit);
       return 0;
@@ -606,7 +579,7 @@ constexpr std::int32_t kPortalCasterBit = 0x2;
 }  // namespace
 
 std::int32_t BattleEffects::PortalHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = LeapUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   Actor* body = caster != nullptr ? &caster->actor.actor : nullptr;
   const auto t = static_cast<std::int32_t>(actor.clock);
   switch (actor.phase) {
@@ -621,7 +594,7 @@ std::int32_t BattleEffects::PortalHandler(EffectActor& actor, std::int32_t, std:
       actor.work[0] = at.x;
       actor.work[1] = at.y;
       ResetClock();
-      LeapSound(*this, kBlinkSound);
+      PlayEffectSound(*this, kBlinkSound);
       quad->Update(at.x, at.y, kPortalOpening, 0);
       break;
     }

@@ -6,6 +6,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
@@ -34,19 +35,6 @@ constexpr std::uint32_t kProjWhooshUnits = 3072;
 constexpr std::uint32_t kProjPuffUnits = 512;
 constexpr double kProjStepsPerRadian = 40.74366543152252;
 
-BattleUnit* ProjUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t ProjTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
-void ProjSound(BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
 void ProjFacingPose(BattleUnit* unit, std::int32_t offset) {
   if (unit != nullptr) unit->SetPattern(unit->Direction() + offset);
 }
@@ -58,12 +46,7 @@ void ProjLean(BattleUnit* unit, std::int32_t dx, std::int32_t dy, std::int32_t d
   unit->actor.actor.Vector[2] = dz;
 }
 
-std::uint32_t ProjFrameClock() {
-  const Game* game = Game::Instance();
-  return game != nullptr ? game->frameCounterA : 0;
-}
-
-bool ProjWholeFrame() { return ProjFrameClock() % kProjFrameUnits == 0; }
+bool ProjWholeFrame() { return EffectFrameClock() % kProjFrameUnits == 0; }
 
 void ProjShowFlying(BattleEffects& effects, EffectActor& actor) {
   effects.Show(actor);
@@ -78,12 +61,6 @@ std::int32_t ProjAngle(double dy, double dx) {
   return steps & 255;
 }
 
-bool ProjMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, 0);
-}
-
 // The shot's pattern among 16 directions: the angle truncated, or the nearest direction.
 std::int32_t ShotPatternOf(std::int32_t angle, bool nearest) {
   return nearest ? ((angle + 8) / 16) % 16 : angle / 16;
@@ -92,8 +69,8 @@ std::int32_t ShotPatternOf(std::int32_t angle, bool nearest) {
 // The shot sets off from the caster toward the target's display point; the two trail images
 // show the shot's pattern faded.
 void ProjLaunchShot(BattleEffects& effects, EffectActor& actor, bool nearest) {
-  const BattleUnit* caster = ProjUnit(effects, actor.owner);
-  const BattleUnit* target = ProjUnit(effects, ProjTarget(actor));
+  const BattleUnit* caster = EffectUnitAt(effects, actor.owner);
+  const BattleUnit* target = EffectUnitAt(effects, EffectFirstTarget(actor));
   ProjShowFlying(effects, actor);
   const Actor& from = caster != nullptr ? caster->actor.actor : actor.actor;
   const Actor& to = target != nullptr ? target->actor.actor : from;
@@ -107,7 +84,7 @@ void ProjLaunchShot(BattleEffects& effects, EffectActor& actor, bool nearest) {
   actor.move.toX = to.DispPosX;
   actor.move.toY = to.DispPosY;
   actor.move.toZ = to.DispPosZ;
-  effects.BeginMove(actor, ProjTarget(actor), 2, 8, 0);
+  effects.BeginMove(actor, EffectFirstTarget(actor), 2, 8, 0);
   effects.ResetTrail(actor, 2);
   constexpr std::int32_t kImageBlend[2] = {12, 24};
   for (int i = 0; i < 2; ++i) {
@@ -116,7 +93,7 @@ void ProjLaunchShot(BattleEffects& effects, EffectActor& actor, bool nearest) {
       image->actor.Blend = kImageBlend[i];
     }
   }
-  ProjSound(effects, kProjShotSound);
+  PlayEffectSound(effects, kProjShotSound);
 }
 
 // One frame of the shot's flight; true on arrival.
@@ -131,7 +108,7 @@ bool ProjFlyShot(BattleEffects& effects, EffectActor& actor) {
 }  // namespace
 
 std::int32_t BattleEffects::ShotHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = ProjUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   switch (actor.phase) {
     case 0:
       if (!CreateTrail(actor, 2)) return 0;
@@ -170,7 +147,7 @@ std::int32_t BattleEffects::QuickShotHandler(EffectActor& actor, std::int32_t, s
   switch (actor.phase) {
     case 0:
       if (!CreateTrail(actor, 2)) return 0;
-      ProjFacingPose(ProjUnit(*this, actor.owner), 0);
+      ProjFacingPose(EffectUnitAt(*this, actor.owner), 0);
       Wait(actor, 30);
       break;
     case 1:
@@ -212,7 +189,7 @@ bool BoomerangSweeps(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int
 std::int32_t BattleEffects::BoomerangHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   constexpr std::int32_t kImages = 3;
   constexpr std::int32_t kImageDelay[kImages] = {3, 5, 6};
-  BattleUnit* caster = ProjUnit(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   Actor& self = actor.actor;
   switch (actor.phase) {
     case 0:
@@ -231,7 +208,7 @@ std::int32_t BattleEffects::BoomerangHandler(EffectActor& actor, std::int32_t, s
       actor.move.fromX = self.DispPosX;
       actor.move.fromY = self.DispPosY;
       actor.move.fromZ = self.DispPosZ;
-      BeginMove(actor, ProjTarget(actor), 1, 35, 0);
+      BeginMove(actor, EffectFirstTarget(actor), 1, 35, 0);
       actor.work[0] = 0;
       ResetTrail(actor, kImages);
       for (int i = 0; i < kImages; ++i) {
@@ -243,7 +220,7 @@ std::int32_t BattleEffects::BoomerangHandler(EffectActor& actor, std::int32_t, s
       const std::int32_t y0 = self.DispPosY;
       const bool over = StepLunge(actor);
       if (!over) {
-        if (ProjFrameClock() % kProjWhooshUnits == 0) ProjSound(*this, kProjWhooshSound);
+        if (EffectFrameClock() % kProjWhooshUnits == 0) PlayEffectSound(*this, kProjWhooshSound);
         for (int i = 0; i < kImages; ++i) PlaceTrailImage(actor, i, kImageDelay[i]);
         if (ProjWholeFrame()) {
           PushTrail(actor);
@@ -269,7 +246,8 @@ std::int32_t BattleEffects::BoomerangHandler(EffectActor& actor, std::int32_t, s
         }
       }
       if (actor.work[0] == 0) {
-        if (const BattleUnit* target = ProjUnit(*this, ProjTarget(actor)); target != nullptr) {
+        if (const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
+            target != nullptr) {
           const Actor& t = target->actor.actor;
           if (BoomerangSweeps(x0, y0, self.DispPosX, self.DispPosY, t.DispPosX + 16,
                               t.DispPosY - 8)) {
@@ -314,8 +292,8 @@ std::int32_t BattleEffects::ThrowHandler(EffectActor& actor, std::int32_t, std::
   // (c, b, a) by facing 0, 2, 4, 6: the sideways and depth lean, and whether the images go
   // behind the caster (throwing upward) or in front.
   constexpr std::int32_t kLeanTable[4][3] = {{-1, 0, 1}, {0, -1, -1}, {1, 0, 1}, {0, 1, 1}};
-  BattleUnit* caster = ProjUnit(*this, actor.owner);
-  const std::int32_t target = ProjTarget(actor);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
+  const std::int32_t target = EffectFirstTarget(actor);
   switch (actor.phase) {
     case 0:
       if (!CreateTrail(actor, kImages)) return 0;
@@ -344,7 +322,7 @@ std::int32_t BattleEffects::ThrowHandler(EffectActor& actor, std::int32_t, std::
       actor.actor.DispPosX = actor.move.fromX = from.DispPosX + 12 * lean[0];
       actor.actor.DispPosY = actor.move.fromY = from.DispPosY - 12;
       actor.actor.DispPosZ = actor.move.fromZ = from.DispPosZ + 12;
-      const BattleUnit* victim = ProjUnit(*this, target);
+      const BattleUnit* victim = EffectUnitAt(*this, target);
       const Actor& to = victim != nullptr ? victim->actor.actor : from;
       actor.move.toX = to.DispPosX;
       actor.move.toY = to.DispPosY;
@@ -360,7 +338,7 @@ std::int32_t BattleEffects::ThrowHandler(EffectActor& actor, std::int32_t, std::
       }
       StartTimer(6);
       ProjLean(caster, -4 * lean[0], -4 * lean[1], 0);
-      ProjSound(*this, kProjThrowSound);
+      PlayEffectSound(*this, kProjThrowSound);
       break;
     }
     case 4: {
@@ -379,7 +357,7 @@ std::int32_t BattleEffects::ThrowHandler(EffectActor& actor, std::int32_t, std::
       battle->StopMotion(actor.actor, 0);
       Follow(actor, target);
       SetFollowOffset(actor, 0, 4, -4);
-      ProjSound(*this, kProjStickSound);
+      PlayEffectSound(*this, kProjStickSound);
       break;
     }
     case 5:
@@ -387,13 +365,13 @@ std::int32_t BattleEffects::ThrowHandler(EffectActor& actor, std::int32_t, std::
       Wait(actor, 2);
       break;
     case 6:
-      ProjSound(*this, kProjStrikeSound);
+      PlayEffectSound(*this, kProjStrikeSound);
       ShowResult(*this, actor, target, 1, -1);
       if (battle != nullptr) Knockback(*battle, actor.owner, target, 2);
       Wait(actor, 28);
       break;
     case 7:
-      return ProjMotionRuns(*this, actor.actor) ? 1 : 0;
+      return EffectMotionRuns(*this, actor.actor) ? 1 : 0;
     default:
       // Ended early: the caster stands straight again.
       ProjLean(caster, 0, 0, 0);

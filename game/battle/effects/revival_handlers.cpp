@@ -7,6 +7,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/pool/pool_motions.h"
@@ -123,19 +124,6 @@ struct RevivalStep {
 // The caster's lunge by its facing 0..7, two facings a row.
 constexpr RevivalStep kDrainLunge[4] = {{-8, 0}, {0, -8}, {8, 0}, {0, 8}};
 
-BattleUnit* RevivalUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t RevivalTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
-void RevivalSound(const BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
 MagicCopy RevivalMagic(std::int32_t magic) {
   MagicCopy record;
   if (const DataTables* tables = DataTables::Current(); tables != nullptr && magic >= 0) {
@@ -211,8 +199,8 @@ const std::array<RaisedStatWord, kRaisedStatWords> kRaisedStatValues = {{
 }};
 
 std::int32_t BattleEffects::ReviveHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr || actor.phase >= kPhaseInterrupt) return 0;
   std::int32_t* words = actor.work;
   EffectActor*& halo = actor.children[kHaloChild];
@@ -242,7 +230,7 @@ std::int32_t BattleEffects::ReviveHandler(EffectActor& actor, std::int32_t, std:
       return 1;
     }
     case 1:
-      RevivalSound(*this, kHaloSound);
+      PlayEffectSound(*this, kHaloSound);
       RevivalRelease(halo);
       SetPhase(-1);
       return 1;
@@ -253,7 +241,7 @@ std::int32_t BattleEffects::ReviveHandler(EffectActor& actor, std::int32_t, std:
       return 1;
     case 3:
       if (words[kLightArrivedWord] == 0 && !RevivalChildDone(light)) return 1;
-      RevivalSound(*this, kLightArrivedSound);
+      PlayEffectSound(*this, kLightArrivedSound);
       RevivalRelease(glow);
       SetPhase(-1);
       return 1;
@@ -292,7 +280,7 @@ std::int32_t BattleEffects::ReviveHandler(EffectActor& actor, std::int32_t, std:
 }
 
 std::int32_t BattleEffects::HaloChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* unit = RevivalUnit(*this, RevivalTarget(actor));
+  BattleUnit* unit = EffectUnitAt(*this, EffectFirstTarget(actor));
   std::int32_t* done = EffectArgAs<std::int32_t*>(actor.argA);
   if (unit == nullptr || done == nullptr || actor.phase >= kPhaseInterrupt) return 0;
   Actor& self = actor.actor;
@@ -358,8 +346,8 @@ std::int32_t BattleEffects::HaloChild(EffectActor& actor, std::int32_t, std::int
 }
 
 std::int32_t BattleEffects::LightfallChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   std::int32_t* arrived = EffectArgAs<std::int32_t*>(actor.argA);
   const EffectActorIndex haloIndex = EffectArgAs<EffectActorIndex>(actor.argB);
   if (unit == nullptr || arrived == nullptr || haloIndex.index < 0 ||
@@ -412,8 +400,8 @@ std::int32_t BattleEffects::LightfallChild(EffectActor& actor, std::int32_t, std
 }
 
 std::int32_t BattleEffects::RiseGlowChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   std::int32_t* done = EffectArgAs<std::int32_t*>(actor.argA);
   if (unit == nullptr || done == nullptr || actor.phase >= kPhaseInterrupt) return 0;
   std::int32_t& step = actor.spare;
@@ -474,9 +462,9 @@ std::int32_t BattleEffects::RiseGlowChild(EffectActor& actor, std::int32_t, std:
 }
 
 std::int32_t BattleEffects::RecallHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, target);
-  BattleUnit* caster = RevivalUnit(*this, actor.owner);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   Game* game = Game::Instance();
   if (unit == nullptr || caster == nullptr || game == nullptr || actor.phase >= kPhaseInterrupt) {
     return 0;
@@ -537,12 +525,12 @@ std::int32_t BattleEffects::RaiseAlliesHandler(EffectActor& actor, std::int32_t,
     const std::int32_t count = std::clamp(actor.targets[0], 0, kEffectChildren);
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int32_t slot = actor.targets[1 + i];
-      if (slot < kRaiseFirstSlot || RevivalUnit(*this, slot) == nullptr) continue;
+      if (slot < kRaiseFirstSlot || EffectUnitAt(*this, slot) == nullptr) continue;
       EffectActor* child = CreateChildFor(actor, slot, &BattleEffects::RaiseChild, 0, 0);
       if (child == nullptr) return 0;
       actor.children[made++] = child;
     }
-    RevivalSound(*this, kRaiseSound);
+    PlayEffectSound(*this, kRaiseSound);
     SetPhase(-1);
     return 1;
   }
@@ -550,8 +538,8 @@ std::int32_t BattleEffects::RaiseAlliesHandler(EffectActor& actor, std::int32_t,
 }
 
 std::int32_t BattleEffects::RaiseChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t slot = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, slot);
+  const std::int32_t slot = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, slot);
   if (unit == nullptr || actor.phase >= kPhaseInterrupt) return 0;
   Actor& self = actor.actor;
   Actor& risen = unit->actor.actor;
@@ -620,8 +608,8 @@ std::int32_t BattleEffects::RaiseChild(EffectActor& actor, std::int32_t, std::in
 }
 
 std::int32_t BattleEffects::TenthHealHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  const BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  const BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   const std::int32_t amount = (unit->MaxHp() + 9) / 10;
   if (amount > 0) HealHp(*this, actor, target, amount);
@@ -629,8 +617,8 @@ std::int32_t BattleEffects::TenthHealHandler(EffectActor& actor, std::int32_t, s
 }
 
 std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   EffectActor*& glow = actor.children[0];
   std::int32_t& restored = actor.work[0];
@@ -653,7 +641,7 @@ std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::
       SetFollowOffset(*glow, 0, kRegenGlowOffsetY, kRegenGlowOffsetZ);
       actor.actor.PtnNo = 0;
       glow->actor.PtnNo = 1;
-      if (BattleUnit* caster = RevivalUnit(*this, actor.owner)) caster->actor.actor.PtnNo = 0;
+      if (BattleUnit* caster = EffectUnitAt(*this, actor.owner)) caster->actor.actor.PtnNo = 0;
       restored = 0;
       marked = 0;
       Wait(actor, kRegenFirstWait);
@@ -661,7 +649,7 @@ std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::
       return 1;
     }
     case 1:
-      RevivalSound(*this, kRegenSound);
+      PlayEffectSound(*this, kRegenSound);
       SetPhase(-1);
       return 1;
     case 2:
@@ -705,8 +693,8 @@ std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::
 }
 
 std::int32_t BattleEffects::RenewHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  const BattleUnit* unit = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  const BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr || actor.phase >= kPhaseInterrupt) return 0;
   if (actor.phase == 0) {
     ReleaseAction(actor);
@@ -724,9 +712,9 @@ std::int32_t BattleEffects::RenewHandler(EffectActor& actor, std::int32_t, std::
 }
 
 std::int32_t BattleEffects::DrainHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = RevivalTarget(actor);
-  BattleUnit* caster = RevivalUnit(*this, actor.owner);
-  BattleUnit* victim = RevivalUnit(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
+  BattleUnit* victim = EffectUnitAt(*this, target);
   if (caster == nullptr) return 0;
   Actor& leaning = caster->actor.actor;
   const RevivalStep lunge = kDrainLunge[(caster->Direction() >> 1) & 3];
@@ -743,7 +731,7 @@ std::int32_t BattleEffects::DrainHandler(EffectActor& actor, std::int32_t, std::
       BeginSpotlight(actor, kRevivalSpotlight, nullptr, 0, nullptr);
       lean(lunge.x, lunge.y);
       taken = RollStatus(*battle, actor.owner, target, actor.mode, actor.magic, 0) > 0 ? 1 : 0;
-      if (taken != 0) RevivalSound(*this, kDrainSound);
+      if (taken != 0) PlayEffectSound(*this, kDrainSound);
       pulse = 0;
       Wait(actor, kDrainFirstWait);
       SetPhase(-1);
@@ -771,7 +759,7 @@ std::int32_t BattleEffects::DrainHandler(EffectActor& actor, std::int32_t, std::
         victim->RequestColour(kDrainTargetFlash | (strength << 16), kDrainFlashPriority,
                               kDrainFlashLength);
         lean(lunge.x * 3 / 2, lunge.y * 3 / 2);
-        RevivalSound(*this, kDrainPulseSound);
+        PlayEffectSound(*this, kDrainPulseSound);
         Wait(actor, kDrainPulseFrames);
         return 1;
       }

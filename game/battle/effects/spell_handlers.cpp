@@ -8,6 +8,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/pool/pool_motions.h"
@@ -33,20 +34,6 @@ constexpr std::int32_t kSoundSpellEnd = 0x7015;
 // Trail pushes and launches wait for whole 1/60 s steps of the game frame clock.
 constexpr std::uint32_t kSpellFrameUnits = 256;
 
-BattleUnit* SpellUnit(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t SpellFirstTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
-std::uint32_t SpellFrameClock() {
-  const Game* game = Game::Instance();
-  return game != nullptr ? game->frameCounterA : 0;
-}
-
 bool SpellFieldScene() {
   const Game* game = Game::Instance();
   return game != nullptr && game->sceneKind == 0;
@@ -61,10 +48,6 @@ POINT SpellScreen(std::int32_t x, std::int32_t y) {
 std::int32_t SpellScrollY() {
   const Game* game = Game::Instance();
   return game != nullptr && game->scene != nullptr ? game->scene->scrollY : 0;
-}
-
-void SpellSound(const BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
 }
 
 bool SpellMotionRuns(const BattleEffects& effects, const EffectActor* actor) {
@@ -89,13 +72,13 @@ void SpellPlace(BattleEffects& effects, EffectActor& actor, std::int32_t x, std:
 }
 
 void SpellPushTrailOnStep(BattleEffects& effects, EffectActor& actor) {
-  if ((SpellFrameClock() & 0xFFu) == 0) effects.PushTrail(actor);
+  if ((EffectFrameClock() & 0xFFu) == 0) effects.PushTrail(actor);
 }
 
 void SpellFountain(const BattleEffects& effects, std::int32_t ownerSlot, std::int32_t target,
                    std::int32_t chip) {
-  const BattleUnit* unit = SpellUnit(effects, target);
-  const BattleUnit* owner = SpellUnit(effects, ownerSlot);
+  const BattleUnit* unit = EffectUnitAt(effects, target);
+  const BattleUnit* owner = EffectUnitAt(effects, ownerSlot);
   if (effects.battle == nullptr || effects.battle->spritePool == nullptr || unit == nullptr) return;
   const POINT at = SpellScreen(unit->actor.actor.DispPosX, unit->actor.actor.DispPosY);
   // The spray leans away from the caster.
@@ -117,7 +100,7 @@ void SpellStart(EffectActor* child) {
 
 // The end of a spell: the closing sound, then each target's result and knockback.
 std::int32_t SpellEnd(BattleEffects& effects, const EffectActor& actor, bool firstOnly) {
-  SpellSound(effects, kSoundSpellEnd);
+  PlayEffectSound(effects, kSoundSpellEnd);
   const std::int32_t count = firstOnly ? std::min(actor.targets[0], 1) : actor.targets[0];
   for (std::int32_t i = 0; i < count && i + 1 < kEffectTargetCell; ++i) {
     const std::int32_t target = actor.targets[1 + i];
@@ -162,7 +145,7 @@ EffectActor* SpellBurst(BattleEffects& effects, EffectActor& parent, std::int32_
 
 POINT SpellUnitScreen(const BattleEffects& effects, std::int32_t slot, std::int32_t dx,
                       std::int32_t dy) {
-  const BattleUnit* unit = SpellUnit(effects, slot);
+  const BattleUnit* unit = EffectUnitAt(effects, slot);
   if (unit == nullptr) return POINT{dx, dy};
   POINT at = SpellScreen(unit->actor.actor.DispPosX, unit->actor.actor.DispPosY);
   at.x += dx;
@@ -177,9 +160,9 @@ void HomingMotion(BattleEffects& effects, EffectActor& actor, const std::int32_t
 }
 
 std::int32_t HomingBolt(BattleEffects& effects, EffectActor& actor, const HomingVariant& v) {
-  const std::int32_t target = SpellFirstTarget(actor);
-  BattleUnit* goal = SpellUnit(effects, target);
-  BattleUnit* owner = SpellUnit(effects, actor.owner);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* goal = EffectUnitAt(effects, target);
+  BattleUnit* owner = EffectUnitAt(effects, actor.owner);
   if (goal == nullptr || owner == nullptr) return 0;
   switch (actor.phase) {
     case 0:
@@ -222,7 +205,7 @@ std::int32_t HomingBolt(BattleEffects& effects, EffectActor& actor, const Homing
         image->actor.PtnNo = v.imagePatterns[i];
         if (v.imageMotion) effects.PlayMotion(*image, 1, 4, 0, 0);
       }
-      if (v.launchSound >= 0) SpellSound(effects, v.launchSound);
+      if (v.launchSound >= 0) PlayEffectSound(effects, v.launchSound);
       effects.SetPhase(-1);
       return 1;
     }
@@ -243,7 +226,7 @@ std::int32_t HomingBolt(BattleEffects& effects, EffectActor& actor, const Homing
       effects.Follow(actor, target);
       effects.SetFollowOffset(actor, v.arrivalOffset[0], v.arrivalOffset[1], v.arrivalOffset[2]);
       if (!v.fountain) actor.ring = 0;
-      SpellSound(effects, v.arrivalSound);
+      PlayEffectSound(effects, v.arrivalSound);
       effects.SetPhase(-1);
       return 1;
     case 4:
@@ -289,7 +272,7 @@ void StormUndoShake(BattleEffects& effects, const EffectActor& shake) {
   const std::int32_t j = state * 2 + ((shake.phase - 1) & 1);
   for (std::int32_t slot = 0; slot < 32; ++slot) {
     if ((static_cast<std::uint32_t>(shake.paramB) & (1u << slot)) == 0) continue;
-    BattleUnit* unit = SpellUnit(effects, slot);
+    BattleUnit* unit = EffectUnitAt(effects, slot);
     if (unit != nullptr) unit->actor.actor.Vector[0] -= kShakeD[static_cast<std::size_t>(j)];
   }
 }
@@ -520,7 +503,7 @@ std::int32_t BattleEffects::GridSparkChild(EffectActor& actor, std::int32_t, std
     running->actor.Priority = 0;
     running->actor.Blend = 32;
     running->actor.PtnNo = 96 + i / 2;
-    if (i == 0 && *parentBlend == 0) SpellSound(*this, 0x702D);
+    if (i == 0 && *parentBlend == 0) PlayEffectSound(*this, 0x702D);
   }
   for (int i = 0; i < kGridSparks; ++i) {
     EffectActor* spark = actor.children[i];
@@ -542,7 +525,7 @@ std::int32_t BattleEffects::ShakeChild(EffectActor& actor, std::int32_t, std::in
   const auto eachUnit = [this, mask](auto&& apply) {
     for (std::int32_t slot = 0; slot < 32; ++slot) {
       if ((mask & (1u << slot)) == 0) continue;
-      if (BattleUnit* unit = SpellUnit(*this, slot)) apply(unit->actor.actor.Vector[0]);
+      if (BattleUnit* unit = EffectUnitAt(*this, slot)) apply(unit->actor.actor.Vector[0]);
     }
   };
   if (Game* game = Game::Instance()) {
@@ -612,7 +595,7 @@ std::int32_t BattleEffects::PillarHandler(EffectActor& actor, std::int32_t a, st
       self.OldZ = self.Z;
       self.Blend = 32;
       PlayMotion(actor, 4, 2, 0, 1);
-      SpellSound(*this, 0x7033);
+      PlayEffectSound(*this, 0x7033);
       SetPhase(-1);
       return 1;
     }
@@ -651,7 +634,7 @@ std::int32_t BattleEffects::PillarHandler(EffectActor& actor, std::int32_t a, st
       holder->children[6]->actor.PtnNo = 8;
       holder->children[7]->actor.PtnNo = 16;
       eachImage([this](EffectActor& image) { SpellShow(*this, image); });
-      SpellSound(*this, 0x7034);
+      PlayEffectSound(*this, 0x7034);
       const std::int32_t slot = 3 + actor.ring % 3;
       if (actor.children[slot] != nullptr) {
         FreeTree(actor.children[slot]);
@@ -707,7 +690,7 @@ std::int32_t BattleEffects::CurveShotHandler(EffectActor& actor, std::int32_t, s
   switch (actor.phase) {
     case 0: {
       BeginSpotlight(actor, kSpellSpotlight, nullptr, 0, nullptr);
-      const BattleUnit* owner = SpellUnit(*this, actor.owner);
+      const BattleUnit* owner = EffectUnitAt(*this, actor.owner);
       if (owner == nullptr) return 0;
       const Actor& from = owner->actor.actor;
       const double dx = actor.targets[kEffectTargetCell] * 16.0 - from.DispPosX;
@@ -732,8 +715,8 @@ std::int32_t BattleEffects::CurveShotHandler(EffectActor& actor, std::int32_t, s
       }
       const auto time = static_cast<std::int32_t>(std::trunc(g * kCurveTimePerUnit));
       for (int k = 0; k < kCurvePaths; ++k) {
-        EffectActor* shot =
-            CreateChildFor(actor, SpellFirstTarget(actor), &BattleEffects::CurveShotChild, k, time);
+        EffectActor* shot = CreateChildFor(actor, EffectFirstTarget(actor),
+                                           &BattleEffects::CurveShotChild, k, time);
         if (shot == nullptr) return 0;
         shot->flags |= kEffectPaused;
         shot->argA = static_cast<const PathPoints*>(&paths[k]);
@@ -802,7 +785,7 @@ std::int32_t BattleEffects::CurveShotChild(EffectActor& actor, std::int32_t, std
       for (std::int32_t i = 0; i < kSpellImages; ++i) {
         if (actor.children[i] != nullptr) actor.children[i]->actor.PtnNo = 4 + i;
       }
-      SpellSound(*this, 0x702F);
+      PlayEffectSound(*this, 0x702F);
       ResetClock();
       SetPhase(-1);
       [[fallthrough]];
@@ -818,7 +801,7 @@ std::int32_t BattleEffects::CurveShotChild(EffectActor& actor, std::int32_t, std
       SetPhase(-1);
       [[fallthrough]];
     case 4:
-      SpellSound(*this, 0x7030);
+      PlayEffectSound(*this, 0x7030);
       SpellStart(actor.children[kSpellBurstSlot]);
       PlayMotion(actor, 7, 6, 7, 15);
       SetPhase(-1);
@@ -836,9 +819,9 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
   constexpr std::int32_t kColumn = 5;
   constexpr std::int32_t kColumnImages = 6;
   constexpr std::int32_t kWingBurst = 13;
-  const std::int32_t target = SpellFirstTarget(actor);
-  const BattleUnit* goal = SpellUnit(*this, target);
-  const BattleUnit* owner = SpellUnit(*this, actor.owner);
+  const std::int32_t target = EffectFirstTarget(actor);
+  const BattleUnit* goal = EffectUnitAt(*this, target);
+  const BattleUnit* owner = EffectUnitAt(*this, actor.owner);
   if (goal == nullptr || owner == nullptr) return 0;
   EffectActor** child = actor.children;
   const Actor& to = goal->actor.actor;
@@ -876,7 +859,7 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
       PlayMotion(*child[0], 7, 4, 0, 7);
       PlayMotion(*child[3], 7, 4, 8, 15);
       SpellBurst(*this, actor, kWingBurst, &kBurstRowsA[3], SpellUnitScreen(*this, target, 16, 8));
-      SpellSound(*this, 0x7031);
+      PlayEffectSound(*this, 0x7031);
       SetPhase(-1);
       return 1;
     }
@@ -897,16 +880,16 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
       return 1;
     case 4:
       actor.spare = 0;
-      actor.ring = static_cast<std::int32_t>(SpellFrameClock());
+      actor.ring = static_cast<std::int32_t>(EffectFrameClock());
       for (const int wing : {1, 2, 4, 5}) {
         SpellShow(*this, *child[wing]);
         child[wing]->actor.PtnNo = wing < 3 ? 52 : 53;
       }
-      SpellSound(*this, 0x7041);
+      PlayEffectSound(*this, 0x7041);
       SetPhase(-1);
       return 1;
     case 5: {
-      const std::uint32_t now = SpellFrameClock();
+      const std::uint32_t now = EffectFrameClock();
       if ((now - static_cast<std::uint32_t>(actor.ring)) / kSpellFrameUnits > 4 &&
           actor.spare < kCarriers) {
         BeginMove(*child[kCarrier + actor.spare], target, 2, 8, 0);
@@ -945,7 +928,7 @@ std::int32_t BattleEffects::WingStrikeHandler(EffectActor& actor, std::int32_t, 
           PlayMotion(image, 7, 4, 32, 47);
         }
       }
-      SpellSound(*this, 0x7032);
+      PlayEffectSound(*this, 0x7032);
       SetPhase(-1);
       Wait(actor, 12);
       return 1;
@@ -1017,7 +1000,7 @@ std::int32_t BattleEffects::HealRainHandler(EffectActor& actor, std::int32_t, st
 }
 
 std::int32_t BattleEffects::HealDropChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = SpellFirstTarget(actor);
+  const std::int32_t target = EffectFirstTarget(actor);
   if (actor.phase == 0) {
     Show(actor);
     Follow(actor, target);
@@ -1025,7 +1008,7 @@ std::int32_t BattleEffects::HealDropChild(EffectActor& actor, std::int32_t, std:
     if (SpellFieldScene()) actor.actor.Status |= kSpellOverPicture;
     actor.actor.PtnNo = -1;
     actor.phase = 1;
-    SpellSound(*this, 0x7020);
+    PlayEffectSound(*this, 0x7020);
     Wait(actor, 4);
     return 1;
   }

@@ -4,6 +4,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/effects/status_handlers.h"
 #include "game/battle/units/battle_unit.h"
@@ -60,25 +61,6 @@ constexpr std::int32_t kFullCureHpPattern = 7;
 constexpr std::int32_t kFullCureMpPattern = 35;
 constexpr std::int32_t kFullCureSinkLimit = 8;
 
-BattleUnit* StatUnitAt(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
-std::int32_t StatFirstTarget(const EffectActor& actor) {
-  return actor.targets[0] > 0 ? actor.targets[1] : -1;
-}
-
-void StatSound(const BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
-bool StatMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, kMotionThread);
-}
-
 MagicCopy StatMagic(std::int32_t magic) {
   MagicCopy record{};
   const DataTables* tables = DataTables::Current();
@@ -101,7 +83,7 @@ void StatRestore(BattleUnit& unit, int word) {
 // The unit a raise on `target` is measured against: the first enemy for a party member, the
 // first party member otherwise.
 const BattleUnit* RepresentativeOpponent(const BattleEffects& effects, const BattleUnit& target) {
-  return StatUnitAt(effects, (target.flags & kUnitPlayerSide) != 0 ? 8 : 0);
+  return EffectUnitAt(effects, (target.flags & kUnitPlayerSide) != 0 ? 8 : 0);
 }
 
 // A raise of `word` on the first target, then the aura for as long as it lasts; the raise is
@@ -109,7 +91,7 @@ const BattleUnit* RepresentativeOpponent(const BattleEffects& effects, const Bat
 // already carries the status keeps the raise of the effect that gave it.
 std::int32_t RaiseWithAura(BattleEffects& effects, EffectActor& actor, std::uint32_t bit,
                            std::int32_t patternBase, int word) {
-  BattleUnit* unit = StatUnitAt(effects, StatFirstTarget(actor));
+  BattleUnit* unit = EffectUnitAt(effects, EffectFirstTarget(actor));
   if (unit == nullptr) return 0;
   std::int32_t& raised = actor.work[2];
   if (actor.phase == 0) raised = 0;
@@ -155,13 +137,13 @@ void BeginRestore(BattleEffects& effects, EffectActor& actor, std::int32_t targe
   actor.work[3] = 0;
   actor.work[0] = RollStatus(*effects.battle, actor.owner, target, actor.mode, actor.magic, 0);
   effects.PlayMotion(actor, kOnceRoutine, 3, 0, 19);
-  StatSound(effects, kRestoreSound);
+  PlayEffectSound(effects, kRestoreSound);
 }
 
 // True while a cure's motion still runs; a motion from the data that never ends is stopped
 // after a while so that it cannot hold the battle. Work word 3 counts the calls.
 bool RestoreMotionRuns(BattleEffects& effects, EffectActor& actor) {
-  if (!StatMotionRuns(effects, actor.actor)) return false;
+  if (!EffectMotionRuns(effects, actor.actor, kMotionThread)) return false;
   if (++actor.work[3] < kMotionWaitLimit) return true;
   effects.battle->StopMotion(actor.actor, kMotionThread);
   return false;
@@ -171,8 +153,8 @@ bool RestoreMotionRuns(BattleEffects& effects, EffectActor& actor) {
 // successful roll.
 template <typename Apply>
 std::int32_t RestoreAtPattern(BattleEffects& effects, EffectActor& actor, Apply apply) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(effects, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(effects, target);
   if (unit == nullptr) return 0;
   if (actor.phase == 0) {
     BeginRestore(effects, actor, target);
@@ -197,8 +179,8 @@ std::int32_t BattleEffects::DefenceUpHandler(EffectActor& actor, std::int32_t, s
 }
 
 std::int32_t BattleEffects::IronWallHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   EffectActor* image = actor.children[0];
   switch (actor.phase) {
@@ -216,12 +198,12 @@ std::int32_t BattleEffects::IronWallHandler(EffectActor& actor, std::int32_t, st
       SetFollowOffset(*image, 0, -64, 64);
       actor.actor.PtnNo = 2;
       image->actor.PtnNo = 3;
-      if (BattleUnit* caster = StatUnitAt(*this, actor.owner); caster != nullptr) {
+      if (BattleUnit* caster = EffectUnitAt(*this, actor.owner); caster != nullptr) {
         caster->SetPattern(0);
       }
       actor.actor.Color = StatScreenColour(kIronWallColour);
       image->actor.Color = actor.actor.Color;
-      StatSound(*this, kIronWallSound);
+      PlayEffectSound(*this, kIronWallSound);
       Wait(actor, 10);
       SetPhase(-1);
       return 1;
@@ -276,7 +258,7 @@ std::int32_t BattleEffects::HoldHandler(EffectActor& actor, std::int32_t, std::i
           CreateChildFor(actor, actor.targets[1 + i], &BattleEffects::HoldChild, frames, 0);
       if (actor.children[i] == nullptr) return 0;
     }
-    StatSound(*this, kAilmentSound);
+    PlayEffectSound(*this, kAilmentSound);
     Wait(actor, 80);
     SetPhase(-1);
     return 1;
@@ -289,8 +271,8 @@ std::int32_t BattleEffects::HoldHandler(EffectActor& actor, std::int32_t, std::i
 }
 
 std::int32_t BattleEffects::HoldChild(EffectActor& actor, std::int32_t frames, std::int32_t) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   // Work word 0 counts the cycling patterns.
   switch (actor.phase) {
@@ -353,7 +335,7 @@ std::int32_t BattleEffects::HoldChild(EffectActor& actor, std::int32_t frames, s
 }
 
 std::int32_t BattleEffects::ExposeHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* unit = StatUnitAt(*this, StatFirstTarget(actor));
+  BattleUnit* unit = EffectUnitAt(*this, EffectFirstTarget(actor));
   if (unit == nullptr) return 0;
   // Work word 2 keeps the roll, word 3 says this effect lowered the guard.
   std::int32_t& roll = actor.work[2];
@@ -377,8 +359,8 @@ std::int32_t BattleEffects::ExposeHandler(EffectActor& actor, std::int32_t, std:
 }
 
 std::int32_t BattleEffects::SealHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   std::int32_t& roll = actor.work[2];
   std::int32_t& applied = actor.work[3];
@@ -392,8 +374,8 @@ std::int32_t BattleEffects::SealHandler(EffectActor& actor, std::int32_t, std::i
 }
 
 std::int32_t BattleEffects::VanishHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   switch (actor.phase) {
     case 0:
@@ -402,13 +384,13 @@ std::int32_t BattleEffects::VanishHandler(EffectActor& actor, std::int32_t, std:
         lingerFrames = kStatMissLinger;
         return 0;
       }
-      StatSound(*this, kAuraSound);
+      PlayEffectSound(*this, kAuraSound);
       unit->SetBlend(0);
       battle->PlayMotion(unit->actor.actor, 8, false, 16, 64);
       SetPhase(-1);
       return 1;
     case 1: {
-      if (StatMotionRuns(*this, unit->actor.actor)) return 1;
+      if (EffectMotionRuns(*this, unit->actor.actor, kMotionThread)) return 1;
       unit->flags |= kStatusVanished;
       battle->RevalidateTargets();
       const MagicCopy record = StatMagic(actor.magic);
@@ -441,8 +423,8 @@ std::int32_t BattleEffects::ConditionCureHandler(EffectActor& actor, std::int32_
 }
 
 std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t target = StatFirstTarget(actor);
-  BattleUnit* unit = StatUnitAt(*this, target);
+  const std::int32_t target = EffectFirstTarget(actor);
+  BattleUnit* unit = EffectUnitAt(*this, target);
   if (unit == nullptr) return 0;
   EffectActor* image = actor.children[0];
   // Work word 1: bit 0 the HP restored, bit 1 the MP.
@@ -463,7 +445,7 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
     actor.work[0] = RollStatus(*battle, actor.owner, target, actor.mode, actor.magic, 0);
     PlayMotion(actor, kOnceRoutine, 3, 0, 18);
     PlayMotion(*image, kOnceRoutine, 3, 24, 44);
-    StatSound(*this, kRestoreSound);
+    PlayEffectSound(*this, kRestoreSound);
     SetPhase(-1);
   }
   if (actor.actor.Vector[1] < kFullCureSinkLimit) {
@@ -482,7 +464,7 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
       RestoreMp(*this, actor, target);
     }
   }
-  const bool imageRuns = image != nullptr && StatMotionRuns(*this, image->actor);
+  const bool imageRuns = image != nullptr && EffectMotionRuns(*this, image->actor, kMotionThread);
   if (RestoreMotionRuns(*this, actor) || imageRuns) {
     Wait(actor, 3);
     return 1;
@@ -491,7 +473,7 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
 }
 
 std::int32_t BattleEffects::SelfStatusHandler(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* caster = StatUnitAt(*this, actor.owner);
+  BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr) return 0;
   caster->flags |= StatMagic(actor.magic).Power();
   return 0;

@@ -8,6 +8,7 @@
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/effects/effect_access.h"
 #include "game/battle/effects/effect_children.h"
 #include "game/battle/effects/effect_results.h"
 #include "game/battle/fx/fx_heap.h"
@@ -98,21 +99,6 @@ void ShowMoving(BattleEffects& effects, EffectActor& image) {
   if (SceneFront()) image.actor.Status |= kSummonFrontBit;
 }
 
-void SummonSound(const BattleEffects& effects, std::int32_t id) {
-  if (effects.battle != nullptr) effects.battle->PlaySe(id, 0);
-}
-
-bool SummonMotionRuns(const BattleEffects& effects, const Actor& actor) {
-  if (effects.battle == nullptr) return false;
-  const ScriptEngine* engine = effects.battle->MotionEngine();
-  return engine != nullptr && engine->IsActorThreadRunning(actor, kSummonMotionThread);
-}
-
-BattleUnit* SummonUnitAt(const BattleEffects& effects, std::int32_t slot) {
-  if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
-  return effects.battle->units[slot];
-}
-
 void SetRect(const std::int32_t (&rect)[4]) {
   Game* game = Game::Instance();
   if (game == nullptr) return;
@@ -186,6 +172,16 @@ std::int32_t FollowedWord(const EffectActor& actor) {
 }
 
 const std::int32_t* CellOf(const EffectActor& actor) { return &actor.targets[kEffectTargetCell]; }
+
+// Every target shows the blow's result and is knocked back, under one hit sound.
+void SummonHitTargets(BattleEffects& effects, const EffectActor& actor) {
+  if (actor.targets[0] <= 0) return;
+  PlayEffectSound(effects, kSummonHitSound);
+  for (std::int32_t i = 1; i <= actor.targets[0] && i < kEffectTargetCell; ++i) {
+    ShowResult(effects, actor, actor.targets[i], 1, -1);
+    Knockback(*effects.battle, actor.owner, actor.targets[i], kSummonKnock);
+  }
+}
 
 // The grab's phase 3: the target's place t frames into the lift.
 struct GrabPlace {
@@ -268,14 +264,14 @@ std::int32_t BattleEffects::TwinPillarHandler(EffectActor& actor, std::int32_t, 
           PlayMotion(part, 7, 6, first, first + 5);
         }
       }
-      SummonSound(*this, kPillarRiseSound);
+      PlayEffectSound(*this, kPillarRiseSound);
       Release(actor.children[kPillarImplodes]);
       Release(actor.children[kPillarMarker]);
       SetPhase(-1);
       return 1;
     }
     case 2: {
-      if (SummonMotionRuns(*this, image(kPillarHolderL, 0).actor)) return 1;
+      if (EffectMotionRuns(*this, image(kPillarHolderL, 0).actor, kSummonMotionThread)) return 1;
       static constexpr std::int32_t kFirst[2][2] = {{32, 48}, {36, 52}};
       for (const int side : {kPillarHolderL, kPillarHolderR}) {
         for (int j = 0; j < kPillarImages; ++j) {
@@ -318,7 +314,7 @@ std::int32_t BattleEffects::TwinPillarHandler(EffectActor& actor, std::int32_t, 
       return 1;
     }
     case 4:
-      if (SummonMotionRuns(*this, image(kPillarHolderL, 0).actor)) return 1;
+      if (EffectMotionRuns(*this, image(kPillarHolderL, 0).actor, kSummonMotionThread)) return 1;
       for (const int side : {kPillarHolderL, kPillarHolderR}) {
         for (int j = 0; j < kPillarImages; ++j) Hide(image(side, j));
       }
@@ -326,13 +322,7 @@ std::int32_t BattleEffects::TwinPillarHandler(EffectActor& actor, std::int32_t, 
       SetPhase(-1);
       return 1;
     default:
-      if (actor.targets[0] > 0) {
-        SummonSound(*this, kSummonHitSound);
-        for (std::int32_t i = 1; i <= actor.targets[0] && i < kEffectTargetCell; ++i) {
-          ShowResult(*this, actor, actor.targets[i], 1, -1);
-          Knockback(*battle, actor.owner, actor.targets[i], kSummonKnock);
-        }
-      }
+      SummonHitTargets(*this, actor);
       return 0;
   }
 }
@@ -431,7 +421,7 @@ std::int32_t BattleEffects::SummonHandler(EffectActor& actor, std::int32_t, std:
     case 0: {
       if (CountFree() < kSummonMinFree) return 0;
       BeginSpotlight(actor, kSummonSpotlight, nullptr, 0, nullptr);
-      const BattleUnit* caster = SummonUnitAt(*this, actor.owner);
+      const BattleUnit* caster = EffectUnitAt(*this, actor.owner);
       if (caster != nullptr) {
         cell[0] = caster->actor.actor.X;
         cell[1] = caster->actor.actor.Y;
@@ -479,7 +469,7 @@ std::int32_t BattleEffects::SummonHandler(EffectActor& actor, std::int32_t, std:
       actor.actor.Blend = 32;
       orbitL = actor.children[kSummonOrbitL];
       for (int j = 0; j < kSummonImages; ++j) images(orbitL, j)->actor.Blend = 32;
-      SummonSound(*this, kSummonAppearSound);
+      PlayEffectSound(*this, kSummonAppearSound);
       Release(pulse);
       SetPhase(-1);
       return 1;
@@ -570,13 +560,7 @@ std::int32_t BattleEffects::SummonHandler(EffectActor& actor, std::int32_t, std:
       [[fallthrough]];
     default:
       if (AnyChildBusy(actor)) return 1;
-      if (actor.targets[0] > 0) {
-        SummonSound(*this, kSummonHitSound);
-        for (std::int32_t i = 1; i <= actor.targets[0] && i < kEffectTargetCell; ++i) {
-          ShowResult(*this, actor, actor.targets[i], 1, -1);
-          Knockback(*battle, actor.owner, actor.targets[i], kSummonKnock);
-        }
-      }
+      SummonHitTargets(*this, actor);
       return 0;
   }
 }
@@ -608,7 +592,7 @@ std::int32_t BattleEffects::OrbitChild(EffectActor& actor, std::int32_t, std::in
 }
 
 std::int32_t BattleEffects::GrabChild(EffectActor& actor, std::int32_t, std::int32_t) {
-  BattleUnit* unit = SummonUnitAt(*this, actor.targets[0] > 0 ? actor.targets[1] : -1);
+  BattleUnit* unit = EffectUnitAt(*this, EffectFirstTarget(actor));
   if (unit == nullptr) {
     ReleaseRangeRing(actor);
     return 0;
@@ -708,7 +692,7 @@ std::int32_t BattleEffects::GrabChild(EffectActor& actor, std::int32_t, std::int
       target.DispPosY = move.toY;
       target.DispPosZ = move.toZ;
       SetRect(kGrabSlamRect);
-      SummonSound(*this, kGrabSlamSound);
+      PlayEffectSound(*this, kGrabSlamSound);
       Wait(actor, 4);
       SetPhase(kGrabEndPhase);
       return 1;
