@@ -47,27 +47,13 @@ TEST_F(ProjectileTest, ShotPhasesFollowTheSteps) {
   };
   // 80 pixels at 8 a frame: 10 frames of flight from the launch; the move reports its end on
   // the frame after it stood on the end point.
+  const Events shotSteps = {
+      {1, "actor 0 phase 1"},  {31, "actor 0 phase 2"}, {46, "sound 7014"},
+      {46, "actor 0 phase 3"}, {57, "actor 0 phase 4"}, {58, "sound 7015"},
+      {58, "actor 0 phase 5"}, {73, "actor 0 phase 6"}, {103, "actor 0 free"}};
   const std::vector<Row> rows = {
-      {kShot,
-       {{1, "actor 0 phase 1"},
-        {31, "actor 0 phase 2"},
-        {46, "sound 7014"},
-        {46, "actor 0 phase 3"},
-        {57, "actor 0 phase 4"},
-        {58, "sound 7015"},
-        {58, "actor 0 phase 5"},
-        {73, "actor 0 phase 6"},
-        {103, "actor 0 free"}}},
-      {kShotAlt,
-       {{1, "actor 0 phase 1"},
-        {31, "actor 0 phase 2"},
-        {46, "sound 7014"},
-        {46, "actor 0 phase 3"},
-        {57, "actor 0 phase 4"},
-        {58, "sound 7015"},
-        {58, "actor 0 phase 5"},
-        {73, "actor 0 phase 6"},
-        {103, "actor 0 free"}}},
+      {kShot, shotSteps},
+      {kShotAlt, shotSteps},
       {kQuickShot,
        {{1, "actor 0 phase 1"},
         {31, "sound 7014"},
