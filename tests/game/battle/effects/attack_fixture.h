@@ -190,7 +190,54 @@ inline void AddSilentBattleSounds(std::map<FileId, qrvtools::ArchiveEntry>& entr
   }
 }
 
-class AttackTest : public turntest::TurnTest {
+// A battle of hand-made units with an effect engine of type `Engine`: the turn fixture's
+// battle over archives that hold every battle sound, silent, and the pieces every effect
+// fixture starts and puts back.
+template <typename Engine>
+class EffectBattleTest : public turntest::TurnTest {
+ protected:
+  // The battle of `magic` over the turn archives of files_, silent sounds and `extra`, with the
+  // sine table and the engine.
+  void StartEngineBattle(const std::vector<qrvtools::MagicSpec>& magic,
+                         const std::map<FileId, qrvtools::ArchiveEntry>& extra = {}) {
+    files_.magic = qrvtools::WriteMagicTable(magic);
+    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
+    AddSilentBattleSounds(entries);
+    for (const auto& [id, entry] : extra) entries[id] = entry;
+    StartWith(entries);
+    BuildSineTable();
+    engine_.emplace(battle_);
+    battle_->effects = &*engine_;
+  }
+  // A flat field and the sprite pool.
+  void LayField() {
+    fxfixture::LayFlatField(*battle_, cells_);
+    pool_ = fxfixture::GiveSpritePool(*battle_);
+  }
+  // The sounds played go to PlayedSounds() from now on.
+  void ListenToSounds() {
+    PlayedSounds().clear();
+    previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
+    listening_ = true;
+  }
+  // What every effect battle puts back: the test hooks, the sound observer and the engine.
+  void EndEngineBattle() {
+    BattleTesting = BattleTestHooks{};
+    if (listening_) Mixer.SetPlayObserver(previousObserver_);
+    engine_.reset();
+    TurnTest::TearDown();
+  }
+
+  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
+
+  std::optional<Engine> engine_;
+  std::vector<GridCell> cells_;
+  SpriteEffectPool* pool_ = nullptr;
+  SoundMixer::PlayObserver previousObserver_ = nullptr;
+  bool listening_ = false;
+};
+
+class AttackTest : public EffectBattleTest<TraceEngine> {
  protected:
   void SetUp() override {
     std::vector<qrvtools::ItemSpec> items = turntest::TestItems();
@@ -215,27 +262,13 @@ class AttackTest : public turntest::TurnTest {
   // loudly on a missing entry.
   void StartEffectBattle(const std::vector<qrvtools::ItemSpec>& items,
                          const std::map<FileId, qrvtools::ArchiveEntry>& extra = {}) {
-    files_.magic = qrvtools::WriteMagicTable(MagicTable());
     files_.items = qrvtools::WriteItemTable(items);
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    AddSilentBattleSounds(entries);
-    for (const auto& [id, entry] : extra) entries[id] = entry;
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    fxfixture::LayFlatField(*battle_, cells_);
-    pool_ = fxfixture::GiveSpritePool(*battle_);
+    StartEngineBattle(MagicTable(), extra);
+    LayField();
     ArchiveHooks hooks;
     hooks.wait = [](std::uint32_t) { throw std::runtime_error("an archive entry is missing"); };
     SetArchiveHooks(hooks);
   }
-  // The sounds played go to PlayedSounds() from now on.
-  void ListenToSounds() {
-    PlayedSounds().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
-  }
-
   // The two effect texture pages, as archive entries.
   static std::map<FileId, qrvtools::ArchiveEntry> EffectTexturePageEntries() {
     std::map<FileId, qrvtools::ArchiveEntry> entries;
@@ -253,12 +286,9 @@ class AttackTest : public turntest::TurnTest {
   }
 
   void TearDown() override {
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
     SetArchiveHooks({});
     OverrideEffectRow(kAddedEffectRow, nullptr);
-    engine_.reset();
-    TurnTest::TearDown();
+    EndEngineBattle();
   }
 
   // A unit of the slot's side at cell (x, y, 2), facing `facing`, with `hp` of 100 HP, a sure
@@ -339,13 +369,6 @@ class AttackTest : public turntest::TurnTest {
   static int CountOf(const std::vector<std::int32_t>& list, std::int32_t value) {
     return fxfixture::CountOf(list, value);
   }
-
-  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
-
-  std::optional<TraceEngine> engine_;
-  std::vector<GridCell> cells_;
-  SpriteEffectPool* pool_ = nullptr;
-  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
 }  // namespace attacktest

@@ -56,11 +56,7 @@ class BarrageTest : public attacktest::AttackTest {
   }
   void TearDown() override {
     trace_.reset();
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
-    SetArchiveHooks({});
-    engine_.reset();
-    TurnTest::TearDown();
+    AttackTest::TearDown();
   }
 
   static void ResetRect() {

@@ -80,18 +80,11 @@ class RevivalTestUnit : public turntest::TestUnit {
 // The motion engine of the fixture's battle.
 class RevivalMotions final : public ScriptEngine {};
 
-class RevivalTest : public turntest::TurnTest {
+class RevivalTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(RevivalMagicTable());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    fxfixture::LayFlatField(*battle_, cells_);
-    pool_ = fxfixture::GiveSpritePool(*battle_);
+    StartEngineBattle(RevivalMagicTable());
+    LayField();
     // The motion library behind a few bytes of nothing, so that no thread starts at offset 0.
     const qrvtools::MotionLibrary& library = qrvtools::FixtureMotionLibrary();
     code_.assign(kMotionCodeStart, 0);
@@ -124,9 +117,7 @@ class RevivalTest : public turntest::TurnTest {
   }
   void TearDown() override {
     trace_.reset();
-    BattleTesting = BattleTestHooks{};
-    engine_.reset();
-    TurnTest::TearDown();
+    EndEngineBattle();
   }
 
   // A unit of the slot's side at cell (x, y, 2) with `hp` of `maxHp`, a sure hit, no evasion
@@ -195,14 +186,10 @@ class RevivalTest : public turntest::TurnTest {
     }
   }
 
-  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
   static constexpr std::size_t kMotionCodeStart = 16;
   static constexpr int kMotionActors = 128;
 
-  std::optional<BattleEffects> engine_;
   std::optional<qrvtest::EffectTrace> trace_;
-  std::vector<GridCell> cells_;
-  SpriteEffectPool* pool_ = nullptr;
   RevivalMotions motions_;
   Actor* motionActors_[kMotionActors] = {};
   std::vector<std::uint8_t> code_;

@@ -107,16 +107,10 @@ class StatUnit : public statustest::StatusUnit {
   std::int32_t Mp() const override { return BattleUnit::Mp(); }
 };
 
-class StatChangeTest : public turntest::TurnTest {
+class StatChangeTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(StatMagic());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
+    StartEngineBattle(StatMagic());
     pool_ = fxfixture::GiveSpritePool(*battle_);
     fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     attacktest::PlayedMotions().clear();
@@ -126,9 +120,7 @@ class StatChangeTest : public turntest::TurnTest {
   }
   void TearDown() override {
     trace_.reset();
-    BattleTesting = BattleTestHooks{};
-    engine_.reset();
-    TurnTest::TearDown();
+    EndEngineBattle();
   }
 
   void NameHandlers() {
@@ -215,9 +207,7 @@ class StatChangeTest : public turntest::TurnTest {
     return trace_->Events(prefixes);
   }
 
-  std::optional<BattleEffects> engine_;
   std::optional<qrvtest::EffectTrace> trace_;
-  SpriteEffectPool* pool_ = nullptr;
   statustest::StillMotions motions_;
   Actor* motionActors_[128] = {};
   std::uint32_t motionFrame_ = 0;

@@ -117,12 +117,10 @@ class StatusUnit : public turntest::TestUnit {
 // A script engine nobody runs: a motion started on it never ends by itself.
 class StillMotions final : public ScriptEngine {};
 
-class StatusTest : public turntest::TurnTest {
+class StatusTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(StatusMagic());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
+    std::map<FileId, qrvtools::ArchiveEntry> entries;
     const auto chips = [](std::uint8_t fill) {
       return qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(kChipSize * 8, fill));
     };
@@ -130,22 +128,13 @@ class StatusTest : public turntest::TurnTest {
     entries[kConfuseSheet] = chips(0x42);
     entries[kStatusPatterns] =
         qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(sizeof(ChipPattern) * 4, 0));
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
+    StartEngineBattle(StatusMagic(), entries);
     fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    attacktest::PlayedSounds().clear();
+    ListenToSounds();
     attacktest::PlayedMotions().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
     BattleTesting.onMotion = &attacktest::RecordPlayedMotion;
   }
-  void TearDown() override {
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
-    engine_.reset();
-    TurnTest::TearDown();
-  }
+  void TearDown() override { EndEngineBattle(); }
 
   // A unit of the slot's side at cell (x, y, 2) with `hp` of `maxHp` HP and base stats equal
   // to its working ones.
@@ -201,11 +190,9 @@ class StatusTest : public turntest::TurnTest {
     return fxfixture::CountOf(attacktest::PlayedSounds(), id);
   }
 
-  std::optional<BattleEffects> engine_;
   StillMotions motions_;
   Actor* motionActors_[128] = {};
   std::uint32_t motionFrame_ = 0;
-  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
 }  // namespace statustest

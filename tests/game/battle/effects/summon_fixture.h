@@ -56,33 +56,20 @@ inline void NoteStartedMotion(void*, const Actor& actor, std::int32_t) {
   StartedMotions().push_back({const_cast<Actor*>(&actor), MotionClockFrame()});
 }
 
-class SummonTest : public turntest::TurnTest {
+class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
-    files_.magic = qrvtools::WriteMagicTable(SummonMagic());
-    std::map<FileId, qrvtools::ArchiveEntry> entries = turntest::TurnEntries(files_);
-    attacktest::AddSilentBattleSounds(entries);
-    StartWith(entries);
-    BuildSineTable();
-    engine_.emplace(battle_);
-    battle_->effects = &*engine_;
-    fxfixture::LayFlatField(*battle_, cells_);
-    pool_ = fxfixture::GiveSpritePool(*battle_);
+    StartEngineBattle(SummonMagic());
+    LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
     fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     StartedMotions().clear();
     MotionClockFrame() = 0;
-    attacktest::PlayedSounds().clear();
-    previousObserver_ = Mixer.SetPlayObserver(&attacktest::RecordPlayedSound);
+    ListenToSounds();
     BattleTesting.onMotion = &NoteStartedMotion;
   }
-  void TearDown() override {
-    BattleTesting = BattleTestHooks{};
-    Mixer.SetPlayObserver(previousObserver_);
-    engine_.reset();
-    TurnTest::TearDown();
-  }
+  void TearDown() override { EndEngineBattle(); }
 
   // A unit of the slot's side at cell (x, y, 2) with 999 of 999 HP and a sure hit.
   attacktest::AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
@@ -145,17 +132,12 @@ class SummonTest : public turntest::TurnTest {
   }
   std::int32_t Hp(std::int32_t slot) const { return battle_->units[slot]->Hp(); }
 
-  static constexpr std::int32_t kGridRows = fxfixture::kFieldRows;
   static constexpr std::int32_t kWholePicture[4] = {0, 0, 512, 320};
 
-  std::optional<BattleEffects> engine_;
-  std::vector<GridCell> cells_;
-  SpriteEffectPool* pool_ = nullptr;
   SummonMotions motions_;
   Actor* motionActors_[128] = {};
   std::uint32_t motionFrame_ = 0;
   int frame_ = 0;
-  SoundMixer::PlayObserver previousObserver_ = nullptr;
 };
 
 }  // namespace summontest
