@@ -27,6 +27,7 @@
 #include "game/core/base/arena.h"
 #include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
+#include "game/core/data/settings.h"
 #include "game/core/state/game_state.h"
 #include "game/core/world/game.h"
 #include "host/random.h"
@@ -219,6 +220,20 @@ class EffectBattleTest : public turntest::TurnTest {
     PlayedSounds().clear();
     previousObserver_ = Mixer.SetPlayObserver(&RecordPlayedSound);
     listening_ = true;
+  }
+  // The game clocks move on by one frame's step.
+  static void StepClocks() {
+    Game& game = *Game::Instance();
+    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
+    game.frameCounterA += step;
+    game.state->Time += step;
+  }
+  // One battle frame of the engine: the clocks move on and every root ticks once, the
+  // background after the roots.
+  void TickFrame() {
+    StepClocks();
+    engine_->Tick();
+    engine_->TickDeferred();
   }
   // What every effect battle puts back: the test hooks, the sound observer and the engine.
   void EndEngineBattle() {

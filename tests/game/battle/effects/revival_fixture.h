@@ -157,12 +157,7 @@ class RevivalTest : public attacktest::EffectBattleTest<BattleEffects> {
 
   // One battle frame: the clocks move on, the roots tick, the motions run, the trace records.
   void Frame() {
-    Game& game = *Game::Instance();
-    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
-    game.frameCounterA += step;
-    game.state->Time += step;
-    Engine().Tick();
-    Engine().TickDeferred();
+    TickFrame();
     for (int i = 0; i < kMotionActors; ++i) {
       if (motionActors_[i] != nullptr && motions_.IsActorThreadRunning(*motionActors_[i], 0)) {
         motions_.RunActorThread(i, 0);

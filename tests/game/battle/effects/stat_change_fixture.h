@@ -181,10 +181,7 @@ class StatChangeTest : public attacktest::EffectBattleTest<BattleEffects> {
   // One battle frame: the game clocks move on, every root ticks once, the trace records it. The
   // background runs first, so that a root released in this frame's tick is not ticked twice.
   void Frame() {
-    Game& game = *Game::Instance();
-    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
-    game.frameCounterA += step;
-    game.state->Time += step;
+    StepClocks();
     Engine().TickDeferred();
     Engine().Tick();
     trace_->Record(++frame_);

@@ -165,14 +165,7 @@ class StatusTest : public attacktest::EffectBattleTest<BattleEffects> {
   }
 
   // One battle frame of the engine: the game clocks move on and every root ticks once.
-  void Frame() {
-    Game& game = *Game::Instance();
-    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
-    game.frameCounterA += step;
-    game.state->Time += step;
-    Engine().Tick();
-    Engine().TickDeferred();
-  }
+  void Frame() { TickFrame(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }

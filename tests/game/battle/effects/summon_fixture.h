@@ -104,12 +104,7 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
     for (const StartedMotion& motion : StartedMotions()) {
       if (frame_ - motion.frame == kMotionFrames) motions_.StopActorThreads(*motion.actor, 0);
     }
-    Game& game = *Game::Instance();
-    const auto step = static_cast<std::uint32_t>(Settings.FrameStep());
-    game.frameCounterA += step;
-    game.state->Time += step;
-    Engine().Tick();
-    Engine().TickDeferred();
+    TickFrame();
   }
   // Frames until the actor is free again (at most `limit`); the frames run.
   int RunUntilFree(const EffectActor& actor, int limit = 2000) {
