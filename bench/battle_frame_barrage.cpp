@@ -31,59 +31,43 @@ constexpr int kBarrageIterations = 3000;
 constexpr std::int32_t kBenchMeteors = 1;
 constexpr std::int32_t kBenchRockRain = 2;
 
-// The barrage's battle: four members, the two barrages' records.
-void InBarrageBattle(bool device, bool rgb565, std::function<void(Battle&)> body) {
-  qrvbench::InEffectBattle(
-      {device, rgb565}, std::move(body),
-      qrvbench::EffectBenchMagic({{kBenchMeteors, qrvtools::MeteorMagic(1)},
-                                  {kBenchRockRain, qrvtools::RockRainMagic(1)}}),
-      qrvbench::FourMembers());
-}
-
 // The barrage of the first member on every enemy present.
 EffectActor* StartBenchBarrage(Battle& battle, std::int32_t magic) {
-  BattleEffects& effects = *battle.effects;
-  EffectActor* actor = effects.AllocActor(0, magic);
-  if (actor == nullptr) return nullptr;
   TargetList targets;
   for (std::int32_t slot = 8; slot < kBattleSlots; ++slot) {
     const BattleUnit* unit = battle.units[slot];
     if (unit != nullptr && (unit->flags & kUnitAbsent) == 0) targets.slots[targets.count++] = slot;
   }
-  EffectStart start;
-  start.actor = actor;
-  start.owner = 0;
-  start.targets = &targets;
-  start.magic = magic;
-  start.flags = kEffectTopLevel;
-  effects.StartActor(start);
-  return actor;
+  return qrvbench::StartMemberAction(battle, magic, targets);
 }
 
 void BarrageRow(benchmark::State& state, std::int32_t magic, bool device, bool rgb565) {
-  InBarrageBattle(device, rgb565, [&state, magic, device](Battle& battle) {
-    BattleEffects& effects = *battle.effects;
-    const bool saved = Settings.EnableDirect3D;
-    Settings.EnableDirect3D = device;
-    EffectActor* root = StartBenchBarrage(battle, magic);
-    int restarts = 0;
-    Game& game = *Game::Instance();
-    for (auto _ : state) {
-      // The clocks move on and the actors' motions run, as in a battle frame.
-      game.frameCounterA += 256;
-      game.state->Time += 256;
-      game.RunActorScripts();
-      if (root == nullptr || effects.TickObject(*root) == 0) {
+  qrvbench::InActionBattle(
+      {device, rgb565},
+      {{kBenchMeteors, qrvtools::MeteorMagic(1)}, {kBenchRockRain, qrvtools::RockRainMagic(1)}},
+      [&state, magic, device](Battle& battle) {
+        BattleEffects& effects = *battle.effects;
+        const bool saved = Settings.EnableDirect3D;
+        Settings.EnableDirect3D = device;
+        EffectActor* root = StartBenchBarrage(battle, magic);
+        int restarts = 0;
+        Game& game = *Game::Instance();
+        for (auto _ : state) {
+          // The clocks move on and the actors' motions run, as in a battle frame.
+          game.frameCounterA += 256;
+          game.state->Time += 256;
+          game.RunActorScripts();
+          if (root == nullptr || effects.TickObject(*root) == 0) {
+            if (root != nullptr) effects.FreeTree(root);
+            root = StartBenchBarrage(battle, magic);
+            ++restarts;
+          }
+          battle.DrawOverlays(true);
+        }
         if (root != nullptr) effects.FreeTree(root);
-        root = StartBenchBarrage(battle, magic);
-        ++restarts;
-      }
-      battle.DrawOverlays(true);
-    }
-    if (root != nullptr) effects.FreeTree(root);
-    Settings.EnableDirect3D = saved;
-    state.counters["restarts"] = restarts;
-  });
+        Settings.EnableDirect3D = saved;
+        state.counters["restarts"] = restarts;
+      });
 }
 
 void BM_BattleBarrage(benchmark::State& state, qrvbench::MagicRowSpec row) {

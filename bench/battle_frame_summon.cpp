@@ -34,20 +34,8 @@ constexpr int kBenchMotionFrames = 8;
 constexpr std::int32_t kBenchPillars = 1;
 constexpr std::int32_t kBenchSummon = 2;
 
-// The set pieces' battle: four members, the two set pieces' records.
-void InSummonBattle(bool device, bool rgb565, std::function<void(Battle&)> body) {
-  qrvbench::InEffectBattle(
-      {device, rgb565}, std::move(body),
-      qrvbench::EffectBenchMagic({{kBenchPillars, qrvtools::TwinPillarMagic(1)},
-                                  {kBenchSummon, qrvtools::SummonMagic(1)}}),
-      qrvbench::FourMembers());
-}
-
 // The first member's action on every enemy present, aimed at the first enemy's cell.
 EffectActor* StartSetPiece(Battle& battle, std::int32_t magic) {
-  BattleEffects& effects = *battle.effects;
-  EffectActor* actor = effects.AllocActor(0, magic);
-  if (actor == nullptr) return nullptr;
   TargetList targets;
   targets.count = 0;
   for (std::int32_t slot = 8; slot < kBattleSlots && targets.count < 4; ++slot) {
@@ -58,44 +46,37 @@ EffectActor* StartSetPiece(Battle& battle, std::int32_t magic) {
   }
   const Actor& aim = targets.count > 0 ? battle.units[targets.slots[0]]->actor.actor
                                        : battle.units[0]->actor.actor;
-  EffectStart start;
-  start.actor = actor;
-  start.owner = 0;
-  start.targets = &targets;
-  start.magic = magic;
-  start.flags = kEffectTopLevel;
-  start.hasCell = true;
-  start.cell[0] = aim.X;
-  start.cell[1] = aim.Y;
-  start.cell[2] = aim.Z;
-  effects.StartActor(start);
-  return actor;
+  const std::int32_t cell[3] = {aim.X, aim.Y, aim.Z};
+  return qrvbench::StartMemberAction(battle, magic, targets, cell);
 }
 
 void SetPieceRow(benchmark::State& state, std::int32_t magic, bool device, bool rgb565) {
-  InSummonBattle(device, rgb565, [&state, magic, device](Battle& battle) {
-    BattleEffects& effects = *battle.effects;
-    const bool saved = Settings.EnableDirect3D;
-    Settings.EnableDirect3D = device;
-    EffectActor* root = StartSetPiece(battle, magic);
-    int runs = root != nullptr ? 1 : 0;
-    int frame = 0;
-    for (auto _ : state) {
-      if (root == nullptr || (root->flags & kEffectFree) != 0) {
-        root = StartSetPiece(battle, magic);
-        ++runs;
-      }
-      if (++frame % kBenchMotionFrames == 0) {
-        for (int i = 0; i < kGeneralEffectActors; ++i)
-          battle.StopMotion(effects.actors[i].actor, 0);
-      }
-      effects.Tick();
-      battle.DrawOverlays(true);
-    }
-    Settings.EnableDirect3D = saved;
-    state.counters["runs"] = runs;
-    effects.ResetActors();
-  });
+  qrvbench::InActionBattle(
+      {device, rgb565},
+      {{kBenchPillars, qrvtools::TwinPillarMagic(1)}, {kBenchSummon, qrvtools::SummonMagic(1)}},
+      [&state, magic, device](Battle& battle) {
+        BattleEffects& effects = *battle.effects;
+        const bool saved = Settings.EnableDirect3D;
+        Settings.EnableDirect3D = device;
+        EffectActor* root = StartSetPiece(battle, magic);
+        int runs = root != nullptr ? 1 : 0;
+        int frame = 0;
+        for (auto _ : state) {
+          if (root == nullptr || (root->flags & kEffectFree) != 0) {
+            root = StartSetPiece(battle, magic);
+            ++runs;
+          }
+          if (++frame % kBenchMotionFrames == 0) {
+            for (int i = 0; i < kGeneralEffectActors; ++i)
+              battle.StopMotion(effects.actors[i].actor, 0);
+          }
+          effects.Tick();
+          battle.DrawOverlays(true);
+        }
+        Settings.EnableDirect3D = saved;
+        state.counters["runs"] = runs;
+        effects.ResetActors();
+      });
 }
 
 void BM_BattleSummon(benchmark::State& state, qrvbench::MagicRowSpec row) {

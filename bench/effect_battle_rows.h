@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/effects/battle_effects.h"
+#include "game/battle/rules/target_rules.h"
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/battle_records.h"
 
@@ -74,6 +77,36 @@ inline std::vector<qrvtools::MagicSpec> EffectBenchMagic(
   magic[100] = qrvtools::MakeMagic(result);
   magic[105] = qrvtools::MakeMagic(result);
   return magic;
+}
+
+// The battle of an action row: four members against the fixture's enemies, with the actions'
+// records at their indices.
+inline void InActionBattle(
+    EffectBattleScreen screen,
+    std::initializer_list<std::pair<std::int32_t, qrvtools::MagicSpec>> actions,
+    std::function<void(Battle&)> body) {
+  InEffectBattle(screen, std::move(body), EffectBenchMagic(actions), FourMembers());
+}
+
+// The first member's top-level action of `magic` on `targets`, aimed at `cell` when given;
+// null when no effect actor is free.
+inline EffectActor* StartMemberAction(Battle& battle, std::int32_t magic, const TargetList& targets,
+                                      const std::int32_t* cell = nullptr) {
+  BattleEffects& effects = *battle.effects;
+  EffectActor* actor = effects.AllocActor(0, magic);
+  if (actor == nullptr) return nullptr;
+  EffectStart start;
+  start.actor = actor;
+  start.owner = 0;
+  start.targets = &targets;
+  start.magic = magic;
+  start.flags = kEffectTopLevel;
+  if (cell != nullptr) {
+    start.hasCell = true;
+    for (int i = 0; i < 3; ++i) start.cell[i] = cell[i];
+  }
+  effects.StartActor(start);
+  return actor;
 }
 
 }  // namespace qrvbench
