@@ -23,11 +23,6 @@ constexpr std::int32_t kFoeB = 9;
 
 class LeapTest : public ProjLeapTest {
  protected:
-  void NextRow(bool first) {
-    if (first) return;
-    TearDown();
-    SetUp();
-  }
   // A unit one chip wide, so that a neighbouring cell is free of it.
   attacktest::AttackUnit& Slim(std::int32_t slot, std::int32_t x, std::int32_t y,
                                std::int32_t facing = 0) {

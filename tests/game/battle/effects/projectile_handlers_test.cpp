@@ -20,12 +20,6 @@ constexpr std::int32_t kMark = 8;
 
 class ProjectileTest : public ProjLeapTest {
  protected:
-  // A fresh battle for every row of a table after the first.
-  void NextRow(bool first) {
-    if (first) return;
-    TearDown();
-    SetUp();
-  }
   // A target that never dodges (or always, with `dodges`).
   attacktest::AttackUnit& Mark(std::int32_t x, std::int32_t y, bool dodges = false) {
     attacktest::AttackUnit& unit = Place(kMark, x, y, 0);

@@ -56,6 +56,13 @@ class ProjLeapTest : public attacktest::AttackTest {
  protected:
   std::vector<qrvtools::MagicSpec> MagicTable() const override { return ProjLeapMagic(); }
 
+  // A fresh battle for every row of a table after the first.
+  void NextRow(bool first) {
+    if (first) return;
+    TearDown();
+    SetUp();
+  }
+
   // Starts `magic`'s handler (the row its record names) as `owner`'s action on the targets,
   // with the action's cell when given.
   EffectActor& StartAction(std::int32_t magic, std::int32_t owner,
