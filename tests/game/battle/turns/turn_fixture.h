@@ -17,8 +17,8 @@
 
 #include "game/battle/ai/battle_ai.h"
 #include "game/battle/control/battle.h"
-#include "game/battle/fx/fx_heap.h"
 #include "game/battle/effects/battle_effects.h"
+#include "game/battle/fx/fx_heap.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/graphics/chip_set.h"
