@@ -71,7 +71,7 @@ inline std::vector<qrvtest::BattleMember> FourMembers() {
 inline std::vector<qrvtools::MagicSpec> EffectBenchMagic(
     std::initializer_list<std::pair<std::int32_t, qrvtools::MagicSpec>> actions) {
   std::vector<qrvtools::MagicSpec> magic(106, qrvtools::MakeMagic(qrvtools::BattleMagic{}));
-  for (const auto& [index, spec] : actions) magic[static_cast<std::size_t>(index)] = spec;
+  for (const auto& [index, record] : actions) magic[static_cast<std::size_t>(index)] = record;
   qrvtools::BattleMagic result;
   result.handler = 70;
   magic[100] = qrvtools::MakeMagic(result);

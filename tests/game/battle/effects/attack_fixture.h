@@ -192,7 +192,7 @@ inline void AddSilentBattleSounds(std::map<FileId, qrvtools::ArchiveEntry>& entr
 }
 
 // A battle of hand-made units with an effect engine of type `Engine`: the turn fixture's
-// battle over archives that hold every battle sound, silent, and the pieces every effect
+// battle over archives that hold every battle sound, silent, and the parts every effect
 // fixture starts and puts back.
 template <typename Engine>
 class EffectBattleTest : public turntest::TurnTest {

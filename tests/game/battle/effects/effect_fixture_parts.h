@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces every effect fixture builds its battle from: a flat field, the sprite pool, a motion
+// What every effect fixture builds its battle from: a flat field, the sprite pool, a motion
 // engine that nobody runs, a unit put on its cell, a started root actor and the counts the
 // tests read (sounds heard, heap bytes left). Each fixture keeps its own frame, since the
 // families step their clocks and motions in different orders.
@@ -74,24 +74,24 @@ struct RootStart {
   const std::int32_t* cell = nullptr;
 };
 
-// A top-level actor taken from the engine and started as `spec` says.
-inline EffectActor& StartRoot(BattleEffects& engine, const RootStart& spec) {
-  EffectActor* actor = engine.AllocActor(spec.owner, spec.magic);
+// A top-level actor taken from the engine and started as `how` says.
+inline EffectActor& StartRoot(BattleEffects& engine, const RootStart& how) {
+  EffectActor* actor = engine.AllocActor(how.owner, how.magic);
   EXPECT_NE(actor, nullptr);
   TargetList list;
-  list.count = static_cast<std::int32_t>(spec.targets.size());
-  for (std::size_t i = 0; i < spec.targets.size(); ++i) list.slots[i] = spec.targets[i];
+  list.count = static_cast<std::int32_t>(how.targets.size());
+  for (std::size_t i = 0; i < how.targets.size(); ++i) list.slots[i] = how.targets[i];
   EffectStart start;
   start.actor = actor;
-  start.owner = spec.owner;
+  start.owner = how.owner;
   start.targets = &list;
-  start.magic = spec.magic;
-  start.flags = spec.flags;
-  start.handler = spec.handler;
-  start.paramA = spec.paramA;
-  if (spec.cell != nullptr) {
+  start.magic = how.magic;
+  start.flags = how.flags;
+  start.handler = how.handler;
+  start.paramA = how.paramA;
+  if (how.cell != nullptr) {
     start.hasCell = true;
-    for (int i = 0; i < 3; ++i) start.cell[i] = spec.cell[i];
+    for (int i = 0; i < 3; ++i) start.cell[i] = how.cell[i];
   }
   engine.StartActor(start);
   return *actor;
