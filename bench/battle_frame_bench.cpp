@@ -7,6 +7,9 @@
 //                                 logic) and its present at full rate
 //   BM_BattleFrame/turn_only      the same step without the present
 //   BM_BattleFrame/effects_tick   BattleEffects::Tick with 40 running effect actors
+//   BM_BusyBattleEffect/<action>_<path>_<layout>  the turn step and present while a member's
+//                                 meteors, rock rain, twin pillars or summon play on the enemies
+//                                 (started again whenever they end), software or 3-D device path
 // printed beside one 640 x 480 frame's copy, the 2,000 us goal and the 16,667 us period of 60 Hz.
 // The units hit for 1 and hold 9,999 HP, so nobody falls while the rows run. An action runs its
 // frames inside the step that starts it, as in the battle, so a step that starts one is longer.
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effect_battle_rows.h"
 #include "bench/frame_copy.h"
 #include "bench/ratio_table.h"
 #include "game/battle/control/battle.h"
@@ -27,10 +31,13 @@
 #include "game/battle/pool/pool_motions.h"
 #include "game/battle/pool/sprite_effect_pool.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/data/settings.h"
 #include "game/core/state/game_state.h"
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/battle_records.h"
 #include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/magic_barrage.h"
+#include "tools/battle_writers/magic_summon.h"
 #include "tools/data_tables/table_writers.h"
 
 namespace {
@@ -42,6 +49,12 @@ constexpr int kEngageFrames = 240;
 constexpr int kTurnIterations = 600;
 constexpr int kTickIterations = 5000;
 constexpr int kRunningActors = 40;
+constexpr int kEffectIterations = 600;
+// The records of the actions the busy battle's effect rows start.
+constexpr std::int32_t kBusyMeteors = 1;
+constexpr std::int32_t kBusyRockRain = 2;
+constexpr std::int32_t kBusyPillars = 3;
+constexpr std::int32_t kBusySummon = 4;
 
 // The character bytes the battle reads for the AI (as the whole-battle test sets them).
 constexpr std::size_t kCharacterBytes = 868;
@@ -62,6 +75,11 @@ std::vector<qrvtools::MagicSpec> BenchMagic() {
   result.handler = 70;
   magic[100] = qrvtools::MakeMagic(result);
   magic[105] = qrvtools::MakeMagic(result);
+  // The actions the effect rows start, hitting for 1.
+  magic[kBusyMeteors] = qrvtools::MeteorMagic(1);
+  magic[kBusyRockRain] = qrvtools::RockRainMagic(1);
+  magic[kBusyPillars] = qrvtools::TwinPillarMagic(1);
+  magic[kBusySummon] = qrvtools::SummonMagic(1);
   return magic;
 }
 
@@ -99,10 +117,13 @@ void BenchTurnFrame(void*) {
   ++benchTurnFrames;
 }
 
-// Runs `body` inside a battle of fourteen units at its turn frame kEngageFrames.
-void InBattle(std::function<void(Battle&)> body) {
+// Runs `body` inside a battle of fourteen units at its turn frame kEngageFrames, on the
+// screen of `screen` (the in-process RGB565 screen without the 3-D device unless asked).
+void InBattle(std::function<void(Battle&)> body, qrvbench::EffectBattleScreen screen = {}) {
   qrvtest::BattleFixtureOptions options;
   options.party = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}};
+  options.device3D = screen.device3D;
+  options.rgb565 = screen.rgb565;
   qrvtest::BattleFixture fixture(options);
   qrvtools::BattleArchiveSet& set = fixture.archives();
   set.SetMagic(BenchMagic());
@@ -212,6 +233,51 @@ void EffectsTickRow(benchmark::State& state) {
   });
 }
 
+// The busy battle's frame (turn step and present) while a member's action plays on the enemies
+// and runs again whenever it ends; on the software path or the 3-D device, in either layout.
+void BusyEffectRow(benchmark::State& state, std::int32_t magic, bool device, bool rgb565) {
+  InBattle(
+      [&state, magic, device](Battle& battle) {
+        const bool saved = Settings.EnableDirect3D;
+        Settings.EnableDirect3D = device;
+        TargetList targets;
+        for (std::int32_t slot = 8; slot < kBattleSlots && targets.count < 4; ++slot) {
+          const BattleUnit* unit = battle.units[slot];
+          if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
+            targets.slots[targets.count++] = slot;
+          }
+        }
+        const Actor& aim = battle.units[targets.slots[0]]->actor.actor;
+        const std::int32_t cell[3] = {aim.X, aim.Y, aim.Z};
+        BattleEffects& effects = *battle.effects;
+        // The action runs in the background, so the turn step ticks it with the battle's
+        // other deferred effects.
+        const auto start = [&] {
+          EffectActor* root = qrvbench::StartMemberAction(battle, magic, targets, cell);
+          if (root != nullptr) effects.SetDeferred(root);
+          return root;
+        };
+        EffectActor* root = start();
+        int frame = 0;
+        int starts = 1;
+        const int presents = benchPresents;
+        for (auto _ : state) {
+          FeedPool(battle, frame++);
+          TurnStep(battle, true);
+          if (root == nullptr || !effects.InUse(root)) {
+            root = start();
+            ++starts;
+          }
+        }
+        state.counters["starts"] = starts;
+        state.counters["presents"] =
+            benchmark::Counter(benchPresents - presents, benchmark::Counter::kAvgIterations);
+        effects.ResetActors();
+        Settings.EnableDirect3D = saved;
+      },
+      {device, rgb565});
+}
+
 enum class BattleRow { kTurnAndDraw, kTurnOnly, kEffectsTick };
 
 void BM_BattleFrame(benchmark::State& state, BattleRow row) {
@@ -230,6 +296,43 @@ BENCHMARK_CAPTURE(BM_BattleFrame, turn_only, BattleRow::kTurnOnly)
 BENCHMARK_CAPTURE(BM_BattleFrame, effects_tick, BattleRow::kEffectsTick)
     ->Iterations(kTickIterations)
     ->Unit(benchmark::kMicrosecond);
+
+// name, record, device path, RGB565.
+struct BusyEffectCase {
+  const char* name;
+  std::int32_t magic;
+  bool device;
+  bool rgb565;
+};
+constexpr BusyEffectCase kBusyEffectCases[] = {
+    {"meteors_software_565", kBusyMeteors, false, true},
+    {"meteors_software_555", kBusyMeteors, false, false},
+    {"meteors_device_565", kBusyMeteors, true, true},
+    {"meteors_device_555", kBusyMeteors, true, false},
+    {"rock_rain_software_565", kBusyRockRain, false, true},
+    {"rock_rain_software_555", kBusyRockRain, false, false},
+    {"rock_rain_device_565", kBusyRockRain, true, true},
+    {"rock_rain_device_555", kBusyRockRain, true, false},
+    {"twin_pillars_software_565", kBusyPillars, false, true},
+    {"twin_pillars_software_555", kBusyPillars, false, false},
+    {"twin_pillars_device_565", kBusyPillars, true, true},
+    {"twin_pillars_device_555", kBusyPillars, true, false},
+    {"summon_software_565", kBusySummon, false, true},
+    {"summon_software_555", kBusySummon, false, false},
+    {"summon_device_565", kBusySummon, true, true},
+    {"summon_device_555", kBusySummon, true, false},
+};
+
+[[maybe_unused]] const bool kBusyEffectRowsRegistered = [] {
+  for (const BusyEffectCase& row : kBusyEffectCases) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_BusyBattleEffect/") + row.name).c_str(),
+        [row](benchmark::State& state) { BusyEffectRow(state, row.magic, row.device, row.rgb565); })
+        ->Iterations(kEffectIterations)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
@@ -271,6 +374,18 @@ int main(int argc, char** argv) {
       {kTick, "effect engine tick, 40 running actors", kGoal},
       {kTurnAndDraw, "the turn step + present beside a frame copy", "BM_FrameCopy"},
   };
+  // The busy battle with each action's effect, beside the goal and the frame copy. The names
+  // live as long as the reporter.
+  static std::vector<std::string> busyNames;
+  static std::vector<std::string> busyLabels;
+  for (const BusyEffectCase& row : kBusyEffectCases) {
+    busyNames.push_back(std::string("BM_BusyBattleEffect/") + row.name + "/iterations:600");
+    busyLabels.push_back(std::string("14 units + ") + row.name + ": turn step + present");
+  }
+  for (std::size_t i = 0; i < busyNames.size(); ++i) {
+    comparisons.push_back({busyNames[i].c_str(), busyLabels[i].c_str(), kGoal});
+    comparisons.push_back({busyNames[i].c_str(), "  the same beside a frame copy", "BM_FrameCopy"});
+  }
   for (const qrvbench::Comparison& row : FxFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : HudFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : InputFrameComparisons()) comparisons.push_back(row);
