@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/units/arm_unit.h"
 #include "game/battle/units/enemy_unit.h"
 #include "game/battle/units/party_unit.h"
 #include "game/battle/units/spirit_unit.h"
+#include "game/battle/units/two_part_unit.h"
 #include "game/core/base/arena.h"
 #include "game/core/state/actor.h"
 #include "game/core/world/game.h"
@@ -220,9 +222,6 @@ BattleUnit* CreateBattleUnit(std::int32_t slot, std::int32_t kind) {
   if (kind < 0 || kind > 10) {
     built = enemySlot ? kEnemyUnitKind : kPartyUnitKind;
     std::fprintf(stderr, "battle: slot %d has unit kind %d, built as kind %d\n", slot, kind, built);
-  } else if (kind > kSpiritUnitKind) {
-    // The larger kinds extend a plain enemy, which stands in for them.
-    built = kEnemyUnitKind;
   }
   BattleUnit* unit;
   switch (built) {
@@ -231,6 +230,28 @@ BattleUnit* CreateBattleUnit(std::int32_t slot, std::int32_t kind) {
       break;
     case kSpiritUnitKind:
       unit = ArenaNew<SpiritUnit>();
+      break;
+    case 3:
+      unit = ArenaNew<TwoPartUnit>();
+      break;
+    case 4:
+      unit = ArenaNew<FastTwoPartUnit>();
+      break;
+    case 5:
+      unit = ArenaNew<FourWayUnit>();
+      break;
+    case 6:
+    case 7:
+      unit = ArenaNew<ArmUnit>();
+      break;
+    case 8:
+      unit = ArenaNew<BossBodyUnit>();
+      break;
+    case 9:
+      unit = ArenaNew<CyclingUnit>();
+      break;
+    case 10:
+      unit = ArenaNew<CompanionUnit>();
       break;
     default:
       unit = ArenaNew<EnemyUnit>();

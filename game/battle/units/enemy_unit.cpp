@@ -96,8 +96,7 @@ bool EnemyUnit::BeginEntry(std::int32_t fieldActor) {
     battle->PlayMotion(object, kEntranceRoutine, false);
     entering = true;
   }
-  width = MeasureWidth(actor.actor.actorChips);
-  height = MeasureHeight(actor.actor.actorChips);
+  MeasureSize();
   CreateShadows();
   return entering;
 }
@@ -170,4 +169,26 @@ void EnemyUnit::CreateShadows() {
     shadowActors[i] = shadows[i];
   }
   actor.actor.Status &= ~kOwnShadow;
+}
+
+void EnemyUnit::MeasureSize() {
+  width = MeasureWidth(actor.actor.actorChips);
+  height = MeasureHeight(actor.actor.actorChips);
+  if (upperActor != nullptr) height += MeasureHeight(ActorOf(upperActor).actorChips);
+}
+
+EffectActor* EnemyUnit::TakeFollower() {
+  Battle* battle = CurrentBattle;
+  Game* game = Game::Instance();
+  if (battle == nullptr || game == nullptr || battle->effects == nullptr) return nullptr;
+  EffectActor* effect = battle->effects->AllocActor(slot, -1);
+  if (effect == nullptr) return nullptr;
+  Actor& follower = ActorOf(effect);
+  game->InitActor(follower, 1, 1, 1, 0, 0, 0);
+  follower.SyncActor = battle->GetActorBase() + slot;
+  follower.Status |= kFollows | kFollowOffset;
+  follower.Vector[0] = 0;
+  follower.Vector[1] = 0;
+  follower.Vector[2] = 0;
+  return effect;
 }

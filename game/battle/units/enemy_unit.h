@@ -22,6 +22,12 @@ class EnemyUnit : public BattleUnit {
   // Takes two effect actors as shadows when the unit is wider than 2 chips; without them the
   // unit keeps its own shadow.
   void CreateShadows();
+  // Measures width and height on pattern 0 of the unit's sheet; the upper part, when there is
+  // one, adds its own height.
+  void MeasureSize();
+  // An effect actor that follows the unit's actor at its Vector offset; null when the pool has
+  // none free.
+  EffectActor* TakeFollower();
 
   // In 16-pixel chips, measured at the entrance.
   std::int32_t width = 0;
