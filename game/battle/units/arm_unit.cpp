@@ -70,8 +70,7 @@ ArmPoint GripPoint(const ArmUnit& arm, std::int32_t index) {
 }
 
 // Message 9: the arm in slot 9 first, then the one in slot 8.
-void SendArmTargets(const ArmPoint points[2], const std::int32_t opening[2],
-                    const bool shown[2]) {
+void SendArmTargets(const ArmPoint points[2], const std::int32_t opening[2], const bool shown[2]) {
   Game* game = Game::Instance();
   if (game == nullptr || CurrentBattle == nullptr) return;
   const std::int32_t base = CurrentBattle->GetActorBase();
@@ -167,7 +166,8 @@ ArmPoint ArmUnit::ClampToReach(ArmPoint point, std::int32_t arm) {
                       (map != nullptr ? map->scrollY : 0) + kArmRoot[arm].y};
   const std::int32_t dx = point.x - root.x;
   const std::int32_t dy = point.y - root.y;
-  const std::int32_t angle = AngleSteps(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+  const std::int32_t angle =
+      AngleSteps(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
   const std::int32_t rx = ScaleByTable(kArmReach[arm], CosineAt(angle));
   const std::int32_t ry = ScaleByTable(kArmReach[arm], SineAt(angle));
   if (std::abs(rx) < std::abs(dx)) point.x = root.x + rx;
@@ -245,9 +245,10 @@ bool BossBodyUnit::EntryBusy() {
     if (arm == nullptr) continue;
     const std::int32_t* tail = arm->actor.tail;
     const auto step = [&](int from, int to) {
-      return tail[from] + static_cast<std::int32_t>(static_cast<std::int64_t>(tail[to] - tail[from]) *
-                                                    static_cast<std::int64_t>(elapsed) /
-                                                    static_cast<std::int64_t>(kAttachFrames));
+      return tail[from] +
+             static_cast<std::int32_t>(static_cast<std::int64_t>(tail[to] - tail[from]) *
+                                       static_cast<std::int64_t>(elapsed) /
+                                       static_cast<std::int64_t>(kAttachFrames));
     };
     points[index] = {step(BattleActor::kAttachStartX, BattleActor::kAttachEndX),
                      step(BattleActor::kAttachStartY, BattleActor::kAttachEndY)};
