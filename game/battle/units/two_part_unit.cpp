@@ -11,10 +11,10 @@ namespace {
 // Parts take over the unit's hidden bits: hidden, and hidden for the scene effects.
 constexpr std::int32_t kTwoPartSharedStatus = 0x82;
 constexpr std::int32_t kTwoPartFallen = 0x8;
-constexpr std::int32_t kCycleRoutine = 4;
+constexpr std::int32_t kUnitCycleRoutine = 4;
 constexpr std::int32_t kTwoPartEntryPose = 268;
 // The upper part's patterns follow the body's, 16 further on in the same sheet.
-constexpr std::int32_t kUpperPatternStep = 16;
+constexpr std::int32_t kUpperPartPatternStep = 16;
 // The companion walks through these patterns of its own sheet.
 constexpr std::int32_t kCompanionFirstPattern = 160;
 constexpr std::int32_t kCompanionLastPattern = 163;
@@ -22,7 +22,7 @@ constexpr std::int32_t kCompanionSpeed = 8;
 
 Actor& TwoPartActorOf(EffectActor* effect) { return *reinterpret_cast<Actor*>(effect); }
 
-void CopySharedStatus(Actor& part, const Actor& own) {
+void CopyUnitHiddenBits(Actor& part, const Actor& own) {
   part.Status = (part.Status & ~kTwoPartSharedStatus) | (own.Status & kTwoPartSharedStatus);
 }
 
@@ -47,23 +47,23 @@ void SyncUpperPart(EnemyUnit& unit) {
   const Actor& own = unit.actor.actor;
   upper.Color = own.Color;
   upper.Blend = own.Blend;
-  CopySharedStatus(upper, own);
-  upper.PtnNo = own.PtnNo + kUpperPatternStep;
+  CopyUnitHiddenBits(upper, own);
+  upper.PtnNo = own.PtnNo + kUpperPartPatternStep;
   upper.DispPtnNo = upper.PtnNo;
 }
 
-void PlayCycle(Actor& actor, std::int32_t speed, std::int32_t first, std::int32_t last) {
+void PlayUnitCycle(Actor& actor, std::int32_t speed, std::int32_t first, std::int32_t last) {
   if (CurrentBattle != nullptr) {
-    CurrentBattle->PlayMotion(actor, kCycleRoutine, false, speed, first, last);
+    CurrentBattle->PlayMotion(actor, kUnitCycleRoutine, false, speed, first, last);
   }
 }
 
-void PlayEntryPose(Actor& actor) {
+void PlayUnitEntryPose(Actor& actor) {
   if (CurrentBattle != nullptr) CurrentBattle->PlayMotion(actor, kTwoPartEntryPose, false);
 }
 
 // Only the script thread stops: the unit keeps the motion it was given.
-void StopThreadOnly(Actor& actor, std::int32_t thread) {
+void StopUnitThreadOnly(Actor& actor, std::int32_t thread) {
   if (CurrentBattle != nullptr) CurrentBattle->StopMotion(actor, thread);
 }
 
@@ -79,10 +79,10 @@ void MultiplyHitStat(BattleUnit& unit, std::int32_t factor) {
 // ---- Kind 3.
 
 void TwoPartUnit::PlayIdle(float speed) {
-  PlayCycle(actor.actor, static_cast<std::int32_t>(speed * 8), 0, 3);
+  PlayUnitCycle(actor.actor, static_cast<std::int32_t>(speed * 8), 0, 3);
 }
 
-void TwoPartUnit::StopMotion(std::int32_t thread) { StopThreadOnly(actor.actor, thread); }
+void TwoPartUnit::StopMotion(std::int32_t thread) { StopUnitThreadOnly(actor.actor, thread); }
 
 void TwoPartUnit::Face(std::int32_t direction) { facing = direction; }
 
@@ -92,11 +92,11 @@ std::int32_t TwoPartUnit::ResultEffectId() const { return 101; }
 
 bool TwoPartUnit::BeginEntry(std::int32_t fieldActor) {
   actor.actor.PtnNo = 0;
-  TakeUpperPart(*this, kUpperPatternStep);
+  TakeUpperPart(*this, kUpperPartPatternStep);
   bool entering = false;
   if (fieldActor < 0) {
-    PlayEntryPose(actor.actor);
-    if (upperActor != nullptr) PlayEntryPose(TwoPartActorOf(upperActor));
+    PlayUnitEntryPose(actor.actor);
+    if (upperActor != nullptr) PlayUnitEntryPose(TwoPartActorOf(upperActor));
     entering = true;
   } else {
     TakeOverFieldActor(fieldActor);
@@ -116,10 +116,10 @@ void TwoPartUnit::SyncParts() {
 // ---- Kind 4.
 
 void FastTwoPartUnit::PlayIdle(float speed) {
-  PlayCycle(actor.actor, static_cast<std::int32_t>(speed * 16), 0, 3);
+  PlayUnitCycle(actor.actor, static_cast<std::int32_t>(speed * 16), 0, 3);
 }
 
-void FastTwoPartUnit::StopMotion(std::int32_t thread) { StopThreadOnly(actor.actor, thread); }
+void FastTwoPartUnit::StopMotion(std::int32_t thread) { StopUnitThreadOnly(actor.actor, thread); }
 
 void FastTwoPartUnit::Face(std::int32_t direction) { facing = direction; }
 
@@ -136,7 +136,7 @@ bool FastTwoPartUnit::BeginEntry(std::int32_t fieldActor) {
     if (shadow != nullptr) TwoPartActorOf(shadow).Status |= kHiddenStatus;
   }
   actor.actor.PtnNo = 0;
-  TakeUpperPart(*this, kUpperPatternStep);
+  TakeUpperPart(*this, kUpperPartPatternStep);
   MeasureSize();
   return entering;
 }
@@ -159,7 +159,7 @@ void FourWayUnit::Face(std::int32_t direction) {
   lastFacing = direction;
   const std::int32_t first = ((direction >> 1) & 3) * 4;
   if (cycleSpeed > 0) {
-    PlayCycle(actor.actor, static_cast<std::int32_t>(cycleSpeed), first, first + 3);
+    PlayUnitCycle(actor.actor, static_cast<std::int32_t>(cycleSpeed), first, first + 3);
   } else {
     actor.actor.PtnNo = first;
   }
@@ -175,7 +175,7 @@ bool FourWayUnit::BeginEntry(std::int32_t fieldActor) {
     if (Actor* third = FieldActor(fieldActor + 5)) third->Status |= kHiddenStatus;
   }
   Face(6);
-  TakeUpperPart(*this, actor.actor.PtnNo + kUpperPatternStep);
+  TakeUpperPart(*this, actor.actor.PtnNo + kUpperPartPatternStep);
   MultiplyHitStat(*this, 3);
   return entering;
 }
@@ -183,14 +183,14 @@ bool FourWayUnit::BeginEntry(std::int32_t fieldActor) {
 // ---- Kind 9.
 
 void CyclingUnit::PlayIdle(float speed) {
-  PlayCycle(actor.actor, static_cast<std::int32_t>(speed * 8), 0, 2);
+  PlayUnitCycle(actor.actor, static_cast<std::int32_t>(speed * 8), 0, 2);
 }
 
 bool CyclingUnit::BeginEntry(std::int32_t fieldActor) {
   actor.actor.PtnNo = 0;
   bool entering = false;
   if (fieldActor < 0) {
-    PlayEntryPose(actor.actor);
+    PlayUnitEntryPose(actor.actor);
     entering = true;
   } else {
     TakeOverFieldActor(fieldActor);
@@ -212,7 +212,7 @@ bool CompanionUnit::BeginEntry(std::int32_t fieldActor) {
       Actor& companion = TwoPartActorOf(companionActor);
       companion.actorChips = source->actorChips;
       companion.ChipLine = source->ChipLine;
-      PlayCycle(companion, kCompanionSpeed, kCompanionFirstPattern, kCompanionLastPattern);
+      PlayUnitCycle(companion, kCompanionSpeed, kCompanionFirstPattern, kCompanionLastPattern);
     }
   }
   HideFieldActors(fieldActor, fieldActor + 1);
@@ -225,6 +225,6 @@ void CompanionUnit::SyncParts() {
   Actor& companion = TwoPartActorOf(companionActor);
   const Actor& own = actor.actor;
   companion.Blend = own.Blend;
-  CopySharedStatus(companion, own);
+  CopyUnitHiddenBits(companion, own);
   if ((flags & kTwoPartFallen) != 0) companion.Status |= kHiddenStatus;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -589,6 +590,39 @@ TEST_F(BossKindsTest, TheBodyAttachesTheArmsOverSixtyOneFrames) {
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(body_->armsAttached, 1);
   game_->scene = nullptr;
+}
+
+TEST_F(BossKindsTest, TheBodyTakesOverOnlyTheFacingOfItsFieldActor) {
+  MakeBoss();
+  fieldActors_[2].PtnNo = 6;
+  body_->actor.actor.X = 500;
+  EXPECT_TRUE(body_->BeginEntry(2));
+  EXPECT_EQ(body_->Direction(), 6);
+  EXPECT_EQ(body_->hiddenFieldActors[0], 2);
+  EXPECT_EQ(body_->hiddenFieldActors[1], -1);
+  EXPECT_NE(fieldActors_[2].Status & 0x80, 0);
+  EXPECT_EQ(fieldActors_[3].Status & 0x80, 0);
+  EXPECT_EQ(body_->actor.actor.X, 500);
+  EXPECT_EQ(body_->actor.actor.Status & 0x81, 0);
+  ASSERT_NE(body_->upperActor, nullptr);
+  EXPECT_EQ(reinterpret_cast<Actor*>(body_->upperActor)->PtnNo, 16);
+  // The unit itself shows two rows; its upper part two more.
+  EXPECT_EQ(body_->Height(), 4);
+}
+
+TEST(ArmTargetsBlock, SlotNineArmComesFirst) {
+  // x, y, opening of the slot-9 arm, then of the slot-8 arm, the two actor numbers in the same
+  // order and the two shown bytes.
+  EXPECT_EQ(offsetof(ArmTargets, bX), 0u);
+  EXPECT_EQ(offsetof(ArmTargets, bY), 4u);
+  EXPECT_EQ(offsetof(ArmTargets, bOpen), 8u);
+  EXPECT_EQ(offsetof(ArmTargets, aX), 12u);
+  EXPECT_EQ(offsetof(ArmTargets, aY), 16u);
+  EXPECT_EQ(offsetof(ArmTargets, aOpen), 20u);
+  EXPECT_EQ(offsetof(ArmTargets, followB), 24u);
+  EXPECT_EQ(offsetof(ArmTargets, followA), 28u);
+  EXPECT_EQ(offsetof(ArmTargets, showB), 32u);
+  EXPECT_EQ(offsetof(ArmTargets, showA), 33u);
 }
 
 TEST_F(BossKindsTest, WithoutAnArmEffectTheAttachmentStartsFromTheViewOrigin) {
