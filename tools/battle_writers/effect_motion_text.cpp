@@ -312,7 +312,12 @@ std::string DisassembleEffectMotion(std::span<const std::uint8_t> file) {
     text += "motion " + std::to_string(m) + "\n";
     for (const GroupLine& group : motions[m]) {
       text += "  unit " + std::to_string(group.slot);
-      for (std::int32_t offset : group.offsets) text += " " + name(offset);
+      for (std::int32_t offset : group.offsets) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely of an overlapping copy in
+        // " " + name(offset).
+        text += ' ';
+        text += name(offset);
+      }
       text += "\n";
     }
   }
