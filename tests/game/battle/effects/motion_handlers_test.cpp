@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "game/battle/effects/battle_effects.h"
@@ -99,7 +103,7 @@ TEST_F(MotionHandlersTest, WaitsHoldUntilMoreThanTheirFramesHavePassed) {
 TEST_F(MotionHandlersTest, ALoopRestartsWithoutResettingTheTimingBase) {
   EffectMotionBuilder builder;
   builder.Group(0, 8, {"sway"});
-  builder.Script("sway").Path(kStraightPath).Time(kEightFrames).Loop();
+  builder.Script("sway").Path(kStraightPath).Time(kEightFrames).Loop().End();
   Start(builder.Build());
   EffectActor& root = StartMotion(0);
   std::vector<std::int32_t> xs;
@@ -356,6 +360,167 @@ TEST_F(MotionHandlersTest, AMotionThatCannotStartAllItsScriptsEndsTheMotionPlaye
 TEST(MotionHandlerRowsTest, RowsSixtyThreeAndSixtyFivePlayMotions) {
   EXPECT_TRUE(GetEffectHandlerAt(63) == &BattleEffects::MotionHandler);
   EXPECT_TRUE(GetEffectHandlerAt(65) == &BattleEffects::ShieldPhaseHandler);
+}
+
+constexpr std::uint32_t kShieldBit = 0x800000;
+
+// Motion 7 sways arm 8 for ever; motion 8 walks arm 9 along `dropScripts` paths of `points`
+// points each, over 2000 frames.
+std::vector<std::uint8_t> ShieldFile(int dropScripts, int points) {
+  EffectMotionBuilder builder;
+  builder.Group(7, 8, {"sway"});
+  builder.Script("sway").Path(kStraightPath).Time(kEightFrames).Loop().End();
+  std::vector<std::string> labels;
+  for (int k = 0; k < dropScripts; ++k) labels.push_back("drop" + std::to_string(k));
+  builder.Group(8, 9, labels);
+  for (int k = 0; k < dropScripts; ++k) {
+    std::vector<MotionWordPair> path;
+    for (int i = 0; i < points; ++i) path.push_back({10 + 3 * i + k, 40 + (i * 7 + k) % 50});
+    const std::vector<MotionWordPair> slow = {{0, 0}, {2000, 100}};
+    builder.Script(labels[static_cast<std::size_t>(k)]).Path(path).Time(slow).End();
+  }
+  builder.Group(motiontest::kPlayedMotion, 10, {"step"});
+  builder.Script("step").Path(kStraightPath).Time(kEightFrames).End();
+  return builder.Build();
+}
+
+// A unit's defence, magic defence and shield flag.
+struct Values {
+  std::int32_t defence;
+  std::int32_t magicDefence;
+  bool shielded;
+  bool operator==(const Values&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Values& v) {
+  return out << "{" << v.defence << ", " << v.magicDefence << ", " << v.shielded << "}";
+}
+
+class ShieldPhaseTest : public motiontest::MotionTest {
+ protected:
+  Values ValuesOf(std::int32_t slot) {
+    const BattleUnit& unit = *battle_->units[slot];
+    return {unit.stats.Word(CharacterStats::kDefenceWord),
+            unit.stats.Word(CharacterStats::kMagicDefenceWord), (unit.flags & kShieldBit) != 0};
+  }
+  BattleEffects::MotionScriptState& StateOf(const EffectActor& actor) {
+    return Engine().motionScripts[Engine().IndexOf(actor)];
+  }
+};
+
+TEST_F(ShieldPhaseTest, PartsStayShieldedUntilSlotNineLosesItsShield) {
+  Start(ShieldFile(1, 4));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  EXPECT_TRUE(root.handler == &BattleEffects::ShieldPhaseHandler);
+  Frame();
+  EXPECT_TRUE(Engine().IsDeferred(&root));
+  for (const std::int32_t slot : {8, 9, 10}) {
+    EXPECT_EQ(ValuesOf(slot), (Values{30000, 30000, true})) << slot;
+  }
+  // Motion 7 runs: arm 8 sways, arm 9 stands.
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  EXPECT_EQ(ScriptsOn(8).size(), 1u);
+  EXPECT_TRUE(ScriptsOn(9).empty());
+  EXPECT_EQ(UnitActor(9).DispPosX, 309);
+
+  battle_->units[9]->flags &= ~kShieldBit;
+  Frame();
+  // Motion 8 in place of motion 7, and two of the six values back at their base.
+  EXPECT_TRUE(ScriptsOn(8).empty());
+  ASSERT_EQ(ScriptsOn(9).size(), 1u);
+  EXPECT_EQ(ValuesOf(8), (Values{30000, 58, true}));
+  EXPECT_EQ(ValuesOf(9), (Values{49, 30000, false}));
+  EXPECT_EQ(ValuesOf(10), (Values{30000, 30000, true}));
+  Frame();
+  EXPECT_EQ(UnitActor(9).DispPosX, kScrollX + 10);
+  // The shield phase never ends; the values stay.
+  for (int frame = 0; frame < 3000; ++frame) Frame();
+  EXPECT_TRUE((root.flags & kEffectFree) == 0);
+  EXPECT_EQ(ValuesOf(10), (Values{30000, 30000, true}));
+  EXPECT_EQ(UnitActor(9).DispPosX, kScrollX + 10 + 3 * 3);
+}
+
+// What a parsed motion holds, to compare before and after other actions used the arena.
+struct ParsedScript {
+  std::vector<std::int32_t> words;
+  std::vector<double> points;
+  bool operator==(const ParsedScript&) const = default;
+};
+ParsedScript CopyParsed(const MotionCommand* commands) {
+  ParsedScript copy;
+  for (int i = 0; i < kMotionCommandLimit; ++i) {
+    const MotionCommand& c = commands[i];
+    copy.words.insert(copy.words.end(), {c.opcode, c.words[0], c.words[1], c.words[2]});
+    if (c.path != nullptr) {
+      for (int p = 0; p < c.path->count; ++p)
+        copy.points.insert(copy.points.end(), {c.path->x[p], c.path->y[p]});
+    }
+    if (c.timing != nullptr) {
+      for (int p = 0; p < c.words[1]; ++p)
+        copy.points.insert(copy.points.end(), {c.timing[p].t, c.timing[p].value});
+    }
+    if (c.opcode == kMotionEnd) break;
+  }
+  return copy;
+}
+
+// Motion 8 takes far more room than the three times motion 7's use kept for it; the arena must
+// not be handed to later actions under it.
+TEST_F(ShieldPhaseTest, AMotionLargerThanTheReserveKeepsItsDataWhileOtherActionsRun) {
+  Start(ShieldFile(4, 150));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  Frame();
+  const auto* mark = static_cast<const std::uint8_t*>(StateOf(root).arenaMark);
+  const auto* reserveEnd = static_cast<const std::uint8_t*>(StateOf(root).reserveEnd);
+  battle_->units[9]->flags &= ~kShieldBit;
+  Frame();
+  const auto* bottom = static_cast<const std::uint8_t*>(ArenaAlloc(0));
+  // Motion 7 used a third of the reserve; motion 8 more than four times that.
+  EXPECT_GT(bottom - mark, 4 * (reserveEnd - mark) / 3);
+
+  std::vector<EffectActor*> scripts = ScriptsOn(9);
+  ASSERT_EQ(scripts.size(), 4u);
+  std::vector<ParsedScript> parsed;
+  for (const EffectActor* script : scripts) parsed.push_back(CopyParsed(StateOf(*script).commands));
+  // Twenty actions, each taking the arena above its mark and giving it back.
+  for (int action = 0; action < 20; ++action) {
+    void* actionMark = ArenaAlloc(0);
+    EffectActor& player = StartRecord(motiontest::kMotionPlayer);
+    ASSERT_LT(RunWhileLive(player, 100), 100);
+    std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
+    ArenaRelease(actionMark);
+  }
+  ASSERT_EQ(ScriptsOn(9), scripts);
+  for (std::size_t k = 0; k < scripts.size(); ++k) {
+    SCOPED_TRACE(k);
+    const MotionCommand* commands = StateOf(*scripts[k]).commands;
+    EXPECT_EQ(CopyParsed(commands), parsed[k]);
+    SplinePoint first{};
+    SplinePoint last{};
+    commands[0].path->Eval(first, 0.0);
+    commands[0].path->Eval(last, 1.0);
+    EXPECT_EQ(first.x, 10.0 + static_cast<double>(k));
+    EXPECT_EQ(last.x, 10.0 + 3 * 149 + static_cast<double>(k));
+    EXPECT_EQ(last.y, 40.0 + static_cast<double>((149 * 7 + k) % 50));
+  }
+}
+
+// Blocks an action took above the reserve while the shield was up are not overwritten by
+// motion 8, however large it is.
+TEST_F(ShieldPhaseTest, AMotionLargerThanTheReserveLeavesBlocksAboveItAlone) {
+  Start(ShieldFile(4, 150));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  Frame();
+  void* actionMark = ArenaAlloc(0);
+  auto* held = static_cast<std::uint8_t*>(ArenaAlloc(8192));
+  std::memset(held, 0x5A, 8192);
+  battle_->units[9]->flags &= ~kShieldBit;
+  Frame();
+  EXPECT_EQ(std::count(held, held + 8192, 0x5A), 8192);
+  ASSERT_EQ(ScriptsOn(9).size(), 4u);
+  EXPECT_GT(static_cast<const void*>(StateOf(*ScriptsOn(9)[0]).commands),
+            static_cast<const void*>(held));
+  (void)actionMark;
+  (void)root;
 }
 
 }  // namespace
