@@ -12,6 +12,7 @@
 #include "game/battle/effects/effect_handler_table.h"
 #include "game/battle/effects/effect_motion_file.h"
 #include "tests/game/battle/effects/motion_fixture.h"
+#include "tests/support/effect_trace.h"
 #include "tools/battle_writers/effect_motion_builder.h"
 
 namespace {
@@ -339,6 +340,33 @@ TEST_F(MotionHandlersTest, TheMotionPlayerPlaysTheMotionItsRecordNames) {
   EXPECT_EQ(UnitActor(10).DispPosX, kScrollX + 100 + 32);
   EXPECT_LT(RunWhileLive(root, 50), 50);
   EXPECT_EQ(UnitActor(10).DispPosX, kScrollX + 356);
+}
+
+// The player's phases, its motion set and script, the sounds and the frees in frame order.
+TEST_F(MotionHandlersTest, TheMotionPlayerTrace) {
+  EffectMotionBuilder builder;
+  builder.Group(motiontest::kPlayedMotion, 10, {"named"});
+  builder.Script("named").Path(kStraightPath).Time(kEightFrames).Sound(0x7045).End();
+  Start(builder.Build());
+  qrvtest::EffectTrace trace(*battle_, Engine());
+  trace.Name(&BattleEffects::MotionHandler, "player");
+  trace.Name(&BattleEffects::MotionSetChild, "motion");
+  trace.Name(&BattleEffects::MotionScriptChild, "script");
+  trace.Record(0);
+  EffectActor& root = StartRecord(motiontest::kMotionPlayer);
+  for (int frame = 1; frame <= 40 && (root.flags & kEffectFree) == 0; ++frame) {
+    Frame();
+    trace.Record(frame);
+  }
+  using qrvtest::EffectEvent;
+  const std::vector<EffectEvent> expected = {
+      {1, "sound 7137"},           {1, "actor 0 new -1 player"}, {1, "actor 0 phase 1"},
+      {9, "actor 0 phase 2"},      {9, "actor 1 new 0 motion"},  {9, "actor 1 phase 100"},
+      {9, "actor 2 new 0 script"}, {18, "actor 2 phase 2"},      {19, "sound 7045"},
+      {19, "actor 2 phase 3"},     {22, "actor 0 free"},         {22, "actor 1 free"},
+      {22, "actor 2 free"},
+  };
+  EXPECT_EQ(trace.Events({"actor", "sound"}), expected);
 }
 
 // A motion whose scripts cannot all be made ends with the ones it made: none is left behind
