@@ -177,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t scrollY = map != nullptr ? map->scrollY : 0;
   if (map != nullptr && (data[1] & 4) != 0) map->SetScroll(-4000, 3000);
 
+  sandbox.clock.StartInput();
   void* const mark = ArenaAlloc(0);
   auto* battle = new (ArenaAlloc(sizeof(Battle))) Battle;
   battle->actorBase = game.actorCount;
@@ -213,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const DataError&) {
     // A sound the file names that the archives do not hold: the game's data error.
+  } catch (const GameTimeOver&) {
   }
 
   for (EffectActor& actor : engine.actors) {
