@@ -37,66 +37,66 @@ constexpr std::int32_t kBossJolts[4] = {16, 0, 8, 0};
 constexpr std::int32_t kBossJoltFrames = 2;
 
 // The strike.
-constexpr std::int32_t kStrikeMotion = 0;
-constexpr std::int32_t kStrikeSwingSound = 0x712C;
-constexpr std::int32_t kStrikeHitSound = 0x712D;
-constexpr std::int32_t kStrikeKnock = 4;
-constexpr int kStrikeMotionChild = 0;
-constexpr int kStrikeFlareChild = 1;
+constexpr std::int32_t kBossStrikeMotion = 0;
+constexpr std::int32_t kBossStrikeSwingSound = 0x712C;
+constexpr std::int32_t kBossStrikeHitSound = 0x712D;
+constexpr std::int32_t kBossStrikeKnock = 4;
+constexpr int kBossStrikeMotionChild = 0;
+constexpr int kBossStrikeFlareChild = 1;
 
 // The rain.
-constexpr std::int32_t kRainLeftMotion = 1;
-constexpr std::int32_t kRainRightMotion = 6;
-constexpr std::size_t kRainLeftRow = 8;
-constexpr std::size_t kRainRightRow = 9;
+constexpr std::int32_t kBossRainLeftMotion = 1;
+constexpr std::int32_t kBossRainRightMotion = 6;
+constexpr std::size_t kBossRainLeftRow = 8;
+constexpr std::size_t kBossRainRightRow = 9;
 // A target cell left of this screen x is rained on from the left half.
-constexpr std::int32_t kRainSideX = 324;
-constexpr std::int32_t kRainShowerGaps[3] = {90, 45, 90};
-constexpr std::int32_t kShowerFallSound = 0x712E;
-constexpr std::int32_t kShowerBurstSound = 0x712F;
-constexpr std::int32_t kShowerSplashSound = 0x7130;
-constexpr int kShowerBurstChild = 0;
-constexpr int kShowerSplashes = 10;
+constexpr std::int32_t kBossRainSideX = 324;
+constexpr std::int32_t kBossRainShowerGaps[3] = {90, 45, 90};
+constexpr std::int32_t kBossShowerFallSound = 0x712E;
+constexpr std::int32_t kBossShowerBurstSound = 0x712F;
+constexpr std::int32_t kBossShowerSplashSound = 0x7130;
+constexpr int kBossShowerBurstChild = 0;
+constexpr int kBossShowerSplashes = 10;
 
 // The carry.
-constexpr std::int32_t kCarryMotion = 2;
-constexpr std::int32_t kCarryGoal[3] = {752, 144, 192};
-constexpr std::int32_t kCarryCallSound = 0x7143;
-constexpr std::int32_t kCarryLiftSound = 0x7134;
-constexpr std::int32_t kCarryReturnSound = 0x712C;
-constexpr std::int32_t kCarryShudders = 10;
-constexpr int kCarryMotionChild = 0;
-constexpr int kCarryBlastChild = 1;
+constexpr std::int32_t kBossCarryMotion = 2;
+constexpr std::int32_t kBossCarryGoal[3] = {752, 144, 192};
+constexpr std::int32_t kBossCarryCallSound = 0x7143;
+constexpr std::int32_t kBossCarryLiftSound = 0x7134;
+constexpr std::int32_t kBossCarryReturnSound = 0x712C;
+constexpr std::int32_t kBossCarryShudders = 10;
+constexpr int kBossCarryMotionChild = 0;
+constexpr int kBossCarryBlastChild = 1;
 // Phases after the blast: the return, the blow and its jolts, the end.
-constexpr std::int32_t kCarryReturnPhase = 10;
-constexpr std::int32_t kCarryBlowPhase = 12;
+constexpr std::int32_t kBossCarryReturnPhase = 10;
+constexpr std::int32_t kBossCarryBlowPhase = 12;
 
 // The grid blast.
-constexpr std::int32_t kGridCorners[4][3] = {
+constexpr std::int32_t kBossGridCorners[4][3] = {
     {720, 120, 216}, {784, 120, 216}, {720, 184, 152}, {784, 184, 152}};
-constexpr std::int32_t kGridOpenSound = 0x7135;
-constexpr std::int32_t kGridBurstSound = 0x7136;
-constexpr std::int32_t kGridBursts = 5;
-constexpr int kGridImages = 4;
+constexpr std::int32_t kBossGridOpenSound = 0x7135;
+constexpr std::int32_t kBossGridBurstSound = 0x7136;
+constexpr std::int32_t kBossGridBursts = 5;
+constexpr int kBossGridImages = 4;
 // Children 0..3 are the images; the bursts follow them.
-constexpr int kGridFirstBurst = kGridImages;
+constexpr int kBossGridFirstBurst = kBossGridImages;
 
 // The volley.
-constexpr std::int32_t kVolleyMotion = 3;
-constexpr std::uint32_t kVolleySeed = 3991;
-constexpr std::int32_t kVolleyGlowSound = 0x712E;
-constexpr std::int32_t kVolleyShotSound = 0x7132;
-constexpr std::int32_t kVolleyImpactSound = 0x7133;
-constexpr std::int32_t kVolleyJolts = 16;
-constexpr std::int32_t kVolleyJoltX = 6;
-constexpr std::int32_t kVolleyRests[2] = {28, 30};
-constexpr std::int32_t kShotSpeed = 10;
-constexpr std::int32_t kShotStartZ = 192;
-constexpr std::int32_t kShotEndZ = 128;
-constexpr int kVolleyMotionChild = 0;
-constexpr int kVolleyFirstHalf = 1;
-constexpr int kVolleyGlowChild = BattleEffects::kVolleyShots;
-constexpr int kShotBurstChild = 0;
+constexpr std::int32_t kBossVolleyMotion = 3;
+constexpr std::uint32_t kBossVolleySeed = 3991;
+constexpr std::int32_t kBossVolleyGlowSound = 0x712E;
+constexpr std::int32_t kBossVolleyShotSound = 0x7132;
+constexpr std::int32_t kBossVolleyImpactSound = 0x7133;
+constexpr std::int32_t kBossVolleyJolts = 16;
+constexpr std::int32_t kBossVolleyJoltX = 6;
+constexpr std::int32_t kBossVolleyRests[2] = {28, 30};
+constexpr std::int32_t kBossShotSpeed = 10;
+constexpr std::int32_t kBossShotStartZ = 192;
+constexpr std::int32_t kBossShotEndZ = 128;
+constexpr int kBossVolleyMotionChild = 0;
+constexpr int kBossVolleyFirstHalf = 1;
+constexpr int kBossVolleyGlowChild = BattleEffects::kVolleyShots;
+constexpr int kBossShotBurstChild = 0;
 
 void BossRect(std::int32_t left) {
   SetPictureRect(left, kBossRestRect[1], kBossRestRect[2], kBossRestRect[3]);
@@ -204,26 +204,26 @@ void BossBeginCarry(BattleUnit& unit, const std::int32_t (&from)[3], const std::
 std::int32_t BattleEffects::BossStrikeHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   switch (actor.phase) {
     case 0:
-      if (!BossStartMotion(*this, actor, kStrikeMotionChild, kStrikeMotion)) return 0;
+      if (!BossStartMotion(*this, actor, kBossStrikeMotionChild, kBossStrikeMotion)) return 0;
       BeginSpotlight(actor, kBossSpotlight, nullptr, 2, kBossHalves);
-      BossPreload({kStrikeSwingSound, kStrikeHitSound});
+      BossPreload({kBossStrikeSwingSound, kBossStrikeHitSound});
       Wait(actor, 211);
       SetPhase(-1);
       return 1;
     case 1:
-      PlayEffectSound(*this, kStrikeSwingSound);
+      PlayEffectSound(*this, kBossStrikeSwingSound);
       Wait(actor, 4);
       SetPhase(-1);
       return 1;
     case 2: {
-      if (AttackHit(actor, kStrikeKnock, false)) PlayEffectSound(*this, kStrikeHitSound);
+      if (AttackHit(actor, kBossStrikeKnock, false)) PlayEffectSound(*this, kBossStrikeHitSound);
       const BattleUnit* target = EffectUnitAt(*this, EffectFirstTarget(actor));
       const Actor* at = target != nullptr ? &target->actor.actor : nullptr;
       const POINT screen = at != nullptr ? BossScreenPoint(at->DispPosX, at->DispPosY) : POINT{};
       EffectActor* flare = CreateChildFor(actor, kBossHalves[0], &BattleEffects::FlareChild,
                                           screen.x + 16, screen.y - 8);
       if (flare == nullptr) return 0;
-      actor.children[kStrikeFlareChild] = flare;
+      actor.children[kBossStrikeFlareChild] = flare;
       BossJolt(*this, actor, 0);
       return 1;
     }
@@ -246,10 +246,11 @@ std::int32_t BattleEffects::BossRainHandler(EffectActor& actor, std::int32_t, st
       BeginSpotlight(actor, kBossSpotlight, nullptr, 2, kBossHalves);
       const POINT cell = BossScreenPoint((actor.targets[kEffectTargetCell] + 1) * 16,
                                          (actor.targets[kEffectTargetCell + 1] + 2) * 16);
-      const bool left = cell.x < kRainSideX;
-      row = static_cast<std::int32_t>(left ? kRainLeftRow : kRainRightRow);
-      if (!BossStartMotion(*this, actor, 0, left ? kRainLeftMotion : kRainRightMotion)) return 0;
-      BossPreload({kShowerFallSound, kShowerBurstSound, kShowerSplashSound});
+      const bool left = cell.x < kBossRainSideX;
+      row = static_cast<std::int32_t>(left ? kBossRainLeftRow : kBossRainRightRow);
+      if (!BossStartMotion(*this, actor, 0, left ? kBossRainLeftMotion : kBossRainRightMotion))
+        return 0;
+      BossPreload({kBossShowerFallSound, kBossShowerBurstSound, kBossShowerSplashSound});
       Wait(actor, 178);
       SetPhase(-1);
       return 1;
@@ -262,7 +263,7 @@ std::int32_t BattleEffects::BossRainHandler(EffectActor& actor, std::int32_t, st
       if (child == nullptr) return 0;
       child->argA = &kBurstRowsA[static_cast<std::size_t>(row)];
       actor.children[shower] = child;
-      Wait(actor, kRainShowerGaps[shower - 1]);
+      Wait(actor, kBossRainShowerGaps[shower - 1]);
       SetPhase(-1);
       return 1;
     }
@@ -285,7 +286,7 @@ std::int32_t BattleEffects::ShowerChild(EffectActor& actor, std::int32_t, std::i
       actor.actor.Status |= kBossMovingBit;
       Show(actor);
       PlayMotion(actor, kBossOnceRoutine, 3, 64, 80);
-      PlayEffectSound(*this, kShowerFallSound);
+      PlayEffectSound(*this, kBossShowerFallSound);
       Wait(actor, 45);
       SetPhase(-1);
       return 1;
@@ -295,15 +296,15 @@ std::int32_t BattleEffects::ShowerChild(EffectActor& actor, std::int32_t, std::i
       EffectActor* burst = CreateChildFor(actor, 0, &BattleEffects::BurstChild, 0, 0);
       if (burst == nullptr) return 0;
       burst->argA = EffectArgAs<const BurstParams*>(actor.argA);
-      actor.children[kShowerBurstChild] = burst;
-      PlayEffectSound(*this, kShowerBurstSound);
+      actor.children[kBossShowerBurstChild] = burst;
+      PlayEffectSound(*this, kBossShowerBurstSound);
       Wait(actor, 4);
       SetPhase(-1);
       return 1;
     }
     case 2: {
       const std::int32_t* cell = &actor.targets[kEffectTargetCell];
-      for (int i = 0; i < kShowerSplashes; ++i) {
+      for (int i = 0; i < kBossShowerSplashes; ++i) {
         EffectActor* splash = BossImage(*this, actor, EffectFirstTarget(actor));
         if (splash == nullptr) return 0;
         actor.children[1 + i] = splash;
@@ -317,7 +318,7 @@ std::int32_t BattleEffects::ShowerChild(EffectActor& actor, std::int32_t, std::i
         Show(*splash);
         PlayMotion(*splash, kBossOnceRoutine, 4, 16 * u, 16 * u + 12);
       }
-      PlayEffectSound(*this, kShowerSplashSound);
+      PlayEffectSound(*this, kBossShowerSplashSound);
       SetPhase(-1);
       return 1;
     }
@@ -339,8 +340,8 @@ std::int32_t BattleEffects::BossCarryHandler(EffectActor& actor, std::int32_t, s
   // Where the unit stood when the carry began.
   const std::int32_t start[3] = {actor.move.fromX, actor.move.fromY, actor.move.fromZ};
   const auto flightFrames = [&start](double share) {
-    const double dx = static_cast<double>(kCarryGoal[0]) - start[0];
-    const double dy = static_cast<double>(kCarryGoal[1]) - start[1];
+    const double dx = static_cast<double>(kBossCarryGoal[0]) - start[0];
+    const double dy = static_cast<double>(kBossCarryGoal[1]) - start[1];
     return static_cast<std::int32_t>(std::trunc(share * std::hypot(dx, dy)));
   };
   // Without the motion or the blast the carry cannot go on: the unit is put back where it
@@ -359,8 +360,9 @@ std::int32_t BattleEffects::BossCarryHandler(EffectActor& actor, std::int32_t, s
       actor.move.fromY = carried.DispPosY;
       actor.move.fromZ = carried.DispPosZ;
       BeginSpotlight(actor, kBossSpotlight, nullptr, 2, kBossHalves);
-      BossPreload({kCarryLiftSound, kGridOpenSound, kGridBurstSound, kCarryReturnSound});
-      PlayEffectSound(*this, kCarryCallSound);
+      BossPreload(
+          {kBossCarryLiftSound, kBossGridOpenSound, kBossGridBurstSound, kBossCarryReturnSound});
+      PlayEffectSound(*this, kBossCarryCallSound);
       carried.Status = (carried.Status | kBossMovingBit) & ~kBossOffsetBit;
       count = 0;
       SetPhase(-1);
@@ -368,13 +370,13 @@ std::int32_t BattleEffects::BossCarryHandler(EffectActor& actor, std::int32_t, s
     case 1:
       // The unit shudders in place before it is taken.
       carried.DispPosX += count % 2 == 0 ? 2 : -2;
-      if (++count < kCarryShudders) {
+      if (++count < kBossCarryShudders) {
         Wait(actor, 2);
         return 1;
       }
-      PlayEffectSound(*this, kCarryLiftSound);
+      PlayEffectSound(*this, kBossCarryLiftSound);
       frames = flightFrames(0.5);
-      BossBeginCarry(*unit, start, kCarryGoal, frames);
+      BossBeginCarry(*unit, start, kBossCarryGoal, frames);
       SetPhase(-1);
       return 1;
     case 2:
@@ -383,7 +385,7 @@ std::int32_t BattleEffects::BossCarryHandler(EffectActor& actor, std::int32_t, s
       SetPhase(-1);
       return 1;
     case 3:
-      if (!BossStartMotion(*this, actor, kCarryMotionChild, kCarryMotion)) return abandon();
+      if (!BossStartMotion(*this, actor, kBossCarryMotionChild, kBossCarryMotion)) return abandon();
       frames = flightFrames(0.2);
       Wait(actor, 160);
       SetPhase(-1);
@@ -391,30 +393,30 @@ std::int32_t BattleEffects::BossCarryHandler(EffectActor& actor, std::int32_t, s
     case 4: {
       EffectActor* blast = CreateChildFor(actor, 0, &BattleEffects::GridBlastChild, 0, 0);
       if (blast == nullptr) return abandon();
-      actor.children[kCarryBlastChild] = blast;
+      actor.children[kBossCarryBlastChild] = blast;
       Wait(actor, 355);
-      SetPhase(kCarryReturnPhase);
+      SetPhase(kBossCarryReturnPhase);
       return 1;
     }
-    case kCarryReturnPhase:
-      PlayEffectSound(*this, kCarryReturnSound);
+    case kBossCarryReturnPhase:
+      PlayEffectSound(*this, kBossCarryReturnSound);
       // The way back is timed from its own start: the blast has long outlasted any flight.
-      BossBeginCarry(*unit, kCarryGoal, start, frames);
+      BossBeginCarry(*unit, kBossCarryGoal, start, frames);
       SetPhase(-1);
       return 1;
-    case kCarryReturnPhase + 1:
+    case kBossCarryReturnPhase + 1:
       if (!BossCarryStep(*unit, frames)) return 1;
-      SetPhase(kCarryBlowPhase);
+      SetPhase(kBossCarryBlowPhase);
       [[fallthrough]];
-    case kCarryBlowPhase:
+    case kBossCarryBlowPhase:
       PlayEffectSound(*this, kBossImpactSound);
       ShowResult(*this, actor, EffectFirstTarget(actor), 1, -1);
       BossJolt(*this, actor, 0);
       return 1;
-    case kCarryBlowPhase + 1:
-    case kCarryBlowPhase + 2:
-    case kCarryBlowPhase + 3:
-      BossJolt(*this, actor, actor.phase - kCarryBlowPhase);
+    case kBossCarryBlowPhase + 1:
+    case kBossCarryBlowPhase + 2:
+    case kBossCarryBlowPhase + 3:
+      BossJolt(*this, actor, actor.phase - kBossCarryBlowPhase);
       return 1;
     default:
       if (AnyChildBusy(actor)) return 1;
@@ -428,24 +430,24 @@ std::int32_t BattleEffects::GridBlastChild(EffectActor& actor, std::int32_t, std
   Game* game = Game::Instance();
   switch (actor.phase) {
     case 0:
-      for (int k = 0; k < kGridImages; ++k) {
+      for (int k = 0; k < kBossGridImages; ++k) {
         EffectActor* image = BossImage(*this, actor, actor.owner);
         if (image == nullptr) return 0;
         actor.children[k] = image;
-        image->actor.DispPosX = kGridCorners[k][0];
-        image->actor.DispPosY = kGridCorners[k][1];
-        image->actor.DispPosZ = kGridCorners[k][2];
+        image->actor.DispPosX = kBossGridCorners[k][0];
+        image->actor.DispPosY = kBossGridCorners[k][1];
+        image->actor.DispPosZ = kBossGridCorners[k][2];
         image->actor.Status |= kBossMovingBit;
         Show(*image);
         PlayMotion(*image, kBossOnceRoutine, 6, 8 * k, 8 * k + 4);
       }
-      PlayEffectSound(*this, kGridOpenSound);
+      PlayEffectSound(*this, kBossGridOpenSound);
       burst = 0;
       SetPhase(-1);
       return 1;
     case 1:
       if (BossMotionRuns(*this, actor.children[0])) return 1;
-      for (int k = 0; k < kGridImages; ++k) {
+      for (int k = 0; k < kBossGridImages; ++k) {
         PlayMotion(*actor.children[k], kBossLoopRoutine, 4, 32 + 8 * k, 35 + 8 * k);
       }
       SetPhase(-1);
@@ -454,19 +456,19 @@ std::int32_t BattleEffects::GridBlastChild(EffectActor& actor, std::int32_t, std
       EffectActor* child = CreateChildFor(actor, 0, &BattleEffects::BurstChild, 0, 0);
       if (child == nullptr) return 0;
       child->argA = &kBurstRowsB[static_cast<std::size_t>(burst)];
-      actor.children[kGridFirstBurst + burst] = child;
+      actor.children[kBossGridFirstBurst + burst] = child;
       if (game != nullptr) {
         game->screenFlash = 1;
         game->screenFlashColour = 0x7FFF;
       }
-      PlayEffectSound(*this, kGridBurstSound);
+      PlayEffectSound(*this, kBossGridBurstSound);
       Wait(actor, 2);
       SetPhase(3);
       return 1;
     }
     case 3:
       if (game != nullptr) game->screenFlash = 0;
-      if (++burst < kGridBursts) {
+      if (++burst < kBossGridBursts) {
         Wait(actor, 8);
         SetPhase(2);
         return 1;
@@ -475,7 +477,7 @@ std::int32_t BattleEffects::GridBlastChild(EffectActor& actor, std::int32_t, std
       SetPhase(-1);
       return 1;
     case 4:
-      for (int k = 0; k < kGridImages; ++k) {
+      for (int k = 0; k < kBossGridImages; ++k) {
         PlayMotion(*actor.children[k], kBossOnceRoutine, 6, 8 * k + 4, 8 * k);
       }
       SetPhase(-1);
@@ -494,15 +496,15 @@ std::int32_t BattleEffects::BossVolleyHandler(EffectActor& actor, std::int32_t, 
   switch (actor.phase) {
     case 0:
       BeginSpotlight(actor, kBossSpotlight, nullptr, 2, kBossHalves);
-      BossPreload({kVolleyGlowSound, kVolleyShotSound, kVolleyImpactSound});
-      if (!BossStartMotion(*this, actor, kVolleyMotionChild, kVolleyMotion)) return 0;
+      BossPreload({kBossVolleyGlowSound, kBossVolleyShotSound, kBossVolleyImpactSound});
+      if (!BossStartMotion(*this, actor, kBossVolleyMotionChild, kBossVolleyMotion)) return 0;
       Wait(actor, 185);
       SetPhase(-1);
       return 1;
     case 1: {
       // The landing points come out the same in every volley: the scatter in y is drawn from
       // a fixed seed (the small one in x from the game's generator).
-      EffectRandomSeed = kVolleySeed;
+      EffectRandomSeed = kBossVolleySeed;
       std::int32_t(&points)[2][2 * kVolleyShots] = volleyPoints[IndexOf(actor)];
       for (int k = 0; k < kVolleyShots; ++k) {
         const std::int32_t band = (23 * k / 12) * 16;
@@ -517,26 +519,26 @@ std::int32_t BattleEffects::BossVolleyHandler(EffectActor& actor, std::int32_t, 
         if (child == nullptr) return 0;
         child->argA = points[half];
         child->flags |= kEffectPaused;
-        actor.children[kVolleyFirstHalf + half] = child;
+        actor.children[kBossVolleyFirstHalf + half] = child;
       }
       SetPhase(-1);
       return 1;
     }
     case 2:
     case 3:
-      actor.children[kVolleyFirstHalf + actor.phase - 2]->flags &= ~kEffectPaused;
+      actor.children[kBossVolleyFirstHalf + actor.phase - 2]->flags &= ~kEffectPaused;
       Wait(actor, actor.phase == 2 ? 55 : 43);
       step = 0;
       SetPhase(-1);
       return 1;
     case 4:
     case 5:
-      BossRect(step % 2 == 0 ? kVolleyJoltX : 0);
-      if (++step < kVolleyJolts) {
+      BossRect(step % 2 == 0 ? kBossVolleyJoltX : 0);
+      if (++step < kBossVolleyJolts) {
         Wait(actor, kBossJoltFrames);
         return 1;
       }
-      Wait(actor, kVolleyRests[actor.phase - 4]);
+      Wait(actor, kBossVolleyRests[actor.phase - 4]);
       step = 0;
       SetPhase(-1);
       return 1;
@@ -564,8 +566,8 @@ std::int32_t BattleEffects::VolleyChild(EffectActor& actor, std::int32_t, std::i
       EffectActor* child = CreateChildFor(actor, half, &BattleEffects::ImplodeChild, 0, 0);
       if (child == nullptr) return 0;
       child->argA = static_cast<const BurstParams*>(&glow);
-      actor.children[kVolleyGlowChild] = child;
-      PlayEffectSound(*this, kVolleyGlowSound);
+      actor.children[kBossVolleyGlowChild] = child;
+      PlayEffectSound(*this, kBossVolleyGlowSound);
       shot = 0;
       Wait(actor, 90);
       SetPhase(-1);
@@ -581,7 +583,7 @@ std::int32_t BattleEffects::VolleyChild(EffectActor& actor, std::int32_t, std::i
     }
     default:
       if (AnyChildBusy(actor)) return 1;
-      for (int i = 0; i <= kVolleyGlowChild; ++i) BossFreeChild(*this, actor, i);
+      for (int i = 0; i <= kBossVolleyGlowChild; ++i) BossFreeChild(*this, actor, i);
       return 0;
   }
 }
@@ -595,7 +597,7 @@ std::int32_t BattleEffects::ShotChild(EffectActor& actor, std::int32_t x, std::i
       if (burst == nullptr) return 0;
       burst->argA = static_cast<const BurstParams*>(&impact);
       burst->flags |= kEffectPaused;
-      actor.children[kShotBurstChild] = burst;
+      actor.children[kBossShotBurstChild] = burst;
       Show(actor);
       PlayMotion(actor, kBossLoopRoutine, 4, 0, 3);
       SetPhase(-1);
@@ -606,12 +608,12 @@ std::int32_t BattleEffects::ShotChild(EffectActor& actor, std::int32_t x, std::i
       const Actor& from = half != nullptr ? half->actor.actor : actor.actor;
       actor.actor.DispPosX = actor.move.fromX = from.DispPosX;
       actor.actor.DispPosY = actor.move.fromY = from.DispPosY;
-      actor.actor.DispPosZ = actor.move.fromZ = kShotStartZ;
+      actor.actor.DispPosZ = actor.move.fromZ = kBossShotStartZ;
       actor.move.toX = x;
       actor.move.toY = y;
-      actor.move.toZ = kShotEndZ;
-      BeginMove(actor, -1, 2, kShotSpeed, 0);
-      PlayEffectSound(*this, kVolleyShotSound);
+      actor.move.toZ = kBossShotEndZ;
+      BeginMove(actor, -1, 2, kBossShotSpeed, 0);
+      PlayEffectSound(*this, kBossVolleyShotSound);
       SetPhase(-1);
       return 1;
     }
@@ -621,7 +623,7 @@ std::int32_t BattleEffects::ShotChild(EffectActor& actor, std::int32_t x, std::i
       impact = kBurstRowsB[5];
       impact.x = screen.x;
       impact.y = screen.y;
-      if (EffectActor* burst = actor.children[kShotBurstChild]; burst != nullptr) {
+      if (EffectActor* burst = actor.children[kBossShotBurstChild]; burst != nullptr) {
         burst->flags &= ~kEffectPaused;
         Show(*burst);
         Follow(*burst, ActorNumber(actor));
@@ -629,13 +631,13 @@ std::int32_t BattleEffects::ShotChild(EffectActor& actor, std::int32_t x, std::i
         PlayMotion(*burst, kBossOnceRoutine, 4, 8, 12);
       }
       PlayMotion(actor, kBossOnceRoutine, 4, 16, 20);
-      PlayEffectSound(*this, kVolleyImpactSound);
+      PlayEffectSound(*this, kBossVolleyImpactSound);
       SetPhase(-1);
       return 1;
     }
     default:
       if (EffectMotionRuns(*this, actor.actor)) return 1;
-      BossFreeChild(*this, actor, kShotBurstChild);
+      BossFreeChild(*this, actor, kBossShotBurstChild);
       return 0;
   }
 }
