@@ -28,6 +28,7 @@
 #include "tools/battle_writers/fx_texture_pages.h"
 #include "tools/battle_writers/magic_boss.h"
 
+namespace bossattacktest {
 namespace {
 
 using qrvtest::EffectEvent;
@@ -655,3 +656,4 @@ TEST_F(BossAttackTest, CarryThatCannotGoOnPutsTheTargetBack) {
 }
 
 }  // namespace
+}  // namespace bossattacktest
