@@ -90,6 +90,10 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   // Effect-motion scripts.
   rows[63] = &BattleEffects::MotionHandler;
   rows[65] = &BattleEffects::ShieldPhaseHandler;
+  // Boss defeats.
+  rows[59] = &BattleEffects::RayResultHandler;
+  rows[80] = &BattleEffects::TwinResultHandler;
+  rows[81] = &BattleEffects::FinalResultHandler;
   return rows;
 }
 
