@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/battle/effects/battle_effects.h"
-#include "game/battle/effects/effect_handler_table.h"
+#include "game/battle/effects/effect_motion_file.h"
 #include "game/battle/fx/fx_heap.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/arm_unit.h"
@@ -35,26 +35,25 @@ namespace {
 using qrvtest::EffectEvent;
 using qrvtest::EffectTrace;
 
-constexpr std::uint16_t kFinalRecord = 115;
-constexpr std::uint16_t kDefeatRecords = 116;
-constexpr std::int32_t kBossHp = 40;
+constexpr std::uint16_t kDefeatFinalRecord = 115;
+constexpr std::uint16_t kDefeatRecordCount = 116;
+constexpr std::int32_t kDefeatBossHp = 40;
 // The sheet every boss part starts with, and the pattern files of the three rearrangements:
 // each pattern file names its own number of chips, so that its patterns tell it apart.
-constexpr FileId kStartChips = 0x2331;
-constexpr FileId kStartPatterns = 0x2332;
-constexpr std::int32_t kTwinChipFiles[3] = {8749, 8750, 8751};
-constexpr std::int32_t kTwinPatternFiles[3] = {8779, 8780, 8781};
-constexpr std::int32_t kMotionFile = 8947;
-constexpr std::int32_t kScroll[2] = {32, 48};
+constexpr FileId kDefeatStartChips = 0x2331;
+constexpr FileId kDefeatStartPatterns = 0x2332;
+constexpr std::int32_t kDefeatTwinChips[3] = {8749, 8750, 8751};
+constexpr std::int32_t kDefeatTwinPatterns[3] = {8779, 8780, 8781};
+constexpr std::int32_t kDefeatScroll[2] = {32, 48};
 // The display every test starts takes the first result display's place.
-constexpr int kDisplay = kGeneralEffectActors;
+constexpr int kDefeatDisplay = kGeneralEffectActors;
 
 std::vector<qrvtools::MagicSpec> DefeatMagic() {
   std::vector<qrvtools::MagicSpec> magic = attacktest::AttackMagic();
-  magic.resize(kDefeatRecords, magic[attacktest::kRestRecords]);
+  magic.resize(kDefeatRecordCount, magic[attacktest::kRestRecords]);
   magic[qrvtools::kTwinDefeatRecord] = qrvtools::TwinDefeatMagic();
   magic[qrvtools::kRayDefeatRecord] = qrvtools::RayDefeatMagic();
-  magic[kFinalRecord] = qrvtools::FinalDefeatMagic();
+  magic[kDefeatFinalRecord] = qrvtools::FinalDefeatMagic();
   return magic;
 }
 
@@ -70,20 +69,21 @@ std::vector<std::uint8_t> DefeatMotionFile() {
 
 std::map<FileId, qrvtools::ArchiveEntry> DefeatEntries() {
   std::map<FileId, qrvtools::ArchiveEntry> entries;
-  entries[kStartChips] = qrvtools::ArchiveEntry::Packed(qrvtools::UnitSheetChips());
-  entries[kStartPatterns] = qrvtools::ArchiveEntry::Packed(qrvtools::UnitSheetPatterns(1, 1));
+  entries[kDefeatStartChips] = qrvtools::ArchiveEntry::Packed(qrvtools::UnitSheetChips());
+  entries[kDefeatStartPatterns] = qrvtools::ArchiveEntry::Packed(qrvtools::UnitSheetPatterns(1, 1));
   for (int i = 0; i < 3; ++i) {
-    entries[static_cast<FileId>(kTwinChipFiles[i])] =
+    entries[static_cast<FileId>(kDefeatTwinChips[i])] =
         qrvtools::ArchiveEntry::Packed(qrvtools::UnitSheetChips());
-    entries[static_cast<FileId>(kTwinPatternFiles[i])] = qrvtools::ArchiveEntry::Packed(
+    entries[static_cast<FileId>(kDefeatTwinPatterns[i])] = qrvtools::ArchiveEntry::Packed(
         qrvtools::SingleChipPatterns(qrvtools::kUnitSheetPatterns, 7 + i));
   }
-  entries[static_cast<FileId>(kMotionFile)] = qrvtools::ArchiveEntry::Packed(DefeatMotionFile());
+  entries[static_cast<FileId>(kEffectMotionFileId)] =
+      qrvtools::ArchiveEntry::Packed(DefeatMotionFile());
   return entries;
 }
 
 // The levels of the field's slide out of sight, one per step drawn.
-std::vector<std::uint32_t>& SlideSteps() {
+std::vector<std::uint32_t>& DefeatSlideSteps() {
   static std::vector<std::uint32_t> steps;
   return steps;
 }
@@ -95,9 +95,9 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
     // The blank field's transition draws on the screen: a recorder takes the calls.
     previousScreen_ = ScreenTable;
     ScreenTable = screen_.Table();
-    SlideSteps().clear();
+    DefeatSlideSteps().clear();
     ScreenTable.AddCompose = [](LockInfo*, std::int32_t, std::int32_t, const LockInfo*, const RECT*,
-                                std::uint32_t level) { SlideSteps().push_back(level); };
+                                std::uint32_t level) { DefeatSlideSteps().push_back(level); };
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     CurrentBattle = battle_;
@@ -107,7 +107,7 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
     ListenToSounds();
     BattleTesting.onMotion = &summontest::NoteStartedMotion;
     savedScene_ = game_->scene;
-    map_.SetScroll(kScroll[0], kScroll[1]);
+    map_.SetScroll(kDefeatScroll[0], kDefeatScroll[1]);
     game_->scene = &map_;
     heapFree_ = fxfixture::EffectHeapFreeBytes();
     // A party member stands, so that a fall does not end the battle.
@@ -126,12 +126,13 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
     U& unit = NewUnit<U>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
     unit.stats.SetWord(CharacterStats::kMaxHpWord, 100);
     unit.stats.SetWord(CharacterStats::kHpWord, static_cast<std::uint16_t>(hp));
-    unit.stats.SetWord(CharacterStats::kChipFileWord, static_cast<std::uint16_t>(kStartChips));
+    unit.stats.SetWord(CharacterStats::kChipFileWord,
+                       static_cast<std::uint16_t>(kDefeatStartChips));
     unit.stats.SetWord(CharacterStats::kPatternFileWord,
-                       static_cast<std::uint16_t>(kStartPatterns));
+                       static_cast<std::uint16_t>(kDefeatStartPatterns));
     unit.baseStats = unit.stats;
     ChipSet* sheet = ArenaNew<ChipSet>();
-    sheet->Load(kStartChips, kStartPatterns, false);
+    sheet->Load(kDefeatStartChips, kDefeatStartPatterns, false);
     unit.actor.actor.actorChips = sheet;
     fxfixture::PutOnCell(unit, x, y);
     fxfixture::KeepOwnColours(unit);
@@ -140,11 +141,11 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
   // The boss: both arms, their claws 30 open, and the body, each charging a spell.
   void PlaceBoss() {
     for (const std::int32_t slot : {8, 9}) {
-      ArmUnit& arm = Place<ArmUnit>(slot, slot == 8 ? 8 : 16, 8, kBossHp);
+      ArmUnit& arm = Place<ArmUnit>(slot, slot == 8 ? 8 : 16, 8, kDefeatBossHp);
       arm.flags |= kUnitChanting;
       arm.clawOpen = 30;
     }
-    Place<BossBodyUnit>(10, 12, 6, kBossHp).flags |= kUnitChanting;
+    Place<BossBodyUnit>(10, 12, 6, kDefeatBossHp).flags |= kUnitChanting;
   }
   std::int32_t Claw(std::int32_t slot) { return static_cast<ArmUnit&>(Unit(slot)).clawOpen; }
 
@@ -186,7 +187,7 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
   // Frames while the display lives, recorded into the trace; the frame it went free.
   int RunTraced(EffectTrace& trace, std::uint32_t timeStep = 256, int limit = 1000) {
     trace.Record(frame_);
-    while (frame_ < limit && (engine_->actors[kDisplay].flags & kEffectFree) == 0) {
+    while (frame_ < limit && (engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
       Frame(timeStep);
       trace.Record(frame_);
     }
@@ -213,18 +214,18 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
   void ExpectSheets(std::int32_t slot, int pair) {
     SCOPED_TRACE(slot);
     const BattleUnit& unit = Unit(slot);
-    EXPECT_EQ(unit.stats.Word(CharacterStats::kChipFileWord), kTwinChipFiles[pair]);
-    EXPECT_EQ(unit.stats.Word(CharacterStats::kPatternFileWord), kTwinPatternFiles[pair]);
-    EXPECT_EQ(unit.baseStats.Word(CharacterStats::kPatternFileWord), kStartPatterns);
+    EXPECT_EQ(unit.stats.Word(CharacterStats::kChipFileWord), kDefeatTwinChips[pair]);
+    EXPECT_EQ(unit.stats.Word(CharacterStats::kPatternFileWord), kDefeatTwinPatterns[pair]);
+    EXPECT_EQ(unit.baseStats.Word(CharacterStats::kPatternFileWord), kDefeatStartPatterns);
     ChipSet expected;
-    expected.Load(kStartChips, kTwinPatternFiles[pair], false);
+    expected.Load(kDefeatStartChips, kDefeatTwinPatterns[pair], false);
     EXPECT_EQ(std::memcmp(unit.actor.actor.actorChips->patterns, expected.patterns,
                           sizeof(ChipPattern) * qrvtools::kUnitSheetPatterns),
               0);
   }
   void ExpectStartSheets(std::int32_t slot) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(Unit(slot).stats.Word(CharacterStats::kPatternFileWord), kStartPatterns);
+    EXPECT_EQ(Unit(slot).stats.Word(CharacterStats::kPatternFileWord), kDefeatStartPatterns);
   }
   // Takes the whole shape heap.
   static void FillHeap() { ASSERT_NE(EffectHeap.Alloc(FxHeap::kBlockBytes), nullptr); }
@@ -250,18 +251,21 @@ TEST_F(DefeatTest, RayDefeatGlowsSoundsItsDiscOnceFallsAfterTheGlowAndFreesItsSh
   PlaceBoss();
   EffectTrace trace(*battle_, *engine_);
   NameHandlers(trace);
-  Display(qrvtools::kRayDefeatRecord, 10, kBossHp);
+  Display(qrvtools::kRayDefeatRecord, 10, kDefeatBossHp);
   int glowReleased = -1;
   trace.Record(0);
-  while (frame_ < 1000 && (engine_->actors[kDisplay].flags & kEffectFree) == 0) {
+  while (frame_ < 1000 && (engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
     Frame();
     trace.Record(frame_);
-    if (glowReleased < 0 && engine_->actors[kDisplay].phase == 6) glowReleased = frame_;
+    if (glowReleased < 0 && engine_->actors[kDefeatDisplay].phase == 6) glowReleased = frame_;
     if (frame_ == 100) {
       // Mid-glow: the unit's flash is at the end of its fade, the rays and the disc's ring
       // are out of the heap.
       EXPECT_EQ(static_cast<std::uint32_t>(Unit(10).actor.tail[BattleActor::kColour]), 0x207FFFu);
       EXPECT_LT(fxfixture::EffectHeapFreeBytes(), heapFree_);
+      int drawn = 0;
+      for (const FxPrim* overlay : battle_->overlays) drawn += overlay != nullptr ? 1 : 0;
+      EXPECT_EQ(drawn, 2);
     }
   }
   const std::vector<EffectEvent> expected = {
@@ -284,9 +288,9 @@ TEST_F(DefeatTest, RayDefeatGlowsSoundsItsDiscOnceFallsAfterTheGlowAndFreesItsSh
 TEST_F(DefeatTest, RayDefeatOnADeferredClockThatStepsOverTheMarkPlaysNoDiscSound) {
   PlaceBoss();
   EffectTrace trace(*battle_, *engine_);
-  Display(qrvtools::kRayDefeatRecord, 10, kBossHp, kEffectTopLevel | kEffectDeferred);
+  Display(qrvtools::kRayDefeatRecord, 10, kDefeatBossHp, kEffectTopLevel | kEffectDeferred);
   RunTraced(trace, 250);
-  EXPECT_TRUE((engine_->actors[kDisplay].flags & kEffectFree) != 0);
+  EXPECT_TRUE((engine_->actors[kDefeatDisplay].flags & kEffectFree) != 0);
   EXPECT_EQ(trace.Count("sound 7062"), 1);
   EXPECT_EQ(trace.Count("sound 718c"), 0);
   EXPECT_TRUE(Fallen(10));
@@ -302,10 +306,10 @@ TEST_F(DefeatTest, TwinDefeatOfTheFirstHalfBurstsFallsAndRearrangesTheRest) {
   PlaceBoss();
   EffectTrace trace(*battle_, *engine_);
   NameHandlers(trace);
-  Display(qrvtools::kTwinDefeatRecord, 8, kBossHp);
+  Display(qrvtools::kTwinDefeatRecord, 8, kDefeatBossHp);
   std::uint32_t rearranged = 0;
   trace.Record(0);
-  while (frame_ < 1000 && (engine_->actors[kDisplay].flags & kEffectFree) == 0) {
+  while (frame_ < 1000 && (engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
     Frame();
     trace.Record(frame_);
     if (frame_ == 247) rearranged = game_->state->Time;
@@ -361,11 +365,11 @@ TEST_F(DefeatTest, TwinDefeatHandsEachFallItsSheets) {
     SCOPED_TRACE(c.fallen);
     PlaceBoss();
     if (c.downBefore >= 0) battle_->MarkFallen(c.downBefore);
-    Display(qrvtools::kTwinDefeatRecord, c.fallen, kBossHp);
+    Display(qrvtools::kTwinDefeatRecord, c.fallen, kDefeatBossHp);
     std::uint32_t rearranged = 0;
-    while ((engine_->actors[kDisplay].flags & kEffectFree) == 0) {
+    while ((engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
       Frame();
-      if (engine_->actors[kDisplay].phase == 11 && rearranged == 0) {
+      if (engine_->actors[kDefeatDisplay].phase == 11 && rearranged == 0) {
         rearranged = game_->state->Time;
       }
     }
@@ -385,7 +389,7 @@ TEST_F(DefeatTest, TwinDefeatWithoutItsMotionStillFellsTheHalf) {
   PlaceBoss();
   for (int i = 0; i < kGeneralEffectActors; ++i) ASSERT_NE(engine_->AllocGeneral(), nullptr);
   EffectTrace trace(*battle_, *engine_);
-  Display(qrvtools::kTwinDefeatRecord, 8, kBossHp);
+  Display(qrvtools::kTwinDefeatRecord, 8, kDefeatBossHp);
   RunTraced(trace);
   EXPECT_EQ(FirstFrame(trace, "flags 8 +8"), 11);
   EXPECT_TRUE(Fallen(8));
@@ -403,17 +407,17 @@ TEST_F(DefeatTest, TwinDefeatWithoutItsMotionStillFellsTheHalf) {
 // flashes of 2 frames with bursts 60, 10, 60 and 20 frames apart; the quake is told to stop at
 // 235, the field goes blank at 239, and at 299 the boss and its companions fall.
 TEST_F(DefeatTest, FinalDefeatFlashesShakesBlanksAndFellsTheLastSlots) {
-  attacktest::AttackUnit& boss = Place<attacktest::AttackUnit>(13, 12, 6, kBossHp);
+  attacktest::AttackUnit& boss = Place<attacktest::AttackUnit>(13, 12, 6, kDefeatBossHp);
   Place<attacktest::AttackUnit>(11, 8, 6, 100);
   Place<attacktest::AttackUnit>(12, 16, 6, 100);
   EffectTrace trace(*battle_, *engine_);
   NameHandlers(trace);
-  Display(kFinalRecord, 13, kBossHp);
-  std::int32_t lowest = kScroll[1];
-  std::int32_t highest = kScroll[1];
+  Display(kDefeatFinalRecord, 13, kDefeatBossHp);
+  std::int32_t lowest = kDefeatScroll[1];
+  std::int32_t highest = kDefeatScroll[1];
   const EffectActor& quake = engine_->actors[0];
   trace.Record(0);
-  while (frame_ < 1000 && (engine_->actors[kDisplay].flags & kEffectFree) == 0) {
+  while (frame_ < 1000 && (engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
     Frame();
     trace.Record(frame_);
     lowest = std::min(lowest, map_.scrollY);
@@ -422,7 +426,7 @@ TEST_F(DefeatTest, FinalDefeatFlashesShakesBlanksAndFellsTheLastSlots) {
       // The quake has stopped on its word (where it stops its voice) with the view back,
       // before the field blanks.
       EXPECT_EQ(quake.flags & kEffectRunning, 0u);
-      EXPECT_EQ(map_.scrollY, kScroll[1]);
+      EXPECT_EQ(map_.scrollY, kDefeatScroll[1]);
       EXPECT_EQ(game_->state->SystemFlag & kFieldHidden, 0u);
     }
   }
@@ -444,7 +448,7 @@ TEST_F(DefeatTest, FinalDefeatFlashesShakesBlanksAndFellsTheLastSlots) {
   EXPECT_EQ(trace.FrameOf("actor 0 new 88 quake"), 17);
   EXPECT_NE(game_->state->SystemFlag & kFieldHidden, 0u);
   // The slide of 30 steps from level 0 to 31.
-  EXPECT_EQ(SlideSteps().size(), 30u);
+  EXPECT_EQ(DefeatSlideSteps().size(), 30u);
   EXPECT_EQ(trace.FrameOf("actor 88 free"), 299);
   for (const std::int32_t slot : {11, 12, 13}) {
     SCOPED_TRACE(slot);
@@ -455,14 +459,14 @@ TEST_F(DefeatTest, FinalDefeatFlashesShakesBlanksAndFellsTheLastSlots) {
   EXPECT_TRUE(Hidden(12));
   // The view shook by 4 and stands where it started.
   EXPECT_EQ(highest - lowest, 4);
-  EXPECT_EQ(map_.scrollY, kScroll[1]);
-  EXPECT_EQ(map_.scrollX, kScroll[0]);
+  EXPECT_EQ(map_.scrollY, kDefeatScroll[1]);
+  EXPECT_EQ(map_.scrollX, kDefeatScroll[0]);
   EXPECT_EQ(game_->screenFlash, 0);
 }
 
 // ---- No room in the shape heap.
 
-// Each defeat keeps its timing and fells its unit, drawing nothing.
+// Each defeat keeps its timing and fells its unit; no shape is ever drawn.
 TEST_F(DefeatTest, DefeatsWithAFullShapeHeapKeepTheirTimingAndStillFell) {
   struct Case {
     std::uint16_t record;
@@ -473,7 +477,7 @@ TEST_F(DefeatTest, DefeatsWithAFullShapeHeapKeepTheirTimingAndStillFell) {
   const Case cases[] = {
       {qrvtools::kRayDefeatRecord, 10, 227, 308},
       {qrvtools::kTwinDefeatRecord, 8, 167, 307},
-      {kFinalRecord, 10, 299, 299},
+      {kDefeatFinalRecord, 10, 299, 299},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
@@ -482,8 +486,15 @@ TEST_F(DefeatTest, DefeatsWithAFullShapeHeapKeepTheirTimingAndStillFell) {
     frame_ = 0;
     summontest::StartedMotions().clear();
     EffectTrace trace(*battle_, *engine_);
-    Display(c.record, c.target, kBossHp);
-    RunTraced(trace);
+    Display(c.record, c.target, kDefeatBossHp);
+    int drawn = 0;
+    trace.Record(0);
+    while (frame_ < 1000 && (engine_->actors[kDefeatDisplay].flags & kEffectFree) == 0) {
+      Frame();
+      trace.Record(frame_);
+      for (const FxPrim* overlay : battle_->overlays) drawn += overlay != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(drawn, 0);
     EXPECT_EQ(FirstFrame(trace, "flags " + std::to_string(c.target) + " +8"), c.fallsAt);
     EXPECT_EQ(trace.FrameOf("actor 88 free"), c.endsAt);
     EXPECT_TRUE(Fallen(c.target));
