@@ -111,6 +111,7 @@ EffectActor* BattleEffects::AllocInRange(int first, int end) {
     actor.sheetSlot = nullptr;
     actor.ownBlock = nullptr;
     actor.ownSheetEntry = -1;
+    actor.chainLinks = 0;
     actor.actor.actorChips = nullptr;
     BindToTable(actor);
     return &actor;

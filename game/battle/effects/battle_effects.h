@@ -120,6 +120,8 @@ struct EffectActor {
   // spawning the child.
   EffectArg argA;
   EffectArg argB;
+  // Follow-ups and restarts chained so far by the action this actor roots.
+  std::int32_t chainLinks;
 };
 
 // What StartActor needs to set an effect actor going.
@@ -515,6 +517,16 @@ class BattleEffects {
   std::int32_t OrbitChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t GrabChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RingPulseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- The duel (duel_handler.cpp).
+
+  std::int32_t DuelHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The hit rolls, the duel of the first target, the results and the paused follow-up.
+  void DuelStrike(EffectActor& actor);
+  // Counts one chained link of the actor's action; false once the action has made its last.
+  bool TakeChainLink(EffectActor& actor);
+  // Links one action may chain, the one that would reach it refused.
+  static constexpr std::int32_t kMaxChainLinks = 16;
 
   // ---- The record, in order.
 
