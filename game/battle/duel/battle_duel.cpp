@@ -1,5 +1,6 @@
 // The battle's side of the duel: the combatants, their kinds and the scene's arena life.
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/duel/duel_scene.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
@@ -23,16 +24,21 @@ float Battle::RunDuel(std::int32_t attacker, std::int32_t target, std::int32_t a
       effectKind == 0 || effectKind == 1 ? DuelScene::kDefenderKind : DuelScene::kNoPartKind;
   if (amount < 0) amount = CalcEffectAmount(user->stats, defender->stats, record, 0);
 
-  void* mark = ArenaAlloc(0);
-  duel = ArenaNew<DuelScene>();
-  const bool enemyFirst = (user->flags & kUnitEnemySide) != 0;
-  const CharacterStats& partyStats = enemyFirst ? defender->stats : user->stats;
-  const CharacterStats& enemyStats = enemyFirst ? user->stats : defender->stats;
-  const std::int32_t shown =
-      duel->Run(enemyFirst ? defenderKind : userKind, enemyFirst ? userKind : defenderKind,
-                showHits, amount, actionId, !enemyFirst, &partyStats, &enemyStats);
-  ArenaRelease(mark);
-  duel = nullptr;
+  std::int32_t shown = amount;
+  if (BattleTesting.onDuel != nullptr) {
+    shown = BattleTesting.onDuel(BattleTesting.context, attacker, target, actionId, userKind,
+                                 showHits, amount);
+  } else {
+    void* mark = ArenaAlloc(0);
+    duel = ArenaNew<DuelScene>();
+    const bool enemyFirst = (user->flags & kUnitEnemySide) != 0;
+    const CharacterStats& partyStats = enemyFirst ? defender->stats : user->stats;
+    const CharacterStats& enemyStats = enemyFirst ? user->stats : defender->stats;
+    shown = duel->Run(enemyFirst ? defenderKind : userKind, enemyFirst ? userKind : defenderKind,
+                      showHits, amount, actionId, !enemyFirst, &partyStats, &enemyStats);
+    ArenaRelease(mark);
+    duel = nullptr;
+  }
   // A magic-proof target or a percent of 0 leaves nothing to divide by: the amount stands.
   if (amount <= 0) return 1.0f;
   return static_cast<float>(shown) / static_cast<float>(amount);
