@@ -111,8 +111,8 @@ EffectActor* BattleEffects::AllocInRange(int first, int end) {
     actor.sheetSlot = nullptr;
     actor.ownBlock = nullptr;
     actor.ownSheetEntry = -1;
-    actor.chainLinks = 0;
     actor.actor.actorChips = nullptr;
+    actor.chainLinks = 0;
     BindToTable(actor);
     return &actor;
   }

@@ -11,7 +11,9 @@
 
 class Battle;
 class BattleEffects;
+class NoticeWindow;
 struct EffectActor;
+struct FountainShape;
 struct FxPrim;
 struct RingShape;
 struct FxPrim;
@@ -120,7 +122,7 @@ struct EffectActor {
   // spawning the child.
   EffectArg argA;
   EffectArg argB;
-  // Follow-ups and restarts chained so far by the action this actor roots.
+  // Chained restarts of the action so far (counted on its root); 0 at allocation.
   std::int32_t chainLinks;
 };
 
@@ -518,15 +520,33 @@ class BattleEffects {
   std::int32_t GrabChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RingPulseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
 
+  // ---- Specials (special_handlers.cpp).
+
+  std::int32_t CaptionHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SpiritHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ChargeChainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CutSceneHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MemberGlowChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FountainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FlashTimerChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CollapseHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Counts one chained restart of the actor's action (a charge going on as another magic, a
+  // duel's follow-up) on the action's root; false for the 16th, which ends the action instead,
+  // so that a record chaining to itself or a cycle of records cannot hold the battle.
+  bool TakeChainLink(EffectActor& actor);
+  static constexpr std::int32_t kChainLinksPerAction = 16;
+  // What a caption, a fountain or a flash timer still holds when it is freed before its end.
+  void DropSpecialResources(EffectActor& actor);
+  // By actor index: a caption's open window and its padded text, a fountain's shape.
+  NoticeWindow* captionWindows[kEffectActors] = {};
+  char captionTexts[kEffectActors][8] = {};
+  FountainShape* fountainShapes[kEffectActors] = {};
+
   // ---- The duel (duel_handler.cpp).
 
   std::int32_t DuelHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   // The hit rolls, the duel of the first target, the results and the paused follow-up.
   void DuelStrike(EffectActor& actor);
-  // Counts one chained link of the actor's action; false once the action has made its last.
-  bool TakeChainLink(EffectActor& actor);
-  // Links one action may chain, the one that would reach it refused.
-  static constexpr std::int32_t kMaxChainLinks = 16;
 
   // ---- The record, in order.
 

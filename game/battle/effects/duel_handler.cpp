@@ -29,13 +29,6 @@ bool DuelShowsMiss(std::int32_t category) {
 
 }  // namespace
 
-bool BattleEffects::TakeChainLink(EffectActor& actor) {
-  EffectActor& root = Root(actor);
-  if (root.chainLinks + 1 >= kMaxChainLinks) return false;
-  ++root.chainLinks;
-  return true;
-}
-
 void BattleEffects::DuelStrike(EffectActor& actor) {
   if (battle == nullptr) return;
   BattleUnit* owner = EffectUnitAt(*this, actor.owner);

@@ -88,6 +88,13 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[48] = &BattleEffects::FullCureHandler;
   rows[50] = &BattleEffects::SelfStatusHandler;
   rows[53] = &BattleEffects::VanishHandler;
+  // Specials.
+  rows[16] = &BattleEffects::CutSceneHandler;
+  rows[62] = &BattleEffects::FountainHandler;
+  rows[64] = &BattleEffects::CollapseHandler;
+  rows[72] = &BattleEffects::SpiritHandler;
+  rows[74] = &BattleEffects::CaptionHandler;
+  rows[78] = &BattleEffects::ChargeChainHandler;
   return rows;
 }
 

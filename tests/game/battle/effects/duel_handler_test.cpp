@@ -252,7 +252,7 @@ TEST_F(DuelHandlerTest, ChainedFollowUpsStopAtTheSixteenthLink) {
     EXPECT_LT(frames, 16 * 30);
     // The root's strike and 15 chained ones.
     EXPECT_EQ(DuelCalls().size(), 16u);
-    EXPECT_EQ(root.chainLinks, 15);
+    EXPECT_EQ(root.chainLinks, 16);
     for (std::size_t i = 0; i < DuelCalls().size(); ++i) {
       const std::int32_t expected =
           c.record == kDuelSelfChain ? kDuelSelfChain : (i % 2 == 0 ? kDuelCycleA : kDuelCycleB);
