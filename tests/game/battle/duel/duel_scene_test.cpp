@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -570,6 +571,44 @@ TEST_F(DuelSceneTest, RunDuelPlaysTheUnitsAndStandsByAnAmountOfNothing) {
   EXPECT_TRUE(duelSetDuring);
   EXPECT_TRUE(duelClearedAfter);
   EXPECT_TRUE(arenaKept);
+}
+
+}  // namespace
+
+namespace {
+
+// The band and its panels a few frames after the second of three hits: the figures, the hit
+// flash, the sparks, the counter and the draining bar.
+TEST_F(DuelSceneTest, GoldenBandMidDuelInBothLayouts) {
+  constexpr int kLeft = 16;
+  constexpr int kTop = 111;
+  constexpr int kWidth = 512;
+  constexpr int kHeight = 129;
+  for (const bool rgb565 : {true, false}) {
+    SCOPED_TRACE(rgb565 ? "RGB565" : "RGB555");
+    fixture_.reset();
+    played_ = false;
+    seen_.clear();
+    Prepare(ThreeHitAttacker(), DefenderTable(), rgb565);
+    std::vector<std::uint16_t> band;
+    int afterSecond = 0;
+    onDuelPresent = [&](const DuelScene& scene) {
+      if (!band.empty() || scene.hitsDone < 2 || ++afterSecond < 3) return;
+      band.resize(static_cast<std::size_t>(kWidth * kHeight));
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          band[static_cast<std::size_t>(y * kWidth + x)] =
+              qrvtest::BattleBackPixel(kLeft + x, kTop + y);
+        }
+      }
+    };
+    PlayDuel({});
+    ASSERT_FALSE(band.empty());
+    const qrvtest::Image16 image{band.data(), kWidth, kHeight, kWidth, rgb565};
+    EXPECT_TRUE(
+        qrvtest::MatchesGolden(image, std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
+                                          (rgb565 ? "duel_band_565.ppm" : "duel_band_555.ppm")));
+  }
 }
 
 }  // namespace
