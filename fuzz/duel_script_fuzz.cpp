@@ -37,10 +37,11 @@ constexpr std::size_t kDuelFuzzHeader = 11;
 constexpr std::size_t kDuelFuzzPictureBytes = 12288;
 constexpr std::size_t kDuelFuzzEntryBytes = 8;
 constexpr int kDuelFuzzPresents = 2000;
-// The figures' files: the only entries of the last archive, rewritten for every input.
+// The figures' files: the last two entries of the last archive, which is written again for
+// every input.
 constexpr std::uint32_t kDuelFuzzArchive = 7;
-constexpr FileId kDuelFuzzChips = MakeFileId(kDuelFuzzArchive, 0);
-constexpr FileId kDuelFuzzFrames = MakeFileId(kDuelFuzzArchive, 1);
+FileId duelFuzzChips = 0;
+FileId duelFuzzFrames = 0;
 
 std::uint16_t DuelFuzzWord(std::span<const std::uint8_t> in, std::size_t at) {
   if (at + 2 > in.size()) return 0;
@@ -77,9 +78,12 @@ struct DuelSandbox : battlefuzz::FieldSandbox {
         battlefuzz::FieldEntries(battlefuzz::kPlainFieldScene, battlefuzz::kPlainFieldMap);
     for (const auto& [id, entry] : set.Entries(others)) Place(id, entry);
     for (const auto& [id, entry] : qrvtools::DuelCommonEntries()) Place(id, entry);
-    Place(kDuelFuzzChips, qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureChips()));
-    Place(kDuelFuzzFrames, qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureTable(1)));
-    Require(archives[kDuelFuzzArchive].size() == 2);
+    const auto next = static_cast<std::uint32_t>(archives[kDuelFuzzArchive].size());
+    Require(next + 2 <= kFileIdIndexMask);
+    duelFuzzChips = MakeFileId(kDuelFuzzArchive, next);
+    duelFuzzFrames = MakeFileId(kDuelFuzzArchive, next + 1);
+    Place(duelFuzzChips, qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureChips()));
+    Place(duelFuzzFrames, qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureTable(1)));
     DataFolder = "/qrvfuzz-duel";
     SaveFolder = "/qrvfuzz-duel-saves";
     ServeArchives(archives);
@@ -96,7 +100,7 @@ struct DuelSandbox : battlefuzz::FieldSandbox {
 
   // Serves the input's table as the figures' frame file.
   void ServeTable(std::vector<std::uint8_t> table) {
-    archives[kDuelFuzzArchive][IndexOf(kDuelFuzzFrames)] =
+    archives[kDuelFuzzArchive][IndexOf(duelFuzzFrames)] =
         qrvtools::ArchiveEntry::Packed(std::move(table));
     bytes[kDuelFuzzArchive] = qrvtools::BuildArchive(archives[kDuelFuzzArchive]);
     files.Put(battlefuzz::ArchivePath(kDuelFuzzArchive), bytes[kDuelFuzzArchive]);
@@ -110,8 +114,8 @@ DuelSandbox* duelSandbox = nullptr;
 
 CharacterStats DuelFuzzCombatant(std::uint16_t hp, std::uint16_t maxHp) {
   CharacterStats stats;
-  stats.SetWord(CharacterStats::kDuelChipFileWord, static_cast<std::uint16_t>(kDuelFuzzChips));
-  stats.SetWord(CharacterStats::kDuelFrameFileWord, static_cast<std::uint16_t>(kDuelFuzzFrames));
+  stats.SetWord(CharacterStats::kDuelChipFileWord, static_cast<std::uint16_t>(duelFuzzChips));
+  stats.SetWord(CharacterStats::kDuelFrameFileWord, static_cast<std::uint16_t>(duelFuzzFrames));
   stats.SetWord(CharacterStats::kHpWord, hp);
   stats.SetWord(CharacterStats::kMaxHpWord, maxHp);
   return stats;
