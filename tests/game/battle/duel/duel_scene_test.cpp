@@ -397,6 +397,29 @@ TEST_F(DuelSceneTest, ATintFromThreeBytesLastsOneFrame) {
   EXPECT_EQ(fills[1], 0);
 }
 
+// A fade word of the data is doubled; the drawing takes 0..32, so a larger one draws as 32.
+TEST_F(DuelSceneTest, FadesFromTheDataAreDoubledAndDrawnAtMostAt32) {
+  const struct {
+    int level;
+    int alpha;
+  } cases[] = {{0, 0}, {5, 10}, {16, 32}, {40, 32}, {0x7FFF, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fade " << c.level);
+    fixture_.reset();
+    played_ = false;
+    seen_.clear();
+    Prepare(AttackerTable(
+                0, [&](qrvtools::DuelScriptBuilder& b) { b.Fade(c.level).Frame(0, 0, 0, 2); }),
+            DefenderTable());
+    int alpha = -1;
+    onDuelPresent = [&](const DuelScene& scene) {
+      if (alpha < 0) alpha = scene.grid[1 * kChipGridColumns + 4].alpha[DuelScene::kAttackerKey];
+    };
+    PlayDuel({});
+    EXPECT_EQ(alpha, c.alpha);
+  }
+}
+
 // The panel image's bands (see DuelPanelImage): top frame, the two bottom frames, the bar.
 constexpr std::uint16_t kTopBand = 0x2108;
 constexpr std::uint16_t kPartyBottomBand = 0x4210;
