@@ -281,6 +281,24 @@ TEST_F(SpecialTest, ACaptionFreedEarlyClosesItsWindow) {
   EXPECT_EQ(ShownNotice(), nullptr);
 }
 
+// The battle ends an announced action's caption with the action; the turn loop's next frame,
+// which ticks only the background effects, closes its window.
+TEST_F(SpecialTest, AnAnnouncedActionsCaptionClosesAtTheNextTurnFrame) {
+  constexpr std::uint16_t kAnnouncedAction = 103;
+  battle_->scripts = nullptr;
+  Place(0, 10, 10);
+  Place(8, 12, 10);
+  battle_->SetCommand(0, kCommandCraft1, kAnnouncedAction, -1, 8, kModeApproach, 12, 10, 2);
+  battle_->ExecuteAction(0, kAnnouncedAction, kCommandCraft1, true, true);
+  EffectActor* caption = engine_->FindRunning(0, kCaption);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(ShownNotice(), nullptr);
+  StepClocks();
+  engine_->TickDeferred();
+  EXPECT_EQ(ShownNotice(), nullptr);
+  EXPECT_FALSE(AnyLive());
+}
+
 // ---- Spirit.
 
 // An owner whose MP is its stats word, paid as the battle's units pay it (never below 0).
@@ -451,7 +469,7 @@ TEST_F(SpecialTest, ChargeChainPosesThenRunsTheChainedMagicOnTheSameActor) {
 }
 
 // A record chaining to itself, or two chaining to each other, end their action at the 16th
-// link; the battle's execution returns and the owner gets its wait.
+// link (16 charges of 82 frames); the battle's execution of such an action returns.
 TEST_F(SpecialTest, AChainCycleEndsItsActionAfterSixteenLinks) {
   battle_->scripts = nullptr;
   Place(0, 10, 10);
@@ -459,11 +477,17 @@ TEST_F(SpecialTest, AChainCycleEndsItsActionAfterSixteenLinks) {
   for (const std::uint16_t record : {kSelfChain, kCycleA}) {
     SCOPED_TRACE(record);
     const int charges = SoundCount(0x7014);
-    const std::uint32_t frames = Execute(0, record, 8);
+    EffectActor& charge = Start(record, 0, {8});
+    const int frames =
+        fxfixture::RunFramesWhile([this] { return AnyLive(); }, [this] { Frame(); }, 3000);
+    ASSERT_FALSE(AnyLive());
+    EXPECT_EQ(frames, 1 + 15 * 83 + 82);
     EXPECT_EQ(SoundCount(0x7014) - charges, 16);
-    // 82 frames a link, and the field dimming 121 frames each way around the action.
-    EXPECT_LE(frames, 16u * 83u + 2u * 121u + 10u);
-    EXPECT_EQ(engine_->FindRunning(0, -1), nullptr);
+    EXPECT_NE(charge.flags & kEffectFree, 0u);
+    const std::uint32_t executed = Execute(0, record, 8);
+    EXPECT_EQ(SoundCount(0x7014) - charges, 32);
+    // The links, and the field dimming 121 frames each way around the action.
+    EXPECT_LE(executed, 16u * 83u + 2u * 121u + 10u);
     EXPECT_EQ(engine_->CountFree(), kGeneralEffectActors);
   }
 }
