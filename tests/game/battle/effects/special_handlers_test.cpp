@@ -272,6 +272,16 @@ TEST_F(SpecialTest, CaptionIsNotClosableAndPhase100ClosesIt) {
   EXPECT_NE(caption.flags & kEffectFree, 0u);
 }
 
+// A record naming the caption row for an action of its own hands it no text: nothing shows
+// and the action ends at once rather than waiting for an end that never comes.
+TEST_F(SpecialTest, ACaptionWithoutTextEndsAtOnce) {
+  Place(0, 10, 10);
+  EffectActor& caption = Start(kCaption, 0, {8});
+  Frame();
+  EXPECT_NE(caption.flags & kEffectFree, 0u);
+  EXPECT_EQ(ShownNotice(), nullptr);
+}
+
 // A caption freed with its action's tree takes its window with it.
 TEST_F(SpecialTest, ACaptionFreedEarlyClosesItsWindow) {
   EffectActor& caption = Start(kCaption, 0, {}, "freed");
