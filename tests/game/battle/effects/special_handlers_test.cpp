@@ -598,11 +598,13 @@ TEST_F(SpecialTest, TheFountainFlashesSixTimesAndHitsAfterItsMotion) {
   Place(8, 20, 6);
   Place(0, 10, 10);
   Place(1, 12, 10);
+  const std::size_t heap = fxfixture::EffectHeapFreeBytes();
   EffectTrace trace(*battle_, *engine_);
   NameSpecials(trace);
   Start(kFountain, 8, {0, 1});
   RunTraced(trace);
   ASSERT_FALSE(AnyLive());
+  EXPECT_EQ(fxfixture::EffectHeapFreeBytes(), heap);
   int timer = -1;
   for (const EffectEvent& event : trace.Events({"actor "})) {
     if (event.text.size() > 8 && event.text.ends_with(" flashes")) timer = event.frame;
@@ -627,6 +629,21 @@ TEST_F(SpecialTest, TheFountainFlashesSixTimesAndHitsAfterItsMotion) {
   EXPECT_LT(Unit(0).Hp(), 999);
   EXPECT_LT(Unit(1).Hp(), 999);
   EXPECT_EQ(game_->screenFlash, 0);
+}
+
+// A fountain freed while its petals rise and a flash is on gives its shapes back and turns the
+// flash off.
+TEST_F(SpecialTest, AFountainFreedEarlyGivesBackItsShapesAndItsFlash) {
+  Place(8, 20, 6);
+  Place(0, 10, 10);
+  const std::size_t heap = fxfixture::EffectHeapFreeBytes();
+  EffectActor& fountain = Start(kFountain, 8, {0});
+  while (game_->screenFlash == 0 && frame_ < 2000) Frame();
+  ASSERT_EQ(fountain.phase, 11);
+  EXPECT_LT(fxfixture::EffectHeapFreeBytes(), heap);
+  engine_->FreeTree(&fountain);
+  EXPECT_EQ(game_->screenFlash, 0);
+  EXPECT_EQ(fxfixture::EffectHeapFreeBytes(), heap);
 }
 
 // ---- Collapse.
