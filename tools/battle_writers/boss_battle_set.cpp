@@ -47,6 +47,10 @@ void BossPaintBlock(std::vector<ChipFields>& chips, int first, int columns, int 
           chip.pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
           chip.alphas[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
               colour == 0 ? 0 : 255;
+          // A set mask bit hides the pixel; bit 15 is the leftmost.
+          if (colour == 0) {
+            chip.masks[static_cast<std::size_t>(y)] |= static_cast<std::uint16_t>(0x8000 >> x);
+          }
         }
       }
     }
@@ -307,6 +311,11 @@ void AddBossBattle(BattleArchiveSet& set, std::uint16_t partySize) {
   const auto packed = [](std::vector<std::uint8_t> bytes) {
     return ArchiveEntry::Packed(std::move(bytes));
   };
+  // The arms' own actors only mark where the effect's claws hold them: nothing to draw.
+  std::vector<PatternCells> unseen(kUnitSheetPatterns);
+  for (PatternCells& cells : unseen) cells.fill(kNoChip);
+  set.Set(kBossArmPatternFile, packed(BuildPatterns(unseen)));
+  set.Set(kBossArmChipFile, packed(SolidChips(1)));
   set.AddEnemyKind(kBossLeftArmKindFile, BossArmKind(0));
   set.AddEnemyKind(kBossRightArmKindFile, BossArmKind(1));
   set.Set(kBossBodyChipFile, packed(BossBodyChips(-1)));
