@@ -13,6 +13,7 @@ class Battle;
 class BattleEffects;
 struct EffectActor;
 struct FxPrim;
+struct MotionCommand;
 struct RingShape;
 struct FxPrim;
 
@@ -515,6 +516,27 @@ class BattleEffects {
   std::int32_t OrbitChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t GrabChild(EffectActor& actor, std::int32_t a, std::int32_t b);
   std::int32_t RingPulseChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Effect-motion scripts (motion_handlers.cpp).
+
+  // Starts the scripts of motion paramA of the effect-motion file; runs while any of them runs.
+  std::int32_t MotionSetChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Runs the script at offset paramB on the unit of the first target, one command a frame.
+  std::int32_t MotionScriptChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MotionHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ShieldPhaseHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // What a motion or script actor reads, by actor index: the file's bytes in the arena and, for
+  // a script, its parsed commands (null until its first call). The spawner sets the entry.
+  struct MotionScriptState {
+    const std::uint8_t* file = nullptr;
+    std::uint32_t fileSize = 0;
+    MotionCommand* commands = nullptr;
+    // The shield phase: the arena mark before its first motion and the end of the room kept
+    // for the motions above it.
+    void* arenaMark = nullptr;
+    void* reserveEnd = nullptr;
+  };
+  MotionScriptState motionScripts[kEffectActors] = {};
 
   // ---- The record, in order.
 

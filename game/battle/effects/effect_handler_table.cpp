@@ -87,6 +87,9 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[48] = &BattleEffects::FullCureHandler;
   rows[50] = &BattleEffects::SelfStatusHandler;
   rows[53] = &BattleEffects::VanishHandler;
+  // Effect-motion scripts.
+  rows[63] = &BattleEffects::MotionHandler;
+  rows[65] = &BattleEffects::ShieldPhaseHandler;
   return rows;
 }
 
