@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/battle_writers/effect_motion_builder.h"
 #include "tools/battle_writers/magic_presets.h"
@@ -15,29 +16,28 @@ namespace qrvtools {
 namespace {
 
 // Effect kinds of the records: 0 a blow (hit rolls, defence), 1 magic damage (magic defence).
-constexpr std::uint16_t kBossBlowKind = 0;
-constexpr std::uint16_t kBossMagicKind = 1;
-// Range kinds: one unit, the caster, every unit of the targeted side.
-constexpr std::uint16_t kBossRangeSingle = 1;
-constexpr std::uint16_t kBossRangeSelf = 2;
-constexpr std::uint16_t kBossRangeAll = 6;
+constexpr std::uint16_t kBossSetBlowKind = 0;
+constexpr std::uint16_t kBossSetMagicKind = 1;
+// Range kinds: one unit, the caster.
+constexpr std::uint16_t kBossSetRangeSingle = 1;
+constexpr std::uint16_t kBossSetRangeSelf = 2;
 // Far enough to reach every cell of the view.
-constexpr std::uint16_t kBossReach = 40;
-constexpr std::uint16_t kBossDurationWord = 5;
-constexpr std::uint16_t kBossWaitAT = 40;
+constexpr std::uint16_t kBossSetReach = 40;
+constexpr std::uint16_t kBossSetDurationWord = 5;
+constexpr std::uint16_t kBossSetWaitAT = 40;
 
 // ---- Drawing: RGB555 colours and 16 x 16 chips.
 
-constexpr std::uint16_t BossRgb(int r, int g, int b) {
+constexpr std::uint16_t BossSetRgb(int r, int g, int b) {
   return static_cast<std::uint16_t>(std::clamp(r, 0, 31) << 10 | std::clamp(g, 0, 31) << 5 |
                                     std::clamp(b, 0, 31));
 }
 
 // Every pixel of a block of chips: (x, y) inside a `columns` x `rows` block of 16-pixel chips.
-using BossPainter = std::uint16_t (*)(int x, int y, int columns, int rows, int look);
+using BossSetPainter = std::uint16_t (*)(int x, int y, int columns, int rows, int look);
 
-void BossPaintBlock(std::vector<ChipFields>& chips, int first, int columns, int rows, int look,
-                    BossPainter paint) {
+void BossSetPaintBlock(std::vector<ChipFields>& chips, int first, int columns, int rows, int look,
+                       BossSetPainter paint) {
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       ChipFields& chip = chips[static_cast<std::size_t>(first + row * columns + column)];
@@ -59,7 +59,7 @@ void BossPaintBlock(std::vector<ChipFields>& chips, int first, int columns, int 
 
 // The hull: a rounded plate of dark steel with a rim, rivets, and a core that glows; the
 // defeated looks are redder and cracked.
-std::uint16_t BossHullPixel(int x, int y, int columns, int rows, int look) {
+std::uint16_t BossSetHullPixel(int x, int y, int columns, int rows, int look) {
   const int w = columns * 16;
   const int h = rows * 16;
   const int dx = std::min(x, w - 1 - x);
@@ -67,22 +67,22 @@ std::uint16_t BossHullPixel(int x, int y, int columns, int rows, int look) {
   // Rounded corners.
   if (dx + dy < 6) return 0;
   const int heat = look < 0 ? 0 : 3 + 3 * look;
-  if (dx < 2 || dy < 2) return BossRgb(22 + heat / 2, 22, 24 - heat);
+  if (dx < 2 || dy < 2) return BossSetRgb(22 + heat / 2, 22, 24 - heat);
   const int cx = x - w / 2;
   const int cy = y - h / 2;
-  if (cx * cx + cy * cy < 64) return BossRgb(31, 18 + look * 3, 6);
-  if (cx * cx + cy * cy < 100) return BossRgb(20, 8, 4);
-  if ((dx % 12 == 5) && (dy % 12 == 5)) return BossRgb(26, 26, 28);
+  if (cx * cx + cy * cy < 64) return BossSetRgb(31, 18 + look * 3, 6);
+  if (cx * cx + cy * cy < 100) return BossSetRgb(20, 8, 4);
+  if ((dx % 12 == 5) && (dy % 12 == 5)) return BossSetRgb(26, 26, 28);
   // Cracks: one diagonal per defeat.
   for (int crack = 0; crack <= look; ++crack) {
-    if (look >= 0 && (x + y + 7 * crack) % 29 == 0 && y > 4 + crack * 5) return BossRgb(3, 2, 2);
+    if (look >= 0 && (x + y + 7 * crack) % 29 == 0 && y > 4 + crack * 5) return BossSetRgb(3, 2, 2);
   }
   const int shade = 8 + (x * 5 + y * 3) / (w + h);
-  return BossRgb(shade + heat, shade + 1, shade + 4 - heat / 2);
+  return BossSetRgb(shade + heat, shade + 1, shade + 4 - heat / 2);
 }
 
 // The head: a narrower plate with two eyes.
-std::uint16_t BossHeadPixel(int x, int y, int columns, int rows, int look) {
+std::uint16_t BossSetHeadPixel(int x, int y, int columns, int rows, int look) {
   const int w = columns * 16;
   const int h = rows * 16;
   const int dx = std::min(x, w - 1 - x);
@@ -90,39 +90,39 @@ std::uint16_t BossHeadPixel(int x, int y, int columns, int rows, int look) {
   for (const int eye : {w / 2 - 10, w / 2 + 10}) {
     const int ex = x - eye;
     const int ey = y - h / 2;
-    if (ex * ex + ey * ey * 4 < 30) return look < 0 ? BossRgb(6, 31, 12) : BossRgb(31, 6, 6);
+    if (ex * ex + ey * ey * 4 < 30) return look < 0 ? BossSetRgb(6, 31, 12) : BossSetRgb(31, 6, 6);
   }
-  if (dx < 6 || y < 8) return BossRgb(24, 24, 26);
-  return BossRgb(10 + y / 4, 10 + y / 4, 13 + y / 4);
+  if (dx < 6 || y < 8) return BossSetRgb(24, 24, 26);
+  return BossSetRgb(10 + y / 4, 10 + y / 4, 13 + y / 4);
 }
 
 // Chips of the body: the hull 3 x 2 in chips 0..5, the head 3 x 2 in chips 6..11; the idle
 // cycle's four patterns share them.
-constexpr int kBossHullColumns = 3;
-constexpr int kBossHullRows = 2;
-constexpr int kBossHullFirstChip = 0;
-constexpr int kBossHeadFirstChip = 6;
-constexpr int kBossBodyChipCount = 12;
-constexpr int kBossUpperPatternOffset = 16;
-constexpr int kBossBodyPatternCount = 24;
+constexpr int kBossSetHullColumns = 3;
+constexpr int kBossSetHullRows = 2;
+constexpr int kBossSetHullFirstChip = 0;
+constexpr int kBossSetHeadFirstChip = 6;
+constexpr int kBossSetBodyChipCount = 12;
+constexpr int kBossSetUpperPatternOffset = 16;
+constexpr int kBossSetBodyPatternCount = 24;
 
 // The arm picture: each piece's rectangle of the arm effect's texture holds a plate of the
 // arm's metal, darker at its rim, on transparent texels; the claws are paler.
-struct ArmPiece {
+struct BossSetArmPiece {
   int left;
   int right;
   int top;
   int bottom;
   bool claw;
 };
-constexpr ArmPiece kArmPieces[] = {
+constexpr BossSetArmPiece kBossSetArmPieces[] = {
     {160, 224, 80, 144, false}, {0, 96, 0, 144, false},    {0, 48, 144, 192, false},
     {96, 160, 80, 192, false},  {48, 96, 144, 240, true},  {176, 256, 0, 80, true},
     {96, 160, 192, 256, true},  {224, 256, 80, 160, true}, {112, 176, 0, 80, true},
     {0, 48, 192, 256, true},
 };
-constexpr int kArmPictureSide = 256;
-constexpr std::uint8_t kArmPictureOpaque = 32;
+constexpr int kBossSetArmPictureSide = 256;
+constexpr std::uint8_t kBossSetArmPictureOpaque = 32;
 
 }  // namespace
 
@@ -210,50 +210,51 @@ std::vector<MagicSpec> BossMagicTable() {
   for (const int chant : {0, kSampleWideChantMagic, kSampleWiderChantMagic}) {
     at(chant) = PresetMagic(kChantHandlerRow, 0, 0, 0, 0, 0, "Chant");
   }
-  at(kSampleStrikeMagic) = PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossBlowKind, 10,
-                                       kBossRangeSingle, 1, "Attack");
-  at(kSampleStrikeMagic).words[kMagicWaitWord] = kBossWaitAT;
+  at(kSampleStrikeMagic) = PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossSetBlowKind, 10,
+                                       kBossSetRangeSingle, 1, "Attack");
+  at(kSampleStrikeMagic).words[kMagicWaitWord] = kBossSetWaitAT;
   at(kSampleResultMagic) = PresetMagic(kFallResultHandlerRow, 0, 0, 0, 0, 0, "Result");
   at(kSampleSpiritResultMagic) = at(kSampleResultMagic);
   at(kSampleCaptionMagic) = PresetMagic(kCaptionHandlerRow, 0, 0, 0, 0, 0, "Caption");
   at(kBossArmResultMagic) = PresetMagic(kTwinResultRow, 0, 0, 0, 0, 0, "Arm result");
   at(kBossBodyResultMagic) = PresetMagic(kRayResultRow, 0, 0, 0, 0, 0, "Core result");
 
-  const auto action = [&](int index, std::uint16_t row, std::uint16_t kind, std::uint16_t power,
-                          std::uint16_t range, const char* name) {
-    at(index) = PresetMagic(row, kPresetFoeTargets, kind, power, range, kBossReach, name);
-    at(index).words[kMagicWaitWord] = kBossWaitAT;
+  const auto action = [&](int index, MagicSpec record) {
+    record.words[kMagicReachWord] = kBossSetReach;
+    record.words[kMagicWaitWord] = kBossSetWaitAT;
+    at(index) = std::move(record);
   };
-  action(kBossStrikeMagic, kBossStrikeRow, kBossBlowKind, 24, kBossRangeSingle, "Crush");
-  action(kBossRainMagic, kBossRainRow, kBossMagicKind, 12, kBossRangeAll, "Cinder rain");
-  action(kBossCarryMagic, kBossCarryRow, kBossBlowKind, 20, kBossRangeSingle, "Seize");
-  action(kBossVolleyMagic, kBossVolleyRow, kBossMagicKind, 14, kBossRangeAll, "Volley");
-  action(kBossBlowMagic, kAttackHandlerRow, kBossBlowKind, 16, kBossRangeSingle, "Ram");
+  action(kBossStrikeMagic, BossStrikeMagic(24));
+  action(kBossRainMagic, BossRainMagic(12));
+  action(kBossCarryMagic, BossCarryMagic(20));
+  action(kBossVolleyMagic, BossVolleyMagic(14));
+  action(kBossBlowMagic, PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossSetBlowKind, 16,
+                                     kBossSetRangeSingle, kBossSetReach, "Ram"));
   for (const auto& [index, motion] :
        {std::pair{kBossLeftFlourishMagic, kBossLeftFlourishMotion},
         std::pair{kBossRightFlourishMagic, kBossRightFlourishMotion}}) {
-    at(index) =
-        PresetMagic(kMotionRow, kPresetOwnTargets, kBossBlowKind, 0, kBossRangeSelf, 0, "Flourish");
-    at(index).words[kBossDurationWord] = motion;
-    at(index).words[kMagicWaitWord] = kBossWaitAT;
+    at(index) = PresetMagic(kMotionRow, kPresetOwnTargets, kBossSetBlowKind, 0, kBossSetRangeSelf,
+                            0, "Flourish");
+    at(index).words[kBossSetDurationWord] = motion;
+    at(index).words[kMagicWaitWord] = kBossSetWaitAT;
   }
-  at(kBossShieldMagic) =
-      PresetMagic(kShieldPhaseRow, kPresetOwnTargets, kBossBlowKind, 0, kBossRangeSelf, 0, "Guard");
+  at(kBossShieldMagic) = PresetMagic(kShieldPhaseRow, kPresetOwnTargets, kBossSetBlowKind, 0,
+                                     kBossSetRangeSelf, 0, "Guard");
   // The party's bolt: magic damage on one enemy anywhere in the view.
-  at(kBossPartyBoltMagic) =
-      PresetMagic(2, kPresetFoeTargets, kBossMagicKind, 40, kBossRangeSingle, kBossReach, "Bolt");
-  at(kBossPartyBoltMagic).words[kMagicWaitWord] = kBossWaitAT;
+  at(kBossPartyBoltMagic) = PresetMagic(2, kPresetFoeTargets, kBossSetMagicKind, 40,
+                                        kBossSetRangeSingle, kBossSetReach, "Bolt");
+  at(kBossPartyBoltMagic).words[kMagicWaitWord] = kBossSetWaitAT;
   return magic;
 }
 
 std::vector<std::uint8_t> ArmEffectPicture() {
   ImageResource image;
-  image.width = kArmPictureSide;
-  image.height = kArmPictureSide;
-  const auto texels = static_cast<std::size_t>(kArmPictureSide) * kArmPictureSide;
+  image.width = kBossSetArmPictureSide;
+  image.height = kBossSetArmPictureSide;
+  const auto texels = static_cast<std::size_t>(kBossSetArmPictureSide) * kBossSetArmPictureSide;
   image.pixels.assign(texels, 0);
   image.alpha.assign(texels, 0);
-  for (const ArmPiece& piece : kArmPieces) {
+  for (const BossSetArmPiece& piece : kBossSetArmPieces) {
     const int w = piece.right - piece.left;
     const int h = piece.bottom - piece.top;
     for (int y = 0; y < h; ++y) {
@@ -264,18 +265,18 @@ std::vector<std::uint8_t> ArmEffectPicture() {
         if (dx + dy < 8) continue;
         std::uint16_t colour = 0;
         if (dx < 3 || dy < 3) {
-          colour = piece.claw ? BossRgb(16, 14, 10) : BossRgb(8, 9, 12);
+          colour = piece.claw ? BossSetRgb(16, 14, 10) : BossSetRgb(8, 9, 12);
         } else if (std::abs(x - w / 2) < 2 || std::abs(y - h / 2) < 2) {
-          colour = piece.claw ? BossRgb(30, 26, 16) : BossRgb(20, 22, 26);
+          colour = piece.claw ? BossSetRgb(30, 26, 16) : BossSetRgb(20, 22, 26);
         } else {
           const int shade = 12 + 8 * (dx + dy) / (w + h);
-          colour = piece.claw ? BossRgb(shade + 10, shade + 6, shade - 4)
-                              : BossRgb(shade, shade + 2, shade + 6);
+          colour = piece.claw ? BossSetRgb(shade + 10, shade + 6, shade - 4)
+                              : BossSetRgb(shade, shade + 2, shade + 6);
         }
-        const auto at = static_cast<std::size_t>(piece.top + y) * kArmPictureSide +
+        const auto at = static_cast<std::size_t>(piece.top + y) * kBossSetArmPictureSide +
                         static_cast<std::size_t>(piece.left + x);
         image.pixels[at] = colour;
-        image.alpha[at] = kArmPictureOpaque;
+        image.alpha[at] = kBossSetArmPictureOpaque;
       }
     }
   }
@@ -284,23 +285,26 @@ std::vector<std::uint8_t> ArmEffectPicture() {
 
 std::vector<std::uint8_t> BossBodyChips(int look) {
   if (look < -1 || look > 2) throw std::out_of_range("the body has looks -1..2");
-  std::vector<ChipFields> chips(kBossBodyChipCount);
-  BossPaintBlock(chips, kBossHullFirstChip, kBossHullColumns, kBossHullRows, look, BossHullPixel);
-  BossPaintBlock(chips, kBossHeadFirstChip, kBossHullColumns, kBossHullRows, look, BossHeadPixel);
+  std::vector<ChipFields> chips(kBossSetBodyChipCount);
+  BossSetPaintBlock(chips, kBossSetHullFirstChip, kBossSetHullColumns, kBossSetHullRows, look,
+                    BossSetHullPixel);
+  BossSetPaintBlock(chips, kBossSetHeadFirstChip, kBossSetHullColumns, kBossSetHullRows, look,
+                    BossSetHeadPixel);
   return BuildChips(chips);
 }
 
 std::vector<std::uint8_t> BossBodyPatterns() {
   // Cells are four columns of four rows, row by row; the parts stand on the bottom rows.
-  std::vector<PatternCells> patterns(kBossBodyPatternCount);
-  for (int k = 0; k < kBossBodyPatternCount; ++k) {
+  std::vector<PatternCells> patterns(kBossSetBodyPatternCount);
+  for (int k = 0; k < kBossSetBodyPatternCount; ++k) {
     PatternCells& cells = patterns[static_cast<std::size_t>(k)];
     cells.fill(kNoChip);
-    const int first = k >= kBossUpperPatternOffset ? kBossHeadFirstChip : kBossHullFirstChip;
-    for (int row = 0; row < kBossHullRows; ++row) {
-      for (int column = 0; column < kBossHullColumns; ++column) {
-        cells[static_cast<std::size_t>((4 - kBossHullRows + row) * 4 + column)] =
-            static_cast<std::uint16_t>(first + row * kBossHullColumns + column);
+    const int first =
+        k >= kBossSetUpperPatternOffset ? kBossSetHeadFirstChip : kBossSetHullFirstChip;
+    for (int row = 0; row < kBossSetHullRows; ++row) {
+      for (int column = 0; column < kBossSetHullColumns; ++column) {
+        cells[static_cast<std::size_t>((4 - kBossSetHullRows + row) * 4 + column)] =
+            static_cast<std::uint16_t>(first + row * kBossSetHullColumns + column);
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "game/core/base/file_id.h"
 #include "tools/battle_writers/battle_archive_set.h"
 #include "tools/battle_writers/battle_records.h"
+#include "tools/battle_writers/magic_boss.h"
 #include "tools/data_tables/table_writers.h"
 
 // The three-part boss: its two arms hang from the scene's jointed-arm effect (slots 8 and 9),
@@ -65,10 +66,6 @@ inline constexpr int kBossShieldMagic = 130;
 // The party's magic: a bolt on one enemy anywhere in the view.
 inline constexpr int kBossPartyBoltMagic = 128;
 
-inline constexpr std::uint16_t kBossStrikeRow = 54;
-inline constexpr std::uint16_t kBossRainRow = 55;
-inline constexpr std::uint16_t kBossCarryRow = 56;
-inline constexpr std::uint16_t kBossVolleyRow = 57;
 inline constexpr std::uint16_t kRayResultRow = 59;
 inline constexpr std::uint16_t kMotionRow = 63;
 inline constexpr std::uint16_t kShieldPhaseRow = 65;
