@@ -52,8 +52,8 @@ constexpr std::int32_t kShieldOtherSlot = 8;
 constexpr std::size_t kShieldReserveFactor = 3;
 
 // Work words of a script child.
-constexpr int kScriptStartWord = 0;
-constexpr int kScriptNextChildWord = 1;
+constexpr int kMotionScriptStartWord = 0;
+constexpr int kMotionScriptNextChildWord = 1;
 
 // The clock a script reads: game time under a deferred root, else the game's frame clock.
 std::uint32_t MotionFxClockNow(BattleEffects& effects, EffectActor& actor) {
@@ -151,7 +151,7 @@ std::int32_t BattleEffects::MotionScriptChild(EffectActor& actor, std::int32_t,
   BattleUnit* unit = EffectUnitAt(*this, target);
   ArmUnitBase* arm = MotionFxArm(unit);
   const std::uint32_t now = MotionFxClockNow(*this, actor);
-  auto& start = reinterpret_cast<std::uint32_t&>(actor.work[kScriptStartWord]);
+  auto& start = reinterpret_cast<std::uint32_t&>(actor.work[kMotionScriptStartWord]);
   std::int32_t scrollX = 0;
   std::int32_t scrollY = 0;
   MotionFxScroll(scrollX, scrollY);
@@ -169,7 +169,7 @@ std::int32_t BattleEffects::MotionScriptChild(EffectActor& actor, std::int32_t,
     if (arm != nullptr) own.clawOpen = arm->clawOpen;
     EffectMotionFile(state.file, state.fileSize).ParseScript(offset, own, block);
     state.commands = block;
-    actor.work[kScriptNextChildWord] = 0;
+    actor.work[kMotionScriptNextChildWord] = 0;
     start = now;
     return 1;
   }
@@ -227,7 +227,7 @@ std::int32_t BattleEffects::MotionScriptChild(EffectActor& actor, std::int32_t,
       if (static_cast<std::int64_t>(elapsed) > command.words[0]) return advance(1);
       return 1;
     case kMotionCall: {
-      std::int32_t& next = actor.work[kScriptNextChildWord];
+      std::int32_t& next = actor.work[kMotionScriptNextChildWord];
       EffectActor* nested = next >= 0 && next < kEffectChildren
                                 ? CreateChildFor(actor, target, &BattleEffects::MotionScriptChild,
                                                  0, command.words[0])

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/effects/effect_handler_table.h"
 #include "game/battle/effects/effect_motion_file.h"
 #include "tests/game/battle/effects/motion_fixture.h"
+#include "tests/support/effect_trace.h"
 #include "tools/battle_writers/effect_motion_builder.h"
 
 namespace {
@@ -20,13 +25,13 @@ using qrvtools::MotionWordPair;
 using MotionHandlersTest = motiontest::MotionTest;
 
 // Straight along x over 8 frames: x = 100 + 32 e at elapsed frame e, y stays 60.
-const std::vector<MotionWordPair> kStraightPath = {{100, 60}, {356, 60}};
-const std::vector<MotionWordPair> kEightFrames = {{0, 0}, {8, 100}};
+const std::vector<MotionWordPair> kMotionStraightPath = {{100, 60}, {356, 60}};
+const std::vector<MotionWordPair> kMotionEightFrames = {{0, 0}, {8, 100}};
 
 TEST_F(MotionHandlersTest, PathsWriteTheScrollPlusTheSplinePointOneFrameAtATime) {
   EffectMotionBuilder builder;
   builder.Group(0, 8, {"walk"});
-  builder.Script("walk").Path(kStraightPath).Time(kEightFrames).End();
+  builder.Script("walk").Path(kMotionStraightPath).Time(kMotionEightFrames).End();
   Start(builder.Build());
   EffectActor& root = StartMotion(0);
 
@@ -54,7 +59,11 @@ TEST_F(MotionHandlersTest, ACurveEndingBeforeTheFirstFrameIsSkippedInOneStep) {
     SCOPED_TRACE(curve.size());
     EffectMotionBuilder builder;
     builder.Group(0, 8, {"hop"});
-    builder.Script("hop").Path(kStraightPath).Time(curve).Path(kStraightPath).Time(kEightFrames);
+    builder.Script("hop")
+        .Path(kMotionStraightPath)
+        .Time(curve)
+        .Path(kMotionStraightPath)
+        .Time(kMotionEightFrames);
     builder.End();
     Start(builder.Build());
     StartMotion(0);
@@ -99,7 +108,7 @@ TEST_F(MotionHandlersTest, WaitsHoldUntilMoreThanTheirFramesHavePassed) {
 TEST_F(MotionHandlersTest, ALoopRestartsWithoutResettingTheTimingBase) {
   EffectMotionBuilder builder;
   builder.Group(0, 8, {"sway"});
-  builder.Script("sway").Path(kStraightPath).Time(kEightFrames).Loop();
+  builder.Script("sway").Path(kMotionStraightPath).Time(kMotionEightFrames).Loop().End();
   Start(builder.Build());
   EffectActor& root = StartMotion(0);
   std::vector<std::int32_t> xs;
@@ -129,7 +138,7 @@ TEST_F(MotionHandlersTest, ACallNestsAScriptOnTheSameUnitAndTheMotionWaitsForIt)
   EffectMotionBuilder builder;
   builder.Group(0, 9, {"main"});
   builder.Script("main").Sound(0x7041).Call("sub").End();
-  builder.Script("sub").Path(kStraightPath).Time(kEightFrames).Sound(0x7042).End();
+  builder.Script("sub").Path(kMotionStraightPath).Time(kMotionEightFrames).Sound(0x7042).End();
   Start(builder.Build());
   EffectActor& root = StartMotion(0);
   Frame();
@@ -196,7 +205,7 @@ TEST_F(MotionHandlersTest, ClawRampsStepFromTheirStartToTheirEnd) {
     SCOPED_TRACE(c.from);
     EffectMotionBuilder builder;
     builder.Group(0, 8, {"grip"});
-    builder.Script("grip").Claw(c.from, c.to).Time(kEightFrames).End();
+    builder.Script("grip").Claw(c.from, c.to).Time(kMotionEightFrames).End();
     Start(builder.Build());
     Arm(8).clawOpen = c.clawAtStart;
     StartMotion(0);
@@ -233,7 +242,7 @@ TEST_F(MotionHandlersTest, ACurveOfNoLengthOnAStillClockSetsItsEndAtOnce) {
   EffectMotionBuilder builder;
   builder.Group(0, 8, {"snap"});
   const std::vector<MotionWordPair> none = {{0, 100}};
-  builder.Script("snap").Path(kStraightPath).Time(none).Claw(10, 30).Time(none).Sound(0x7046);
+  builder.Script("snap").Path(kMotionStraightPath).Time(none).Claw(10, 30).Time(none).Sound(0x7046);
   builder.End();
   Start(builder.Build());
   Arm(8).clawOpen = 0;
@@ -252,7 +261,7 @@ TEST_F(MotionHandlersTest, ACurveWithARepeatedTimeSkipsWhatItTimes) {
   EffectMotionBuilder builder;
   builder.Group(0, 8, {"twice"});
   const std::vector<MotionWordPair> repeated = {{0, 0}, {4, 50}, {4, 100}};
-  builder.Script("twice").Claw(10, 30).Time(repeated).Path(kStraightPath).Time(repeated);
+  builder.Script("twice").Claw(10, 30).Time(repeated).Path(kMotionStraightPath).Time(repeated);
   builder.Sound(0x7047).End();
   Start(builder.Build());
   Arm(8).clawOpen = 5;
@@ -303,7 +312,7 @@ TEST_F(MotionHandlersTest, WildCurvesKeepPositionsOnThePath) {
   std::vector<MotionWordPair> wild;
   for (std::int32_t t = 0; t <= 30000; t += 1500)
     wild.push_back({t, (t / 1500) % 2 ? 32767 : -32768});
-  builder.Script("wild").Path(kStraightPath).Time(wild).End();
+  builder.Script("wild").Path(kMotionStraightPath).Time(wild).End();
   builder.Group(0, 9, {"ramp"});
   builder.Script("ramp").Claw(0, 32767).Time(wild).End();
   Start(builder.Build());
@@ -319,9 +328,9 @@ TEST_F(MotionHandlersTest, WildCurvesKeepPositionsOnThePath) {
 TEST_F(MotionHandlersTest, TheMotionPlayerPlaysTheMotionItsRecordNames) {
   EffectMotionBuilder builder;
   builder.Group(0, 10, {"other"});
-  builder.Script("other").Path({{{0, 0}, {8, 8}}}).Time(kEightFrames).End();
+  builder.Script("other").Path({{{0, 0}, {8, 8}}}).Time(kMotionEightFrames).End();
   builder.Group(motiontest::kPlayedMotion, 10, {"named"});
-  builder.Script("named").Path(kStraightPath).Time(kEightFrames).End();
+  builder.Script("named").Path(kMotionStraightPath).Time(kMotionEightFrames).End();
   Start(builder.Build());
   EffectActor& root = StartRecord(motiontest::kMotionPlayer);
   EXPECT_TRUE(root.handler == &BattleEffects::MotionHandler);
@@ -337,12 +346,39 @@ TEST_F(MotionHandlersTest, TheMotionPlayerPlaysTheMotionItsRecordNames) {
   EXPECT_EQ(UnitActor(10).DispPosX, kScrollX + 356);
 }
 
+// The player's phases, its motion set and script, the sounds and the frees in frame order.
+TEST_F(MotionHandlersTest, TheMotionPlayerTrace) {
+  EffectMotionBuilder builder;
+  builder.Group(motiontest::kPlayedMotion, 10, {"named"});
+  builder.Script("named").Path(kMotionStraightPath).Time(kMotionEightFrames).Sound(0x7045).End();
+  Start(builder.Build());
+  qrvtest::EffectTrace trace(*battle_, Engine());
+  trace.Name(&BattleEffects::MotionHandler, "player");
+  trace.Name(&BattleEffects::MotionSetChild, "motion");
+  trace.Name(&BattleEffects::MotionScriptChild, "script");
+  trace.Record(0);
+  EffectActor& root = StartRecord(motiontest::kMotionPlayer);
+  for (int frame = 1; frame <= 40 && (root.flags & kEffectFree) == 0; ++frame) {
+    Frame();
+    trace.Record(frame);
+  }
+  using qrvtest::EffectEvent;
+  const std::vector<EffectEvent> expected = {
+      {1, "sound 7137"},           {1, "actor 0 new -1 player"}, {1, "actor 0 phase 1"},
+      {9, "actor 0 phase 2"},      {9, "actor 1 new 0 motion"},  {9, "actor 1 phase 100"},
+      {9, "actor 2 new 0 script"}, {18, "actor 2 phase 2"},      {19, "sound 7045"},
+      {19, "actor 2 phase 3"},     {22, "actor 0 free"},         {22, "actor 1 free"},
+      {22, "actor 2 free"},
+  };
+  EXPECT_EQ(trace.Events({"actor", "sound"}), expected);
+}
+
 // A motion whose scripts cannot all be made ends with the ones it made: none is left behind
 // looking busy, so the player that waits for it ends too.
 TEST_F(MotionHandlersTest, AMotionThatCannotStartAllItsScriptsEndsTheMotionPlayer) {
   EffectMotionBuilder builder;
   builder.Group(motiontest::kPlayedMotion, 8, {"a", "b"});
-  builder.Script("a").Path(kStraightPath).Time(kEightFrames).End();
+  builder.Script("a").Path(kMotionStraightPath).Time(kMotionEightFrames).End();
   builder.Script("b").Wait(50).End();
   Start(builder.Build());
   const std::int32_t freeBefore = Engine().CountFree();
@@ -356,6 +392,169 @@ TEST_F(MotionHandlersTest, AMotionThatCannotStartAllItsScriptsEndsTheMotionPlaye
 TEST(MotionHandlerRowsTest, RowsSixtyThreeAndSixtyFivePlayMotions) {
   EXPECT_TRUE(GetEffectHandlerAt(63) == &BattleEffects::MotionHandler);
   EXPECT_TRUE(GetEffectHandlerAt(65) == &BattleEffects::ShieldPhaseHandler);
+}
+
+constexpr std::uint32_t kMotionShieldBit = 0x800000;
+
+// Motion 7 sways arm 8 for ever; motion 8 walks arm 9 along `dropScripts` paths of `points`
+// points each, over 2000 frames.
+std::vector<std::uint8_t> MotionShieldFile(int dropScripts, int points) {
+  EffectMotionBuilder builder;
+  builder.Group(7, 8, {"sway"});
+  builder.Script("sway").Path(kMotionStraightPath).Time(kMotionEightFrames).Loop().End();
+  std::vector<std::string> labels;
+  for (int k = 0; k < dropScripts; ++k) labels.push_back("drop" + std::to_string(k));
+  builder.Group(8, 9, labels);
+  for (int k = 0; k < dropScripts; ++k) {
+    std::vector<MotionWordPair> path;
+    for (int i = 0; i < points; ++i) path.push_back({10 + 3 * i + k, 40 + (i * 7 + k) % 50});
+    const std::vector<MotionWordPair> slow = {{0, 0}, {2000, 100}};
+    builder.Script(labels[static_cast<std::size_t>(k)]).Path(path).Time(slow).End();
+  }
+  builder.Group(motiontest::kPlayedMotion, 10, {"step"});
+  builder.Script("step").Path(kMotionStraightPath).Time(kMotionEightFrames).End();
+  return builder.Build();
+}
+
+// A unit's defence, magic defence and shield flag.
+struct ShieldValues {
+  std::int32_t defence;
+  std::int32_t magicDefence;
+  bool shielded;
+  bool operator==(const ShieldValues&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ShieldValues& v) {
+  return out << "{" << v.defence << ", " << v.magicDefence << ", " << v.shielded << "}";
+}
+
+class ShieldPhaseHandlerTest : public motiontest::MotionTest {
+ protected:
+  ShieldValues ValuesOf(std::int32_t slot) {
+    const BattleUnit& unit = *battle_->units[slot];
+    return {unit.stats.Word(CharacterStats::kDefenceWord),
+            unit.stats.Word(CharacterStats::kMagicDefenceWord),
+            (unit.flags & kMotionShieldBit) != 0};
+  }
+  BattleEffects::MotionScriptState& StateOf(const EffectActor& actor) {
+    return Engine().motionScripts[Engine().IndexOf(actor)];
+  }
+};
+
+TEST_F(ShieldPhaseHandlerTest, PartsStayShieldedUntilSlotNineLosesItsShield) {
+  Start(MotionShieldFile(1, 4));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  EXPECT_TRUE(root.handler == &BattleEffects::ShieldPhaseHandler);
+  Frame();
+  EXPECT_TRUE(Engine().IsDeferred(&root));
+  for (const std::int32_t slot : {8, 9, 10}) {
+    EXPECT_EQ(ValuesOf(slot), (ShieldValues{30000, 30000, true})) << slot;
+  }
+  // Motion 7 runs: arm 8 sways, arm 9 stands.
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  EXPECT_EQ(ScriptsOn(8).size(), 1u);
+  EXPECT_TRUE(ScriptsOn(9).empty());
+  EXPECT_EQ(UnitActor(9).DispPosX, 309);
+
+  battle_->units[9]->flags &= ~kMotionShieldBit;
+  Frame();
+  // Motion 8 in place of motion 7, and two of the six values back at their base.
+  EXPECT_TRUE(ScriptsOn(8).empty());
+  ASSERT_EQ(ScriptsOn(9).size(), 1u);
+  EXPECT_EQ(ValuesOf(8), (ShieldValues{30000, 58, true}));
+  EXPECT_EQ(ValuesOf(9), (ShieldValues{49, 30000, false}));
+  EXPECT_EQ(ValuesOf(10), (ShieldValues{30000, 30000, true}));
+  Frame();
+  EXPECT_EQ(UnitActor(9).DispPosX, kScrollX + 10);
+  // The shield phase never ends; the values stay.
+  for (int frame = 0; frame < 3000; ++frame) Frame();
+  EXPECT_TRUE((root.flags & kEffectFree) == 0);
+  EXPECT_EQ(ValuesOf(10), (ShieldValues{30000, 30000, true}));
+  EXPECT_EQ(UnitActor(9).DispPosX, kScrollX + 10 + 3 * 3);
+}
+
+// What a parsed motion holds, to compare before and after other actions used the arena.
+struct MotionParsedScript {
+  std::vector<std::int32_t> words;
+  std::vector<double> points;
+  bool operator==(const MotionParsedScript&) const = default;
+};
+MotionParsedScript CopyMotionParsed(const MotionCommand* commands) {
+  MotionParsedScript copy;
+  for (int i = 0; i < kMotionCommandLimit; ++i) {
+    const MotionCommand& c = commands[i];
+    copy.words.insert(copy.words.end(), {c.opcode, c.words[0], c.words[1], c.words[2]});
+    if (c.path != nullptr) {
+      for (int p = 0; p < c.path->count; ++p)
+        copy.points.insert(copy.points.end(), {c.path->x[p], c.path->y[p]});
+    }
+    if (c.timing != nullptr) {
+      for (int p = 0; p < c.words[1]; ++p)
+        copy.points.insert(copy.points.end(), {c.timing[p].t, c.timing[p].value});
+    }
+    if (c.opcode == kMotionEnd) break;
+  }
+  return copy;
+}
+
+// Motion 8 takes far more room than the three times motion 7's use kept for it; the arena must
+// not be handed to later actions under it.
+TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveKeepsItsDataWhileOtherActionsRun) {
+  Start(MotionShieldFile(4, 150));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  Frame();
+  const auto* mark = static_cast<const std::uint8_t*>(StateOf(root).arenaMark);
+  const auto* reserveEnd = static_cast<const std::uint8_t*>(StateOf(root).reserveEnd);
+  battle_->units[9]->flags &= ~kMotionShieldBit;
+  Frame();
+  const auto* bottom = static_cast<const std::uint8_t*>(ArenaAlloc(0));
+  // Motion 7 used a third of the reserve; motion 8 more than four times that.
+  EXPECT_GT(bottom - mark, 4 * (reserveEnd - mark) / 3);
+
+  std::vector<EffectActor*> scripts = ScriptsOn(9);
+  ASSERT_EQ(scripts.size(), 4u);
+  std::vector<MotionParsedScript> parsed;
+  for (const EffectActor* script : scripts)
+    parsed.push_back(CopyMotionParsed(StateOf(*script).commands));
+  // Twenty actions, each taking the arena above its mark and giving it back.
+  for (int action = 0; action < 20; ++action) {
+    void* actionMark = ArenaAlloc(0);
+    EffectActor& player = StartRecord(motiontest::kMotionPlayer);
+    ASSERT_LT(RunWhileLive(player, 100), 100);
+    std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
+    ArenaRelease(actionMark);
+  }
+  ASSERT_EQ(ScriptsOn(9), scripts);
+  for (std::size_t k = 0; k < scripts.size(); ++k) {
+    SCOPED_TRACE(k);
+    const MotionCommand* commands = StateOf(*scripts[k]).commands;
+    EXPECT_EQ(CopyMotionParsed(commands), parsed[k]);
+    SplinePoint first{};
+    SplinePoint last{};
+    commands[0].path->Eval(first, 0.0);
+    commands[0].path->Eval(last, 1.0);
+    EXPECT_EQ(first.x, 10.0 + static_cast<double>(k));
+    EXPECT_EQ(last.x, 10.0 + 3 * 149 + static_cast<double>(k));
+    EXPECT_EQ(last.y, 40.0 + static_cast<double>((149 * 7 + k) % 50));
+  }
+}
+
+// Blocks an action took above the reserve while the shield was up are not overwritten by
+// motion 8, however large it is.
+TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveLeavesBlocksAboveItAlone) {
+  Start(MotionShieldFile(4, 150));
+  EffectActor& root = StartRecord(motiontest::kShield);
+  Frame();
+  void* actionMark = ArenaAlloc(0);
+  auto* held = static_cast<std::uint8_t*>(ArenaAlloc(8192));
+  std::memset(held, 0x5A, 8192);
+  battle_->units[9]->flags &= ~kMotionShieldBit;
+  Frame();
+  EXPECT_EQ(std::count(held, held + 8192, 0x5A), 8192);
+  ASSERT_EQ(ScriptsOn(9).size(), 4u);
+  EXPECT_GT(static_cast<const void*>(StateOf(*ScriptsOn(9)[0]).commands),
+            static_cast<const void*>(held));
+  (void)actionMark;
+  (void)root;
 }
 
 }  // namespace
