@@ -12,7 +12,7 @@ constexpr std::uint16_t kBossSingleRange = 1;
 constexpr std::uint16_t kBossAreaRange = 5;
 constexpr std::uint16_t kBossAllRange = 6;
 // The boss reaches over the whole field.
-constexpr std::uint16_t kBossReach = 30;
+constexpr std::uint16_t kBossReach = 64;
 
 }  // namespace
 

@@ -125,6 +125,12 @@ void WriteBattleActionsSeeds(const std::filesystem::path& folder) {
       // Summons.
       {"twin-pillars", 19, kSeedFoe, 1, 0, 8, 6},
       {"summon", 24, kSeedFoe, 1, 0, 8, 6},
+      // The boss's attacks, cast by an enemy on a member (the rain on an area). The volley has
+      // no seed: its shots take effect actors whose numbers lie past the motion engine's 128
+      // actors, whose motions never end, so it would not end within the bound.
+      {"boss-strike", 54, kSeedFoe, 1, 8, 0},
+      {"boss-rain", 55, kSeedFoe, 1, 8, 0, 5},
+      {"boss-carry", 56, kSeedFoe, 1, 8, 0},
       // Edges: no duration or interval, the largest words, the caster its own target.
       {"regen-no-interval", 51, kSeedOwn, 2, 0, 1, 1, 255, 20, 0, 0},
       {"attack-up-no-duration", 28, kSeedOwn, 30, 0, 1, 1, 255, 0, 0, 0},

@@ -538,6 +538,23 @@ class BattleEffects {
   };
   MotionScriptState motionScripts[kEffectActors] = {};
 
+  // ---- Boss attacks (boss_attack_handlers.cpp).
+
+  std::int32_t BossStrikeHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t BossRainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ShowerChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t BossCarryHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t GridBlastChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t BossVolleyHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t VolleyChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ShotChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The volley's landing points, 13 (x, y) pairs for each half, by the root's index.
+  static constexpr int kVolleyShots = 13;
+  std::int32_t volleyPoints[kEffectActors][2][2 * kVolleyShots] = {};
+  // A volley half's muzzle glow, or a shot's impact, by the child's own index: the burst it
+  // spawns reads it while the child lives.
+  BurstParams volleyBursts[kEffectActors] = {};
+
   // ---- The record, in order.
 
   EffectActor* current = nullptr;

@@ -90,6 +90,11 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   // Effect-motion scripts.
   rows[63] = &BattleEffects::MotionHandler;
   rows[65] = &BattleEffects::ShieldPhaseHandler;
+  // Boss attacks.
+  rows[54] = &BattleEffects::BossStrikeHandler;
+  rows[55] = &BattleEffects::BossRainHandler;
+  rows[56] = &BattleEffects::BossCarryHandler;
+  rows[57] = &BattleEffects::BossVolleyHandler;
   return rows;
 }
 

@@ -231,8 +231,8 @@ TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
 // The rows still without their own handler are exactly those of the boss, duel and special
 // actions, and the two empty rows; every other row has the handler of its action.
 TEST(EffectHandlerTableTest, OnlyTheBossDuelAndSpecialRowsAreInert) {
-  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 54, 55, 56, 57, 59, 62,
-                                        64, 72, 73, 74, 77, 78, 80, 81, 46, 79};
+  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 59, 62, 64, 72,
+                                        73, 74, 77, 78, 80, 81, 46, 79};
   for (std::int32_t row = 0; row < kEffectHandlerRows; ++row) {
     SCOPED_TRACE(row);
     const EffectHandler handler = GetEffectHandlerAt(row);
