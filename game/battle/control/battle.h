@@ -234,6 +234,9 @@ class Battle {
   void SummonSpirit(std::int32_t slot, std::int32_t file);
   // Takes the spirit of slot 4..7 out again.
   void RecallSpirit(std::int32_t slot);
+  // Reads the sprite sheet that the unit's stats name (words 35 and 36) into the sheet its
+  // actor already draws from, keeping the sheet's size.
+  void ReloadUnitSheet(std::int32_t slot);
   // The enemies' entrances, with the entry values of slots 8..13.
   void EnemyEntry(const std::int32_t* params);
   // Names the enemy kinds the placements use.

@@ -555,6 +555,16 @@ class BattleEffects {
   // spawns reads it while the child lives.
   BurstParams volleyBursts[kEffectActors] = {};
 
+  // ---- Boss defeats (defeat_handlers.cpp).
+
+  // Result displays of the bosses: the damage, then at 0 HP the glow under rays and a white
+  // disc, the burst of a two-part boss's half, or the last boss's collapse under flashes.
+  std::int32_t RayResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t TwinResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FinalResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The screen shakes until the word argA points to is set.
+  std::int32_t QuakeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
   // ---- The record, in order.
 
   EffectActor* current = nullptr;

@@ -95,6 +95,10 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[55] = &BattleEffects::BossRainHandler;
   rows[56] = &BattleEffects::BossCarryHandler;
   rows[57] = &BattleEffects::BossVolleyHandler;
+  // Boss defeats.
+  rows[59] = &BattleEffects::RayResultHandler;
+  rows[80] = &BattleEffects::TwinResultHandler;
+  rows[81] = &BattleEffects::FinalResultHandler;
   return rows;
 }
 

@@ -17,13 +17,6 @@ namespace {
 constexpr std::int32_t kDefeatPhase = 3;
 constexpr std::int32_t kResultMotionThread = 0;
 
-BattleUnit* ResultTarget(const BattleEffects& effects, const EffectActor& actor) {
-  if (effects.battle == nullptr || actor.targets[0] < 1 || !IsBattleSlot(actor.targets[1])) {
-    return nullptr;
-  }
-  return effects.battle->units[actor.targets[1]];
-}
-
 bool ResultMotionRuns(const BattleEffects& effects, const BattleUnit& unit) {
   const ScriptEngine* engine = effects.battle->MotionEngine();
   return engine != nullptr && engine->IsActorThreadRunning(unit.actor.actor, kResultMotionThread);
@@ -37,8 +30,15 @@ std::int32_t ResultScreenColour(std::int32_t colour) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(colour) & 0xFFFF0000u) | pixel);
 }
 
-// The phases every result display shares: the damage, the gauge, and whether the unit falls.
-// 0 ends the display, 1 keeps it running, 2 goes on to the defeat in this same call.
+}  // namespace
+
+BattleUnit* ResultTarget(const BattleEffects& effects, const EffectActor& actor) {
+  if (effects.battle == nullptr || actor.targets[0] < 1 || !IsBattleSlot(actor.targets[1])) {
+    return nullptr;
+  }
+  return effects.battle->units[actor.targets[1]];
+}
+
 std::int32_t ResultCommonPhases(BattleEffects& effects, EffectActor& actor, BattleUnit& unit,
                                 std::int32_t amount) {
   switch (actor.phase) {
@@ -59,8 +59,6 @@ std::int32_t ResultCommonPhases(BattleEffects& effects, EffectActor& actor, Batt
       return 2;
   }
 }
-
-}  // namespace
 
 std::int32_t BattleEffects::FallResultHandler(EffectActor& actor, std::int32_t a, std::int32_t) {
   BattleUnit* unit = ResultTarget(*this, actor);

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+class BattleEffects;
+class BattleUnit;
+struct EffectActor;
+
 // The result displays: the damage a unit takes, then its defeat when that leaves it at 0 HP.
 
 // The collapse every ordinary unit plays, and the one defeat sound overlapping falls share.
@@ -16,3 +20,12 @@ inline constexpr std::int32_t kFadeDefeatRoutine = 8;
 inline constexpr std::int32_t kDefeatPause = 30;
 // Frames the damage shows before the display looks at the gauge.
 inline constexpr std::int32_t kDamagePause = 10;
+// The phase every defeat starts at.
+inline constexpr std::int32_t kResultDefeatPhase = 3;
+
+// The unit a result display shows on: its first target; null when it has none.
+BattleUnit* ResultTarget(const BattleEffects& effects, const EffectActor& actor);
+// The phases every result display shares: the damage, the gauge, and whether the unit falls.
+// 0 ends the display, 1 keeps it running, 2 goes on to the defeat in this same call.
+std::int32_t ResultCommonPhases(BattleEffects& effects, EffectActor& actor, BattleUnit& unit,
+                                std::int32_t amount);

@@ -271,21 +271,8 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   const BattleUnit* owner = units[slot - 4];
   unit.SetStats(owner != nullptr ? owner->stats.Word(CharacterStats::kLevelWord) : 0, record);
 
+  ReloadUnitSheet(slot);
   Actor& actor = unit.actor.actor;
-  ChipSet* sheet = actor.actorChips;
-  if (sheet != nullptr) {
-    std::int32_t chips = 0;
-    const std::int32_t chipFile = FileOf(unit.stats, CharacterStats::kChipFileWord);
-    const std::int32_t patternFile = FileOf(unit.stats, CharacterStats::kPatternFileWord);
-    // The sheet keeps its size: a larger file gives only what fits.
-    if (chipFile >= 0) chips = sheet->LoadAtMost(0, chipFile, false);
-    if (patternFile >= 0) sheet->LoadPatternsAtMost(0, patternFile);
-    game.ApplyTone(sheet, 0, chips);
-    if (PreparesSheets(game)) {
-      sheet->PremultiplyAlpha(0, chips);
-      sheet->ConvertPixels(0, chips);
-    }
-  }
   Party::ApplyEquipment(unit.stats);
   unit.baseStats = unit.stats;
   game.InitActor(actor, 0, 0, 0, -1, 0, kSummonedStatus);
@@ -294,6 +281,25 @@ void Battle::SummonSpirit(std::int32_t slot, std::int32_t file) {
   unit.flags &= ~(kUnitAbsent | kUnitFallen);
   unit.ClearMagicUses();
   unit.stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
+}
+
+void Battle::ReloadUnitSheet(std::int32_t slot) {
+  if (slot < 0 || slot >= kBattleSlots || units[slot] == nullptr) return;
+  ChipSet* sheet = units[slot]->actor.actor.actorChips;
+  if (sheet == nullptr) return;
+  Game& game = *Game::Instance();
+  const CharacterStats& stats = units[slot]->stats;
+  std::int32_t chips = 0;
+  const std::int32_t chipFile = FileOf(stats, CharacterStats::kChipFileWord);
+  const std::int32_t patternFile = FileOf(stats, CharacterStats::kPatternFileWord);
+  // The sheet keeps its size: a larger file gives only what fits.
+  if (chipFile >= 0) chips = sheet->LoadAtMost(0, chipFile, false);
+  if (patternFile >= 0) sheet->LoadPatternsAtMost(0, patternFile);
+  game.ApplyTone(sheet, 0, chips);
+  if (PreparesSheets(game)) {
+    sheet->PremultiplyAlpha(0, chips);
+    sheet->ConvertPixels(0, chips);
+  }
 }
 
 void Battle::SetCommandSkill(std::int32_t slot, std::int32_t index) {

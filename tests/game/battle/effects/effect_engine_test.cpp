@@ -231,8 +231,8 @@ TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
 // The rows still without their own handler are exactly those of the boss, duel and special
 // actions, and the two empty rows; every other row has the handler of its action.
 TEST(EffectHandlerTableTest, OnlyTheBossDuelAndSpecialRowsAreInert) {
-  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 59, 62, 64, 72,
-                                        73, 74, 77, 78, 80, 81, 46, 79};
+  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 62, 64, 72,
+                                        73, 74, 77, 78, 46, 79};
   for (std::int32_t row = 0; row < kEffectHandlerRows; ++row) {
     SCOPED_TRACE(row);
     const EffectHandler handler = GetEffectHandlerAt(row);
@@ -260,7 +260,7 @@ TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
       {8, &BattleEffects::HasteHandler},       {13, &BattleEffects::ResistHandler},
       {15, &BattleEffects::PoisonHandler},     {42, &BattleEffects::HasteHandler},
       {43, &BattleEffects::ResistHandler},     {16, &BattleEffects::NotBuilt},
-      {74, &BattleEffects::NotBuilt},          {81, &BattleEffects::NotBuilt},
+      {74, &BattleEffects::NotBuilt},          {81, &BattleEffects::FinalResultHandler},
       {82, &BattleEffects::NoneHandler},       {0xFFFF, &BattleEffects::NoneHandler},
       {-1, &BattleEffects::NoneHandler},
   };
