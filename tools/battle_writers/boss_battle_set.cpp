@@ -213,6 +213,8 @@ std::vector<MagicSpec> BossMagicTable() {
   at(kSampleStrikeMagic) = PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossSetBlowKind, 10,
                                        kBossSetRangeSingle, 1, "Attack");
   at(kSampleStrikeMagic).words[kMagicWaitWord] = kBossSetWaitAT;
+  // The party strikes the arms from the ground.
+  at(kSampleStrikeMagic).words[kMagicReachWord] = kBossSetReach;
   at(kSampleResultMagic) = PresetMagic(kFallResultHandlerRow, 0, 0, 0, 0, 0, "Result");
   at(kSampleSpiritResultMagic) = at(kSampleResultMagic);
   at(kSampleCaptionMagic) = PresetMagic(kCaptionHandlerRow, 0, 0, 0, 0, 0, "Caption");
