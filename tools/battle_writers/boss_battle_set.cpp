@@ -158,14 +158,14 @@ EnemyKindSpec BossArmKind(int arm) {
   kind.patternFile = static_cast<std::uint16_t>(kBossArmPatternFile);
   kind.sheetWidth = 4;
   kind.sheetHeight = 4;
-  // Action 0 and 1 alternate while both arms stand; action 2 is the first once unshielded.
+  // Action 0 and 1 alternate while both arms stand; action 2 is the first once unshielded
+  // (the right arm then rains at once).
   if (arm == 0) {
     kind.actions = {
         {kBossStrikeMagic, 100, 0}, {kBossVolleyMagic, 100, 0}, {kBossLeftFlourishMagic, 100, 0}};
     kind.name = "LEFT ARM";
   } else {
-    kind.actions = {
-        {kBossRainMagic, 100, 0}, {kBossCarryMagic, 100, 0}, {kBossRightFlourishMagic, 100, 0}};
+    kind.actions = {{kBossCarryMagic, 100, 0}, {kBossRainMagic, 100, 0}, {kBossRainMagic, 100, 0}};
     kind.name = "RIGHT ARM";
   }
   return kind;
@@ -182,10 +182,11 @@ EnemyKindSpec BossBodyKind() {
   kind.aiType = 25;
   kind.chipFile = static_cast<std::uint16_t>(kBossBodyChipFile);
   kind.patternFile = static_cast<std::uint16_t>(kBossBodyPatternFile);
-  // Actions 1..4 while guarded by its arms, 0 and 5 once alone, 6 when its shield drops.
+  // Actions 1..4 while guarded by its arms, 0 and 5 (the rain) once alone, 6 when its shield
+  // drops.
   kind.actions = {{kBossBlowMagic, 100, 0},        {kBossStrikeMagic, 100, 0},
-                  {kBossRainMagic, 100, 0},        {kBossVolleyMagic, 100, 0},
-                  {kBossCarryMagic, 30, 0},        {kBossBlowMagic, 100, 0},
+                  {kBossCarryMagic, 100, 0},       {kBossVolleyMagic, 100, 0},
+                  {kBossRainMagic, 30, 0},         {kBossRainMagic, 100, 0},
                   {kBossLeftFlourishMagic, 100, 0}};
   kind.name = "CORE";
   return kind;

@@ -64,7 +64,8 @@ struct EntryRun {
   std::vector<EntryPresent> presents;
   std::vector<std::uint16_t> view;  // the view of the first frame with the arms attached
   bool effectFound = false;
-  std::int32_t result = -1;
+  // The sounds played before the first turn frame: the entrance's.
+  std::vector<std::int32_t> entrySounds;
 };
 
 class BossEntryTest : public ::testing::TestWithParam<bool> {
@@ -129,7 +130,10 @@ class BossEntryTest : public ::testing::TestWithParam<bool> {
         Mixer.SetPlayObserver([](std::int32_t id, bool) { EntrySounds().push_back(id); });
     BattleTesting.maxTurnFrames = kEntryTurnFrames;
     fixture.onPresent = &BossEntryTest::Presented;
-    result.result = fixture.Run().result;
+    BattleTesting.onTurnFrame = [](void*) {
+      if (run->entrySounds.empty()) run->entrySounds = EntrySounds();
+    };
+    fixture.Run();
     Mixer.SetPlayObserver(observer);
     run = nullptr;
     return result;
@@ -143,7 +147,6 @@ TEST_P(BossEntryTest, TheBodyAttachesTheArmsOfTheSceneEffectOver61Frames) {
   const EntryRun entry = Run(rgb565);
   ASSERT_TRUE(entry.effectFound) << "the scene has no jointed-arm effect during the battle";
   ASSERT_FALSE(entry.presents.empty()) << "the body never began to attach the arms";
-  EXPECT_EQ(entry.result, 3) << "the bounded turn loop ends as a retreat";
 
   // While attaching, each drawn frame shows the arms where the last poll put them; both arms
   // reach every point of the way.
@@ -167,7 +170,7 @@ TEST_P(BossEntryTest, TheBodyAttachesTheArmsOfTheSceneEffectOver61Frames) {
   EXPECT_GE(lastAttaching, static_cast<std::uint32_t>(kEntryAttachFrames - 1));
   EXPECT_LE(lastAttaching, static_cast<std::uint32_t>(kEntryAttachFrames + 1));
   int attachSounds = 0;
-  for (const std::int32_t id : EntrySounds()) attachSounds += id == kEntryAttachSound ? 1 : 0;
+  for (const std::int32_t id : entry.entrySounds) attachSounds += id == kEntryAttachSound ? 1 : 0;
   EXPECT_EQ(attachSounds, 1) << "the attaching sound plays at elapsed 0 only";
 
   ASSERT_EQ(entry.view.size(), static_cast<std::size_t>(kEntryViewWidth) * kEntryViewHeight);

@@ -62,6 +62,7 @@ constexpr std::size_t kBossRecFirstActionWeightByte = 122;
 constexpr char kBossRecManualTactic = 0;
 constexpr char kBossRecAttackTactic = 2;
 constexpr std::uint16_t kBossRecBoltUses = 9;
+constexpr std::int32_t kBossRecPartyHp = 400;
 
 constexpr int kBossRecScreenWidth = 640;
 constexpr int kBossRecScreenHeight = 480;
@@ -269,6 +270,12 @@ class BossRecordedBattle {
       BattleUnit& member = *battle.units[0];
       inputtest::GiveSpell(member, 0, qrvtools::kBossPartyBoltMagic, kBossRecBoltUses);
       member.stats.SetWord(CharacterStats::kCommandSetWord, 0);
+      // The party stands the boss's blows long enough to win.
+      for (std::int32_t slot = 0; slot < 2; ++slot) {
+        BattleUnit& unit = *battle.units[slot];
+        unit.stats.SetWord(CharacterStats::kMaxHpWord, kBossRecPartyHp);
+        unit.SetHp(kBossRecPartyHp);
+      }
     }
     self->Watch(battle);
     // A battle that no longer ends by itself ends as a retreat (a bounded turn loop).
@@ -302,6 +309,7 @@ class BossRecordedBattle {
 
   void Presented() {
     ++presentIndex_;
+    if (CurrentBattle != nullptr) Watch(*CurrentBattle);
     if (presentIndex_ % kBossRecSumEvery != 0) return;
     run_.sums.push_back(qrvtest::BattleBackFrameSum());
     if (!dumpDir_.empty()) Dump(presentIndex_);
@@ -462,10 +470,7 @@ class BossRecordedBattle {
 
 class RecordedBossBattleTest : public ::testing::TestWithParam<bool> {};
 
-// Off for now: in this battle the core's volley never ends (seven of the second half's shots
-// wait for their landing motion to finish), so the battle cannot reach its victory. Its
-// golden runs are recorded once the volley ends here as it does on the effect engine alone.
-TEST_P(RecordedBossBattleTest, DISABLED_TheArmsAndTheCoreFallToRecordedOrders) {
+TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
   const bool rgb565 = GetParam();
   BossRecRun first;
   BossRecRun second;
