@@ -112,6 +112,7 @@ EffectActor* BattleEffects::AllocInRange(int first, int end) {
     actor.ownBlock = nullptr;
     actor.ownSheetEntry = -1;
     actor.actor.actorChips = nullptr;
+    actor.chainLinks = 0;
     BindToTable(actor);
     return &actor;
   }

@@ -11,7 +11,9 @@
 
 class Battle;
 class BattleEffects;
+class NoticeWindow;
 struct EffectActor;
+struct FountainShape;
 struct FxPrim;
 struct MotionCommand;
 struct RingShape;
@@ -121,6 +123,8 @@ struct EffectActor {
   // spawning the child.
   EffectArg argA;
   EffectArg argB;
+  // Chained restarts of the action so far (counted on its root); 0 at allocation.
+  std::int32_t chainLinks;
 };
 
 // What StartActor needs to set an effect actor going.
@@ -564,6 +568,28 @@ class BattleEffects {
   std::int32_t FinalResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   // The screen shakes until the word argA points to is set.
   std::int32_t QuakeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
+  // ---- Specials (special_handlers.cpp).
+
+  std::int32_t CaptionHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t SpiritHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t ChargeChainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CutSceneHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t MemberGlowChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FountainHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t FlashTimerChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+  std::int32_t CollapseHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // Counts one chained restart of the actor's action (a charge going on as another magic, a
+  // duel's follow-up) on the action's root; false for the 16th, which ends the action instead,
+  // so that a record chaining to itself or a cycle of records cannot hold the battle.
+  bool TakeChainLink(EffectActor& actor);
+  static constexpr std::int32_t kChainLinksPerAction = 16;
+  // What a caption, a fountain or a flash timer still holds when it is freed before its end.
+  void DropSpecialResources(EffectActor& actor);
+  // By actor index: a caption's open window and its padded text, a fountain's shape.
+  NoticeWindow* captionWindows[kEffectActors] = {};
+  char captionTexts[kEffectActors][8] = {};
+  FountainShape* fountainShapes[kEffectActors] = {};
 
   // ---- The record, in order.
 

@@ -147,6 +147,7 @@ void BattleEffects::ReleaseChildPrims(EffectActor& actor) {
 
 void BattleEffects::DropChildResources(EffectActor& actor) {
   ReleaseChildPrims(actor);
+  DropSpecialResources(actor);
   // A flash child freed while its flash is still on would leave the view filled for good.
   if (actor.handler == &BattleEffects::FlashChild && actor.phase == 1 &&
       (actor.flags & kEffectPaused) == 0) {

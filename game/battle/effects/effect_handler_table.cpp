@@ -99,6 +99,13 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[59] = &BattleEffects::RayResultHandler;
   rows[80] = &BattleEffects::TwinResultHandler;
   rows[81] = &BattleEffects::FinalResultHandler;
+  // Specials.
+  rows[16] = &BattleEffects::CutSceneHandler;
+  rows[62] = &BattleEffects::FountainHandler;
+  rows[64] = &BattleEffects::CollapseHandler;
+  rows[72] = &BattleEffects::SpiritHandler;
+  rows[74] = &BattleEffects::CaptionHandler;
+  rows[78] = &BattleEffects::ChargeChainHandler;
   return rows;
 }
 

@@ -188,9 +188,12 @@ TEST_F(EngineActionTest, AnIdleRootIsDeferredAndReleasesTheAction) {
 }
 
 TEST_F(EngineActionTest, ARowNotBuiltSaysSoOnceAndEndsTheAction) {
+  // Every row has its handler by now: the record's row stands in for one that has none.
+  OverrideEffectRow(16, &BattleEffects::NotBuilt);
   qrvtest::StderrCapture capture;
   Execute(kNotBuilt);
   Execute(kNotBuilt);
+  OverrideEffectRow(16, nullptr);
   const std::string text = capture.Text();
   EXPECT_EQ(text, "battle effect 16: not built yet\n");
   EXPECT_EQ(Unit(4).atWait, kEngineWait);
@@ -214,31 +217,38 @@ TEST_F(EngineActionTest, AnActionLastsWhileItsResultShowsAndLingers) {
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
-// The caption's own row comes later and ends at once; the pauses around it still run.
+// The pauses around the caption; the battle ends the caption with the action, and the turn
+// loop's next background tick closes it.
 TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
   qrvtest::StderrCapture capture;
   battle_->SetCommand(4, kCommandCraft1, kAnnounced, -1, 8, kModeApproach, 11, 10, 2);
   const std::uint32_t before = turns::CounterA();
   battle_->ExecuteAction(4, kAnnounced, kCommandCraft1, true, true);
   const std::uint32_t frames = (turns::CounterA() - before) / turns::kFrameUnits;
-  EXPECT_EQ(capture.Text(), "battle effect 74: not built yet\n");
+  EXPECT_EQ(capture.Text(), "");
   // 45 frames before the caption, 25 with it, then the action's one frame.
   EXPECT_EQ(frames, 45u + 25u + 1u);
   EXPECT_EQ(Unit(4).atWait, kEngineWait);
+  EffectActor* caption = Engine().FindRunning(4, kCaptionAction);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->phase, kPhaseEndRequest);
+  Engine().TickDeferred();
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
 // The rows still without their own handler are exactly those of the boss, duel and special
 // actions, and the two empty rows; every other row has the handler of its action.
 TEST(EffectHandlerTableTest, OnlyTheBossDuelAndSpecialRowsAreInert) {
-  const std::set<std::int32_t> inert = {16, 33, 34, 36, 37, 62, 64, 72,
-                                        73, 74, 77, 78, 46, 79};
+  const std::set<std::int32_t> inert = {73, 46, 79};
+  // Rows whose own handler is to stay or to end at once.
+  const std::set<std::int32_t> stayOrNone = {33, 34, 36, 37, 77};
   for (std::int32_t row = 0; row < kEffectHandlerRows; ++row) {
     SCOPED_TRACE(row);
     const EffectHandler handler = GetEffectHandlerAt(row);
-    const bool placeholder = handler == &BattleEffects::NotBuilt ||
-                             handler == &BattleEffects::NoneHandler ||
-                             handler == &BattleEffects::StayHandler;
+    const bool placeholder =
+        handler == &BattleEffects::NotBuilt ||
+        ((handler == &BattleEffects::NoneHandler || handler == &BattleEffects::StayHandler) &&
+         stayOrNone.count(row) == 0);
     EXPECT_EQ(placeholder, inert.count(row) == 1);
   }
 }
@@ -259,8 +269,10 @@ TEST(EffectHandlerTableTest, RowsBuiltHereAndTheRest) {
       {6, &BattleEffects::CureAllHandler},     {7, &BattleEffects::CurePoisonHandler},
       {8, &BattleEffects::HasteHandler},       {13, &BattleEffects::ResistHandler},
       {15, &BattleEffects::PoisonHandler},     {42, &BattleEffects::HasteHandler},
-      {43, &BattleEffects::ResistHandler},     {16, &BattleEffects::NotBuilt},
-      {74, &BattleEffects::NotBuilt},          {81, &BattleEffects::FinalResultHandler},
+      {43, &BattleEffects::ResistHandler},     {16, &BattleEffects::CutSceneHandler},
+      {74, &BattleEffects::CaptionHandler},    {81, &BattleEffects::FinalResultHandler},
+      {62, &BattleEffects::FountainHandler},   {64, &BattleEffects::CollapseHandler},
+      {72, &BattleEffects::SpiritHandler},     {78, &BattleEffects::ChargeChainHandler},
       {82, &BattleEffects::NoneHandler},       {0xFFFF, &BattleEffects::NoneHandler},
       {-1, &BattleEffects::NoneHandler},
   };
