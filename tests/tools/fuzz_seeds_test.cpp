@@ -52,6 +52,21 @@ TEST(FuzzSeeds, SeedsFitTheirTargetsMaxLen) {
   }
 }
 
+// The duel's seeds: each holds its 11-byte header and at least one instruction, and fits the
+// target's -max_len.
+TEST(FuzzSeeds, DuelScriptSeedsHoldAHeaderAndFitTheMaxLen) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  ASSERT_EQ(qrvtools::RunSeedWriter("duel_script", temp.Path(), errors), 0) << errors.str();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+    ++files;
+    EXPECT_GE(entry.file_size(), 11u + 8u) << entry.path();
+    EXPECT_LE(entry.file_size(), 16384u) << entry.path();
+  }
+  EXPECT_GE(files, 5);
+}
+
 TEST(FuzzSeeds, UnknownTargetFails) {
   qrvtest::TempFolder temp;
   std::ostringstream errors;

@@ -381,6 +381,14 @@ class Battle {
   // True when a grid cell lies under map pixel (x, y).
   bool CellExists(std::int32_t x, std::int32_t y) const;
 
+  // ---- The duel (duel/battle_duel.cpp).
+
+  // Plays the close-up duel of `attacker`'s action on `target`: `amount` below 0 takes the
+  // action's own amount. Returns the shown amount over `amount` (1.0 when there is none to
+  // divide by).
+  float RunDuel(std::int32_t attacker, std::int32_t target, std::int32_t actionId,
+                std::int32_t userKind, bool showHits, std::int32_t amount);
+
   // ---- The record, in order.
 
   BattleEffects* effects = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/duel/duel_scene.h"
 #include "game/battle/fx/fx_prim.h"
 #include "game/battle/hud/battle_gauge.h"
 #include "game/battle/hud/battle_hud.h"
@@ -152,8 +153,8 @@ void DrawBattlePanels() {
     const Game* game = Game::Instance();
     if (game != nullptr && game->statusPanel != nullptr) game->statusPanel->Redraw();
   }
-  // A running duel draws here once duels exist; until then `duel` stays null.
   battle.DrawGauges();
   battle.DrawOverlays(true);
   battle.DrawPools();
+  if (battle.duel != nullptr) battle.duel->DrawPanels();
 }

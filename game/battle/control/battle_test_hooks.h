@@ -25,6 +25,11 @@ struct BattleTestHooks {
   // Called for every motion the battle plays on an actor's motion thread, with `context`,
   // before the script engine runs it (also when no engine is installed).
   void (*onMotion)(void* context, const Actor& actor, std::int32_t motion) = nullptr;
+  // Called in place of the duel sub-scene, with `context` and the duel's combatants, action,
+  // attacker's script, show-hits flag and amount; returns the amount the duel showed.
+  std::int32_t (*onDuel)(void* context, std::int32_t attacker, std::int32_t target,
+                         std::int32_t actionId, std::int32_t userKind, bool showHits,
+                         std::int32_t amount) = nullptr;
 };
 
 extern BattleTestHooks BattleTesting;

@@ -591,6 +591,12 @@ class BattleEffects {
   char captionTexts[kEffectActors][8] = {};
   FountainShape* fountainShapes[kEffectActors] = {};
 
+  // ---- The duel (duel_handler.cpp).
+
+  std::int32_t DuelHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
+  // The hit rolls, the duel of the first target, the results and the paused follow-up.
+  void DuelStrike(EffectActor& actor);
+
   // ---- The record, in order.
 
   EffectActor* current = nullptr;

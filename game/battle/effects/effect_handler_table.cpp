@@ -48,6 +48,7 @@ std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   rows[70] = &BattleEffects::FallResultHandler;
   rows[71] = &BattleEffects::DismissResultHandler;
   rows[77] = &BattleEffects::StayHandler;
+  rows[73] = &BattleEffects::DuelHandler;
   // Barrages.
   rows[21] = &BattleEffects::MeteorHandler;
   rows[60] = &BattleEffects::MissileVolleyHandler;

@@ -239,7 +239,7 @@ TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
 // The rows still without their own handler are exactly those of the boss, duel and special
 // actions, and the two empty rows; every other row has the handler of its action.
 TEST(EffectHandlerTableTest, OnlyTheBossDuelAndSpecialRowsAreInert) {
-  const std::set<std::int32_t> inert = {73, 46, 79};
+  const std::set<std::int32_t> inert = {46, 79};
   // Rows whose own handler is to stay or to end at once.
   const std::set<std::int32_t> stayOrNone = {33, 34, 36, 37, 77};
   for (std::int32_t row = 0; row < kEffectHandlerRows; ++row) {
