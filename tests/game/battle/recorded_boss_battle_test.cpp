@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
@@ -47,6 +48,7 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/golden_text.h"
 #include "tools/battle_writers/boss_battle_set.h"
+#include "tools/battle_writers/boss_specials_set.h"
 
 namespace {
 
@@ -72,7 +74,10 @@ constexpr int kBossRecSumEvery = 30;
 constexpr int kBossRecStuckPolls = 600;
 constexpr int kBossRecMaxTurnFrames = 6000;
 constexpr int kBossRecFieldFrames = 250;
+constexpr std::uint16_t kBossRecWhite = 0xFFFF;
 constexpr std::int32_t kBossRecSlots[3] = {8, 9, 10};
+// The last boss and its guards.
+constexpr std::int32_t kBossRecFinalSlots[3] = {8, 11, 12};
 
 // Character 0 waits for the player's orders; every other one strikes the nearest enemy.
 void BossRecCharacters(std::string& characters) {
@@ -139,7 +144,29 @@ std::vector<BossRecStep> BossFirstOrder() {
   };
 }
 
-// Every later order: the default action (the list's first row) on the first enemy standing.
+// An order through the ring: the magic list's spell `row` (0 the first; the list opens above
+// it) on what `point` points at.
+std::vector<BossRecStep> BossCastOrder(int row, BossDo point, int arg = 0) {
+  std::vector<BossRecStep> steps = {
+      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
+      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
+      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
+      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
+      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
+  };
+  for (int k = 0; k <= row; ++k) {
+    steps.push_back({"go down the list", BossWhen::kMagicList, BossDo::kKey, kDikDown});
+    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
+  }
+  steps.push_back({"choose the spell", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
+  steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
+  steps.push_back({"point at the target", BossWhen::kSelector, point, arg});
+  steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
+  steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
+  return steps;
+}
+
+// Every later order: the list's first spell on the first enemy standing.
 std::vector<BossRecStep> BossAttackOrder() {
   return {
       {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 4},
@@ -147,16 +174,16 @@ std::vector<BossRecStep> BossAttackOrder() {
       {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
       {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
       {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
-      // The keys take the list over from the pointer: down and back up to the blow.
+      // The keys take the list over from the pointer: down and back up to the first spell.
       {"go down", BossWhen::kMagicList, BossDo::kKey, kDikDown},
       {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
-      {"back up to the blow", BossWhen::kMagicList, BossDo::kKey, kDikUp},
+      {"back up to it", BossWhen::kMagicList, BossDo::kKey, kDikUp},
       {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
-      {"choose the blow", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
+      {"choose the first spell", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
       {"the selector opens", BossWhen::kSelector, BossDo::kWait, 8},
       {"point at the first enemy standing", BossWhen::kSelector, BossDo::kPointFoe},
       {"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6},
-      {"strike it", BossWhen::kSelector, BossDo::kKey, kDikReturn},
+      {"cast on it", BossWhen::kSelector, BossDo::kKey, kDikReturn},
   };
 }
 
@@ -168,6 +195,10 @@ struct BossRecRun {
   int nextRandom = -1;
   std::vector<std::uint32_t> sums;
   std::set<std::int32_t> motions;
+  // The specials: the magic of every effect actor seen, and the duel scene.
+  std::set<std::int32_t> actionsSeen;
+  bool duelSeen = false;
+  bool whiteView = false;
   bool armsAttached = false;
   std::array<bool, 3> fallen{};
   std::size_t stepsRun = 0;
@@ -221,19 +252,34 @@ bool BossRecPickingUnit() {
 // The boss battle on its fixture, with the input fed poll by poll.
 class BossRecordedBattle {
  public:
-  explicit BossRecordedBattle(bool rgb565) : rgb565_(rgb565), steps_(BossFirstOrder()) {
+  // The three-part boss on its field, or (`specials`) the last boss and the special battle on
+  // the fixture's own field.
+  BossRecordedBattle(bool rgb565, bool specials, std::int16_t battle,
+                     std::vector<BossRecStep> firstOrders, std::vector<std::uint16_t> spells)
+      : rgb565_(rgb565),
+        specials_(specials),
+        steps_(std::move(firstOrders)),
+        firstOrderSteps_(steps_.size()),
+        spells_(std::move(spells)) {
     qrvtest::BattleFixtureOptions options;
     options.rgb565 = rgb565;
     options.device3D = true;
     options.seed = 1;
-    options.mapText = qrvtools::BossFieldMapText();
-    options.startMapEffects = true;
-    options.leaderX = qrvtools::kBossLeaderX;
-    options.leaderY = qrvtools::kBossLeaderY;
+    if (!specials) {
+      options.mapText = qrvtools::BossFieldMapText();
+      options.startMapEffects = true;
+      options.leaderX = qrvtools::kBossLeaderX;
+      options.leaderY = qrvtools::kBossLeaderY;
+    }
     options.party = {{0, 0, 0}, {1, 4, 0}};
     options.battleBgm = options.bgm;
+    options.command.battle = battle;
     fixture_.emplace(options);
-    qrvtools::AddBossBattle(fixture_->archives(), 2);
+    if (specials) {
+      qrvtools::AddSpecialsBattles(fixture_->archives(), 2);
+    } else {
+      qrvtools::AddBossBattle(fixture_->archives(), 2);
+    }
     BossRecCharacters(fixture_->archives().tables.characters);
   }
   ~BossRecordedBattle() { BattleTesting = BattleTestHooks{}; }
@@ -255,9 +301,12 @@ class BossRecordedBattle {
     run_.result = run.result;
     run_.presents = run.presents;
     run_.nextRandom = host::NextRandom();
-    run_.stepsRun = std::min(next_, BossFirstOrder().size());
+    run_.stepsRun = std::min(next_, firstOrderSteps_);
     run_.arenaBefore = run.arenaBefore;
     run_.arenaAfter = run.arenaAfter;
+    // The special battle leaves a white view behind.
+    run_.whiteView = qrvtest::BattleBackPixel(kBossRecScreenWidth / 2, kBossRecScreenHeight / 3) ==
+                     kBossRecWhite;
     return run_;
   }
 
@@ -268,7 +317,9 @@ class BossRecordedBattle {
     if (!self->prepared_) {
       self->prepared_ = true;
       BattleUnit& member = *battle.units[0];
-      inputtest::GiveSpell(member, 0, qrvtools::kBossPartyBoltMagic, kBossRecBoltUses);
+      for (std::size_t i = 0; i < self->spells_.size(); ++i) {
+        inputtest::GiveSpell(member, static_cast<int>(i), self->spells_[i], kBossRecBoltUses);
+      }
       member.stats.SetWord(CharacterStats::kCommandSetWord, 0);
       // The party stands the boss's blows long enough to win.
       for (std::int32_t slot = 0; slot < 2; ++slot) {
@@ -295,8 +346,16 @@ class BossRecordedBattle {
         }
       }
     }
+    if (specials_) {
+      if (battle.duel != nullptr) run_.duelSeen = true;
+      if (battle.effects != nullptr) {
+        for (const EffectActor& actor : battle.effects->actors) {
+          if (battle.effects->InUse(&actor)) run_.actionsSeen.insert(actor.magic);
+        }
+      }
+    }
     for (int k = 0; k < 3; ++k) {
-      const BattleUnit* unit = battle.units[kBossRecSlots[k]];
+      const BattleUnit* unit = battle.units[specials_ ? kBossRecFinalSlots[k] : kBossRecSlots[k]];
       if (unit == nullptr) continue;
       run_.bossHp[static_cast<std::size_t>(k)] = unit->Hp();
       run_.fallen[static_cast<std::size_t>(k)] = (unit->flags & kUnitFallen) != 0;
@@ -453,7 +512,10 @@ class BossRecordedBattle {
   }
 
   bool rgb565_;
+  bool specials_;
   std::vector<BossRecStep> steps_;
+  std::size_t firstOrderSteps_;
+  std::vector<std::uint16_t> spells_;
   std::optional<qrvtest::BattleFixture> fixture_;
   std::optional<BossRecGlyphs> glyphs_;
   std::size_t next_ = 0;
@@ -475,7 +537,7 @@ TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
   BossRecRun first;
   BossRecRun second;
   for (BossRecRun* whole : {&first, &second}) {
-    BossRecordedBattle battle(rgb565);
+    BossRecordedBattle battle(rgb565, false, 0, BossFirstOrder(), {qrvtools::kBossPartyBoltMagic});
     *whole = battle.Run();
   }
   ASSERT_EQ(first.stepsRun, BossFirstOrder().size())
@@ -500,6 +562,55 @@ TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
       "recorded_boss", first.Text(),
       std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
           (std::string("recorded_boss") + (rgb565 ? "-565" : "-555") + ".run"));
+}
+
+// Member 0 duels the last boss (announced in a caption; the bolt follows the duel's hits),
+// then casts bolts; the boss's final defeat takes its guards down with it.
+TEST_P(RecordedBossBattleTest, TheLastBossFallsToTheDuelAndItsFollowUp) {
+  const bool rgb565 = GetParam();
+  const std::vector<BossRecStep> orders = BossCastOrder(1, BossDo::kPointFoe);
+  const std::vector<std::uint16_t> spells = {qrvtools::kPartyBoltMagic, qrvtools::kPartyDuelMagic};
+  BossRecRun first;
+  BossRecRun second;
+  for (BossRecRun* whole : {&first, &second}) {
+    BossRecordedBattle battle(rgb565, true, 0, orders, spells);
+    *whole = battle.Run();
+  }
+  ASSERT_EQ(first.stepsRun, orders.size()) << "the recording stopped waiting at: " << first.stuckAt;
+  EXPECT_EQ(first.abandoned, 0) << "an order was given up at: " << first.stuckAt;
+  EXPECT_TRUE(first.duelSeen);
+  for (const int magic : {qrvtools::kPartyDuelMagic, qrvtools::kPartyBoltMagic,
+                          qrvtools::kSampleCaptionMagic, qrvtools::kFinalResultMagic}) {
+    EXPECT_EQ(first.actionsSeen.count(magic), 1u) << "magic " << magic;
+  }
+  EXPECT_EQ(first.fallen, (std::array<bool, 3>{true, true, true}));
+  EXPECT_EQ(first.result, 1);
+  EXPECT_EQ(first.arenaAfter, first.arenaBefore);
+  EXPECT_EQ(first.presents, second.presents);
+  EXPECT_EQ(first.nextRandom, second.nextRandom);
+  EXPECT_EQ(first.sums, second.sums);
+  qrvtest::CheckGoldenText(
+      "recorded_specials", first.Text(),
+      std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
+          (std::string("recorded_specials") + (rgb565 ? "-565" : "-555") + ".run"));
+}
+
+// Battle 126: member 0 plays the cut scene on the herald, then casts bolts; the special battle
+// ends on its white view.
+TEST_P(RecordedBossBattleTest, TheSpecialBattlePlaysItsCutSceneAndEndsWhite) {
+  const bool rgb565 = GetParam();
+  const std::vector<BossRecStep> orders = BossCastOrder(1, BossDo::kPointFoe);
+  BossRecordedBattle battle(rgb565, true, qrvtools::kSpecialBattle, orders,
+                            {qrvtools::kPartyBoltMagic, qrvtools::kCutSceneMagic});
+  const BossRecRun run = battle.Run();
+  ASSERT_EQ(run.stepsRun, orders.size()) << "the recording stopped waiting at: " << run.stuckAt;
+  EXPECT_EQ(run.actionsSeen.count(qrvtools::kCutSceneMagic), 1u);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_TRUE(run.whiteView);
+  qrvtest::CheckGoldenText(
+      "recorded_special_battle", run.Text(),
+      std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
+          (std::string("recorded_special_battle") + (rgb565 ? "-565" : "-555") + ".run"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RecordedBossBattleTest, ::testing::Values(true, false),
