@@ -67,6 +67,20 @@ TEST(FuzzSeeds, DuelScriptSeedsHoldAHeaderAndFitTheMaxLen) {
   EXPECT_GE(files, 5);
 }
 
+// The effect-motion seeds: three header bytes and a file each, within the target's -max_len.
+TEST(FuzzSeeds, EffectMotionSeedsHoldAHeaderAndFitTheirMaxLen) {
+  qrvtest::TempFolder temp;
+  std::ostringstream errors;
+  ASSERT_EQ(qrvtools::RunSeedWriter("effect_motion", temp.Path(), errors), 0) << errors.str();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+    ++files;
+    EXPECT_GE(entry.file_size(), 3u) << entry.path();
+    EXPECT_LE(entry.file_size(), 2048u) << entry.path();
+  }
+  EXPECT_GE(files, 5);
+}
+
 TEST(FuzzSeeds, UnknownTargetFails) {
   qrvtest::TempFolder temp;
   std::ostringstream errors;

@@ -190,9 +190,11 @@ std::int32_t BattleEffects::MotionScriptChild(EffectActor& actor, std::int32_t,
       return MotionFxChildrenBusy(*this, actor) ? 1 : 0;
     case kMotionPath:
     case kMotionClaw: {
-      const MotionCommand& timing = state.commands[index + 1];
       // Nothing times it: the command is passed over.
-      if (timing.opcode != kMotionTiming) return advance(1);
+      if (index + 1 >= kMotionCommandLimit || state.commands[index + 1].opcode != kMotionTiming) {
+        return advance(1);
+      }
+      const MotionCommand& timing = state.commands[index + 1];
       // A curve that repeats a time was dropped; what it times is skipped as a finished one.
       if (timing.words[2] != 0) return advance(2);
       const std::int32_t count = timing.words[1];

@@ -1,7 +1,7 @@
 #pragma once
 
 // Effect-motion scripts on a battle of hand-made units: the boss's arms (kinds 6 and 7) in
-// slots 8 and 9 and a plain unit in slot 10, a map scrolled to (32, 16), the attack fixture's
+// slots 8 and 9 and its body (kind 8) in slot 10, a map scrolled to (32, 16), the attack fixture's
 // magic table with the motion player and the shield phase in two records, and an effect-motion
 // file written by the motion builder, served as the battle archive's entry.
 
@@ -57,12 +57,12 @@ class MotionTest : public attacktest::EffectBattleTest<BattleEffects> {
     ListenToSounds();
     map_.SetScroll(kScrollX, kScrollY);
     Game::Instance()->scene = &map_;
-    for (const std::int32_t slot : {8, 9}) {
-      BattleUnit* arm = CreateBattleUnit(slot, slot - 2);
-      arm->flags = kUnitEnemySide;
-      battle_->units[slot] = arm;
+    // Slot 8 holds kind 6, slot 9 kind 7, slot 10 kind 8.
+    for (const std::int32_t slot : {8, 9, 10}) {
+      BattleUnit* part = CreateBattleUnit(slot, slot - 2);
+      part->flags = kUnitEnemySide;
+      battle_->units[slot] = part;
     }
-    NewUnit<turntest::TestUnit>(10, kUnitEnemySide, 20, 8);
     for (const std::int32_t slot : {8, 9, 10}) {
       BattleUnit& unit = *battle_->units[slot];
       unit.actor.actor.DispPosX = 300 + slot;
