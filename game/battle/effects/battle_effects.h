@@ -558,6 +558,7 @@ class BattleEffects {
   // A volley half's muzzle glow, or a shot's impact, by the child's own index: the burst it
   // spawns reads it while the child lives.
   BurstParams volleyBursts[kEffectActors] = {};
+
   // ---- Boss defeats (defeat_handlers.cpp).
 
   // Result displays of the bosses: the damage, then at 0 HP the glow under rays and a white
@@ -567,6 +568,7 @@ class BattleEffects {
   std::int32_t FinalResultHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   // The screen shakes until the word argA points to is set.
   std::int32_t QuakeChild(EffectActor& actor, std::int32_t a, std::int32_t b);
+
   // ---- Specials (special_handlers.cpp).
 
   std::int32_t CaptionHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
