@@ -234,7 +234,7 @@ std::string BattleFixture::SceneSource() const {
   if (options_.zoneBattle >= 0) {
     s << ".zone " << options_.zoneBattle << ", 0, " << options_.zoneFlag << ", 0\n";
   }
-  s << "init: Return\n";
+  s << "init: " << (options_.startMapEffects ? "StartMapEffects\n " : "") << "Return\n";
   if (options_.zoneBattle >= 0) {
     s << "fight: CheckBattleZone\n Return\n";
   } else {

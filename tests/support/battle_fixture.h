@@ -97,6 +97,9 @@ struct BattleFixtureOptions {
   // is the ground, chip 2 the wall; a map height h is the walking level h + 1 (the field's
   // "1^1" is level 2), and "2#1^4" is a blocked cell.
   std::string mapText;
+  // The scene's way in starts the map's scene effects (StartMapEffects), the effects of
+  // mapText's "effect" lines among them.
+  bool startMapEffects = false;
   StartBattleArgs command;
   // 0 or more: the command is CheckBattleZone (opcode 83) instead, over a battle zone of this
   // battle (its whole field) with flag `zoneFlag` (0xFFFF: always on). The zone's battle has

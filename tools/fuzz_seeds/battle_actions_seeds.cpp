@@ -28,6 +28,8 @@ struct ActionSeed {
   std::uint16_t power = 20;
   std::uint16_t duration = 120;
   std::uint16_t interval = 30;
+  // The magic the action goes on as (the fuzzed record is magic 7).
+  std::uint16_t chain = 0;
 };
 
 void PutSeedWord(std::string& out, std::uint16_t value) {
@@ -44,6 +46,7 @@ std::string ActionSeedBytes(const ActionSeed& seed) {
   words[4] = seed.power;
   words[5] = seed.duration;
   words[6] = seed.interval;
+  words[7] = seed.chain;
   words[8] = seed.range;
   words[10] = 8;
   words[11] = 0x8000;
@@ -131,6 +134,20 @@ void WriteBattleActionsSeeds(const std::filesystem::path& folder) {
       {"boss-strike", 54, kSeedFoe, 1, 8, 0},
       {"boss-rain", 55, kSeedFoe, 1, 8, 0, 5},
       {"boss-carry", 56, kSeedFoe, 1, 8, 0},
+      // Specials: the spirit names the fixture's spirit record and pays 10 MP; one charge goes
+      // on as the fuzzed record itself, one as magic 0.
+      {"caption", 74, kSeedOwn, 0, 0, 0},
+      {"spirit", 72, kSeedOwn, 0, 0, 0, 7, 255, 8688, 10},
+      {"charge-chain-self", 78, kSeedFoe, 1, 0, 8, 1, 255, 20, 120, 30, 7},
+      {"charge-chain", 78, kSeedFoe, 1, 0, 8},
+      {"cut-scene", 16, kSeedOwn, 0, 0, 0},
+      {"fountain", 62, kSeedFoe, 1, 8, 0, 6},
+      {"collapse", 64, kSeedOwn, 0, 8, 8},
+      {"stay-33", 33, kSeedFoe, 1, 0, 8},
+      {"stay-34", 34, kSeedFoe, 1, 0, 8},
+      {"stay-77", 77, kSeedFoe, 1, 0, 8},
+      {"none-36", 36, kSeedFoe, 1, 0, 8},
+      {"none-37", 37, kSeedFoe, 1, 0, 8},
       // Edges: no duration or interval, the largest words, the caster its own target.
       {"regen-no-interval", 51, kSeedOwn, 2, 0, 1, 1, 255, 20, 0, 0},
       {"attack-up-no-duration", 28, kSeedOwn, 30, 0, 1, 1, 255, 0, 0, 0},

@@ -179,7 +179,11 @@ std::int32_t BattleEffects::CaptionHandler(EffectActor& actor, std::int32_t, std
   NoticeWindow*& window = captionWindows[index];
   switch (actor.phase) {
     case 0: {
-      const char* text = actor.text != nullptr ? actor.text : "";
+      // Only the battle hands a caption its text. A record that names this row for an action
+      // of its own has none: there is nothing to show, and a caption held until the battle
+      // ends it would hold that action for good.
+      if (actor.text == nullptr) return 0;
+      const char* text = actor.text;
       const std::size_t n = strnlen(text, kCaptionMaxBytes);
       if (n <= kCaptionPadUpTo) {
         // Kept with the actor rather than in the action's arena, which the battle may give

@@ -208,7 +208,13 @@ void Battle::ExecuteAction(std::int32_t slot, std::int32_t actionId, std::int32_
     effects->lingerFrames = 0;
   }
 
-  if (caption != nullptr && effects->InUse(caption)) effects->EndActor(caption);
+  // The turn loop ticks only background effects: the caption is handed to them, so that it
+  // closes at the next frame instead of staying up until another action (or for good, after
+  // the battle's last one).
+  if (caption != nullptr && effects->InUse(caption)) {
+    effects->EndActor(caption);
+    effects->SetDeferred(caption);
+  }
   effects->EndSpotlight();
   for (BattleUnit* each : units) {
     if (each != nullptr) each->flags &= ~kUnitInterpolating;

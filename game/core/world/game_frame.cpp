@@ -179,7 +179,8 @@ void Game::GlidePointer(bool force, std::uint32_t durationMs) {
 }
 
 void Game::RunActorScripts() {
-  const std::int32_t count = std::min(state->ActorCount, kMaxSceneActors);
+  // Every actor of the table the game draws, a battle's effect actors among them.
+  const std::int32_t count = TableCount(state->ActorCount);
   for (std::int32_t i = 0; i < count; ++i) {
     for (std::int32_t slot = 0; slot < kScriptSlots; ++slot) {
       // A command that asks for a map change or a load keeps the later threads from running.

@@ -54,7 +54,10 @@ Game* ScriptEngine::GameObject() const {
 
 Actor* ScriptEngine::ActorAt(std::int32_t index) const {
   Actor** table = Actors();
-  if (table == nullptr || index < 0 || index >= kMaxActors) return nullptr;
+  // A battle's table is longer than a scene's: its effect actors run motions too.
+  const Game* game = GameObject();
+  const std::int32_t size = game != nullptr ? game->actorTableSize : kMaxActors;
+  if (table == nullptr || index < 0 || index >= size) return nullptr;
   return table[index];
 }
 

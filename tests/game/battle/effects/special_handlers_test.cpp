@@ -272,6 +272,16 @@ TEST_F(SpecialTest, CaptionIsNotClosableAndPhase100ClosesIt) {
   EXPECT_NE(caption.flags & kEffectFree, 0u);
 }
 
+// A record naming the caption row for an action of its own hands it no text: nothing shows
+// and the action ends at once rather than waiting for an end that never comes.
+TEST_F(SpecialTest, ACaptionWithoutTextEndsAtOnce) {
+  Place(0, 10, 10);
+  EffectActor& caption = Start(kCaption, 0, {8});
+  Frame();
+  EXPECT_NE(caption.flags & kEffectFree, 0u);
+  EXPECT_EQ(ShownNotice(), nullptr);
+}
+
 // A caption freed with its action's tree takes its window with it.
 TEST_F(SpecialTest, ACaptionFreedEarlyClosesItsWindow) {
   EffectActor& caption = Start(kCaption, 0, {}, "freed");
@@ -279,6 +289,24 @@ TEST_F(SpecialTest, ACaptionFreedEarlyClosesItsWindow) {
   ASSERT_NE(ShownNotice(), nullptr);
   engine_->FreeTree(&caption);
   EXPECT_EQ(ShownNotice(), nullptr);
+}
+
+// The battle ends an announced action's caption with the action; the turn loop's next frame,
+// which ticks only the background effects, closes its window.
+TEST_F(SpecialTest, AnAnnouncedActionsCaptionClosesAtTheNextTurnFrame) {
+  constexpr std::uint16_t kAnnouncedAction = 103;
+  battle_->scripts = nullptr;
+  Place(0, 10, 10);
+  Place(8, 12, 10);
+  battle_->SetCommand(0, kCommandCraft1, kAnnouncedAction, -1, 8, kModeApproach, 12, 10, 2);
+  battle_->ExecuteAction(0, kAnnouncedAction, kCommandCraft1, true, true);
+  EffectActor* caption = engine_->FindRunning(0, kCaption);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(ShownNotice(), nullptr);
+  StepClocks();
+  engine_->TickDeferred();
+  EXPECT_EQ(ShownNotice(), nullptr);
+  EXPECT_FALSE(AnyLive());
 }
 
 // ---- Spirit.
@@ -451,7 +479,7 @@ TEST_F(SpecialTest, ChargeChainPosesThenRunsTheChainedMagicOnTheSameActor) {
 }
 
 // A record chaining to itself, or two chaining to each other, end their action at the 16th
-// link; the battle's execution returns and the owner gets its wait.
+// link (16 charges of 82 frames); the battle's execution of such an action returns.
 TEST_F(SpecialTest, AChainCycleEndsItsActionAfterSixteenLinks) {
   battle_->scripts = nullptr;
   Place(0, 10, 10);
@@ -459,11 +487,17 @@ TEST_F(SpecialTest, AChainCycleEndsItsActionAfterSixteenLinks) {
   for (const std::uint16_t record : {kSelfChain, kCycleA}) {
     SCOPED_TRACE(record);
     const int charges = SoundCount(0x7014);
-    const std::uint32_t frames = Execute(0, record, 8);
+    EffectActor& charge = Start(record, 0, {8});
+    const int frames =
+        fxfixture::RunFramesWhile([this] { return AnyLive(); }, [this] { Frame(); }, 3000);
+    ASSERT_FALSE(AnyLive());
+    EXPECT_EQ(frames, 1 + 15 * 83 + 82);
     EXPECT_EQ(SoundCount(0x7014) - charges, 16);
-    // 82 frames a link, and the field dimming 121 frames each way around the action.
-    EXPECT_LE(frames, 16u * 83u + 2u * 121u + 10u);
-    EXPECT_EQ(engine_->FindRunning(0, -1), nullptr);
+    EXPECT_NE(charge.flags & kEffectFree, 0u);
+    const std::uint32_t executed = Execute(0, record, 8);
+    EXPECT_EQ(SoundCount(0x7014) - charges, 32);
+    // The links, and the field dimming 121 frames each way around the action.
+    EXPECT_LE(executed, 16u * 83u + 2u * 121u + 10u);
     EXPECT_EQ(engine_->CountFree(), kGeneralEffectActors);
   }
 }
@@ -564,11 +598,13 @@ TEST_F(SpecialTest, TheFountainFlashesSixTimesAndHitsAfterItsMotion) {
   Place(8, 20, 6);
   Place(0, 10, 10);
   Place(1, 12, 10);
+  const std::size_t heap = fxfixture::EffectHeapFreeBytes();
   EffectTrace trace(*battle_, *engine_);
   NameSpecials(trace);
   Start(kFountain, 8, {0, 1});
   RunTraced(trace);
   ASSERT_FALSE(AnyLive());
+  EXPECT_EQ(fxfixture::EffectHeapFreeBytes(), heap);
   int timer = -1;
   for (const EffectEvent& event : trace.Events({"actor "})) {
     if (event.text.size() > 8 && event.text.ends_with(" flashes")) timer = event.frame;
@@ -593,6 +629,21 @@ TEST_F(SpecialTest, TheFountainFlashesSixTimesAndHitsAfterItsMotion) {
   EXPECT_LT(Unit(0).Hp(), 999);
   EXPECT_LT(Unit(1).Hp(), 999);
   EXPECT_EQ(game_->screenFlash, 0);
+}
+
+// A fountain freed while its petals rise and a flash is on gives its shapes back and turns the
+// flash off.
+TEST_F(SpecialTest, AFountainFreedEarlyGivesBackItsShapesAndItsFlash) {
+  Place(8, 20, 6);
+  Place(0, 10, 10);
+  const std::size_t heap = fxfixture::EffectHeapFreeBytes();
+  EffectActor& fountain = Start(kFountain, 8, {0});
+  while (game_->screenFlash == 0 && frame_ < 2000) Frame();
+  ASSERT_EQ(fountain.phase, 11);
+  EXPECT_LT(fxfixture::EffectHeapFreeBytes(), heap);
+  engine_->FreeTree(&fountain);
+  EXPECT_EQ(game_->screenFlash, 0);
+  EXPECT_EQ(fxfixture::EffectHeapFreeBytes(), heap);
 }
 
 // ---- Collapse.

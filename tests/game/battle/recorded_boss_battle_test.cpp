@@ -1,0 +1,510 @@
+// The three-part boss fought to victory by recorded input: the boss fixture's field (its map
+// lists the jointed-arm effect), battle 0 of the boss set started by the scene's StartBattle
+// (op 32), the fake clock and generator seed 1, member 0 on manual orders given through its
+// ring, the magic list and the target selector, member 1 on AI orders. Member 0's first order
+// is the bolt on the left arm; after that it strikes the first enemy standing whenever its ring
+// opens.
+//
+// The run is checked against tests/golden/battle/recorded_boss-<565|555>.run (the result, the
+// HPs of both sides at the end, the presents, the generator's next value and the CRC-32 of
+// every 30th presented frame). QRV_UPDATE_GOLDEN=1 rewrites it; QRV_BATTLE_FRAME_DUMP=<folder>
+// also writes every 30th frame as a PPM there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/effects/battle_effects.h"
+#include "game/battle/input/command_ring.h"
+#include "game/battle/select/target_selector.h"
+#include "game/battle/turns/battle_turns.h"
+#include "game/battle/units/arm_unit.h"
+#include "game/battle/units/battle_unit.h"
+#include "game/core/state/game_state.h"
+#include "game/core/text/font_rasterizer.h"
+#include "game/core/text/font_setup.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
+#include "game/menus/window_manager.h"
+#include "host/input_records.h"
+#include "host/random.h"
+#include "tests/game/battle/input/input_fixture.h"
+#include "tests/support/battle_fixture.h"
+#include "tests/support/battle_fixture_screen.h"
+#include "tests/support/fake_glyph_source.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/golden_text.h"
+#include "tools/battle_writers/boss_battle_set.h"
+
+namespace {
+
+using inputtest::OpenQuestion;
+using inputtest::OpenWindowOf;
+using inputtest::RingOpen;
+
+constexpr std::size_t kBossRecCharacterBytes = 868;
+constexpr std::size_t kBossRecAiTypeByte = 2 * 40;
+constexpr std::size_t kBossRecSkillsByte = 860;
+constexpr std::size_t kBossRecFirstActionByte = 120;
+constexpr std::size_t kBossRecFirstActionWeightByte = 122;
+constexpr char kBossRecManualTactic = 0;
+constexpr char kBossRecAttackTactic = 2;
+constexpr std::uint16_t kBossRecBoltUses = 9;
+constexpr std::int32_t kBossRecPartyHp = 400;
+
+constexpr int kBossRecScreenWidth = 640;
+constexpr int kBossRecScreenHeight = 480;
+constexpr int kBossRecSumEvery = 30;
+// Polls a step may wait for its moment before the run gives up, and the turn frames the whole
+// battle may take before it is ended as a retreat.
+constexpr int kBossRecStuckPolls = 600;
+constexpr int kBossRecMaxTurnFrames = 6000;
+constexpr int kBossRecFieldFrames = 250;
+constexpr std::int32_t kBossRecSlots[3] = {8, 9, 10};
+
+// Character 0 waits for the player's orders; every other one strikes the nearest enemy.
+void BossRecCharacters(std::string& characters) {
+  for (std::size_t at = 0; at + kBossRecCharacterBytes <= characters.size();
+       at += kBossRecCharacterBytes) {
+    characters[at + kBossRecAiTypeByte] = 1;
+    characters[at + kBossRecAiTypeByte + 1] = 0;
+    characters[at + kBossRecSkillsByte] = at == 0 ? kBossRecManualTactic : kBossRecAttackTactic;
+    characters[at + kBossRecFirstActionByte] = static_cast<char>(qrvtools::kSampleStrikeMagic);
+    characters[at + kBossRecFirstActionByte + 1] = 0;
+    characters[at + kBossRecFirstActionWeightByte] = 100;
+    characters[at + kBossRecFirstActionWeightByte + 1] = 0;
+  }
+}
+
+// Text through the fake glyph source while the object lives, so the frames need no font.
+class BossRecGlyphs {
+ public:
+  BossRecGlyphs() {
+    rasterizer_.SetGlyphSource(&source_);
+    rasterizer_.Create();
+    previousRasterizer_ = Font.rasterizer;
+    previousFontSize_ = Font.fontSize;
+    Font.rasterizer = &rasterizer_;
+  }
+  ~BossRecGlyphs() {
+    Font.rasterizer = previousRasterizer_;
+    SetFontSize(previousFontSize_);
+  }
+  BossRecGlyphs(const BossRecGlyphs&) = delete;
+  BossRecGlyphs& operator=(const BossRecGlyphs&) = delete;
+
+ private:
+  qrvtest::FakeGlyphSource source_;
+  FontRasterizer rasterizer_;
+  FontRasterizer* previousRasterizer_ = nullptr;
+  std::int32_t previousFontSize_ = 0;
+};
+
+// The first order, step by step: what the step waits for, what it does.
+enum class BossWhen { kRing, kMagicList, kSelector };
+enum class BossDo { kPointActions, kClick, kKey, kPointLeftArm, kPointFoe, kWait };
+struct BossRecStep {
+  const char* what;
+  BossWhen when;
+  BossDo act;
+  int arg = 0;
+};
+
+std::vector<BossRecStep> BossFirstOrder() {
+  return {
+      {"the first ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
+      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
+      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
+      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
+      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
+      {"go down to the bolt", BossWhen::kMagicList, BossDo::kKey, kDikDown},
+      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
+      {"choose the bolt", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
+      {"the selector opens", BossWhen::kSelector, BossDo::kWait, 8},
+      {"point at the left arm", BossWhen::kSelector, BossDo::kPointLeftArm},
+      {"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6},
+      {"cast on the left arm", BossWhen::kSelector, BossDo::kKey, kDikReturn},
+  };
+}
+
+// Every later order: the default action (the list's first row) on the first enemy standing.
+std::vector<BossRecStep> BossAttackOrder() {
+  return {
+      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 4},
+      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
+      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
+      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
+      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
+      // The keys take the list over from the pointer: down and back up to the blow.
+      {"go down", BossWhen::kMagicList, BossDo::kKey, kDikDown},
+      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
+      {"back up to the blow", BossWhen::kMagicList, BossDo::kKey, kDikUp},
+      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
+      {"choose the blow", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
+      {"the selector opens", BossWhen::kSelector, BossDo::kWait, 8},
+      {"point at the first enemy standing", BossWhen::kSelector, BossDo::kPointFoe},
+      {"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6},
+      {"strike it", BossWhen::kSelector, BossDo::kKey, kDikReturn},
+  };
+}
+
+struct BossRecRun {
+  std::int32_t result = -1;
+  std::array<std::int32_t, 2> partyHp{};
+  std::array<std::int32_t, 3> bossHp{-1, -1, -1};
+  int presents = 0;
+  int nextRandom = -1;
+  std::vector<std::uint32_t> sums;
+  std::set<std::int32_t> motions;
+  bool armsAttached = false;
+  std::array<bool, 3> fallen{};
+  std::size_t stepsRun = 0;
+  int abandoned = 0;
+  std::string stuckAt;
+  void* arenaBefore = nullptr;
+  void* arenaAfter = nullptr;
+
+  std::string Text() const {
+    std::ostringstream out;
+    out << "result " << result << "\nparty_hp " << partyHp[0] << ' ' << partyHp[1] << "\nboss_hp "
+        << bossHp[0] << ' ' << bossHp[1] << ' ' << bossHp[2] << "\npresents " << presents
+        << "\nnext_random " << nextRandom << "\n";
+    for (const std::uint32_t sum : sums) {
+      char text[12];
+      std::snprintf(text, sizeof text, "%08x\n", sum);
+      out << text;
+    }
+    return out.str();
+  }
+};
+
+std::int32_t BossRecFirstFoe(const Battle& battle) {
+  for (std::int32_t slot = 8; slot < kBattleSlots; ++slot) {
+    const BattleUnit* unit = battle.units[slot];
+    if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) return slot;
+  }
+  return -1;
+}
+
+POINT BossRecScreenOf(std::int32_t mapX, std::int32_t mapY) {
+  const Map* map = Game::Instance()->scene;
+  return MapToScreen(mapX, mapY, map->scrollX, map->scrollY);
+}
+
+bool BossRecSelectorOpen() {
+  if (CurrentBattle == nullptr || RingOpen() || OpenQuestion() != nullptr) return false;
+  if (OpenWindowOf<FramedWindow>() != nullptr) return false;
+  return (CurrentBattle->markers[kCursorMarker].actor.Status & kHiddenStatus) == 0;
+}
+
+bool BossRecPickingUnit() {
+  if (CurrentBattle == nullptr || RingOpen() || OpenQuestion() != nullptr) return false;
+  if (OpenWindowOf<FramedWindow>() != nullptr) return false;
+  const auto shown = [](std::int32_t marker) {
+    return (CurrentBattle->markers[marker].actor.Status & kHiddenStatus) == 0;
+  };
+  return shown(command_input::kSelectionMarker) && !shown(command_input::kRingIconMarker);
+}
+
+// The boss battle on its fixture, with the input fed poll by poll.
+class BossRecordedBattle {
+ public:
+  explicit BossRecordedBattle(bool rgb565) : rgb565_(rgb565), steps_(BossFirstOrder()) {
+    qrvtest::BattleFixtureOptions options;
+    options.rgb565 = rgb565;
+    options.device3D = true;
+    options.seed = 1;
+    options.mapText = qrvtools::BossFieldMapText();
+    options.startMapEffects = true;
+    options.leaderX = qrvtools::kBossLeaderX;
+    options.leaderY = qrvtools::kBossLeaderY;
+    options.party = {{0, 0, 0}, {1, 4, 0}};
+    options.battleBgm = options.bgm;
+    fixture_.emplace(options);
+    qrvtools::AddBossBattle(fixture_->archives(), 2);
+    BossRecCharacters(fixture_->archives().tables.characters);
+  }
+  ~BossRecordedBattle() { BattleTesting = BattleTestHooks{}; }
+
+  BossRecRun Run() {
+    qrvtest::BattleFixture& f = *fixture_;
+    f.Load();
+    // The arm effect's opening flash is over before the battle.
+    for (int frame = 0; frame < kBossRecFieldFrames; ++frame) f.FieldFrame();
+    glyphs_.emplace();
+    f.DecideAfterNoticePresents(6);
+    const char* dump = std::getenv("QRV_BATTLE_FRAME_DUMP");
+    dumpDir_ = dump != nullptr ? dump : "";
+    f.onInput = [this](qrvtest::ScriptedInput& in) { Feed(in); };
+    f.onPresent = [this] { Presented(); };
+    BattleTesting.context = this;
+    BattleTesting.onTurnFrame = &BossRecordedBattle::TurnFrame;
+    const qrvtest::BattleRunResult run = f.Run();
+    run_.result = run.result;
+    run_.presents = run.presents;
+    run_.nextRandom = host::NextRandom();
+    run_.stepsRun = std::min(next_, BossFirstOrder().size());
+    run_.arenaBefore = run.arenaBefore;
+    run_.arenaAfter = run.arenaAfter;
+    return run_;
+  }
+
+ private:
+  static void TurnFrame(void* context) {
+    auto* self = static_cast<BossRecordedBattle*>(context);
+    Battle& battle = *CurrentBattle;
+    if (!self->prepared_) {
+      self->prepared_ = true;
+      BattleUnit& member = *battle.units[0];
+      inputtest::GiveSpell(member, 0, qrvtools::kBossPartyBoltMagic, kBossRecBoltUses);
+      member.stats.SetWord(CharacterStats::kCommandSetWord, 0);
+      // The party stands the boss's blows long enough to win.
+      for (std::int32_t slot = 0; slot < 2; ++slot) {
+        BattleUnit& unit = *battle.units[slot];
+        unit.stats.SetWord(CharacterStats::kMaxHpWord, kBossRecPartyHp);
+        unit.SetHp(kBossRecPartyHp);
+      }
+    }
+    self->Watch(battle);
+    // A battle that no longer ends by itself ends as a retreat (a bounded turn loop).
+    if (++self->turnFrames_ > kBossRecMaxTurnFrames) BattleTesting.maxTurnFrames = 1;
+  }
+
+  // What the battle shows of the boss this frame.
+  void Watch(const Battle& battle) {
+    if (const auto* body = dynamic_cast<const BossBodyUnit*>(battle.units[10])) {
+      run_.armsAttached = run_.armsAttached || body->armsAttached != 0;
+    }
+    if (battle.effects != nullptr) {
+      const BattleEffects& effects = *battle.effects;
+      for (const EffectActor& actor : effects.actors) {
+        if (effects.InUse(&actor) && actor.handler == &BattleEffects::MotionSetChild) {
+          run_.motions.insert(actor.paramA);
+        }
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      const BattleUnit* unit = battle.units[kBossRecSlots[k]];
+      if (unit == nullptr) continue;
+      run_.bossHp[static_cast<std::size_t>(k)] = unit->Hp();
+      run_.fallen[static_cast<std::size_t>(k)] = (unit->flags & kUnitFallen) != 0;
+    }
+    for (int s = 0; s < 2; ++s) {
+      const BattleUnit* unit = battle.units[s];
+      run_.partyHp[static_cast<std::size_t>(s)] = unit != nullptr ? unit->Hp() : -1;
+    }
+  }
+
+  void Presented() {
+    ++presentIndex_;
+    if (CurrentBattle != nullptr) Watch(*CurrentBattle);
+    if (presentIndex_ % kBossRecSumEvery != 0) return;
+    run_.sums.push_back(qrvtest::BattleBackFrameSum());
+    if (!dumpDir_.empty()) Dump(presentIndex_);
+  }
+
+  void Dump(int index) const {
+    std::vector<std::uint16_t> frame(static_cast<std::size_t>(kBossRecScreenWidth) *
+                                     kBossRecScreenHeight);
+    for (int y = 0; y < kBossRecScreenHeight; ++y) {
+      for (int x = 0; x < kBossRecScreenWidth; ++x) {
+        frame[static_cast<std::size_t>(y) * kBossRecScreenWidth + static_cast<std::size_t>(x)] =
+            qrvtest::BattleBackPixel(x, y);
+      }
+    }
+    const qrvtest::Image16 image{frame.data(), kBossRecScreenWidth, kBossRecScreenHeight,
+                                 kBossRecScreenWidth, rgb565_};
+    char name[32];
+    std::snprintf(name, sizeof name, "boss_%05d.ppm", index);
+    std::ofstream(std::filesystem::path(dumpDir_) / name, std::ios::binary)
+        << qrvtest::ToPpm(image);
+  }
+
+  bool Shows(BossWhen when) const {
+    switch (when) {
+      case BossWhen::kRing:
+        return RingOpen();
+      case BossWhen::kMagicList:
+        return inputtest::MagicListOpen();
+      case BossWhen::kSelector:
+        return BossRecSelectorOpen();
+    }
+    return false;
+  }
+
+  void Feed(qrvtest::ScriptedInput& in) {
+    if (CurrentBattle == nullptr) return;
+    Battle& battle = *CurrentBattle;
+    // A free poll after each act, so that a key or button is seen pressed again.
+    if (rest_) {
+      rest_ = false;
+      return;
+    }
+    if (next_ >= steps_.size()) {
+      AttackRule(battle, in);
+      return;
+    }
+    const BossRecStep& step = steps_[next_];
+    if (!Shows(step.when)) {
+      run_.stuckAt = step.what;
+      // An order the battle no longer follows: given up, backed out of, and counted.
+      if (++stuckPolls_ > kBossRecStuckPolls) {
+        stuckPolls_ = 0;
+        ++run_.abandoned;
+        steps_.resize(next_);
+        in.keys[kDikEscape] = 0x80;
+        rest_ = true;
+      }
+      return;
+    }
+    stuckPolls_ = 0;
+    switch (step.act) {
+      case BossDo::kPointActions:
+        for (int i = 0; i < CommandRing::kMaxIcons; ++i) {
+          const Actor& icon = battle.markers[command_input::kRingIconMarker + i].actor;
+          if ((icon.Status & kHiddenStatus) != 0 || icon.PtnNo < 112) continue;
+          if ((icon.PtnNo - 112) % 8 == kIconActions) {
+            SetPointer(in, BossRecScreenOf(icon.DispPosX + 16, icon.DispPosY));
+            break;
+          }
+        }
+        break;
+      case BossDo::kClick:
+        in.leftButton = true;
+        rest_ = true;
+        break;
+      case BossDo::kKey:
+        in.keys[step.arg] = 0x80;
+        rest_ = true;
+        break;
+      case BossDo::kPointLeftArm:
+        SetPointer(in, inputtest::UnitOnScreen(battle, kBossRecSlots[0]));
+        break;
+      case BossDo::kPointFoe: {
+        const std::int32_t foe = BossRecFirstFoe(battle);
+        if (foe >= 0) SetPointer(in, inputtest::UnitOnScreen(battle, foe));
+        break;
+      }
+      case BossDo::kWait:
+        if (++waited_ < step.arg) return;
+        waited_ = 0;
+        break;
+    }
+    ++next_;
+    run_.stuckAt.clear();
+  }
+
+  // One poll toward member 0's open ring; true once it is open.
+  bool OpenMemberRing(Battle& battle, qrvtest::ScriptedInput& in) {
+    if (RingOpen()) return true;
+    if (OpenQuestion() != nullptr || OpenWindowOf<FramedWindow>() != nullptr) return false;
+    POINT at = inputtest::UnitOnScreen(battle, 0);
+    if (BossRecPickingUnit()) {
+      SetPointer(in, at);
+      in.leftButton = true;
+      rest_ = true;
+      return false;
+    }
+    // The selection starts when the pointer moves onto the member.
+    at.x += (pickJiggle_ ^= 1);
+    SetPointer(in, at);
+    return false;
+  }
+
+  // Blows until the victory: whenever member 0 has no blow on a standing enemy, its ring is
+  // opened (by picking it when needed) and the order is given again.
+  void AttackRule(Battle& battle, qrvtest::ScriptedInput& in) {
+    if (BossRecFirstFoe(battle) < 0) return;
+    const BattleUnit& member = *battle.units[0];
+    if ((member.flags & kUnitFallen) != 0) return;
+    if (RingOpen()) {
+      const std::vector<BossRecStep> order = BossAttackOrder();
+      steps_.insert(steps_.end(), order.begin(), order.end());
+      return;
+    }
+    // A list or question left open: back out of it.
+    if (OpenQuestion() != nullptr || OpenWindowOf<FramedWindow>() != nullptr) {
+      in.keys[kDikEscape] = 0x80;
+      rest_ = true;
+      return;
+    }
+    const std::int32_t target = member.command.targetSlot;
+    const bool attacking = member.command.kind == kCommandDefault && target >= 8 &&
+                           battle.units[target] != nullptr &&
+                           (battle.units[target]->flags & kUnitFallen) == 0;
+    if (!attacking) OpenMemberRing(battle, in);
+  }
+
+  static void SetPointer(qrvtest::ScriptedInput& in, POINT at) {
+    in.pointerX = at.x;
+    in.pointerY = at.y;
+  }
+
+  bool rgb565_;
+  std::vector<BossRecStep> steps_;
+  std::optional<qrvtest::BattleFixture> fixture_;
+  std::optional<BossRecGlyphs> glyphs_;
+  std::size_t next_ = 0;
+  int waited_ = 0;
+  bool rest_ = false;
+  bool prepared_ = false;
+  int pickJiggle_ = 0;
+  int stuckPolls_ = 0;
+  int presentIndex_ = 0;
+  int turnFrames_ = 0;
+  std::string dumpDir_;
+  BossRecRun run_;
+};
+
+class RecordedBossBattleTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
+  const bool rgb565 = GetParam();
+  BossRecRun first;
+  BossRecRun second;
+  for (BossRecRun* whole : {&first, &second}) {
+    BossRecordedBattle battle(rgb565);
+    *whole = battle.Run();
+  }
+  ASSERT_EQ(first.stepsRun, BossFirstOrder().size())
+      << "the recording stopped waiting at: " << first.stuckAt;
+  EXPECT_EQ(first.abandoned, 0) << "an order was given up at: " << first.stuckAt;
+  EXPECT_TRUE(first.armsAttached);
+  for (const std::int32_t motion : {0, 1, 2, 3, 7, 8}) {
+    const bool rainMotion = motion == 1 && first.motions.count(6) != 0;
+    EXPECT_TRUE(first.motions.count(motion) != 0 || rainMotion) << "motion " << motion;
+  }
+  EXPECT_TRUE(first.motions.count(9) != 0 && first.motions.count(10) != 0) << "both twin defeats";
+  EXPECT_EQ(first.fallen, (std::array<bool, 3>{true, true, true}));
+  EXPECT_EQ(first.bossHp, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(first.result, 1);
+  EXPECT_EQ(first.arenaAfter, first.arenaBefore) << "the arena is back at the battle's mark";
+
+  // Two runs, the same frames.
+  EXPECT_EQ(first.presents, second.presents);
+  EXPECT_EQ(first.nextRandom, second.nextRandom);
+  EXPECT_EQ(first.sums, second.sums);
+  qrvtest::CheckGoldenText(
+      "recorded_boss", first.Text(),
+      std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
+          (std::string("recorded_boss") + (rgb565 ? "-565" : "-555") + ".run"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RecordedBossBattleTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Rgb565" : "Rgb555";
+                         });
+
+}  // namespace
