@@ -12,7 +12,9 @@
 //   BM_BossBattle/twin_defeat_<path>_<layout>  the left arm's defeat: twin band and ring (the
 //                                          arm stands again before each run)
 //   BM_BossBattle/fountain_<path>_<layout> the fountain special of the body on the party
-// <path> is device (the CPU 3-D device) or software, <layout> 565 or 555.
+// <path> is device (the CPU 3-D device) or software, <layout> 565 or 555. The counters: the
+// effect actors and the motion scripts running after a frame (averages), the presents a frame
+// made (an action's own frames would add to them) and the runs the row started.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,8 +32,6 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/data/settings.h"
 #include "game/core/state/character_stats.h"
-#include "game/core/state/game_state.h"
-#include "game/core/world/game.h"
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/battle_writers/magic_specials.h"
@@ -41,8 +41,9 @@ namespace {
 constexpr int kBossBenchIterations = 600;
 // Field frames before the battle: the arm effect's opening flash is over.
 constexpr int kBossBenchFieldFrames = 250;
-// Turn frames the battle may take to attach the arms before the row gives up, and the frames
-// the shield's dropping motion is given after the shield is taken away.
+// Turn frames the battle may take to attach the arms and drop the shield before the row gives
+// up, and the least frames after the shield is taken away (the row also waits until the
+// dropping motion's scripts have ended).
 constexpr int kBossBenchMaxPrepFrames = 900;
 constexpr int kBossBenchSettleFrames = 120;
 // AT frames every unit waits while a row runs.
