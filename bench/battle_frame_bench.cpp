@@ -359,6 +359,7 @@ std::vector<qrvbench::Comparison> ChildrenFrameComparisons();
 std::vector<qrvbench::Comparison> ShapesFrameComparisons();
 std::vector<qrvbench::Comparison> BarrageFrameComparisons();
 std::vector<qrvbench::Comparison> DuelFrameComparisons();
+std::vector<qrvbench::Comparison> BossFrameComparisons();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -397,6 +398,7 @@ int main(int argc, char** argv) {
   for (const qrvbench::Comparison& row : ShapesFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : BarrageFrameComparisons()) comparisons.push_back(row);
   for (const qrvbench::Comparison& row : DuelFrameComparisons()) comparisons.push_back(row);
+  for (const qrvbench::Comparison& row : BossFrameComparisons()) comparisons.push_back(row);
   qrvbench::RatioReporter reporter("battle frame / the 2,000 us goal and the 16,667 us period",
                                    comparisons);
   benchmark::RunSpecifiedBenchmarks(&reporter);
