@@ -217,8 +217,8 @@ TEST_F(EngineActionTest, AnActionLastsWhileItsResultShowsAndLingers) {
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
-// The pauses around the caption; the battle ends the caption with the action, and it closes
-// at its next tick.
+// The pauses around the caption; the battle ends the caption with the action, and the turn
+// loop's next background tick closes it.
 TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
   qrvtest::StderrCapture capture;
   battle_->SetCommand(4, kCommandCraft1, kAnnounced, -1, 8, kModeApproach, 11, 10, 2);
@@ -232,7 +232,7 @@ TEST_F(EngineActionTest, AnAnnouncedActionPausesAroundItsCaption) {
   EffectActor* caption = Engine().FindRunning(4, kCaptionAction);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->phase, kPhaseEndRequest);
-  Engine().Tick();
+  Engine().TickDeferred();
   EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
 }
 
