@@ -128,12 +128,11 @@ void WriteBattleActionsSeeds(const std::filesystem::path& folder) {
       // Summons.
       {"twin-pillars", 19, kSeedFoe, 1, 0, 8, 6},
       {"summon", 24, kSeedFoe, 1, 0, 8, 6},
-      // The boss's attacks, cast by an enemy on a member (the rain on an area). The volley has
-      // no seed: its shots take effect actors whose numbers lie past the motion engine's 128
-      // actors, whose motions never end, so it would not end within the bound.
+      // The boss's attacks, cast by an enemy on a member (the rain on an area).
       {"boss-strike", 54, kSeedFoe, 1, 8, 0},
       {"boss-rain", 55, kSeedFoe, 1, 8, 0, 5},
       {"boss-carry", 56, kSeedFoe, 1, 8, 0},
+      {"boss-volley", 57, kSeedFoe, 1, 8, 0},
       // Specials: the spirit names the fixture's spirit record and pays 10 MP; one charge goes
       // on as the fuzzed record itself, one as magic 0.
       {"caption", 74, kSeedOwn, 0, 0, 0},

@@ -97,7 +97,7 @@ enum EngineAction : std::uint16_t {
   kIndexFFFF,  // effect index 0xFFFF
   kRow46,      // the empty row 46
   kRow49,      // the idle row
-  kNotBuilt,   // a row whose handler comes later
+  kRow16,      // the cut scene's row
   kOwnA,       // own sheet A
   kOwnB,       // own sheet B
   kOwnC,       // own sheet C
@@ -126,7 +126,7 @@ inline std::vector<qrvtools::MagicSpec> EngineMagic() {
   make(kIndexFFFF, 0xFFFF, "index ffff");
   make(kRow46, 46, "row 46");
   make(kRow49, 49, "row 49");
-  make(kNotBuilt, 16, "later");
+  make(kRow16, 16, "row 16");
   make(kOwnA, 36, "own a");
   make(kOwnB, 36, "own b");
   make(kOwnC, 36, "own c");
