@@ -97,17 +97,6 @@ class DuelHandlerTest : public summontest::SummonTest {
                                 {.owner = kDuelCaster, .targets = targets, .magic = record});
   }
 
-  // Frames until nothing runs, each recorded; the frame count.
-  int Trace(EffectTrace& trace, int limit = 3000) {
-    trace.Record(0);
-    int frame = 0;
-    while (frame < limit && AnyLive()) {
-      Frame();
-      trace.Record(++frame);
-    }
-    return frame;
-  }
-
   // Pool sprites running the "miss" letters.
   int MissLettersShown() const {
     int count = 0;
@@ -132,7 +121,7 @@ TEST_F(DuelHandlerTest, OnlyTheFirstTargetDuelsAlsoWhenMissedAndTheOthersStillRo
   EffectTrace trace(*battle_, Engine());
   NameDuelHandlers(trace);
   StartDuel(kDuelStrike, {kDuelFoe, kDuelSecondFoe});
-  Trace(trace);
+  TraceToEnd(trace);
   ASSERT_FALSE(AnyLive());
   ASSERT_EQ(DuelCalls().size(), 1u);
   const DuelCall& call = DuelCalls()[0];
@@ -167,7 +156,7 @@ TEST_F(DuelHandlerTest, TheFollowUpRunsOnlyOnTheTargetsHit) {
     EffectTrace trace(*battle_, Engine());
     NameDuelHandlers(trace);
     StartDuel(kDuelWithFollowUp, {kDuelFoe});
-    Trace(trace);
+    TraceToEnd(trace);
     ASSERT_FALSE(AnyLive());
     EXPECT_EQ(DuelCalls().size(), 1u);
     // The follow-up is made paused at the strike and let go 20 frames later.

@@ -18,6 +18,7 @@
 #include "game/field/script/script_engine.h"
 #include "tests/game/battle/effects/attack_fixture.h"
 #include "tests/game/battle/effects/effect_fixture_parts.h"
+#include "tests/support/effect_trace.h"
 #include "tools/battle_writers/magic_summon.h"
 
 namespace summontest {
@@ -116,6 +117,17 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
     return fxfixture::RunFramesWhile([this] { return AnyLive(); }, [this] { Frame(); }, limit);
   }
   bool AnyLive() const { return !fxfixture::AllActorsFree(*engine_); }
+  // Frames until no effect actor and no result display is left (at most `limit`), recorded in
+  // `trace` from frame 0; the frames run.
+  int TraceToEnd(qrvtest::EffectTrace& trace, int limit = 3000) {
+    trace.Record(0);
+    int frame = 0;
+    while (frame < limit && AnyLive()) {
+      Frame();
+      trace.Record(++frame);
+    }
+    return frame;
+  }
   // Takes n general actors out of the pool.
   void Occupy(int n) {
     for (int i = 0; i < n; ++i) ASSERT_NE(Engine().AllocGeneral(), nullptr);
