@@ -1,14 +1,16 @@
 #pragma once
 
-// The small lookups every action's handlers make on the battle and the game: a unit by slot, the
-// first target, a sound, whether a motion still runs, the picture rectangle and the frame clock.
-// Each holds without a battle or a game (tests start handlers on a bare engine).
+// The small lookups every action's handlers make on the battle and the game: a unit by slot, a
+// magic's record, the first target, a sound, whether a motion still runs, the picture rectangle and
+// the frame clock. Each holds without a battle or a game (tests start handlers on a bare engine).
 
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/rules/target_rules.h"
+#include "game/core/data/data_records.h"
+#include "game/core/data/data_tables.h"
 #include "game/core/world/game.h"
 #include "game/field/script/script_engine.h"
 
@@ -16,6 +18,15 @@
 inline BattleUnit* EffectUnitAt(const BattleEffects& effects, std::int32_t slot) {
   if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
   return effects.battle->units[slot];
+}
+
+// The record of `magic`; a blank one without tables or for no magic (below 0).
+inline MagicCopy EffectMagicRecord(std::int32_t magic) {
+  MagicCopy record;
+  if (const DataTables* tables = DataTables::Current(); tables != nullptr && magic >= 0) {
+    tables->GetMagic(record, magic);
+  }
+  return record;
 }
 
 // The actor's first target slot; -1 when it has none.
