@@ -57,6 +57,12 @@ inline void SetPictureRect(std::int32_t left, std::int32_t top, std::int32_t rig
   game->pictureRect[3] = bottom;
 }
 
+// The whole battle picture, where an effect that narrows or shifts the picture leaves it.
+inline constexpr std::int32_t kEffectWholePicture[4] = {0, 0, 512, 320};
+inline void SetPictureRect(const std::int32_t (&rect)[4]) {
+  SetPictureRect(rect[0], rect[1], rect[2], rect[3]);
+}
+
 // The game's frame clock (256 a frame); 0 without a game.
 inline std::uint32_t EffectFrameClock() {
   const Game* game = Game::Instance();
