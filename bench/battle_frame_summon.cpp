@@ -36,14 +36,7 @@ constexpr std::int32_t kBenchSummon = 2;
 
 // The first member's action on every enemy present, aimed at the first enemy's cell.
 EffectActor* StartSetPiece(Battle& battle, std::int32_t magic) {
-  TargetList targets;
-  targets.count = 0;
-  for (std::int32_t slot = 8; slot < kBattleSlots && targets.count < 4; ++slot) {
-    const BattleUnit* unit = battle.units[slot];
-    if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
-      targets.slots[targets.count++] = slot;
-    }
-  }
+  const TargetList targets = qrvbench::StandingUnits(battle, 8, kBattleSlots);
   const Actor& aim = targets.count > 0 ? battle.units[targets.slots[0]]->actor.actor
                                        : battle.units[0]->actor.actor;
   const std::int32_t cell[3] = {aim.X, aim.Y, aim.Z};
