@@ -103,11 +103,8 @@ class BossAttackTest : public summontest::SummonTest {
     battle_->ClearOverlays();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
     PlaceBoss();
   }
   void TearDown() override {

@@ -101,11 +101,8 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     CurrentBattle = battle_;
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
     savedScene_ = game_->scene;
     map_.SetScroll(kDefeatScroll[0], kDefeatScroll[1]);
     game_->scene = &map_;

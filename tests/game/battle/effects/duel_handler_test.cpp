@@ -83,11 +83,8 @@ class DuelHandlerTest : public summontest::SummonTest {
     StartEngineBattle(DuelHandlerMagic());
     LayField();
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
     BattleTesting.onDuel = &RecordDuel;
     DuelCalls().clear();
   }

@@ -124,11 +124,8 @@ class SpecialTest : public attacktest::EffectBattleTest<BattleEffects> {
     EffectTexturePage.Init();
     battle_->ClearOverlays();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
   }
   void TearDown() override {
     game_->scene = nullptr;

@@ -57,6 +57,16 @@ inline void NoteStartedMotion(void*, const Actor& actor, std::int32_t) {
   StartedMotions().push_back({const_cast<Actor*>(&actor), MotionClockFrame()});
 }
 
+// `motions` becomes the battle's idle motion engine (see AttachIdleMotions), each motion started
+// on it noted at the fixture's frame so that the test can stop it when its time is up.
+inline void AttachNotedMotions(ScriptEngine& motions, Battle& battle, GameState* state,
+                               Actor** actors, const std::uint32_t* frame) {
+  fxfixture::AttachIdleMotions(motions, battle, state, actors, frame);
+  StartedMotions().clear();
+  MotionClockFrame() = 0;
+  BattleTesting.onMotion = &NoteStartedMotion;
+}
+
 class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
@@ -64,11 +74,8 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    StartedMotions().clear();
-    MotionClockFrame() = 0;
+    AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &NoteStartedMotion;
   }
   void TearDown() override { EndEngineBattle(); }
 
