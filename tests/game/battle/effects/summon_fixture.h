@@ -67,6 +67,19 @@ inline void AttachNotedMotions(ScriptEngine& motions, Battle& battle, GameState*
   BattleTesting.onMotion = &NoteStartedMotion;
 }
 
+// Readies `unit` on cell (x, y, 2): 999 of 999 HP, a sure hit, attack 60, affinity 2 to every
+// element, drawn in its own colours.
+inline void ReadySureHitter(BattleUnit& unit, std::int32_t x, std::int32_t y) {
+  unit.stats.SetWord(CharacterStats::kMaxHpWord, 999);
+  unit.stats.SetWord(CharacterStats::kHpWord, 999);
+  unit.stats.SetWord(CharacterStats::kHitWord, 100);
+  unit.stats.SetWord(CharacterStats::kEvasionWord, 0);
+  unit.stats.SetWord(CharacterStats::kAttackWord, 60);
+  for (int e = 0; e < 4; ++e) unit.stats.SetWord(CharacterStats::kAffinityWord + e, 2);
+  fxfixture::PutOnCell(unit, x, y);
+  fxfixture::KeepOwnColours(unit);
+}
+
 class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
@@ -81,17 +94,10 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
 
   // A unit of the slot's side at cell (x, y, 2) with 999 of 999 HP and a sure hit.
   attacktest::AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
-    auto* unit =
-        &NewUnit<attacktest::AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
-    unit->stats.SetWord(CharacterStats::kMaxHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kHitWord, 100);
-    unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
-    unit->stats.SetWord(CharacterStats::kAttackWord, 60);
-    for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
-    fxfixture::PutOnCell(*unit, x, y);
-    fxfixture::KeepOwnColours(*unit);
-    return *unit;
+    auto& unit =
+        NewUnit<attacktest::AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
+    ReadySureHitter(unit, x, y);
+    return unit;
   }
 
   BattleEffects& Engine() { return *engine_; }
