@@ -102,9 +102,7 @@ class BossAttackTest : public summontest::SummonTest {
     EffectTexturePage.Init();
     battle_->ClearOverlays();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
-    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    ListenToSounds();
+    ReadyStage();
     PlaceBoss();
   }
   void TearDown() override {

@@ -82,9 +82,7 @@ class DuelHandlerTest : public summontest::SummonTest {
   void SetUp() override {
     StartEngineBattle(DuelHandlerMagic());
     LayField();
-    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    ListenToSounds();
+    ReadyStage();
     BattleTesting.onDuel = &RecordDuel;
     DuelCalls().clear();
   }

@@ -86,11 +86,16 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
     StartEngineBattle(SummonMagic());
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
+    ReadyStage();
+  }
+  void TearDown() override { EndEngineBattle(); }
+
+  // Once the battle has started: the whole picture, the noted idle motions and the sounds heard.
+  void ReadyStage() {
     for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
     AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
   }
-  void TearDown() override { EndEngineBattle(); }
 
   // A unit of the slot's side at cell (x, y, 2) with 999 of 999 HP and a sure hit.
   attacktest::AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
