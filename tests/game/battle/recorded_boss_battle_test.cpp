@@ -565,7 +565,8 @@ TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
 }
 
 // Member 0 duels the last boss (announced in a caption; the bolt follows the duel's hits),
-// then casts bolts; the boss's final defeat takes its guards down with it.
+// then casts bolts; the boss answers with its fountain (announced too) and then its collapse,
+// and its final defeat takes its guards down with it.
 TEST_P(RecordedBossBattleTest, TheLastBossFallsToTheDuelAndItsFollowUp) {
   const bool rgb565 = GetParam();
   const std::vector<BossRecStep> orders = BossCastOrder(1, BossDo::kPointFoe);
@@ -580,7 +581,8 @@ TEST_P(RecordedBossBattleTest, TheLastBossFallsToTheDuelAndItsFollowUp) {
   EXPECT_EQ(first.abandoned, 0) << "an order was given up at: " << first.stuckAt;
   EXPECT_TRUE(first.duelSeen);
   for (const int magic : {qrvtools::kPartyDuelMagic, qrvtools::kPartyBoltMagic,
-                          qrvtools::kSampleCaptionMagic, qrvtools::kFinalResultMagic}) {
+                          qrvtools::kSampleCaptionMagic, qrvtools::kFinalFountainMagic,
+                          qrvtools::kFinalCollapseMagic, qrvtools::kFinalResultMagic}) {
     EXPECT_EQ(first.actionsSeen.count(magic), 1u) << "magic " << magic;
   }
   EXPECT_EQ(first.fallen, (std::array<bool, 3>{true, true, true}));
