@@ -18,8 +18,9 @@ constexpr std::uint16_t kSpecialsDuelKind = 1;
 // Target flag: the battle names the action in a caption first.
 constexpr std::uint16_t kSpecialsAnnounce = 0x20;
 // AI types: the guards hold their ground and strike; the last boss plays its first action
-// until an ally falls or its HP drops below half, then only its second. Both decide without
-// the pause after an action that would hold a boss back for the whole of a short battle.
+// until an ally falls or its HP drops below half, then only its second, and it decides
+// without the pause after an action that would hold it back for the whole of a short battle.
+// (The tactics AI of the party has no tactic row for an enemy, which would never act.)
 constexpr std::uint16_t kSpecialsHoldAi = 20;
 constexpr std::uint16_t kSpecialsSwitchBossAi = 21;
 
