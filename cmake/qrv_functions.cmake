@@ -212,13 +212,16 @@ function(qrv_add_xvfb_gtest name)
 endfunction()
 
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>]
-#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [DEEP])
+#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [DEEP] [TIMEOUT <s>])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
 # fuzz.<name> runs the target for QRV_FUZZ_SECONDS, a DEEP target (one that still finds new
 # edges after that) three times as long. MAX_LEN bounds the inputs libFuzzer makes;
 # LEN_CONTROL (libFuzzer's -len_control, 0 at once) how slowly it lets them grow to that.
+# TIMEOUT bounds the whole test (the run time plus a minute by default): a target whose seeds
+# alone take longer than its run time, on a busy machine, needs more.
 function(qrv_add_fuzz_target)
-  cmake_parse_arguments(ARG "DEEP" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DEEP" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL;TIMEOUT" "SOURCES;LIBS"
+                        ${ARGN})
   if(NOT QRV_FUZZ)
     return()
   endif()
@@ -262,6 +265,9 @@ function(qrv_add_fuzz_target)
   add_test(NAME fuzz.${ARG_NAME}
            COMMAND ${target} ${args} ${fuzz_dir}/work/${ARG_NAME} ${corpus})
   math(EXPR timeout "${seconds} + 60")
+  if(DEFINED ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   set_tests_properties(fuzz.${ARG_NAME} PROPERTIES
     LABELS fuzz TIMEOUT ${timeout} ENVIRONMENT "${QRV_TEST_ENVIRONMENT}")
   # The longest tests start first, so no fuzz run is left alone on one core at the end.

@@ -179,7 +179,10 @@ class MessageBoxHelperTest : public ::testing::Test {
                           << "PATH=/usr/bin:/bin\n"
                           << "cd \"$(dirname \"$0\")\"\n"
                           << "printf '%s|' \"$@\" > args\n"
-                          << "grep '^SigBlk' /proc/$$/status > mask\n"
+                          // Read by the shell itself: a forked grep can catch the shell
+                          // in the moment around the fork when it blocks every signal.
+                          << "while IFS= read -r line; do case \"$line\" in SigBlk*) "
+                             "printf '%s\\n' \"$line\" > mask;; esac; done < /proc/$$/status\n"
                           << (exit == "TERM" ? "kill -TERM $$\n" : "exit " + exit + "\n");
     chmod(helper.c_str(), 0755);
   }
