@@ -105,6 +105,9 @@ constexpr int kBossSetHeadFirstChip = 6;
 constexpr int kBossSetBodyChipCount = 12;
 constexpr int kBossSetUpperPatternOffset = 16;
 constexpr int kBossSetBodyPatternCount = 24;
+// The pattern an arm unit stands in: empty on every sheet an arm holds, so that a surviving arm
+// that took the body's looks still shows nothing of its own.
+constexpr int kBossSetArmPattern = 8;
 
 // The arm picture: each piece's rectangle of the arm effect's texture holds a plate of the
 // arm's metal, darker at its rim, on transparent texels; the claws are paler.
@@ -302,6 +305,7 @@ std::vector<std::uint8_t> BossBodyPatterns() {
   for (int k = 0; k < kBossSetBodyPatternCount; ++k) {
     PatternCells& cells = patterns[static_cast<std::size_t>(k)];
     cells.fill(kNoChip);
+    if (k == kBossSetArmPattern) continue;
     const int first =
         k >= kBossSetUpperPatternOffset ? kBossSetHeadFirstChip : kBossSetHullFirstChip;
     for (int row = 0; row < kBossSetHullRows; ++row) {
@@ -314,15 +318,21 @@ std::vector<std::uint8_t> BossBodyPatterns() {
   return BuildPatterns(patterns);
 }
 
+// The arms' own actors only mark where the effect's claws hold them: nothing to draw.
+std::vector<std::uint8_t> BossArmChips() { return SolidChips(kBossSetBodyChipCount); }
+
+std::vector<std::uint8_t> BossArmPatterns() {
+  std::vector<PatternCells> unseen(kBossSetBodyPatternCount);
+  for (PatternCells& cells : unseen) cells.fill(kNoChip);
+  return BuildPatterns(unseen);
+}
+
 void AddBossBattle(BattleArchiveSet& set, std::uint16_t partySize) {
   const auto packed = [](std::vector<std::uint8_t> bytes) {
     return ArchiveEntry::Packed(std::move(bytes));
   };
-  // The arms' own actors only mark where the effect's claws hold them: nothing to draw.
-  std::vector<PatternCells> unseen(kUnitSheetPatterns);
-  for (PatternCells& cells : unseen) cells.fill(kNoChip);
-  set.Set(kBossArmPatternFile, packed(BuildPatterns(unseen)));
-  set.Set(kBossArmChipFile, packed(SolidChips(1)));
+  set.Set(kBossArmPatternFile, packed(BossArmPatterns()));
+  set.Set(kBossArmChipFile, packed(BossArmChips()));
   set.AddEnemyKind(kBossLeftArmKindFile, BossArmKind(0));
   set.AddEnemyKind(kBossRightArmKindFile, BossArmKind(1));
   set.Set(kBossBodyChipFile, packed(BossBodyChips(-1)));

@@ -110,6 +110,10 @@ std::vector<MagicSpec> BossMagicTable();
 std::vector<std::uint8_t> ArmEffectPicture();
 std::vector<std::uint8_t> BossBodyChips(int look);  // look -1: unhurt; 0..2 the twin files'
 std::vector<std::uint8_t> BossBodyPatterns();
+// The arms' own sheet: as many chips and patterns as the body's, since a surviving arm reloads
+// the twin files into it (a sheet keeps its size), and no pattern with a chip in it.
+std::vector<std::uint8_t> BossArmChips();
+std::vector<std::uint8_t> BossArmPatterns();
 
 // Puts the kinds, sheets, motion file, defeat looks, arm effect entries, the magic table and
 // the battle (as battle 0) into `set`.
