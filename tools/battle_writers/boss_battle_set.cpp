@@ -233,7 +233,10 @@ std::vector<MagicSpec> BossMagicTable() {
   action(kBossStrikeMagic, BossStrikeMagic(24));
   action(kBossRainMagic, BossRainMagic(12));
   action(kBossCarryMagic, BossCarryMagic(20));
-  action(kBossVolleyMagic, BossVolleyMagic(14));
+  MagicSpec volley = BossVolleyMagic(14);
+  volley.words[kPresetChipFileWord] = static_cast<std::uint16_t>(kBossVolleyChipFile);
+  volley.words[kPresetPatternFileWord] = static_cast<std::uint16_t>(kBossVolleyPatternFile);
+  action(kBossVolleyMagic, std::move(volley));
   action(kBossBlowMagic, PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossSetBlowKind, 16,
                                      kBossSetRangeSingle, kBossSetReach, "Ram"));
   for (const auto& [index, motion] :
@@ -342,6 +345,9 @@ void AddBossBattle(BattleArchiveSet& set, std::uint16_t partySize) {
     set.Set(kTwinDefeatChipFiles[look], packed(BossBodyChips(look)));
     set.Set(kTwinDefeatPatternFiles[look], packed(BossBodyPatterns()));
   }
+  set.Set(kBossVolleyChipFile, packed(SolidChips(kUnitSheetPatterns)));
+  set.Set(kBossVolleyPatternFile,
+          packed(SingleChipPatterns(kUnitSheetPatterns, kUnitSheetPatterns)));
   set.Set(kBossMotionFile, packed(BossMotionFile()));
   set.Set(kArmEffectPictureFile, packed(ArmEffectPicture()));
   set.Set(kArmEffectChipFile, packed(SolidChips(kArmEffectBaseChips)));
