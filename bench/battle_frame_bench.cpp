@@ -182,27 +182,13 @@ void FeedPool(Battle& battle, int frame) {
   }
 }
 
-// One step of the turn loop, as Battle::RunTurns runs it.
-void TurnStep(Battle& battle, bool draw) {
-  battle.CommandInput();
-  if (battle.effects != nullptr) battle.effects->TickDeferred();
-  battle.AITiming();
-  battle.ExecuteReady();
-  battle.MoveUnits();
-  battle.TickColourRequests();
-  battle.CountDownAT();
-  battle.FrameUpdate(true);
-  battle.TickUnitFrames();
-  if (draw) battle.FramePresent(1);
-}
-
 void TurnRows(benchmark::State& state, bool draw) {
   InBattle([&state, draw](Battle& battle) {
     int frame = 0;
     const int presents = benchPresents;
     for (auto _ : state) {
       FeedPool(battle, frame++);
-      TurnStep(battle, draw);
+      qrvbench::BattleTurnStep(battle, draw);
     }
     state.counters["presents"] =
         benchmark::Counter(benchPresents - presents, benchmark::Counter::kAvgIterations);
@@ -240,13 +226,7 @@ void BusyEffectRow(benchmark::State& state, std::int32_t magic, bool device, boo
       [&state, magic, device](Battle& battle) {
         const bool saved = Settings.EnableDirect3D;
         Settings.EnableDirect3D = device;
-        TargetList targets;
-        for (std::int32_t slot = 8; slot < kBattleSlots && targets.count < 4; ++slot) {
-          const BattleUnit* unit = battle.units[slot];
-          if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
-            targets.slots[targets.count++] = slot;
-          }
-        }
+        const TargetList targets = qrvbench::StandingUnits(battle, 8, kBattleSlots);
         const Actor& aim = battle.units[targets.slots[0]]->actor.actor;
         const std::int32_t cell[3] = {aim.X, aim.Y, aim.Z};
         BattleEffects& effects = *battle.effects;
@@ -263,7 +243,7 @@ void BusyEffectRow(benchmark::State& state, std::int32_t magic, bool device, boo
         const int presents = benchPresents;
         for (auto _ : state) {
           FeedPool(battle, frame++);
-          TurnStep(battle, true);
+          qrvbench::BattleTurnStep(battle, true);
           if (root == nullptr || !effects.InUse(root)) {
             root = start();
             ++starts;

@@ -207,32 +207,6 @@ bool InBossBattle(qrvbench::EffectBattleScreen screen, std::function<void(Battle
   return ran;
 }
 
-// One step of the turn loop, as Battle::RunTurns runs it, and its present.
-void BossBenchTurnStep(Battle& battle) {
-  battle.CommandInput();
-  if (battle.effects != nullptr) battle.effects->TickDeferred();
-  battle.AITiming();
-  battle.ExecuteReady();
-  battle.MoveUnits();
-  battle.TickColourRequests();
-  battle.CountDownAT();
-  battle.FrameUpdate(true);
-  battle.TickUnitFrames();
-  battle.FramePresent(1);
-}
-
-TargetList BossBenchParty(const Battle& battle) {
-  TargetList targets;
-  targets.count = 0;
-  for (std::int32_t slot = 0; slot < 8 && targets.count < 4; ++slot) {
-    const BattleUnit* unit = battle.units[slot];
-    if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
-      targets.slots[targets.count++] = slot;
-    }
-  }
-  return targets;
-}
-
 // A top-level effect of the body on `targets`, ticked in the background with the battle's
 // other deferred effects; null when no actor is free.
 EffectActor* BossBenchStart(Battle& battle, std::int32_t magic, const TargetList& targets,
@@ -300,7 +274,7 @@ void BossBenchRow(benchmark::State& state, const BossBenchCase& row) {
     TargetList self;
     self.count = 1;
     self.slots[0] = kBossBenchBody;
-    const TargetList party = BossBenchParty(battle);
+    const TargetList party = qrvbench::StandingUnits(battle, 0, 8);
     BattleUnit& arm = *battle.units[kBossBenchLeftArm];
     const BossBenchArmState armState = BossBenchSaveArm(arm);
     const auto start = [&]() -> EffectActor* {
@@ -323,7 +297,7 @@ void BossBenchRow(benchmark::State& state, const BossBenchCase& row) {
     int scripts = 0;
     const int presents = bossBenchPresents;
     for (auto _ : state) {
-      BossBenchTurnStep(battle);
+      qrvbench::BattleTurnStep(battle, true);
       BossBenchHoldUnits(battle);
       for (const EffectActor& actor : effects.actors) {
         if (!effects.InUse(&actor)) continue;

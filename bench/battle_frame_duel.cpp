@@ -171,19 +171,17 @@ QRV_DUEL_ROW(duel_frame_software_555, false, false);
 std::vector<qrvbench::Comparison> DuelFrameComparisons() {
   const char* const kGoal = "BM_BattleFrameGoal/iterations:1/manual_time";
   const char* const kCopy = "BM_FrameCopy";
-  struct Named {
-    const char* row;
-    const char* workload;
-  };
-  static constexpr Named kRows[] = {
-      {"BM_DuelFrame/duel_frame_device_565/iterations:3000",
-       "duel frame (9 objects, chip grid, 128-slot pool), 3-D device, RGB565"},
-      {"BM_DuelFrame/duel_frame_software_565/iterations:3000", "duel frame, software path, RGB565"},
-      {"BM_DuelFrame/duel_frame_device_555/iterations:3000", "duel frame, 3-D device, RGB555"},
-      {"BM_DuelFrame/duel_frame_software_555/iterations:3000", "duel frame, software path, RGB555"},
-  };
-  std::vector<qrvbench::Comparison> rows;
-  for (const Named& named : kRows) rows.push_back({named.row, named.workload, kGoal});
-  rows.push_back({kRows[1].row, "the duel frame beside a frame copy", kCopy});
+  std::vector<qrvbench::Comparison> rows = qrvbench::ComparedWith(
+      kGoal,
+      {
+          {"BM_DuelFrame/duel_frame_device_565/iterations:3000",
+           "duel frame (9 objects, chip grid, 128-slot pool), 3-D device, RGB565"},
+          {"BM_DuelFrame/duel_frame_software_565/iterations:3000",
+           "duel frame, software path, RGB565"},
+          {"BM_DuelFrame/duel_frame_device_555/iterations:3000", "duel frame, 3-D device, RGB555"},
+          {"BM_DuelFrame/duel_frame_software_555/iterations:3000",
+           "duel frame, software path, RGB555"},
+      });
+  rows.push_back({rows[1].ours, "the duel frame beside a frame copy", kCopy});
   return rows;
 }

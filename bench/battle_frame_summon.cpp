@@ -36,14 +36,7 @@ constexpr std::int32_t kBenchSummon = 2;
 
 // The first member's action on every enemy present, aimed at the first enemy's cell.
 EffectActor* StartSetPiece(Battle& battle, std::int32_t magic) {
-  TargetList targets;
-  targets.count = 0;
-  for (std::int32_t slot = 8; slot < kBattleSlots && targets.count < 4; ++slot) {
-    const BattleUnit* unit = battle.units[slot];
-    if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
-      targets.slots[targets.count++] = slot;
-    }
-  }
+  const TargetList targets = qrvbench::StandingUnits(battle, 8, kBattleSlots);
   const Actor& aim = targets.count > 0 ? battle.units[targets.slots[0]]->actor.actor
                                        : battle.units[0]->actor.actor;
   const std::int32_t cell[3] = {aim.X, aim.Y, aim.Z};
@@ -101,27 +94,24 @@ QRV_SUMMON_ROW(summon_software_555, kBenchSummon, false, false);
 std::vector<qrvbench::Comparison> SummonFrameComparisons() {
   const char* const kGoal = "BM_BattleFrameGoal/iterations:1/manual_time";
   const char* const kCopy = "BM_FrameCopy";
-  struct Named {
-    const char* row;
-    const char* workload;
-  };
-  static constexpr Named kRows[] = {
-      {"BM_BattleSummon/pillars_device_565/iterations:1500",
-       "twin pillars (stream, motes, implodes), 3-D device, RGB565"},
-      {"BM_BattleSummon/pillars_software_565/iterations:1500",
-       "twin pillars, software path, RGB565"},
-      {"BM_BattleSummon/pillars_device_555/iterations:1500", "twin pillars, 3-D device, RGB555"},
-      {"BM_BattleSummon/pillars_software_555/iterations:1500",
-       "twin pillars, software path, RGB555"},
-      {"BM_BattleSummon/summon_device_565/iterations:1500",
-       "summon (ring group, grabs), 3-D device, RGB565"},
-      {"BM_BattleSummon/summon_software_565/iterations:1500", "summon, software path, RGB565"},
-      {"BM_BattleSummon/summon_device_555/iterations:1500", "summon, 3-D device, RGB555"},
-      {"BM_BattleSummon/summon_software_555/iterations:1500", "summon, software path, RGB555"},
-  };
-  std::vector<qrvbench::Comparison> rows;
-  for (const Named& named : kRows) rows.push_back({named.row, named.workload, kGoal});
-  rows.push_back({kRows[0].row, "twin pillars on the device beside a frame copy", kCopy});
-  rows.push_back({kRows[4].row, "the summon on the device beside a frame copy", kCopy});
+  std::vector<qrvbench::Comparison> rows = qrvbench::ComparedWith(
+      kGoal,
+      {
+          {"BM_BattleSummon/pillars_device_565/iterations:1500",
+           "twin pillars (stream, motes, implodes), 3-D device, RGB565"},
+          {"BM_BattleSummon/pillars_software_565/iterations:1500",
+           "twin pillars, software path, RGB565"},
+          {"BM_BattleSummon/pillars_device_555/iterations:1500",
+           "twin pillars, 3-D device, RGB555"},
+          {"BM_BattleSummon/pillars_software_555/iterations:1500",
+           "twin pillars, software path, RGB555"},
+          {"BM_BattleSummon/summon_device_565/iterations:1500",
+           "summon (ring group, grabs), 3-D device, RGB565"},
+          {"BM_BattleSummon/summon_software_565/iterations:1500", "summon, software path, RGB565"},
+          {"BM_BattleSummon/summon_device_555/iterations:1500", "summon, 3-D device, RGB555"},
+          {"BM_BattleSummon/summon_software_555/iterations:1500", "summon, software path, RGB555"},
+      });
+  rows.push_back({rows[0].ours, "twin pillars on the device beside a frame copy", kCopy});
+  rows.push_back({rows[4].ours, "the summon on the device beside a frame copy", kCopy});
   return rows;
 }

@@ -14,6 +14,7 @@
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/rules/target_rules.h"
+#include "game/battle/units/battle_unit.h"
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/battle_records.h"
 
@@ -86,6 +87,32 @@ inline void InActionBattle(
     std::initializer_list<std::pair<std::int32_t, qrvtools::MagicSpec>> actions,
     std::function<void(Battle&)> body) {
   InEffectBattle(screen, std::move(body), EffectBenchMagic(actions), FourMembers());
+}
+
+// One step of the turn loop, as Battle::RunTurns runs it, and its present when `draw`.
+inline void BattleTurnStep(Battle& battle, bool draw) {
+  battle.CommandInput();
+  if (battle.effects != nullptr) battle.effects->TickDeferred();
+  battle.AITiming();
+  battle.ExecuteReady();
+  battle.MoveUnits();
+  battle.TickColourRequests();
+  battle.CountDownAT();
+  battle.FrameUpdate(true);
+  battle.TickUnitFrames();
+  if (draw) battle.FramePresent(1);
+}
+
+// The first four units of slots `first` up to `end` that are present and standing.
+inline TargetList StandingUnits(const Battle& battle, std::int32_t first, std::int32_t end) {
+  TargetList targets;
+  for (std::int32_t slot = first; slot < end && targets.count < 4; ++slot) {
+    const BattleUnit* unit = battle.units[slot];
+    if (unit != nullptr && (unit->flags & (kUnitAbsent | kUnitFallen)) == 0) {
+      targets.slots[targets.count++] = slot;
+    }
+  }
+  return targets;
 }
 
 // The first member's top-level action of `magic` on `targets`, aimed at `cell` when given;

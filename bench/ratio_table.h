@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +19,20 @@ struct Comparison {
   const char* workload;
   const char* theirs;  // null: ours alone, for reference
 };
+
+// A measured row and the workload it is listed as.
+struct NamedRow {
+  const char* ours;
+  const char* workload;
+};
+
+// One comparison per row, each against `theirs`.
+inline std::vector<Comparison> ComparedWith(const char* theirs,
+                                            std::initializer_list<NamedRow> rows) {
+  std::vector<Comparison> comparisons;
+  for (const NamedRow& row : rows) comparisons.push_back({row.ours, row.workload, theirs});
+  return comparisons;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

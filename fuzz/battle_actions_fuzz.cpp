@@ -4,8 +4,9 @@
 // at its first turn frame the input replaces the words of one magic record, the stats of up to
 // four units, both random generators' seeds, and lets a unit act with that record on a target.
 // The record's words are stored data every handler reads (its handler row, power, duration,
-// interval, chained magic, area, sheet words): whatever they hold, nothing crashes or reads
-// outside a table, and an action whose root has not gone on by itself ends within 4,000 frames.
+// interval, chained magic, area, sheet words, a duel's files): whatever they hold, nothing
+// crashes or reads outside a table, and an action whose root has not gone on by itself ends within
+// 4,000 frames.
 //   bytes 0..41   words 0..20 of the record (its name and description stay the fixture's)
 //   byte 42       the acting slot (mod 14), byte 43 the target slot (mod 14)
 //   bytes 44..47  the game generator's seed, 48..49 the effect generator's seed
@@ -38,6 +39,8 @@
 #include "host/random.h"
 #include "tools/battle_writers/battle_archive_set.h"
 #include "tools/battle_writers/battle_records.h"
+#include "tools/battle_writers/boss_specials_set.h"
+#include "tools/battle_writers/duel_script_builder.h"
 
 namespace {
 
@@ -139,6 +142,12 @@ struct ActionsSandbox : battlefuzz::FieldSandbox {
         {24, 10, 2, 4, 0}, {24, 13, 2, 4, 0}, {27, 9, 2, 4, 0}, {27, 14, 2, 4, 0}};
     for (int p = 0; p < 4; ++p) qrvtools::SetPlacement(battle, p, placements[p]);
     set.SetBattles({battle});
+    // The duel's common pictures and one figure for the records that name it.
+    for (const auto& [id, entry] : qrvtools::DuelCommonEntries()) set.Set(id, entry);
+    set.Set(qrvtools::kDuelFigureChipFile,
+            qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureChips()));
+    set.Set(qrvtools::kDuelFigureFrameFile,
+            qrvtools::ArchiveEntry::Packed(qrvtools::SampleDuelFigureTable(3)));
     actionMagicFile = set.tables.magic;
     Require(actionMagicFile.size() >= (kFuzzedMagic + 1) * kRecordBytes);
     ServeBattleSet(set, "/qrvfuzz-actions", "/qrvfuzz-actions-saves");

@@ -215,6 +215,8 @@ struct FieldSandbox {
       Require(game->actors == fieldActors);
       Require(game->actorCount == fieldActorCount);
       Require(ArenaTop() == top);
+      // The still picture of a spotlight lives in the battle's memory, released below.
+      Require(game->pictureView == nullptr);
     } else {
       PutFieldBack();
     }

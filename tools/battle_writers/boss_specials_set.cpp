@@ -17,6 +17,12 @@ constexpr std::uint16_t kSpecialsDuelPercent = 100;
 constexpr std::uint16_t kSpecialsDuelKind = 1;
 // Target flag: the battle names the action in a caption first.
 constexpr std::uint16_t kSpecialsAnnounce = 0x20;
+// AI types: the guards hold their ground and strike; the last boss plays its first action
+// until an ally falls or its HP drops below half, then only its second, and it decides
+// without the pause after an action that would hold it back for the whole of a short battle.
+// (The tactics AI of the party has no tactic row for an enemy, which would never act.)
+constexpr std::uint16_t kSpecialsHoldAi = 20;
+constexpr std::uint16_t kSpecialsSwitchBossAi = 21;
 
 void SpecialsPutU16(std::string& out, std::size_t at, std::uint16_t v) {
   out[at] = static_cast<char>(v & 0xFF);
@@ -45,12 +51,15 @@ EnemyKindSpec FinalBossKind() {
   EnemyKindSpec kind = SpecialsEnemy(3, 400, "LAST BOSS");
   kind.sheetWidth = 3;
   kind.sheetHeight = 2;
-  kind.actions = {{kFinalFountainMagic, 100, 0}, {kFinalCollapseMagic, 60, 0}};
+  kind.aiType = kSpecialsSwitchBossAi;
+  // The fountain first, the collapse once the battle turns.
+  kind.actions = {{kFinalFountainMagic, 100, 0}, {kFinalCollapseMagic, 100, 0}};
   return kind;
 }
 
 EnemyKindSpec FinalGuardKind() {
   EnemyKindSpec kind = SpecialsEnemy(1, 30, "GUARD");
+  kind.aiType = kSpecialsHoldAi;
   kind.actions = {{static_cast<std::uint16_t>(kSampleStrikeMagic), 100, 0}};
   return kind;
 }
@@ -103,9 +112,15 @@ std::vector<MagicSpec> SpecialsMagicTable() {
   // The boss announces its fountain in a caption.
   MagicSpec fountain = FountainMagic(8);
   fountain.words[kMagicTargetWord] |= kSpecialsAnnounce;
+  fountain.words[kMagicReachWord] = kSpecialsReach;
   fountain.name = "Fountain";
   timed(kFinalFountainMagic, fountain);
-  timed(kFinalCollapseMagic, CollapseMagic());
+  // The boss's AI aims it like a blow at a foe, so it is aimed at one.
+  MagicSpec collapse = CollapseMagic();
+  collapse.words[kMagicTargetWord] = kPresetFoeTargets;
+  collapse.words[kMagicRangeWord] = 1;
+  collapse.words[kMagicReachWord] = kSpecialsReach;
+  timed(kFinalCollapseMagic, collapse);
 
   MagicSpec spirit = SpiritMagic(static_cast<std::uint16_t>(kSpiritRecordFile), kSpiritCost);
   spirit.words[kMagicReachWord] = kSpecialsReach;

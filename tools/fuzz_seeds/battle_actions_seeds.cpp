@@ -30,6 +30,9 @@ struct ActionSeed {
   std::uint16_t interval = 30;
   // The magic the action goes on as (the fuzzed record is magic 7).
   std::uint16_t chain = 0;
+  // A duel's figure and its frame table (the set serves 0x2365 and 0x2366).
+  std::uint16_t duelChip = 0xFFFF;
+  std::uint16_t duelFrames = 0xFFFF;
 };
 
 void PutSeedWord(std::string& out, std::uint16_t value) {
@@ -52,6 +55,8 @@ std::string ActionSeedBytes(const ActionSeed& seed) {
   words[11] = 0x8000;
   words[12] = 40;
   for (int w = 15; w <= 20; ++w) words[w] = 0xFFFF;
+  words[15] = words[16] = seed.duelChip;
+  words[17] = words[18] = seed.duelFrames;
   std::string out;
   for (const std::uint16_t w : words) PutSeedWord(out, w);
   out.push_back(static_cast<char>(seed.actor));
@@ -128,12 +133,15 @@ void WriteBattleActionsSeeds(const std::filesystem::path& folder) {
       // Summons.
       {"twin-pillars", 19, kSeedFoe, 1, 0, 8, 6},
       {"summon", 24, kSeedFoe, 1, 0, 8, 6},
-      // The boss's attacks, cast by an enemy on a member (the rain on an area). The volley has
-      // no seed: its shots take effect actors whose numbers lie past the motion engine's 128
-      // actors, whose motions never end, so it would not end within the bound.
+      // The boss's attacks, cast by an enemy on a member (the rain on an area).
       {"boss-strike", 54, kSeedFoe, 1, 8, 0},
       {"boss-rain", 55, kSeedFoe, 1, 8, 0, 5},
       {"boss-carry", 56, kSeedFoe, 1, 8, 0},
+      {"boss-volley", 57, kSeedFoe, 1, 8, 0},
+      // Duels at full damage with both figures from the action: one alone, one whose follow-up
+      // is the fuzzed record itself (a chain the action bounds).
+      {"duel", 73, kSeedFoe, 1, 0, 8, 1, 255, 20, 100, 0, 0, 0x2365, 0x2366},
+      {"duel-follow-up-self", 73, kSeedFoe, 1, 0, 8, 1, 255, 20, 100, 0, 7, 0x2365, 0x2366},
       // Specials: the spirit names the fixture's spirit record and pays 10 MP; one charge goes
       // on as the fuzzed record itself, one as magic 0.
       {"caption", 74, kSeedOwn, 0, 0, 0},

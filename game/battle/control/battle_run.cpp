@@ -181,6 +181,9 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   if (formed) {
     TickColourRequests();
     result = RunTurns();
+    // A deferred effect may have lit the scene from the turn loop after the last action ended;
+    // its still picture lies in the battle's memory, which the caller gives back.
+    if (effects != nullptr) effects->EndSpotlight();
   }
   std::int32_t experience = 0;
   for (std::int32_t slot = FirstSlot(kEnemySide); slot < kBattleSlots; ++slot) {

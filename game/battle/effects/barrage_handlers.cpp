@@ -67,12 +67,6 @@ constexpr std::int32_t kQuakePillarUnits = 5120;
 // A pillar that has risen for the last time is never due again.
 constexpr std::int32_t kQuakeRetired = -1;
 
-constexpr std::int32_t kDefaultRect[4] = {0, 0, 512, 320};
-
-void ResetViewRect() {
-  SetPictureRect(kDefaultRect[0], kDefaultRect[1], kDefaultRect[2], kDefaultRect[3]);
-}
-
 std::int32_t OnTopBit() {
   const Game* game = Game::Instance();
   return game != nullptr && game->sceneKind == 0 ? kBarrageOnTop : 0;
@@ -154,7 +148,7 @@ void BattleEffects::EndBarrage(EffectActor& root) {
     const std::int32_t index = IndexOf(*child);
     for (FxPrim*& shape : meteorShapes[index]) ReleaseBarrageShape(shape);
   }
-  ResetViewRect();
+  SetPictureRect(kEffectWholePicture);
 }
 
 // ---- Meteors.
@@ -282,7 +276,7 @@ std::int32_t BattleEffects::MeteorChild(EffectActor& actor, std::int32_t x, std:
       return 1;
     }
     case 3:
-      ResetViewRect();
+      SetPictureRect(kEffectWholePicture);
       // Without heap room the meteor shows no glow and keeps its timing all the same.
       CreateMeteorShapes(shapes);
       ResetClock();
@@ -464,7 +458,7 @@ std::int32_t BattleEffects::RockRainHandler(EffectActor& actor, std::int32_t, st
         // The parent keeps only ten rocks; one still falling in the slot would run on without
         // its parent, so it goes now as it would at the parent's end.
         if (EffectActor* old = actor.children[slot]; old != nullptr) {
-          if (old->phase == 3 || old->phase == 4) ResetViewRect();
+          if (old->phase == 3 || old->phase == 4) SetPictureRect(kEffectWholePicture);
           FreeChildSlot(*this, actor, slot);
         }
         const BarrageCell& cell = kRockCells[order[count]];
@@ -549,7 +543,7 @@ std::int32_t BattleEffects::RockChild(EffectActor& actor, std::int32_t, std::int
       SetPhase(-1);
       return 1;
     case 5:
-      ResetViewRect();
+      SetPictureRect(kEffectWholePicture);
       SetPhase(-1);
       [[fallthrough]];
     default: {

@@ -366,8 +366,6 @@ class BattleEffects {
   std::int32_t StayHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
   // Advances a phase a call and keeps running.
   std::int32_t IdleHandler(EffectActor& actor, std::int32_t a, std::int32_t b);
-  // A row whose handler does not exist yet: says so once per row and ends at once.
-  std::int32_t NotBuilt(EffectActor& actor, std::int32_t a, std::int32_t b);
   // A unit's plain attack: the attacker's own actor swings, lunges or leaps by its attack kind
   // (attack_handlers.cpp).
   std::int32_t AttackHandler(EffectActor& actor, std::int32_t a, std::int32_t b);

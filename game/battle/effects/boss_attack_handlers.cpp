@@ -31,7 +31,6 @@ constexpr std::int32_t kBossImpactSound = 0x7015;
 constexpr std::int32_t kBossKnock = 2;
 constexpr std::int32_t kBossOnceRoutine = 7;
 constexpr std::int32_t kBossLoopRoutine = 4;
-constexpr std::int32_t kBossRestRect[4] = {0, 0, 512, 320};
 // The horizontal jolt after a blow: the picture's left edge 16, 0, 8, 0.
 constexpr std::int32_t kBossJolts[4] = {16, 0, 8, 0};
 constexpr std::int32_t kBossJoltFrames = 2;
@@ -99,7 +98,7 @@ constexpr int kBossVolleyGlowChild = BattleEffects::kVolleyShots;
 constexpr int kBossShotBurstChild = 0;
 
 void BossRect(std::int32_t left) {
-  SetPictureRect(left, kBossRestRect[1], kBossRestRect[2], kBossRestRect[3]);
+  SetPictureRect(left, kEffectWholePicture[1], kEffectWholePicture[2], kEffectWholePicture[3]);
 }
 
 void BossPreload(std::initializer_list<std::int32_t> sounds) {

@@ -1,14 +1,16 @@
 #pragma once
 
-// The small lookups every action's handlers make on the battle and the game: a unit by slot, the
-// first target, a sound, whether a motion still runs, the picture rectangle and the frame clock.
-// Each holds without a battle or a game (tests start handlers on a bare engine).
+// The small lookups every action's handlers make on the battle and the game: a unit by slot, a
+// magic's record, the first target, a sound, whether a motion still runs, the picture rectangle and
+// the frame clock. Each holds without a battle or a game (tests start handlers on a bare engine).
 
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
 #include "game/battle/effects/battle_effects.h"
 #include "game/battle/rules/target_rules.h"
+#include "game/core/data/data_records.h"
+#include "game/core/data/data_tables.h"
 #include "game/core/world/game.h"
 #include "game/field/script/script_engine.h"
 
@@ -16,6 +18,15 @@
 inline BattleUnit* EffectUnitAt(const BattleEffects& effects, std::int32_t slot) {
   if (effects.battle == nullptr || !IsBattleSlot(slot)) return nullptr;
   return effects.battle->units[slot];
+}
+
+// The record of `magic`; a blank one without tables or for no magic (below 0).
+inline MagicCopy EffectMagicRecord(std::int32_t magic) {
+  MagicCopy record;
+  if (const DataTables* tables = DataTables::Current(); tables != nullptr && magic >= 0) {
+    tables->GetMagic(record, magic);
+  }
+  return record;
 }
 
 // The actor's first target slot; -1 when it has none.
@@ -44,6 +55,12 @@ inline void SetPictureRect(std::int32_t left, std::int32_t top, std::int32_t rig
   game->pictureRect[1] = top;
   game->pictureRect[2] = right;
   game->pictureRect[3] = bottom;
+}
+
+// The whole battle picture, where an effect that narrows or shifts the picture leaves it.
+inline constexpr std::int32_t kEffectWholePicture[4] = {0, 0, 512, 320};
+inline void SetPictureRect(const std::int32_t (&rect)[4]) {
+  SetPictureRect(rect[0], rect[1], rect[2], rect[3]);
 }
 
 // The game's frame clock (256 a frame); 0 without a game.

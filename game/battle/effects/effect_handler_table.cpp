@@ -1,8 +1,6 @@
 #include "game/battle/effects/effect_handler_table.h"
 
 #include <array>
-#include <bitset>
-#include <cstdio>
 
 #include "game/core/data/data_records.h"
 #include "game/core/data/data_tables.h"
@@ -11,10 +9,10 @@ namespace {
 
 using Row = EffectHandler;
 
-// The rows built so far; every other row is a handler still to come.
+// Every row with the handler of its action; a row the table leaves out ends at once.
 std::array<Row, kEffectHandlerRows> MakeEffectRows() {
   std::array<Row, kEffectHandlerRows> rows{};
-  for (Row& row : rows) row = &BattleEffects::NotBuilt;
+  for (Row& row : rows) row = &BattleEffects::NoneHandler;
   rows[0] = &BattleEffects::ChantIndicator;
   rows[1] = &BattleEffects::MagicWardHandler;
   rows[2] = &BattleEffects::HomingBoltHandler;
@@ -130,9 +128,6 @@ const std::array<InterruptRow, kInterruptRows> kInterruptTable = {{
 std::array<Row, kEffectHandlerRows> effectOverrides{};
 std::array<InterruptRow, kInterruptRows> interruptRows = kInterruptTable;
 
-// The rows already reported as missing in this run.
-std::bitset<kEffectHandlerRows> reportedRows;
-
 std::int32_t EffectIndexOf(std::int32_t magic) {
   const DataTables* tables = DataTables::Current();
   // Actors of no magic (a unit's extra parts) have no row.
@@ -182,14 +177,4 @@ std::int32_t BattleEffects::IdleHandler(EffectActor& actor, std::int32_t, std::i
   // One step on from the start, then it only keeps the action's effect alive.
   if (actor.phase == 0) SetPhase(1);
   return 1;
-}
-
-std::int32_t BattleEffects::NotBuilt(EffectActor& actor, std::int32_t, std::int32_t) {
-  const std::int32_t index = EffectIndexOf(actor.magic);
-  if (index >= 0 && index < kEffectHandlerRows &&
-      !reportedRows.test(static_cast<std::size_t>(index))) {
-    reportedRows.set(static_cast<std::size_t>(index));
-    std::fprintf(stderr, "battle effect %d: not built yet\n", static_cast<int>(index));
-  }
-  return 0;
 }

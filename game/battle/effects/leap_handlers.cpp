@@ -43,8 +43,6 @@ void LeapShowAboveLayers(BattleEffects& effects, EffectActor& actor) {
   if (game != nullptr && game->sceneKind == 0) actor.actor.Status |= kLeapAboveLayers;
 }
 
-void LeapDefaultRect() { SetPictureRect(0, 0, 512, 320); }
-
 void LeapOffset(Actor& actor, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
   actor.Vector[0] = dx;
   actor.Vector[1] = dy;
@@ -112,7 +110,7 @@ std::int32_t BattleEffects::LeapStrikeHandler(EffectActor& actor, std::int32_t, 
       return 0;
     default:
       // Ended early: a leap may have been shaking the view.
-      LeapDefaultRect();
+      SetPictureRect(kEffectWholePicture);
       return 0;
   }
   SetPhase(-1);
@@ -211,7 +209,7 @@ std::int32_t BattleEffects::LeapChild(EffectActor& actor, std::int32_t, std::int
       return EffectMotionRuns(*this, self) ? 1 : 0;
     }
     default:
-      LeapDefaultRect();
+      SetPictureRect(kEffectWholePicture);
       return 0;
   }
   SetPhase(-1);

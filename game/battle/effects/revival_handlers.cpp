@@ -124,14 +124,6 @@ struct RevivalStep {
 // The caster's lunge by its facing 0..7, two facings a row.
 constexpr RevivalStep kDrainLunge[4] = {{-8, 0}, {0, -8}, {8, 0}, {0, 8}};
 
-MagicCopy RevivalMagic(std::int32_t magic) {
-  MagicCopy record;
-  if (const DataTables* tables = DataTables::Current(); tables != nullptr && magic >= 0) {
-    tables->GetMagic(record, magic);
-  }
-  return record;
-}
-
 // Frames of the game frame clock since `since`.
 std::int32_t RevivalFramesSince(std::int32_t since) {
   const Game* game = Game::Instance();
@@ -679,7 +671,7 @@ std::int32_t BattleEffects::RegenHandler(EffectActor& actor, std::int32_t, std::
     default: {
       const std::int32_t maxHp = unit->MaxHp();
       if (std::int64_t{restored} * 2 < maxHp && unit->HpPercent() < 100) {
-        const MagicCopy record = RevivalMagic(actor.magic);
+        const MagicCopy record = EffectMagicRecord(actor.magic);
         const std::int32_t amount = RevivalPercentOf(maxHp, record.words[kRevivalPercentWord]);
         // A fallen target takes nothing, and nothing counts toward the total.
         if (HealHp(*this, actor, target, amount)) restored += amount;
@@ -702,7 +694,7 @@ std::int32_t BattleEffects::RenewHandler(EffectActor& actor, std::int32_t, std::
     SetPhase(-1);
     return 1;
   }
-  const MagicCopy record = RevivalMagic(actor.magic);
+  const MagicCopy record = EffectMagicRecord(actor.magic);
   if (unit->Hp() < unit->MaxHp()) {
     HealHp(*this, actor, target,
            RevivalPercentOf(unit->MaxHp(), record.words[kRevivalPercentWord]));
@@ -766,7 +758,7 @@ std::int32_t BattleEffects::DrainHandler(EffectActor& actor, std::int32_t, std::
       SetPhase(-1);
       [[fallthrough]];
     case 3: {
-      const MagicCopy record = RevivalMagic(actor.magic);
+      const MagicCopy record = EffectMagicRecord(actor.magic);
       const std::int32_t amount =
           CalcEffectAmount(caster->stats, victim->stats, record, actor.mode);
       const std::int32_t dealt = std::min(

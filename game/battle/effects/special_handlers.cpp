@@ -97,14 +97,6 @@ constexpr std::int32_t kFlashTimerSound = 0x7148;
 constexpr std::int32_t kFlashTimerOnFrames = 4;
 constexpr std::uint16_t kSpecialWhite = 0x7FFF;
 
-MagicCopy SpecialMagic(std::int32_t magic) {
-  MagicCopy record{};
-  if (const DataTables* tables = DataTables::Current(); tables != nullptr && magic >= 0) {
-    tables->GetMagic(record, magic);
-  }
-  return record;
-}
-
 Actor* SpecialUnitActor(const BattleEffects& effects, std::int32_t slot) {
   BattleUnit* unit = EffectUnitAt(effects, slot);
   return unit != nullptr ? &unit->actor.actor : nullptr;
@@ -236,7 +228,7 @@ std::int32_t BattleEffects::SpiritHandler(EffectActor& actor, std::int32_t, std:
         actor.children[i] = glow;
       }
       BeginSpotlight(actor, kSpecialSpotlight, nullptr, 0, nullptr);
-      battle->SummonSpirit(spiritSlot, SpecialMagic(actor.magic).words[kSpecialPowerWord]);
+      battle->SummonSpirit(spiritSlot, EffectMagicRecord(actor.magic).words[kSpecialPowerWord]);
       const std::int32_t* cell = &actor.targets[kEffectTargetCell];
       if (Game* game = Game::Instance(); game != nullptr) {
         game->SetActorPos(spiritActor, cell[0], cell[1], cell[2], ownerActor.PtnNo, true);
@@ -338,7 +330,7 @@ std::int32_t BattleEffects::SpiritHandler(EffectActor& actor, std::int32_t, std:
       if (!TimerElapsed()) return 1;
       StartTimer(kSpiritPayFrames);
       const std::int32_t mp = owner->Mp();
-      const std::int32_t cost = SpecialMagic(actor.magic).words[kSpecialPercentWord];
+      const std::int32_t cost = EffectMagicRecord(actor.magic).words[kSpecialPercentWord];
       DrainMp(*this, actor, actor.owner, cost);
       if (mp < cost) {
         Wait(actor, kSpiritRecallDelay);
@@ -388,7 +380,7 @@ std::int32_t BattleEffects::ChargeChainHandler(EffectActor& actor, std::int32_t,
     default: {
       pose(facing);
       if (!TakeChainLink(actor)) return 0;
-      const std::int32_t next = SpecialMagic(actor.magic).words[kSpecialChainWord];
+      const std::int32_t next = EffectMagicRecord(actor.magic).words[kSpecialChainWord];
       // StartActor clears the list before it copies: it gets a copy.
       std::int32_t targets[kEffectTargetWords];
       std::memcpy(targets, actor.targets, sizeof targets);
@@ -424,7 +416,7 @@ std::int32_t BattleEffects::CutSceneHandler(EffectActor& actor, std::int32_t, st
       EffectActor* caption =
           CreateChild(actor, actor.targets, &BattleEffects::CaptionHandler, 0, 0);
       if (caption == nullptr) return 0;
-      caption->text = SpecialMagic(actor.magic).name;
+      caption->text = EffectMagicRecord(actor.magic).name;
       actor.children[kCutCaption] = caption;
       BeginSpotlight(actor, kSpecialSpotlight, nullptr, 0, nullptr);
       EffectRandomSeed = kCutSeed;

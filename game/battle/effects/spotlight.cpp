@@ -86,7 +86,9 @@ void BattleEffects::BeginSpotlight(EffectActor& actor, std::int32_t value, const
 }
 
 void BattleEffects::EndSpotlight() {
-  if (spotlightValue == -1 || battle == nullptr || battle->focusDuringAction == 0) return;
+  // An open spotlight ends even when an added effect has turned the focus off since it began:
+  // its picture must not outlive the action's memory.
+  if (spotlightValue == -1 || battle == nullptr) return;
   if (battle->dimDuringAction != 0) battle->FadeOut(kSpotlightFadeSteps);
   if (Game* game = Game::Instance(); game != nullptr) game->ClosePictureView();
   ClearSpotlight();

@@ -61,13 +61,6 @@ constexpr std::int32_t kFullCureHpPattern = 7;
 constexpr std::int32_t kFullCureMpPattern = 35;
 constexpr std::int32_t kFullCureSinkLimit = 8;
 
-MagicCopy StatMagic(std::int32_t magic) {
-  MagicCopy record{};
-  const DataTables* tables = DataTables::Current();
-  if (tables != nullptr && magic >= 0) tables->GetMagic(record, magic);
-  return record;
-}
-
 // A colour word with its colour in the screen's pixel format, as actors' colours are drawn.
 std::int32_t StatScreenColour(std::int32_t colour) {
   auto pixel = static_cast<std::uint16_t>(colour & 0xFFFF);
@@ -393,7 +386,7 @@ std::int32_t BattleEffects::VanishHandler(EffectActor& actor, std::int32_t, std:
       if (EffectMotionRuns(*this, unit->actor.actor, kMotionThread)) return 1;
       unit->flags |= kStatusVanished;
       battle->RevalidateTargets();
-      const MagicCopy record = StatMagic(actor.magic);
+      const MagicCopy record = EffectMagicRecord(actor.magic);
       StartTimer(CalcEffectAmount(unit->stats, unit->stats, record, actor.mode));
       lingerFrames = kStatLongLinger;
       ReleaseAction(actor);
@@ -475,6 +468,6 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
 std::int32_t BattleEffects::SelfStatusHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   BattleUnit* caster = EffectUnitAt(*this, actor.owner);
   if (caster == nullptr) return 0;
-  caster->flags |= StatMagic(actor.magic).Power();
+  caster->flags |= EffectMagicRecord(actor.magic).Power();
   return 0;
 }

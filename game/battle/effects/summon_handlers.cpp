@@ -68,7 +68,6 @@ constexpr std::int32_t kSummonPatternsL[kSummonImages] = {0, 4, 8, 12};
 constexpr std::int32_t kSummonPatternsR[kSummonImages] = {24, 28, 32, 36};
 constexpr std::int32_t kGrabSlamSound = 0x702E;
 constexpr std::int32_t kGrabSlamRect[4] = {0, 0, 512, 244};
-constexpr std::int32_t kGrabRestRect[4] = {0, 0, 512, 320};
 constexpr std::int32_t kGrabLiftFrames = 121;
 constexpr std::int32_t kGrabSpreadFrames = 91;
 constexpr std::int32_t kGrabFallFrames = 10;
@@ -97,12 +96,6 @@ void ShowMoving(BattleEffects& effects, EffectActor& image) {
   effects.Show(image);
   image.actor.Status |= kSummonMovingBit;
   if (SceneFront()) image.actor.Status |= kSummonFrontBit;
-}
-
-void SetRect(const std::int32_t (&rect)[4]) {
-  Game* game = Game::Instance();
-  if (game == nullptr) return;
-  for (int i = 0; i < 4; ++i) game->pictureRect[i] = rect[i];
 }
 
 POINT ScreenPoint(std::int32_t x, std::int32_t y) {
@@ -691,7 +684,7 @@ std::int32_t BattleEffects::GrabChild(EffectActor& actor, std::int32_t, std::int
       }
       target.DispPosY = move.toY;
       target.DispPosZ = move.toZ;
-      SetRect(kGrabSlamRect);
+      SetPictureRect(kGrabSlamRect);
       PlayEffectSound(*this, kGrabSlamSound);
       Wait(actor, 4);
       SetPhase(kGrabEndPhase);
@@ -708,7 +701,7 @@ std::int32_t BattleEffects::GrabChild(EffectActor& actor, std::int32_t, std::int
       [[fallthrough]];
     case kGrabEndPhase:
       target.Status = actor.spare;
-      SetRect(kGrabRestRect);
+      SetPictureRect(kEffectWholePicture);
       ReleaseRangeRing(actor);
       Wait(actor, 8);
       SetPhase(kGrabDonePhase);

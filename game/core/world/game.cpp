@@ -115,6 +115,7 @@ void Game::SetMode(std::int32_t newMode) {
   std::fill(std::begin(layerPictures), std::end(layerPictures), -1);
   pictureView = nullptr;
   pictureViewMark = nullptr;
+  pictureViewEnd = nullptr;
   fillMode = false;
   tintOn = false;
   multiplyOn = false;

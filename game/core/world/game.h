@@ -348,6 +348,8 @@ class Game : public GameHooks {
   DataTables tables;
   std::int32_t layerPictures[4] = {-1, -1, -1, -1};
   void* pictureViewMark = nullptr;
+  // The arena bottom just past the picture's block.
+  void* pictureViewEnd = nullptr;
   Bitmap* pictureView = nullptr;
   std::int32_t pictureGrey = 0;
   std::int32_t pictureGreyShown = -1;

@@ -56,6 +56,7 @@ void Game::OpenPictureView(std::int32_t drawValue, std::int32_t viewValue, std::
     pictureViewMark = ArenaBottom();
     pictureView = ArenaNew<Bitmap>();
     pictureView->Create(kPictureWidth, kPictureHeight, false);
+    pictureViewEnd = ArenaBottom();
   }
   CapturePicture(*pictureView, sceneKind);
   pictureRect[0] = 0;
@@ -67,8 +68,12 @@ void Game::OpenPictureView(std::int32_t drawValue, std::int32_t viewValue, std::
 void Game::ClosePictureView() {
   // Releasing a null mark would empty the whole arena.
   if (pictureView == nullptr) return;
-  ArenaRelease(pictureViewMark);
+  // Blocks taken above the picture since it opened are still in use (a battle action that
+  // began while another's spotlight was up); the picture's block then goes with the mark
+  // below it.
+  if (ArenaBottom() == pictureViewEnd) ArenaRelease(pictureViewMark);
   pictureViewMark = nullptr;
+  pictureViewEnd = nullptr;
   pictureView = nullptr;
   if (scene != nullptr) scene->ResetCaches();
 }

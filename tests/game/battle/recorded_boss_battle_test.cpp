@@ -67,6 +67,14 @@ constexpr char kBossRecManualTactic = 0;
 constexpr char kBossRecAttackTactic = 2;
 constexpr std::uint16_t kBossRecBoltUses = 9;
 constexpr std::int32_t kBossRecPartyHp = 400;
+// Rows of the longest magic list of a run (the default action and four spells).
+constexpr int kBossRecListRows = 5;
+// The command skill row that puts a spirit on its AI (physical blows).
+constexpr std::int32_t kBossRecSpiritAutoRow = 1;
+constexpr std::int32_t kBossRecSpiritSlot = 4;
+// Where the pointer rests while member 0 takes no orders, and how often a picking is undone.
+constexpr std::int32_t kBossRecIdlePointer = 8;
+constexpr int kBossRecIdleCancelPolls = 90;
 
 constexpr int kBossRecScreenWidth = 640;
 constexpr int kBossRecScreenHeight = 480;
@@ -170,6 +178,37 @@ std::vector<BossRecStep> BossCastOrder(int row, BossDo point, int arg = 0) {
   steps.push_back({"choose the spell", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
   steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
   steps.push_back({"point at the target", BossWhen::kSelector, point, arg});
+  steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
+  steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
+  return steps;
+}
+
+// The keys that bring the magic list's cursor to `row` (0 the default action) wherever it
+// opens: the list opens on the row chosen last, so the keys go up to the top first.
+void BossListRow(std::vector<BossRecStep>& steps, int row) {
+  for (int k = 0; k < kBossRecListRows; ++k) {
+    steps.push_back({"up to the top of the list", BossWhen::kMagicList, BossDo::kKey, kDikUp});
+    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
+  }
+  for (int k = 0; k < row; ++k) {
+    steps.push_back({"down to the row", BossWhen::kMagicList, BossDo::kKey, kDikDown});
+    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
+  }
+}
+
+// An order through the ring: the list's `row` on what `point` points at.
+std::vector<BossRecStep> BossRowOrder(int row, BossDo point) {
+  std::vector<BossRecStep> steps = {
+      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
+      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
+      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
+      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
+      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
+  };
+  BossListRow(steps, row);
+  steps.push_back({"choose the row", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
+  steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
+  steps.push_back({"point at the target", BossWhen::kSelector, point});
   steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
   steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
   return steps;
@@ -295,6 +334,9 @@ class BossRecordedBattle {
   }
   ~BossRecordedBattle() { BattleTesting = BattleTestHooks{}; }
 
+  // Later orders choose the list's `row` by absolute position instead of the row last chosen.
+  void AttackWithRow(int row) { attackRow_ = row; }
+
   BossRecRun Run() {
     qrvtest::BattleFixture& f = *fixture_;
     f.Load();
@@ -339,6 +381,13 @@ class BossRecordedBattle {
         unit.SetHp(kBossRecPartyHp);
       }
     }
+    // A spirit called out fights on its AI: the recording steers member 0 alone.
+    const BattleUnit* spirit = battle.units[kBossRecSpiritSlot];
+    if (spirit != nullptr && (spirit->flags & kUnitAbsent) == 0 &&
+        !battle.IsAuto(kBossRecSpiritSlot)) {
+      battle.SetCommandSkill(kBossRecSpiritSlot, kBossRecSpiritAutoRow);
+      battle.SetCommand(kBossRecSpiritSlot, kCommandAuto, -1, -1, -1, kModeIdle, 0, 0, 0);
+    }
     self->Watch(battle);
     // A battle that no longer ends by itself ends as a retreat (a bounded turn loop).
     if (++self->turnFrames_ > kBossRecMaxTurnFrames) BattleTesting.maxTurnFrames = 1;
@@ -363,6 +412,15 @@ class BossRecordedBattle {
       for (const EffectActor& actor : effects.actors) {
         if (effects.InUse(&actor) && actor.handler == &BattleEffects::MotionSetChild) {
           run_.motions.insert(actor.paramA);
+        }
+      }
+    }
+    if (const BattleUnit* member = battle.units[0];
+        member != nullptr && battle.effects != nullptr) {
+      for (const EffectActor& actor : battle.effects->actors) {
+        if (battle.effects->InUse(&actor) && actor.owner == 0 &&
+            actor.magic == member->command.actionId) {
+          orderRan_ = true;
         }
       }
     }
@@ -447,6 +505,19 @@ class BossRecordedBattle {
     const BossRecStep& step = steps_[next_];
     if (!Shows(step.when)) {
       run_.stuckAt = step.what;
+      // A later order waits for member 0's last action to end and for member 0 picked again;
+      // only the frames of the turn loop count toward giving it up.
+      if (attackRow_ >= 0 && step.when == BossWhen::kRing && next_ > 0) {
+        // Member 0 is picked only once its last order has begun: a new order would replace
+        // one that has not run yet.
+        if (orderRan_ && OpenQuestion() == nullptr) {
+          OpenMemberRing(battle, in);
+        } else {
+          StandBy(in);
+        }
+        if (turnFrames_ == stuckTurnFrame_) return;
+        stuckTurnFrame_ = turnFrames_;
+      }
       // An order the battle no longer follows: given up, backed out of, and counted.
       if (++stuckPolls_ > kBossRecStuckPolls) {
         stuckPolls_ = 0;
@@ -474,6 +545,7 @@ class BossRecordedBattle {
         rest_ = true;
         break;
       case BossDo::kKey:
+        if (step.when == BossWhen::kSelector) orderRan_ = false;
         in.keys[step.arg] = 0x80;
         rest_ = true;
         break;
@@ -492,6 +564,25 @@ class BossRecordedBattle {
     }
     ++next_;
     run_.stuckAt.clear();
+  }
+
+  // One poll of letting the battle run: the pointer leaves the units, and a picking begun
+  // (which holds the turn loop until a unit is chosen) or a question is backed out of.
+  void StandBy(qrvtest::ScriptedInput& in) {
+    SetPointer(in, POINT{kBossRecIdlePointer, kBossRecIdlePointer});
+    if (turnFrames_ != idleTurnFrame_) {
+      idleTurnFrame_ = turnFrames_;
+      idlePolls_ = 0;
+    }
+    // A question (the retreat that a backing-out key may raise) is answered with its
+    // default, no: a cancelling key would only raise it again.
+    if (OpenQuestion() != nullptr) {
+      in.keys[kDikReturn] = 0x80;
+      rest_ = true;
+    } else if (++idlePolls_ % kBossRecIdleCancelPolls == 0) {
+      in.keys[kDikEscape] = 0x80;
+      rest_ = true;
+    }
   }
 
   // One poll toward member 0's open ring; true once it is open.
@@ -517,8 +608,14 @@ class BossRecordedBattle {
     if (BossRecFirstFoe(battle) < 0) return;
     const BattleUnit& member = *battle.units[0];
     if ((member.flags & kUnitFallen) != 0) return;
+    // While its spirit is out, member 0 takes no orders; nor before its last one has begun.
+    if ((member.flags & kUnitSpiritOut) != 0 || (attackRow_ >= 0 && !orderRan_)) {
+      StandBy(in);
+      return;
+    }
     if (RingOpen()) {
-      const std::vector<BossRecStep> order = BossAttackOrder();
+      const std::vector<BossRecStep> order =
+          attackRow_ >= 0 ? BossRowOrder(attackRow_, BossDo::kPointFoe) : BossAttackOrder();
       steps_.insert(steps_.end(), order.begin(), order.end());
       return;
     }
@@ -545,6 +642,7 @@ class BossRecordedBattle {
   std::vector<BossRecStep> steps_;
   std::size_t firstOrderSteps_;
   std::vector<std::uint16_t> spells_;
+  int attackRow_ = -1;
   std::optional<qrvtest::BattleFixture> fixture_;
   std::optional<BossRecGlyphs> glyphs_;
   std::size_t next_ = 0;
@@ -555,6 +653,11 @@ class BossRecordedBattle {
   int stuckPolls_ = 0;
   int presentIndex_ = 0;
   int turnFrames_ = 0;
+  int stuckTurnFrame_ = -1;
+  int idlePolls_ = 0;
+  int idleTurnFrame_ = -1;
+  // Member 0's last order has begun to play.
+  bool orderRan_ = true;
   std::string dumpDir_;
   BossRecRun run_;
 };
@@ -604,23 +707,39 @@ TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
                 (std::string("recorded_boss_volley") + (rgb565 ? "_565.ppm" : "_555.ppm"))));
 }
 
-// Member 0 duels the last boss (announced in a caption; the bolt follows the duel's hits),
-// then casts bolts; the boss's final defeat takes its guards down with it.
-TEST_P(RecordedBossBattleTest, TheLastBossFallsToTheDuelAndItsFollowUp) {
+// Member 0 casts the charge (it goes on as a bolt), duels the last boss (announced in a
+// caption; the bolt follows the duel's hits) and calls its spirit out, then casts bolts; the
+// boss answers with its fountain (announced too) and its collapse, and its final defeat takes
+// its guards down with it.
+TEST_P(RecordedBossBattleTest, TheLastBossFallsToTheSpecialsOfBothSides) {
   const bool rgb565 = GetParam();
-  const std::vector<BossRecStep> orders = BossCastOrder(1, BossDo::kPointFoe);
-  const std::vector<std::uint16_t> spells = {qrvtools::kPartyBoltMagic, qrvtools::kPartyDuelMagic};
+  // The list: the default action, then the spells in this order.
+  const std::vector<std::uint16_t> spells = {qrvtools::kPartyBoltMagic, qrvtools::kPartyDuelMagic,
+                                             qrvtools::kPartySpiritMagic,
+                                             qrvtools::kPartyChargeMagic};
+  constexpr int kBoltRow = 1;
+  constexpr int kDuelRow = 2;
+  constexpr int kSpiritRow = 3;
+  constexpr int kChargeRow = 4;
+  std::vector<BossRecStep> orders;
+  for (const int row : {kDuelRow, kChargeRow, kSpiritRow}) {
+    const std::vector<BossRecStep> order = BossRowOrder(row, BossDo::kPointFoe);
+    orders.insert(orders.end(), order.begin(), order.end());
+  }
   BossRecRun first;
   BossRecRun second;
   for (BossRecRun* whole : {&first, &second}) {
     BossRecordedBattle battle(rgb565, true, 0, orders, spells);
+    battle.AttackWithRow(kBoltRow);
     *whole = battle.Run();
   }
   ASSERT_EQ(first.stepsRun, orders.size()) << "the recording stopped waiting at: " << first.stuckAt;
   EXPECT_EQ(first.abandoned, 0) << "an order was given up at: " << first.stuckAt;
   EXPECT_TRUE(first.duelSeen);
-  for (const int magic : {qrvtools::kPartyDuelMagic, qrvtools::kPartyBoltMagic,
-                          qrvtools::kSampleCaptionMagic, qrvtools::kFinalResultMagic}) {
+  for (const int magic :
+       {qrvtools::kPartyChargeMagic, qrvtools::kPartyDuelMagic, qrvtools::kPartySpiritMagic,
+        qrvtools::kPartyBoltMagic, qrvtools::kSampleCaptionMagic, qrvtools::kFinalFountainMagic,
+        qrvtools::kFinalCollapseMagic, qrvtools::kFinalResultMagic}) {
     EXPECT_EQ(first.actionsSeen.count(magic), 1u) << "magic " << magic;
   }
   EXPECT_EQ(first.fallen, (std::array<bool, 3>{true, true, true}));

@@ -102,12 +102,7 @@ class BossAttackTest : public summontest::SummonTest {
     EffectTexturePage.Init();
     battle_->ClearOverlays();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
-    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
-    ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
+    ReadyStage();
     PlaceBoss();
   }
   void TearDown() override {
@@ -138,18 +133,6 @@ class BossAttackTest : public summontest::SummonTest {
         Engine(), {.owner = kBody, .targets = targets, .magic = record, .cell = cell.data()});
   }
 
-  // Runs until no effect is left (the action and its result displays) with a trace from
-  // frame 0; the frames it took.
-  int Traced(EffectTrace& trace, int limit = 3000) {
-    trace.Record(0);
-    int frame = 0;
-    while (frame < limit && AnyLive()) {
-      Frame();
-      trace.Record(++frame);
-    }
-    return frame;
-  }
-
   // The live actor running `handler` with the lowest index; null none.
   EffectActor* Find(EffectHandler handler) {
     for (EffectActor& actor : Engine().actors) {
@@ -170,7 +153,7 @@ TEST_F(BossAttackTest, StrikeHitsAfter211FramesWithAFlareAndJolts) {
   EffectTrace trace(*battle_, Engine());
   NameBossHandlers(trace);
   Cast(kStrike, {kHero});
-  ASSERT_LT(Traced(trace), 3000);
+  ASSERT_LT(TraceToEnd(trace), 3000);
   constexpr int kSwing = 1 + 211;
   constexpr int kBlow = kSwing + 4;
   // The flare burns its 60 frames; the action ends in the frame after.
@@ -259,7 +242,7 @@ TEST_F(BossAttackTest, RainSendsThreeShowersAndHitsEveryTarget) {
   EffectTrace trace(*battle_, Engine());
   NameBossHandlers(trace);
   Cast(kRain, {kHero, kSecondHero}, {10, 11, 2});
-  ASSERT_LT(Traced(trace), 3000);
+  ASSERT_LT(TraceToEnd(trace), 3000);
   std::vector<int> showers;
   for (const EffectEvent& event : trace.Events({"actor"})) {
     if (event.text.ends_with(" shower")) showers.push_back(event.frame);

@@ -306,6 +306,21 @@ TEST_F(SpotlightTest, NothingWithoutFocusAndNothingTheSecondTime) {
   EXPECT_EQ(Engine().spotlightValue, -1);
 }
 
+// An attack's added effect turns the focus off for the rest of its action; a spotlight that
+// began before still ends with the action, whose memory its picture lies in.
+TEST_F(SpotlightTest, ASpotlightEndsAlthoughTheFocusWentOffSinceItBegan) {
+  Place(0, 10, 10);
+  Place(8, 12, 10);
+  EffectActor& action = StartStatus(statustest::kExpose, 0, {8});
+  Engine().BeginSpotlight(action, 16, nullptr, 0, nullptr);
+  ASSERT_NE(Game::Instance()->pictureView, nullptr);
+  battle_->focusDuringAction = 0;
+  Engine().EndSpotlight();
+  EXPECT_EQ(Engine().spotlightValue, -1);
+  EXPECT_EQ(Game::Instance()->pictureView, nullptr);
+  EXPECT_FALSE(Lit(At(0).actor.actor));
+}
+
 TEST_F(SpotlightTest, BeginLightsTheActionsActorsAndWhatFollowsThem) {
   // The battle's actor table: unit s is actor s.
   Game& game = *Game::Instance();

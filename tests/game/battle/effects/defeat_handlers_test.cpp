@@ -101,11 +101,8 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
     CurrentBattle = battle_;
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
     savedScene_ = game_->scene;
     map_.SetScroll(kDefeatScroll[0], kDefeatScroll[1]);
     game_->scene = &map_;
@@ -153,20 +150,9 @@ class DefeatTest : public attacktest::EffectBattleTest<BattleEffects> {
   // record's row names.
   EffectActor& Display(std::uint16_t record, std::int32_t target, std::int32_t amount,
                        std::uint32_t flags = kEffectTopLevel) {
-    EffectActor* display = engine_->AllocResultDisplay();
-    EXPECT_NE(display, nullptr);
-    TargetList targets;
-    targets.count = 1;
-    targets.slots[0] = target;
-    EffectStart start;
-    start.actor = display;
-    start.owner = 0;
-    start.targets = &targets;
-    start.magic = record;
-    start.flags = flags;
-    start.paramA = amount;
-    engine_->StartActor(start);
-    return *display;
+    return fxfixture::StartTaken(
+        *engine_, engine_->AllocResultDisplay(),
+        {.owner = 0, .targets = {target}, .magic = record, .flags = flags, .paramA = amount});
   }
 
   // One battle frame: motions whose time is up end, the clocks move on (game time by

@@ -82,12 +82,7 @@ class DuelHandlerTest : public summontest::SummonTest {
   void SetUp() override {
     StartEngineBattle(DuelHandlerMagic());
     LayField();
-    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
-    ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
+    ReadyStage();
     BattleTesting.onDuel = &RecordDuel;
     DuelCalls().clear();
   }
@@ -95,17 +90,6 @@ class DuelHandlerTest : public summontest::SummonTest {
   EffectActor& StartDuel(std::uint16_t record, const std::vector<std::int32_t>& targets) {
     return fxfixture::StartRoot(Engine(),
                                 {.owner = kDuelCaster, .targets = targets, .magic = record});
-  }
-
-  // Frames until nothing runs, each recorded; the frame count.
-  int Trace(EffectTrace& trace, int limit = 3000) {
-    trace.Record(0);
-    int frame = 0;
-    while (frame < limit && AnyLive()) {
-      Frame();
-      trace.Record(++frame);
-    }
-    return frame;
   }
 
   // Pool sprites running the "miss" letters.
@@ -132,7 +116,7 @@ TEST_F(DuelHandlerTest, OnlyTheFirstTargetDuelsAlsoWhenMissedAndTheOthersStillRo
   EffectTrace trace(*battle_, Engine());
   NameDuelHandlers(trace);
   StartDuel(kDuelStrike, {kDuelFoe, kDuelSecondFoe});
-  Trace(trace);
+  TraceToEnd(trace);
   ASSERT_FALSE(AnyLive());
   ASSERT_EQ(DuelCalls().size(), 1u);
   const DuelCall& call = DuelCalls()[0];
@@ -167,7 +151,7 @@ TEST_F(DuelHandlerTest, TheFollowUpRunsOnlyOnTheTargetsHit) {
     EffectTrace trace(*battle_, Engine());
     NameDuelHandlers(trace);
     StartDuel(kDuelWithFollowUp, {kDuelFoe});
-    Trace(trace);
+    TraceToEnd(trace);
     ASSERT_FALSE(AnyLive());
     EXPECT_EQ(DuelCalls().size(), 1u);
     // The follow-up is made paused at the strike and let go 20 frames later.

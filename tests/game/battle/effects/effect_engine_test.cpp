@@ -187,19 +187,6 @@ TEST_F(EngineActionTest, AnIdleRootIsDeferredAndReleasesTheAction) {
   EXPECT_GT(Unit(8).atWait, 0);
 }
 
-TEST_F(EngineActionTest, ARowNotBuiltSaysSoOnceAndEndsTheAction) {
-  // Every row has its handler by now: the record's row stands in for one that has none.
-  OverrideEffectRow(16, &BattleEffects::NotBuilt);
-  qrvtest::StderrCapture capture;
-  Execute(kNotBuilt);
-  Execute(kNotBuilt);
-  OverrideEffectRow(16, nullptr);
-  const std::string text = capture.Text();
-  EXPECT_EQ(text, "battle effect 16: not built yet\n");
-  EXPECT_EQ(Unit(4).atWait, kEngineWait);
-  EXPECT_EQ(Engine().CountFree(), kGeneralEffectActors);
-}
-
 // The action runs while its root runs or a result shows, then for the frames the engine asks.
 TEST_F(EngineActionTest, AnActionLastsWhileItsResultShowsAndLingers) {
   // The root is the first general actor the action takes.
@@ -246,7 +233,6 @@ TEST(EffectHandlerTableTest, OnlyTheTwoEmptyRowsAreInert) {
     SCOPED_TRACE(row);
     const EffectHandler handler = GetEffectHandlerAt(row);
     const bool placeholder =
-        handler == &BattleEffects::NotBuilt ||
         ((handler == &BattleEffects::NoneHandler || handler == &BattleEffects::StayHandler) &&
          stayOrNone.count(row) == 0);
     EXPECT_EQ(placeholder, inert.count(row) == 1);

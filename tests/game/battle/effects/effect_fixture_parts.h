@@ -74,9 +74,9 @@ struct RootStart {
   const std::int32_t* cell = nullptr;
 };
 
-// A top-level actor taken from the engine and started as `how` says.
-inline EffectActor& StartRoot(BattleEffects& engine, const RootStart& how) {
-  EffectActor* actor = engine.AllocActor(how.owner, how.magic);
+// `actor`, already taken from the engine (a general actor or a result display), started as
+// `how` says.
+inline EffectActor& StartTaken(BattleEffects& engine, EffectActor* actor, const RootStart& how) {
   EXPECT_NE(actor, nullptr);
   TargetList list;
   list.count = static_cast<std::int32_t>(how.targets.size());
@@ -95,6 +95,11 @@ inline EffectActor& StartRoot(BattleEffects& engine, const RootStart& how) {
   }
   engine.StartActor(start);
   return *actor;
+}
+
+// A top-level actor taken from the engine and started as `how` says.
+inline EffectActor& StartRoot(BattleEffects& engine, const RootStart& how) {
+  return StartTaken(engine, engine.AllocActor(how.owner, how.magic), how);
 }
 
 // How often `value` stands in `list`.

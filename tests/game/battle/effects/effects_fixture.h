@@ -15,6 +15,7 @@
 #include "game/core/base/sine_table.h"
 #include "game/core/data/archive.h"
 #include "game/core/data/settings.h"
+#include "tests/game/battle/effects/effect_fixture_parts.h"
 #include "tests/game/battle/turns/turn_fixture.h"
 
 namespace effecttest {
@@ -97,7 +98,7 @@ enum EngineAction : std::uint16_t {
   kIndexFFFF,  // effect index 0xFFFF
   kRow46,      // the empty row 46
   kRow49,      // the idle row
-  kNotBuilt,   // a row whose handler comes later
+  kRow16,      // the cut scene's row
   kOwnA,       // own sheet A
   kOwnB,       // own sheet B
   kOwnC,       // own sheet C
@@ -126,7 +127,7 @@ inline std::vector<qrvtools::MagicSpec> EngineMagic() {
   make(kIndexFFFF, 0xFFFF, "index ffff");
   make(kRow46, 46, "row 46");
   make(kRow49, 49, "row 49");
-  make(kNotBuilt, 16, "later");
+  make(kRow16, 16, "row 16");
   make(kOwnA, 36, "own a");
   make(kOwnB, 36, "own b");
   make(kOwnC, 36, "own c");
@@ -190,20 +191,9 @@ class EffectsTest : public turntest::TurnTest {
 
   // A started top-level actor of the recording row owned by slot 4, aimed at `target`.
   EffectActor& StartRecorded(std::uint32_t flags = kEffectTopLevel, std::int32_t target = 8) {
-    EffectActor* actor = Engine().AllocActor(4, kRecorded);
-    EXPECT_NE(actor, nullptr);
-    TargetList targets;
-    targets.count = 1;
-    targets.slots[0] = target;
-    EffectStart start;
-    start.actor = actor;
-    start.owner = 4;
-    start.targets = &targets;
-    start.magic = kRecorded;
-    start.flags = flags;
-    start.paramA = kRecorded;
-    Engine().StartActor(start);
-    return *actor;
+    return fxfixture::StartRoot(
+        Engine(),
+        {.owner = 4, .targets = {target}, .magic = kRecorded, .flags = flags, .paramA = kRecorded});
   }
 
   std::optional<RecordingEngine> engine_;

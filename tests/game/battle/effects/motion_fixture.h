@@ -73,6 +73,12 @@ class MotionTest : public attacktest::EffectBattleTest<BattleEffects> {
     }
   }
 
+  // Ends the battle of one case of a table, so that the next case starts its own.
+  void EndCase() {
+    TearDown();
+    started_ = false;
+  }
+
   BattleEffects& Engine() { return *engine_; }
   ArmUnit& Arm(std::int32_t slot) { return *static_cast<ArmUnit*>(battle_->units[slot]); }
   Actor& UnitActor(std::int32_t slot) { return battle_->units[slot]->actor.actor; }
@@ -114,6 +120,16 @@ class MotionTest : public attacktest::EffectBattleTest<BattleEffects> {
       }
     }
     return scripts;
+  }
+
+  // Runs frames (game time standing when `timeStill`) until `sound` has played once; the number
+  // of that frame, or -1 when it has not within `limit` frames.
+  int FrameSoundIsHeard(std::int32_t sound, int limit, bool timeStill = false) {
+    for (int frame = 1; frame <= limit; ++frame) {
+      timeStill ? FrameWithTimeStill() : Frame();
+      if (SoundCount(sound) == 1) return frame;
+    }
+    return -1;
   }
 
   static int SoundCount(std::int32_t id) {

@@ -76,8 +76,7 @@ TEST_F(MotionHandlersTest, ACurveEndingBeforeTheFirstFrameIsSkippedInOneStep) {
     // ... and the one after runs the second path from its start.
     Frame();
     EXPECT_EQ(UnitActor(8).DispPosX, kScrollX + 100 + 32);
-    TearDown();
-    started_ = false;
+    EndCase();
   }
 }
 
@@ -94,14 +93,8 @@ TEST_F(MotionHandlersTest, WaitsHoldUntilMoreThanTheirFramesHavePassed) {
     builder.Script("pause").Wait(c.frames).Sound(0x7040).End();
     Start(builder.Build());
     StartMotion(0);
-    int heard = -1;
-    for (int frame = 1; frame <= 12 && heard < 0; ++frame) {
-      Frame();
-      if (SoundCount(0x7040) == 1) heard = frame;
-    }
-    EXPECT_EQ(heard, c.soundFrame);
-    TearDown();
-    started_ = false;
+    EXPECT_EQ(FrameSoundIsHeard(0x7040, 12), c.soundFrame);
+    EndCase();
   }
 }
 
@@ -177,14 +170,8 @@ TEST_F(MotionHandlersTest, ScriptsReadGameTimeUnderADeferredRootAndTheFrameClock
     builder.Script("pause").Wait(0).Sound(0x7040).End();
     Start(builder.Build());
     StartMotion(0, c.deferred);
-    int heard = -1;
-    for (int frame = 1; frame <= 10 && heard < 0; ++frame) {
-      c.timeStill ? FrameWithTimeStill() : Frame();
-      if (SoundCount(0x7040) == 1) heard = frame;
-    }
-    EXPECT_EQ(heard, c.soundFrame);
-    TearDown();
-    started_ = false;
+    EXPECT_EQ(FrameSoundIsHeard(0x7040, 10, c.timeStill), c.soundFrame);
+    EndCase();
   }
 }
 
@@ -216,8 +203,7 @@ TEST_F(MotionHandlersTest, ClawRampsStepFromTheirStartToTheirEnd) {
       values.push_back(Arm(8).clawOpen);
     }
     EXPECT_EQ(values, c.values);
-    TearDown();
-    started_ = false;
+    EndCase();
   }
 }
 

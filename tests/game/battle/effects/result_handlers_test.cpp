@@ -17,21 +17,13 @@ class ResultDisplayTest : public AttackTest {
  protected:
   EffectActor& StartDisplay(EffectHandler handler, std::int32_t target, std::int32_t amount) {
     Engine().poseSlot = target;
-    EffectActor* display = Engine().AllocResultDisplay();
-    EXPECT_NE(display, nullptr);
-    TargetList targets;
-    targets.count = 1;
-    targets.slots[0] = target;
-    EffectStart start;
-    start.actor = display;
-    start.owner = 0;
-    start.targets = &targets;
-    start.magic = kFallDisplay;
-    start.flags = kEffectTopLevel;
-    start.handler = handler;
-    start.paramA = amount;
-    Engine().StartActor(start);
-    return *display;
+    return fxfixture::StartTaken(Engine(), Engine().AllocResultDisplay(),
+                                 {.owner = 0,
+                                  .targets = {target},
+                                  .magic = kFallDisplay,
+                                  .flags = kEffectTopLevel,
+                                  .handler = handler,
+                                  .paramA = amount});
   }
   static EffectHandler Fall() { return static_cast<EffectHandler>(&TraceEngine::TraceFall); }
 };

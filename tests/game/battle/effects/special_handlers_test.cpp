@@ -124,11 +124,8 @@ class SpecialTest : public attacktest::EffectBattleTest<BattleEffects> {
     EffectTexturePage.Init();
     battle_->ClearOverlays();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    summontest::StartedMotions().clear();
-    summontest::MotionClockFrame() = 0;
+    summontest::AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
     ListenToSounds();
-    BattleTesting.onMotion = &summontest::NoteStartedMotion;
   }
   void TearDown() override {
     game_->scene = nullptr;
@@ -139,18 +136,11 @@ class SpecialTest : public attacktest::EffectBattleTest<BattleEffects> {
   // A unit of the slot's side at cell (x, y, 2) with 999 HP, 100 MP and a sure hit.
   template <class U = attacktest::AttackUnit>
   U& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
-    auto* unit = &NewUnit<U>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
-    unit->stats.SetWord(CharacterStats::kMaxHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kMaxMpWord, 100);
-    unit->stats.SetWord(CharacterStats::kMpWord, 100);
-    unit->stats.SetWord(CharacterStats::kHitWord, 100);
-    unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
-    unit->stats.SetWord(CharacterStats::kAttackWord, 60);
-    for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
-    fxfixture::PutOnCell(*unit, x, y);
-    fxfixture::KeepOwnColours(*unit);
-    return *unit;
+    auto& unit = NewUnit<U>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
+    summontest::ReadySureHitter(unit, x, y);
+    unit.stats.SetWord(CharacterStats::kMaxMpWord, 100);
+    unit.stats.SetWord(CharacterStats::kMpWord, 100);
+    return unit;
   }
 
   EffectActor& Start(std::uint16_t record, std::int32_t owner,

@@ -18,6 +18,7 @@
 #include "game/field/script/script_engine.h"
 #include "tests/game/battle/effects/attack_fixture.h"
 #include "tests/game/battle/effects/effect_fixture_parts.h"
+#include "tests/support/effect_trace.h"
 #include "tools/battle_writers/magic_summon.h"
 
 namespace summontest {
@@ -56,34 +57,52 @@ inline void NoteStartedMotion(void*, const Actor& actor, std::int32_t) {
   StartedMotions().push_back({const_cast<Actor*>(&actor), MotionClockFrame()});
 }
 
+// `motions` becomes the battle's idle motion engine (see AttachIdleMotions), each motion started
+// on it noted at the fixture's frame so that the test can stop it when its time is up.
+inline void AttachNotedMotions(ScriptEngine& motions, Battle& battle, GameState* state,
+                               Actor** actors, const std::uint32_t* frame) {
+  fxfixture::AttachIdleMotions(motions, battle, state, actors, frame);
+  StartedMotions().clear();
+  MotionClockFrame() = 0;
+  BattleTesting.onMotion = &NoteStartedMotion;
+}
+
+// Readies `unit` on cell (x, y, 2): 999 of 999 HP, a sure hit, attack 60, affinity 2 to every
+// element, drawn in its own colours.
+inline void ReadySureHitter(BattleUnit& unit, std::int32_t x, std::int32_t y) {
+  unit.stats.SetWord(CharacterStats::kMaxHpWord, 999);
+  unit.stats.SetWord(CharacterStats::kHpWord, 999);
+  unit.stats.SetWord(CharacterStats::kHitWord, 100);
+  unit.stats.SetWord(CharacterStats::kEvasionWord, 0);
+  unit.stats.SetWord(CharacterStats::kAttackWord, 60);
+  for (int e = 0; e < 4; ++e) unit.stats.SetWord(CharacterStats::kAffinityWord + e, 2);
+  fxfixture::PutOnCell(unit, x, y);
+  fxfixture::KeepOwnColours(unit);
+}
+
 class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
  protected:
   void SetUp() override {
     StartEngineBattle(SummonMagic());
     LayField();
     EffectHeap.Init(ArenaAlloc(FxHeap::kBlockBytes));
-    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
-    fxfixture::AttachIdleMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
-    StartedMotions().clear();
-    MotionClockFrame() = 0;
-    ListenToSounds();
-    BattleTesting.onMotion = &NoteStartedMotion;
+    ReadyStage();
   }
   void TearDown() override { EndEngineBattle(); }
 
+  // Once the battle has started: the whole picture, the noted idle motions and the sounds heard.
+  void ReadyStage() {
+    for (int i = 0; i < 4; ++i) game_->pictureRect[i] = kWholePicture[i];
+    AttachNotedMotions(motions_, *battle_, game_->state, motionActors_, &motionFrame_);
+    ListenToSounds();
+  }
+
   // A unit of the slot's side at cell (x, y, 2) with 999 of 999 HP and a sure hit.
   attacktest::AttackUnit& Place(std::int32_t slot, std::int32_t x, std::int32_t y) {
-    auto* unit =
-        &NewUnit<attacktest::AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
-    unit->stats.SetWord(CharacterStats::kMaxHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kHpWord, 999);
-    unit->stats.SetWord(CharacterStats::kHitWord, 100);
-    unit->stats.SetWord(CharacterStats::kEvasionWord, 0);
-    unit->stats.SetWord(CharacterStats::kAttackWord, 60);
-    for (int e = 0; e < 4; ++e) unit->stats.SetWord(CharacterStats::kAffinityWord + e, 2);
-    fxfixture::PutOnCell(*unit, x, y);
-    fxfixture::KeepOwnColours(*unit);
-    return *unit;
+    auto& unit =
+        NewUnit<attacktest::AttackUnit>(slot, slot >= 8 ? kUnitEnemySide : kUnitPlayerSide, x, y);
+    ReadySureHitter(unit, x, y);
+    return unit;
   }
 
   BattleEffects& Engine() { return *engine_; }
@@ -116,6 +135,17 @@ class SummonTest : public attacktest::EffectBattleTest<BattleEffects> {
     return fxfixture::RunFramesWhile([this] { return AnyLive(); }, [this] { Frame(); }, limit);
   }
   bool AnyLive() const { return !fxfixture::AllActorsFree(*engine_); }
+  // Frames until no effect actor and no result display is left (at most `limit`), recorded in
+  // `trace` from frame 0; the frames run.
+  int TraceToEnd(qrvtest::EffectTrace& trace, int limit = 3000) {
+    trace.Record(0);
+    int frame = 0;
+    while (frame < limit && AnyLive()) {
+      Frame();
+      trace.Record(++frame);
+    }
+    return frame;
+  }
   // Takes n general actors out of the pool.
   void Occupy(int n) {
     for (int i = 0; i < n; ++i) ASSERT_NE(Engine().AllocGeneral(), nullptr);

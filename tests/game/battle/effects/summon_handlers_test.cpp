@@ -60,11 +60,7 @@ TEST_F(SummonTest, TwinPillarsRunTheirPhasesAndHitAtTheEnd) {
   EffectTrace trace(*battle_, Engine());
   NameSummonHandlers(trace);
   StartAction(kPillars, kCaster, {kFoe}, {10, 10, 2});
-  trace.Record(0);
-  for (int frame = 1; frame <= 600 && AnyLive(); ++frame) {
-    Frame();
-    trace.Record(frame);
-  }
+  TraceToEnd(trace, 600);
   ASSERT_FALSE(AnyLive());
   constexpr int kStand = 2 + kMotionFrames;
   constexpr int kLastStep = kStand + 1 + 4 * 71;

@@ -151,6 +151,27 @@ TEST_F(PictureViewTest, ClosingWithoutAnOpenPictureLeavesTheArenaAlone) {
   EXPECT_EQ(std::count(held, held + 64, std::uint8_t{0x5A}), 64);
 }
 
+// A battle action that begins while another's spotlight is up takes its memory above the
+// picture; closing the picture then must not give that memory back with it.
+TEST_F(PictureViewTest, ClosingKeepsWhatWasTakenAboveThePicture) {
+  void* const bottom = ArenaBottom();
+  game_.OpenPictureView(0, 0, 0);
+  auto* held = static_cast<std::uint8_t*>(ArenaAlloc(64));
+  std::fill(held, held + 64, std::uint8_t{0x5A});
+  void* const above = ArenaBottom();
+  game_.ClosePictureView();
+  EXPECT_EQ(game_.pictureView, nullptr);
+  EXPECT_EQ(ArenaBottom(), above);
+  // The next picture is taken above the held block, not over it.
+  game_.OpenPictureView(0, 0, 0);
+  EXPECT_EQ(game_.pictureViewMark, above);
+  game_.ClosePictureView();
+  EXPECT_EQ(ArenaBottom(), above);
+  EXPECT_EQ(std::count(held, held + 64, std::uint8_t{0x5A}), 64);
+  // The picture's block goes back with the mark below it.
+  ArenaRelease(bottom);
+}
+
 TEST_F(PictureViewTest, TheGreyIsSubtractedOncePerChangeOutsideTheSortedKinds) {
   game_.OpenPictureView(0, 0, 0);
   // Grey 5 takes 5 off each channel; a level past 31 (a battle dims to 60) stays at 31.
