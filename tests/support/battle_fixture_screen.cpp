@@ -1,12 +1,14 @@
 #include "tests/support/battle_fixture_screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "drivers/screen/in_process_binder.h"
 #include "drivers/screen/pixel_layout.h"
 #include "drivers/screen/screen_record.h"
+#include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/program/run_pass.h"
@@ -18,6 +20,8 @@ namespace {
 
 decltype(ScreenTable.Flip) screenFlip = nullptr;
 void (*presentObserver)() = nullptr;
+// The device setting before the screen opened; put back when it closes.
+std::optional<bool> savedEnable3D;
 
 std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
   return 0;
@@ -48,6 +52,10 @@ bool OpenBattleScreen(bool rgb565, void (*onPresent)(), bool device3D) {
   ScreenHandles = ScreenHandleSet{};
   ScreenHandles.screen = ScreenTable.InitScreen(0, 0, &IgnoreMessage, true, device3D);
   if (ScreenHandles.screen == nullptr) return false;
+  // As the game does when it makes its screen: without a device the effects take the software
+  // path.
+  savedEnable3D = Settings.EnableDirect3D;
+  if (!ScreenTable.GetEnable3D(ScreenHandles.screen)) Settings.EnableDirect3D = false;
   ScreenHandles.front = ScreenTable.GetFront(ScreenHandles.screen);
   ScreenHandles.back = ScreenTable.GetBack(ScreenHandles.screen);
   for (int n = 0; n < 4; ++n) {
@@ -72,6 +80,7 @@ void CloseBattleScreen() {
   ScreenHandles = ScreenHandleSet{};
   ScreenTable = ScreenDriver{};
   presentObserver = nullptr;
+  if (savedEnable3D) Settings.EnableDirect3D = *std::exchange(savedEnable3D, std::nullopt);
 }
 
 std::uint16_t BattleBackPixel(int x, int y) {

@@ -105,6 +105,9 @@ constexpr int kBossSetHeadFirstChip = 6;
 constexpr int kBossSetBodyChipCount = 12;
 constexpr int kBossSetUpperPatternOffset = 16;
 constexpr int kBossSetBodyPatternCount = 24;
+// The pattern an arm unit stands in: empty on every sheet an arm holds, so that a surviving arm
+// that took the body's looks still shows nothing of its own.
+constexpr int kBossSetArmPattern = 8;
 
 // The arm picture: each piece's rectangle of the arm effect's texture holds a plate of the
 // arm's metal, darker at its rim, on transparent texels; the claws are paler.
@@ -230,7 +233,10 @@ std::vector<MagicSpec> BossMagicTable() {
   action(kBossStrikeMagic, BossStrikeMagic(24));
   action(kBossRainMagic, BossRainMagic(12));
   action(kBossCarryMagic, BossCarryMagic(20));
-  action(kBossVolleyMagic, BossVolleyMagic(14));
+  MagicSpec volley = BossVolleyMagic(14);
+  volley.words[kPresetChipFileWord] = static_cast<std::uint16_t>(kBossVolleyChipFile);
+  volley.words[kPresetPatternFileWord] = static_cast<std::uint16_t>(kBossVolleyPatternFile);
+  action(kBossVolleyMagic, std::move(volley));
   action(kBossBlowMagic, PresetMagic(kAttackHandlerRow, kPresetFoeTargets, kBossSetBlowKind, 16,
                                      kBossSetRangeSingle, kBossSetReach, "Ram"));
   for (const auto& [index, motion] :
@@ -302,6 +308,7 @@ std::vector<std::uint8_t> BossBodyPatterns() {
   for (int k = 0; k < kBossSetBodyPatternCount; ++k) {
     PatternCells& cells = patterns[static_cast<std::size_t>(k)];
     cells.fill(kNoChip);
+    if (k == kBossSetArmPattern) continue;
     const int first =
         k >= kBossSetUpperPatternOffset ? kBossSetHeadFirstChip : kBossSetHullFirstChip;
     for (int row = 0; row < kBossSetHullRows; ++row) {
@@ -314,15 +321,21 @@ std::vector<std::uint8_t> BossBodyPatterns() {
   return BuildPatterns(patterns);
 }
 
+// The arms' own actors only mark where the effect's claws hold them: nothing to draw.
+std::vector<std::uint8_t> BossArmChips() { return SolidChips(kBossSetBodyChipCount); }
+
+std::vector<std::uint8_t> BossArmPatterns() {
+  std::vector<PatternCells> unseen(kBossSetBodyPatternCount);
+  for (PatternCells& cells : unseen) cells.fill(kNoChip);
+  return BuildPatterns(unseen);
+}
+
 void AddBossBattle(BattleArchiveSet& set, std::uint16_t partySize) {
   const auto packed = [](std::vector<std::uint8_t> bytes) {
     return ArchiveEntry::Packed(std::move(bytes));
   };
-  // The arms' own actors only mark where the effect's claws hold them: nothing to draw.
-  std::vector<PatternCells> unseen(kUnitSheetPatterns);
-  for (PatternCells& cells : unseen) cells.fill(kNoChip);
-  set.Set(kBossArmPatternFile, packed(BuildPatterns(unseen)));
-  set.Set(kBossArmChipFile, packed(SolidChips(1)));
+  set.Set(kBossArmPatternFile, packed(BossArmPatterns()));
+  set.Set(kBossArmChipFile, packed(BossArmChips()));
   set.AddEnemyKind(kBossLeftArmKindFile, BossArmKind(0));
   set.AddEnemyKind(kBossRightArmKindFile, BossArmKind(1));
   set.Set(kBossBodyChipFile, packed(BossBodyChips(-1)));
@@ -332,6 +345,9 @@ void AddBossBattle(BattleArchiveSet& set, std::uint16_t partySize) {
     set.Set(kTwinDefeatChipFiles[look], packed(BossBodyChips(look)));
     set.Set(kTwinDefeatPatternFiles[look], packed(BossBodyPatterns()));
   }
+  set.Set(kBossVolleyChipFile, packed(SolidChips(kUnitSheetPatterns)));
+  set.Set(kBossVolleyPatternFile,
+          packed(SingleChipPatterns(kUnitSheetPatterns, kUnitSheetPatterns)));
   set.Set(kBossMotionFile, packed(BossMotionFile()));
   set.Set(kArmEffectPictureFile, packed(ArmEffectPicture()));
   set.Set(kArmEffectChipFile, packed(SolidChips(kArmEffectBaseChips)));

@@ -36,6 +36,9 @@ inline constexpr FileId kBossArmChipFile = 0x2353;
 inline constexpr FileId kBossArmPatternFile = 0x2354;
 inline constexpr FileId kBossBodyChipFile = 0x2355;
 inline constexpr FileId kBossBodyPatternFile = 0x2356;
+// The volley's own sheet: its shots fly in patterns 0..3, and 8..12 and 16..20 show the impact.
+inline constexpr FileId kBossVolleyChipFile = 0x2357;
+inline constexpr FileId kBossVolleyPatternFile = 0x2358;
 // The body's looks after a fall: [0] the right arm fell (8749, 8779), [1] the left arm fell
 // (8750, 8780), [2] both fell (8751, 8781); the twin defeat hands these numbers to the
 // survivors' sheet words.
@@ -110,6 +113,10 @@ std::vector<MagicSpec> BossMagicTable();
 std::vector<std::uint8_t> ArmEffectPicture();
 std::vector<std::uint8_t> BossBodyChips(int look);  // look -1: unhurt; 0..2 the twin files'
 std::vector<std::uint8_t> BossBodyPatterns();
+// The arms' own sheet: as many chips and patterns as the body's, since a surviving arm reloads
+// the twin files into it (a sheet keeps its size), and no pattern with a chip in it.
+std::vector<std::uint8_t> BossArmChips();
+std::vector<std::uint8_t> BossArmPatterns();
 
 // Puts the kinds, sheets, motion file, defeat looks, arm effect entries, the magic table and
 // the battle (as battle 0) into `set`.

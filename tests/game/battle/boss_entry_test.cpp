@@ -1,7 +1,8 @@
 // The three-part boss enters on the boss fixture: a field whose map lists the jointed-arm scene
 // effect, a battle of the two arms (slots 8 and 9) and the body (slot 10). The body's entrance
 // carries both arms of the real effect from their rest pose onto the arm units over 61 frames,
-// and the frame with the arms attached is compared with a golden image in both layouts.
+// and the frame with the arms attached is compared with a golden image in both layouts, on the
+// device path and on the software path (a screen without a device).
 // QRV_UPDATE_GOLDEN=1 rewrites the goldens.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/battle/control/battle.h"
@@ -68,7 +70,8 @@ struct EntryRun {
   std::vector<std::int32_t> entrySounds;
 };
 
-class BossEntryTest : public ::testing::TestWithParam<bool> {
+// (RGB565, 3-D device).
+class BossEntryTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {
  protected:
   static EntryRun* run;
 
@@ -108,7 +111,7 @@ class BossEntryTest : public ::testing::TestWithParam<bool> {
     run->presents.push_back(present);
   }
 
-  EntryRun Run(bool rgb565) {
+  EntryRun Run(bool rgb565, bool device3D) {
     EntryRun result;
     run = &result;
     qrvtest::BattleFixtureOptions options;
@@ -116,7 +119,7 @@ class BossEntryTest : public ::testing::TestWithParam<bool> {
     options.seed = 1;
     options.mapText = qrvtools::BossFieldMapText();
     options.startMapEffects = true;
-    options.device3D = true;
+    options.device3D = device3D;
     options.leaderX = qrvtools::kBossLeaderX;
     options.leaderY = qrvtools::kBossLeaderY;
     options.party = {{0, 0, 0}, {1, 4, 0}};
@@ -143,8 +146,8 @@ class BossEntryTest : public ::testing::TestWithParam<bool> {
 EntryRun* BossEntryTest::run = nullptr;
 
 TEST_P(BossEntryTest, TheBodyAttachesTheArmsOfTheSceneEffectOver61Frames) {
-  const bool rgb565 = GetParam();
-  const EntryRun entry = Run(rgb565);
+  const auto [rgb565, device3D] = GetParam();
+  const EntryRun entry = Run(rgb565, device3D);
   ASSERT_TRUE(entry.effectFound) << "the scene has no jointed-arm effect during the battle";
   ASSERT_FALSE(entry.presents.empty()) << "the body never began to attach the arms";
 
@@ -178,12 +181,15 @@ TEST_P(BossEntryTest, TheBodyAttachesTheArmsOfTheSceneEffectOver61Frames) {
                                kEntryViewWidth, rgb565};
   EXPECT_TRUE(qrvtest::MatchesGolden(
       image, std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
-                 (std::string("boss_arms_attached") + (rgb565 ? "_565.ppm" : "_555.ppm"))));
+                 (std::string("boss_arms_attached") + (device3D ? "" : "_software") +
+                  (rgb565 ? "_565.ppm" : "_555.ppm"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BossEntryTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Rgb565" : "Rgb555";
+INSTANTIATE_TEST_SUITE_P(Layouts, BossEntryTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Rgb565" : "Rgb555") +
+                                  (std::get<1>(info.param) ? "Device" : "Software");
                          });
 
 }  // namespace

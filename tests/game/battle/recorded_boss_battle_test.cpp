@@ -7,8 +7,10 @@
 //
 // The run is checked against tests/golden/battle/recorded_boss-<565|555>.run (the result, the
 // HPs of both sides at the end, the presents, the generator's next value and the CRC-32 of
-// every 30th presented frame). QRV_UPDATE_GOLDEN=1 rewrites it; QRV_BATTLE_FRAME_DUMP=<folder>
-// also writes every 30th frame as a PPM there.
+// every 30th presented frame), and on the device path the view of the first frame with 20 of
+// the volley's shots in flight, arms and shots, against recorded_boss_volley_<565|555>.ppm.
+// QRV_UPDATE_GOLDEN=1 rewrites them; QRV_BATTLE_FRAME_DUMP=<folder> also writes every 30th
+// frame as a PPM there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +88,13 @@ constexpr std::uint16_t kBossRecWhite = 0xFFFF;
 constexpr std::int32_t kBossRecSlots[3] = {8, 9, 10};
 // The last boss and its guards.
 constexpr std::int32_t kBossRecFinalSlots[3] = {8, 11, 12};
+// The cropped frame of the arms and the volley: the first frame with this many shots in flight
+// (both arms fire), cut to the view, which the arms and the shots' landing points span.
+constexpr int kBossRecVolleyShotsFlying = 20;
+constexpr int kBossRecCropLeft = 16;
+constexpr int kBossRecCropTop = 16;
+constexpr int kBossRecCropWidth = 512;
+constexpr int kBossRecCropHeight = 320;
 
 // Character 0 waits for the player's orders; every other one strikes the nearest enemy.
 void BossRecCharacters(std::string& characters) {
@@ -233,6 +242,8 @@ struct BossRecRun {
   int presents = 0;
   int nextRandom = -1;
   std::vector<std::uint32_t> sums;
+  // The cropped frame of the arms and the volley's shots in flight; empty until one flies.
+  std::vector<std::uint16_t> volleyCrop;
   std::set<std::int32_t> motions;
   // The specials: the magic of every effect actor seen, and the duel scene.
   std::set<std::int32_t> actionsSeen;
@@ -382,6 +393,15 @@ class BossRecordedBattle {
     if (++self->turnFrames_ > kBossRecMaxTurnFrames) BattleTesting.maxTurnFrames = 1;
   }
 
+  static int ShotsFlying(const Battle& battle) {
+    if (battle.effects == nullptr) return 0;
+    int shots = 0;
+    for (const EffectActor& actor : battle.effects->actors) {
+      if (battle.effects->InUse(&actor) && actor.handler == &BattleEffects::ShotChild) ++shots;
+    }
+    return shots;
+  }
+
   // What the battle shows of the boss this frame.
   void Watch(const Battle& battle) {
     if (const auto* body = dynamic_cast<const BossBodyUnit*>(battle.units[10])) {
@@ -427,6 +447,15 @@ class BossRecordedBattle {
   void Presented() {
     ++presentIndex_;
     if (CurrentBattle != nullptr) Watch(*CurrentBattle);
+    if (!specials_ && run_.volleyCrop.empty() && CurrentBattle != nullptr &&
+        ShotsFlying(*CurrentBattle) >= kBossRecVolleyShotsFlying) {
+      for (int y = 0; y < kBossRecCropHeight; ++y) {
+        for (int x = 0; x < kBossRecCropWidth; ++x) {
+          run_.volleyCrop.push_back(
+              qrvtest::BattleBackPixel(kBossRecCropLeft + x, kBossRecCropTop + y));
+        }
+      }
+    }
     if (presentIndex_ % kBossRecSumEvery != 0) return;
     run_.sums.push_back(qrvtest::BattleBackFrameSum());
     if (!dumpDir_.empty()) Dump(presentIndex_);
@@ -665,6 +694,17 @@ TEST_P(RecordedBossBattleTest, TheArmsAndTheCoreFallToRecordedOrders) {
       "recorded_boss", first.Text(),
       std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
           (std::string("recorded_boss") + (rgb565 ? "-565" : "-555") + ".run"));
+
+  // The arms and the volley on the device path.
+  ASSERT_EQ(first.volleyCrop.size(),
+            static_cast<std::size_t>(kBossRecCropWidth) * kBossRecCropHeight)
+      << "no volley flew";
+  EXPECT_EQ(first.volleyCrop, second.volleyCrop);
+  const qrvtest::Image16 crop{first.volleyCrop.data(), kBossRecCropWidth, kBossRecCropHeight,
+                              kBossRecCropWidth, rgb565};
+  EXPECT_TRUE(qrvtest::MatchesGolden(
+      crop, std::filesystem::path(QRV_GOLDEN_DIR) / "battle" /
+                (std::string("recorded_boss_volley") + (rgb565 ? "_565.ppm" : "_555.ppm"))));
 }
 
 // Member 0 casts the charge (it goes on as a bolt), duels the last boss (announced in a

@@ -13,6 +13,7 @@
 #include "game/core/base/arena.h"
 #include "game/effects/geometry/jointed_arm.h"
 #include "tools/battle_writers/effect_motion_builder.h"
+#include "tools/resource_writers/chip_writer.h"
 
 namespace {
 
@@ -161,6 +162,45 @@ TEST(BossBattleSetTest, ActionsNameTheBossRowsAndTheFilesAreTheEffectsAndDefeats
   std::set<std::vector<std::uint8_t>> looks;
   for (int look = -1; look < 3; ++look) looks.insert(qrvtools::BossBodyChips(look));
   EXPECT_EQ(looks.size(), 4u);
+}
+
+// The twin defeat reloads its files into the sheets the survivors already hold, and a sheet
+// keeps its size: each file must fit the arms' and the body's sheets, with every chip its
+// patterns name inside it, and the arms' own pattern must stay empty.
+TEST(BossBattleSetTest, TheTwinDefeatSheetsFitTheSheetsOfTheUnitsThatTakeThem) {
+  constexpr std::size_t kArmIdlePattern = 8;
+  const auto chipNumbers = [](const std::vector<std::uint8_t>& patterns, std::size_t pattern) {
+    std::vector<std::uint16_t> numbers;
+    for (std::size_t cell = 0; cell < 16; ++cell) {
+      const std::size_t at = pattern * qrvtools::kPatternBytes + 2 * cell;
+      const auto number = static_cast<std::uint16_t>(patterns[at] | patterns[at + 1] << 8);
+      if (number != qrvtools::kNoChip) numbers.push_back(number);
+    }
+    return numbers;
+  };
+  struct Taker {
+    const char* name;
+    std::vector<std::uint8_t> chips;
+    std::vector<std::uint8_t> patterns;
+  };
+  const Taker takers[2] = {{"arm", qrvtools::BossArmChips(), qrvtools::BossArmPatterns()},
+                           {"body", qrvtools::BossBodyChips(-1), qrvtools::BossBodyPatterns()}};
+  for (int look = 0; look < 3; ++look) {
+    const std::vector<std::uint8_t> chips = qrvtools::BossBodyChips(look);
+    const std::vector<std::uint8_t> patterns = qrvtools::BossBodyPatterns();
+    const std::size_t chipCount = chips.size() / qrvtools::kChipBytes;
+    for (const Taker& taker : takers) {
+      EXPECT_LE(chips.size(), taker.chips.size()) << taker.name << ", look " << look;
+      EXPECT_LE(patterns.size(), taker.patterns.size()) << taker.name << ", look " << look;
+    }
+    for (std::size_t k = 0; k < patterns.size() / qrvtools::kPatternBytes; ++k) {
+      for (const std::uint16_t number : chipNumbers(patterns, k)) {
+        EXPECT_LT(number, chipCount) << "pattern " << k << ", look " << look;
+      }
+    }
+    EXPECT_TRUE(chipNumbers(patterns, kArmIdlePattern).empty()) << "look " << look;
+  }
+  EXPECT_TRUE(chipNumbers(takers[0].patterns, kArmIdlePattern).empty());
 }
 
 }  // namespace

@@ -304,10 +304,10 @@ TEST(BattleLayerPassTest, PrimsThenPoolsThenMarkersInARunningBattle) {
   BattleTesting.onTurnFrame = TraceLayerPassOnce;
   EXPECT_EQ(fixture.Run().result, 1);
   BattleTesting = BattleTestHooks{};
-  // The member's HP gauge first (its AT gauge shows nothing yet), then the prim, the pool and
-  // the marker layer.
+  // The member's HP gauge first (its AT gauge shows nothing yet), then the prim (the software
+  // path: the fixture's screen has no device), the pool and the marker layer.
   EXPECT_EQ(layerOrderTrace,
-            (std::vector<std::string>{"Lock", "DrawBitmap", "Unlock", "DrawPrimitives", "Lock",
+            (std::vector<std::string>{"Lock", "DrawBitmap", "Unlock", "DrawPrimitivesEmu", "Lock",
                                       "chip hud", "Unlock", "Lock", "chip layer", "Unlock"}));
 }
 
