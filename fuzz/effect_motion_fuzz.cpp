@@ -1,7 +1,8 @@
 // effect_motion: an effect-motion file and a motion number. The file goes through its checked
 // view from a block of exactly its size (so that a read past it is seen by the address
 // sanitizer): every group of every motion the header can hold is listed and each of their
-// scripts parsed, to at most 30 commands ending in an end command, with finite path points.
+// scripts parsed, to at most 30 commands ending in an end command, with finite path points,
+// and parsed again into a room of a size the file's length picks, never past it.
 // Then the file is served as the battle archive's entry and the motion is played on the
 // boss (its arms in slots 8 and 9, its body in slot 10) of a battle built by hand on a game
 // standing on a small field, for 600 frames of a fake clock: every script parses within its
@@ -58,6 +59,8 @@ std::int32_t ParseEveryScript(std::span<const std::uint8_t> file) {
   const EffectMotionFile view(exact.data(), exact.size());
   const MotionUnitState unit{120.5, -40.25, 24};
   std::vector<MotionCommand> commands(kMotionCommandLimit);
+  // A room whose size the file's length picks, from a few bytes to far more than most scripts.
+  std::vector<std::uint8_t> roomBlock((file.size() * 24) % 16384);
   void* const mark = ArenaAlloc(0);
   for (std::int32_t motion = -1; motion < kMotionListLimit; ++motion) {
     for (const MotionGroup& group : view.MotionGroups(motion)) {
@@ -67,6 +70,18 @@ std::int32_t ParseEveryScript(std::span<const std::uint8_t> file) {
         const std::int32_t count = view.ParseScript(offset, unit, commands.data());
         Require(count >= 1 && count <= kMotionCommandLimit);
         Require(commands[static_cast<std::size_t>(count) - 1].opcode == kMotionEnd);
+        // The same script into a room of exactly its bytes: it fits and parses alike, or it
+        // takes nothing.
+        MotionRoom room{roomBlock.data(), roomBlock.data() + roomBlock.size()};
+        std::vector<MotionCommand> inRoom(kMotionCommandLimit);
+        const std::int32_t roomCount = view.ParseScript(offset, unit, inRoom.data(), room);
+        Require(room.next >= roomBlock.data() && room.next <= roomBlock.data() + roomBlock.size());
+        Require(roomCount == 0 ? room.next == roomBlock.data() : roomCount == count);
+        for (std::int32_t i = 0; i < roomCount; ++i) {
+          const MotionCommand& a = commands[static_cast<std::size_t>(i)];
+          const MotionCommand& b = inRoom[static_cast<std::size_t>(i)];
+          Require(a.opcode == b.opcode && std::equal(a.words, a.words + 3, b.words));
+        }
         for (std::int32_t i = 0; i < count; ++i) {
           const MotionCommand& command = commands[static_cast<std::size_t>(i)];
           if (command.opcode == kMotionTiming) longest = std::max(longest, command.words[1]);

@@ -537,6 +537,9 @@ class BattleEffects {
     // for the motions above it.
     void* arenaMark = nullptr;
     void* reserveEnd = nullptr;
+    // The shield phase: where the room still free for scripts started after a motion's first
+    // run begins (up to reserveEnd); null while a motion's first run parses into the arena.
+    void* reserveNext = nullptr;
   };
   MotionScriptState motionScripts[kEffectActors] = {};
 

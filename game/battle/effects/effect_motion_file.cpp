@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "game/core/base/arena.h"
 
@@ -28,12 +29,21 @@ class MotionWordReader {
   std::int64_t end_;
 };
 
+// A block from the room, or from the arena without one; null only when the room is full.
+void* MotionTake(MotionRoom* room, std::size_t n) {
+  return room != nullptr ? room->Take(n) : ArenaAlloc(n);
+}
+
+// Copies `items` into a block; false when the room cannot hold them.
 template <typename T>
-T* CopyToArena(const std::vector<T>& items) {
-  if (items.empty()) return nullptr;
-  void* block = ArenaAlloc(items.size() * sizeof(T));
+bool MotionCopyOut(MotionRoom* room, const std::vector<T>& items, T*& copy) {
+  copy = nullptr;
+  if (items.empty()) return true;
+  void* block = MotionTake(room, items.size() * sizeof(T));
+  if (block == nullptr) return false;
   std::memcpy(block, items.data(), items.size() * sizeof(T));
-  return static_cast<T*>(block);
+  copy = static_cast<T*>(block);
+  return true;
 }
 
 // Pairs up to the -1 that ends the list; false when the list runs off what may be read.
@@ -50,6 +60,17 @@ bool ReadMotionPairs(MotionWordReader& reader,
 }
 
 }  // namespace
+
+void* MotionRoom::Take(std::size_t n) {
+  constexpr std::size_t kAlign = 8;
+  if (next == nullptr || end < next) return nullptr;
+  const auto left = static_cast<std::size_t>(end - next);
+  if (n > left) return nullptr;
+  const std::size_t rounded = (n + kAlign - 1) / kAlign * kAlign;
+  void* block = next;
+  next += std::min(rounded, left);
+  return block;
+}
 
 bool EffectMotionFile::Word(std::int64_t offset, std::int32_t& value) const {
   if (offset < 0 || offset + 2 > static_cast<std::int64_t>(size_)) return false;
@@ -101,6 +122,19 @@ std::vector<MotionGroup> EffectMotionFile::MotionGroups(std::int32_t motion) con
 
 std::int32_t EffectMotionFile::ParseScript(std::int32_t offset, const MotionUnitState& unit,
                                            MotionCommand* out) const {
+  return Parse(offset, unit, out, nullptr);
+}
+
+std::int32_t EffectMotionFile::ParseScript(std::int32_t offset, const MotionUnitState& unit,
+                                           MotionCommand* out, MotionRoom& room) const {
+  const MotionRoom before = room;
+  const std::int32_t count = Parse(offset, unit, out, &room);
+  if (count == 0) room = before;
+  return count;
+}
+
+std::int32_t EffectMotionFile::Parse(std::int32_t offset, const MotionUnitState& unit,
+                                     MotionCommand* out, MotionRoom* room) const {
   std::int32_t count = 0;
   if (ValidScriptOffset(offset)) {
     const std::int64_t end = std::min(
@@ -127,9 +161,19 @@ std::int32_t EffectMotionFile::ParseScript(std::int32_t offset, const MotionUnit
             points.push_back(x == -2 ? SplinePoint{unit.viewX, unit.viewY}
                                      : SplinePoint{static_cast<double>(x), static_cast<double>(y)});
           }
-          const SplinePoint* stored = CopyToArena(points);
-          command.path = ArenaNew<Spline>();
-          command.path->Init(stored, static_cast<std::int32_t>(points.size()), nullptr);
+          const auto n = static_cast<std::int32_t>(points.size());
+          SplinePoint* stored = nullptr;
+          if (!MotionCopyOut(room, points, stored)) return 0;
+          if (room == nullptr) {
+            command.path = ArenaNew<Spline>();
+            command.path->Init(stored, n, nullptr);
+            break;
+          }
+          void* spline = room->Take(sizeof(Spline));
+          void* table = n > 0 ? room->Take(points.size() * Spline::kBytesPerPoint) : nullptr;
+          if (spline == nullptr || (n > 0 && table == nullptr)) return 0;
+          command.path = new (spline) Spline();
+          command.path->Init(stored, n, table);
           break;
         }
         case kMotionTiming: {
@@ -146,7 +190,9 @@ std::int32_t EffectMotionFile::ParseScript(std::int32_t offset, const MotionUnit
           if (repeated) {
             command.words[2] = 1;
           } else {
-            command.timing = CopyToArena(curve);
+            MotionTimePoint* stored = nullptr;
+            if (!MotionCopyOut(room, curve, stored)) return 0;
+            command.timing = stored;
             command.words[1] = static_cast<std::int32_t>(curve.size());
           }
           break;

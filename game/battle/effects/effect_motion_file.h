@@ -70,6 +70,16 @@ struct MotionUnitState {
   std::int32_t clawOpen = 0;
 };
 
+// A stretch of memory kept aside that parsed blocks are taken from, front to back, for a script
+// parsed after the arena above it may have been given to later actions.
+struct MotionRoom {
+  std::uint8_t* next = nullptr;
+  std::uint8_t* end = nullptr;
+
+  // n bytes rounded up to 8 like an arena block, or null when they do not fit.
+  void* Take(std::size_t n);
+};
+
 // A checked view of the file's bytes (which the caller keeps alive). Every offset, group and
 // operand is checked against the size read: data that points outside the file yields nothing
 // for that part instead of a fault of the battle.
@@ -91,6 +101,10 @@ class EffectMotionFile {
   // are no opcode are skipped one by one.
   std::int32_t ParseScript(std::int32_t offset, const MotionUnitState& unit,
                            MotionCommand* out) const;
+  // The same with the blocks taken from `room`; returns 0, with `room` as it was, when the
+  // parse does not fit.
+  std::int32_t ParseScript(std::int32_t offset, const MotionUnitState& unit, MotionCommand* out,
+                           MotionRoom& room) const;
 
   std::size_t Size() const { return size_; }
 
@@ -98,6 +112,9 @@ class EffectMotionFile {
   // The word at byte `offset`, when all of it lies in the file.
   bool Word(std::int64_t offset, std::int32_t& value) const;
   bool ValidScriptOffset(std::int32_t offset) const;
+  // Without a room the blocks come from the arena.
+  std::int32_t Parse(std::int32_t offset, const MotionUnitState& unit, MotionCommand* out,
+                     MotionRoom* room) const;
 
   const std::uint8_t* data_;
   std::size_t size_;

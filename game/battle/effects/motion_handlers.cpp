@@ -158,16 +158,34 @@ std::int32_t BattleEffects::MotionScriptChild(EffectActor& actor, std::int32_t,
 
   if (state.commands == nullptr) {
     for (const std::int32_t id : kMotionScriptSounds) MotionFxPreload(id);
-    auto* block = static_cast<MotionCommand*>(
-        ArenaAlloc(static_cast<std::size_t>(kMotionCommandLimit) * sizeof(MotionCommand)));
-    std::uninitialized_default_construct_n(block, kMotionCommandLimit);
     MotionUnitState own;
     if (unit != nullptr) {
       own.viewX = unit->actor.actor.DispPosX - scrollX;
       own.viewY = unit->actor.actor.DispPosY - scrollY;
     }
     if (arm != nullptr) own.clawOpen = arm->clawOpen;
-    EffectMotionFile(state.file, state.fileSize).ParseScript(offset, own, block);
+    const EffectMotionFile file(state.file, state.fileSize);
+    constexpr std::size_t kBlockBytes =
+        static_cast<std::size_t>(kMotionCommandLimit) * sizeof(MotionCommand);
+    MotionCommand* block = nullptr;
+    EffectActor& root = Root(actor);
+    MotionScriptState& rootState = motionScripts[IndexOf(root)];
+    if (root.handler == &BattleEffects::ShieldPhaseHandler && rootState.reserveNext != nullptr) {
+      // Later actions take the arena above the shield's reserve and give it back when they
+      // end, while this script runs for the rest of the battle: it is parsed into the
+      // reserve. When the reserve is used up the script plays nothing; its caller goes on.
+      MotionRoom room{static_cast<std::uint8_t*>(rootState.reserveNext),
+                      static_cast<std::uint8_t*>(rootState.reserveEnd)};
+      block = static_cast<MotionCommand*>(room.Take(kBlockBytes));
+      if (block == nullptr) return 0;
+      std::uninitialized_default_construct_n(block, kMotionCommandLimit);
+      if (file.ParseScript(offset, own, block, room) == 0) return 0;
+      rootState.reserveNext = room.next;
+    } else {
+      block = static_cast<MotionCommand*>(ArenaAlloc(kBlockBytes));
+      std::uninitialized_default_construct_n(block, kMotionCommandLimit);
+      file.ParseScript(offset, own, block);
+    }
     state.commands = block;
     actor.work[kMotionScriptNextChildWord] = 0;
     start = now;
@@ -308,6 +326,7 @@ std::int32_t BattleEffects::ShieldPhaseHandler(EffectActor& actor, std::int32_t,
           used + std::min((kShieldReserveFactor - 1) * used, ArenaFreeBytes());
       ArenaRelease(mark + reserve);
       state.arenaMark = mark;
+      state.reserveNext = mark + used;
       state.reserveEnd = ArenaAlloc(0);
       for (const std::int32_t slot : kShieldSlots) {
         BattleUnit* unit = EffectUnitAt(*this, slot);
@@ -325,12 +344,20 @@ std::int32_t BattleEffects::ShieldPhaseHandler(EffectActor& actor, std::int32_t,
       FreeTree(actor.children[0]);
       actor.children[0] = nullptr;
       auto* noted = static_cast<std::uint8_t*>(ArenaAlloc(0));
+      auto* reserveEnd = static_cast<std::uint8_t*>(state.reserveEnd);
       // The second motion goes where the first one was, unless something taken since lies
       // above the reserve: a motion larger than the reserve would run over it.
-      if (noted == state.reserveEnd) ArenaRelease(state.arenaMark);
+      const bool inPlace = noted == reserveEnd;
+      if (inPlace) ArenaRelease(state.arenaMark);
+      // Its first run parses into the arena like the first motion's.
+      state.reserveNext = nullptr;
       const bool started = startMotion(kShieldDropMotion);
+      auto* used = static_cast<std::uint8_t*>(ArenaAlloc(0));
       // Never below what the second motion holds: its commands run for the rest of the battle.
-      ArenaRelease(std::max(noted, static_cast<std::uint8_t*>(ArenaAlloc(0))));
+      ArenaRelease(std::max(noted, used));
+      // Scripts it starts later get what is left of the reserve: above the second motion, or
+      // all of it when the second motion lies higher up.
+      state.reserveNext = inPlace ? std::min(used, reserveEnd) : state.arenaMark;
       if (!started) return 0;
       if (BattleUnit* other = EffectUnitAt(*this, kShieldOtherSlot)) {
         other->stats.SetWord(CharacterStats::kMagicDefenceWord,

@@ -543,4 +543,114 @@ TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveLeavesBlocksAboveItAlo
   (void)root;
 }
 
+// The shield's motions wait a while and then call "reach" on their unit (motion 7 on slot 8,
+// motion 8 on slot 9): a path through `points` points over 1000 frames.
+EffectMotionBuilder MotionShieldCallFile(int points) {
+  EffectMotionBuilder builder;
+  builder.Group(7, 8, {"guard"});
+  builder.Group(8, 9, {"guard"});
+  builder.Script("guard").Wait(12).Call("reach").Sound(0x7044).Wait(30000).Loop().End();
+  std::vector<MotionWordPair> path;
+  for (int i = 0; i < points; ++i) path.push_back({20 + 9 * i, 30 + (i * 13) % 40});
+  const std::vector<MotionWordPair> slow = {{0, 0}, {1000, 100}};
+  builder.Script("reach").Path(path).Time(slow).End();
+  builder.Group(motiontest::kPlayedMotion, 10, {"step"});
+  builder.Script("step").Path(kMotionStraightPath).Time(kMotionEightFrames).End();
+  return builder;
+}
+
+// The opcodes and operand words of a parsed script, read without following its pointers.
+std::vector<std::int32_t> MotionCommandWords(const MotionCommand* commands) {
+  std::vector<std::int32_t> words;
+  for (int i = 0; i < kMotionCommandLimit; ++i) {
+    const MotionCommand& c = commands[i];
+    words.insert(words.end(), {c.opcode, c.words[0], c.words[1], c.words[2]});
+    if (c.opcode == kMotionEnd) break;
+  }
+  return words;
+}
+
+// A script that a shield motion calls frames after it started is parsed while later actions
+// hold the arena above the shield; their ends give that memory back and the next ones write
+// over it. The called script must keep its commands, points and path all the same.
+TEST_F(ShieldPhaseHandlerTest, AScriptCalledLaterKeepsItsCommandsWhileOtherActionsRun) {
+  constexpr int kPoints = 10;
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "motion 8" : "motion 7");
+    const std::int32_t slot = dropped ? 9 : 8;
+    const EffectMotionBuilder file = MotionShieldCallFile(kPoints);
+    Start(file.Build());
+    StartRecord(motiontest::kShield);
+    Frame();
+    if (dropped) {
+      battle_->units[9]->flags &= ~kMotionShieldBit;
+      Frame();
+    }
+    // Back-to-back actions, each writing over what it took before giving it back; the call
+    // comes during the first of them.
+    for (int action = 0; action < 20; ++action) {
+      void* actionMark = ArenaAlloc(0);
+      EffectActor& player = StartRecord(motiontest::kMotionPlayer);
+      ASSERT_LT(RunWhileLive(player, 100), 100);
+      std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
+      ArenaRelease(actionMark);
+    }
+    EXPECT_EQ(SoundCount(0x7044), 1);
+    std::vector<EffectActor*> scripts = ScriptsOn(slot);
+    ASSERT_EQ(scripts.size(), 2u);
+    EffectActor* reach = scripts[0]->paramB == file.ScriptOffset("reach") ? scripts[0] : scripts[1];
+    ASSERT_EQ(reach->paramB, file.ScriptOffset("reach"));
+    const MotionCommand* commands = StateOf(*reach).commands;
+    ASSERT_NE(commands, nullptr);
+    ASSERT_EQ(
+        MotionCommandWords(commands),
+        (std::vector<std::int32_t>{kMotionPath, 0, 0, 0, kMotionTiming, 0, 2, 0, 0, 0, 0, 0}));
+    MotionParsedScript written;
+    written.words = MotionCommandWords(commands);
+    for (int i = 0; i < kPoints; ++i) {
+      written.points.insert(written.points.end(), {20.0 + 9 * i, 30.0 + (i * 13) % 40});
+    }
+    written.points.insert(written.points.end(), {0.0, 0.0, 1000.0, 1.0});
+    EXPECT_EQ(CopyMotionParsed(commands), written);
+
+    // The path runs to its end on the unit.
+    const int frames = fxfixture::RunFramesWhile(
+        [reach] { return (reach->flags & kEffectRunning) != 0; }, [this] { Frame(); }, 1200);
+    ASSERT_LT(frames, 1200);
+    EXPECT_EQ(UnitActor(slot).DispPosX, kScrollX + 20 + 9 * (kPoints - 1));
+    EXPECT_EQ(UnitActor(slot).DispPosY, kScrollY + 30 + ((kPoints - 1) * 13) % 40);
+    EndCase();
+  }
+}
+
+// A called script that does not fit in what is left of the shield's reserve plays nothing and
+// takes nothing; the script that called it goes on.
+TEST_F(ShieldPhaseHandlerTest, AScriptCalledLaterPlaysOnlyWhenTheReserveHoldsIt) {
+  struct Case {
+    int points;
+    bool plays;
+  };
+  for (const Case& c : {Case{4, true}, Case{400, false}}) {
+    SCOPED_TRACE(c.points);
+    Start(MotionShieldCallFile(c.points).Build());
+    EffectActor& root = StartRecord(motiontest::kShield);
+    Frame();
+    void* const bottom = ArenaAlloc(0);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    EXPECT_EQ(SoundCount(0x7044), 1);
+    EXPECT_EQ(ArenaAlloc(0), bottom);
+    EXPECT_EQ(bottom, StateOf(root).reserveEnd);
+    std::vector<EffectActor*> scripts = ScriptsOn(8);
+    ASSERT_EQ(scripts.size(), 2u);
+    const int running =
+        static_cast<int>(std::count_if(scripts.begin(), scripts.end(), [](const EffectActor* s) {
+          return (s->flags & kEffectRunning) != 0;
+        }));
+    EXPECT_EQ(running, c.plays ? 2 : 1);
+    EXPECT_EQ(UnitActor(8).DispPosX != 308, c.plays);
+    EXPECT_TRUE((root.flags & kEffectFree) == 0);
+    EndCase();
+  }
+}
+
 }  // namespace
