@@ -54,6 +54,8 @@ constexpr std::size_t kShieldReserveFactor = 3;
 // Work words of a script child.
 constexpr int kMotionScriptStartWord = 0;
 constexpr int kMotionScriptNextChildWord = 1;
+// paramB of a motion set: read the file its shield phase's first motion loaded.
+constexpr std::int32_t kMotionSetReuseFile = 1;
 
 // The clock a script reads: game time under a deferred root, else the game's frame clock.
 std::uint32_t MotionFxClockNow(BattleEffects& effects, EffectActor& actor) {
@@ -117,11 +119,21 @@ void MotionFxFreeChildren(BattleEffects& effects, EffectActor& actor) {
 
 }  // namespace
 
-std::int32_t BattleEffects::MotionSetChild(EffectActor& actor, std::int32_t motion, std::int32_t) {
+std::int32_t BattleEffects::MotionSetChild(EffectActor& actor, std::int32_t motion,
+                                           std::int32_t reuse) {
   if (actor.phase == 0) {
     std::uint32_t size = 0;
-    // The file stays in the arena for the scripts.
-    const auto* file = static_cast<const std::uint8_t*>(LoadPackedFile(kEffectMotionFileId, &size));
+    const std::uint8_t* file = nullptr;
+    if (reuse == kMotionSetReuseFile) {
+      // The shield's second motion, while others hold the arena above its reserve: the file
+      // its first motion loaded is still there.
+      const MotionScriptState& rootState = motionScripts[IndexOf(Root(actor))];
+      file = rootState.file;
+      size = rootState.fileSize;
+    } else {
+      // The file stays in the arena for the scripts.
+      file = static_cast<const std::uint8_t*>(LoadPackedFile(kEffectMotionFileId, &size));
+    }
     motionScripts[IndexOf(actor)] = MotionScriptState{file, size, nullptr, nullptr, nullptr};
     const EffectMotionFile view(file, size);
     int next = 0;
@@ -304,9 +316,9 @@ std::int32_t BattleEffects::MotionHandler(EffectActor& actor, std::int32_t, std:
 
 std::int32_t BattleEffects::ShieldPhaseHandler(EffectActor& actor, std::int32_t, std::int32_t) {
   MotionScriptState& state = motionScripts[IndexOf(actor)];
-  const auto startMotion = [&](std::int32_t motion) {
-    EffectActor* child =
-        CreateChildFor(actor, EffectFirstTarget(actor), &BattleEffects::MotionSetChild, motion, 0);
+  const auto startMotion = [&](std::int32_t motion, std::int32_t reuse) {
+    EffectActor* child = CreateChildFor(actor, EffectFirstTarget(actor),
+                                        &BattleEffects::MotionSetChild, motion, reuse);
     if (child == nullptr) return false;
     actor.children[0] = child;
     // Its first call loads the file, starts the scripts and parses them.
@@ -319,7 +331,10 @@ std::int32_t BattleEffects::ShieldPhaseHandler(EffectActor& actor, std::int32_t,
       ReleaseAction(actor);
       auto* mark = static_cast<std::uint8_t*>(ArenaAlloc(0));
       state = MotionScriptState{};
-      if (!startMotion(kShieldMotion)) return 0;
+      if (!startMotion(kShieldMotion, 0)) return 0;
+      // Its file, which the second motion may read again.
+      state.file = motionScripts[IndexOf(*actor.children[0])].file;
+      state.fileSize = motionScripts[IndexOf(*actor.children[0])].fileSize;
       const auto used = static_cast<std::size_t>(static_cast<std::uint8_t*>(ArenaAlloc(0)) - mark);
       // The room is claimed only as far as the arena has it.
       const std::size_t reserve =
@@ -345,19 +360,25 @@ std::int32_t BattleEffects::ShieldPhaseHandler(EffectActor& actor, std::int32_t,
       actor.children[0] = nullptr;
       auto* noted = static_cast<std::uint8_t*>(ArenaAlloc(0));
       auto* reserveEnd = static_cast<std::uint8_t*>(state.reserveEnd);
-      // The second motion goes where the first one was, unless something taken since lies
-      // above the reserve: a motion larger than the reserve would run over it.
-      const bool inPlace = noted == reserveEnd;
-      if (inPlace) ArenaRelease(state.arenaMark);
-      // Its first run parses into the arena like the first motion's.
-      state.reserveNext = nullptr;
-      const bool started = startMotion(kShieldDropMotion);
-      auto* used = static_cast<std::uint8_t*>(ArenaAlloc(0));
-      // Never below what the second motion holds: its commands run for the rest of the battle.
-      ArenaRelease(std::max(noted, used));
-      // Scripts it starts later get what is left of the reserve: above the second motion, or
-      // all of it when the second motion lies higher up.
-      state.reserveNext = inPlace ? std::min(used, reserveEnd) : state.arenaMark;
+      bool started = false;
+      if (noted == reserveEnd) {
+        // The second motion goes where the first one was and parses into the arena; never
+        // below what it holds, since its commands run for the rest of the battle.
+        ArenaRelease(state.arenaMark);
+        state.reserveNext = nullptr;
+        started = startMotion(kShieldDropMotion, 0);
+        auto* used = static_cast<std::uint8_t*>(ArenaAlloc(0));
+        ArenaRelease(std::max(noted, used));
+        // Scripts it starts later get what is left of the reserve.
+        state.reserveNext = std::min(used, reserveEnd);
+      } else {
+        // Others hold the arena above the reserve and give it back when they end: the second
+        // motion reads the first one's file and parses into the reserve behind it, whose
+        // scripts are over; a script the reserve cannot hold plays nothing.
+        const std::uintptr_t behind = Address(state.file) + state.fileSize;
+        state.reserveNext = reinterpret_cast<std::uint8_t*>((behind + 7) & ~std::uintptr_t{7});
+        started = startMotion(kShieldDropMotion, kMotionSetReuseFile);
+      }
       if (!started) return 0;
       if (BattleUnit* other = EffectUnitAt(*this, kShieldOtherSlot)) {
         other->stats.SetWord(CharacterStats::kMagicDefenceWord,

@@ -524,23 +524,59 @@ TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveKeepsItsDataWhileOther
   }
 }
 
-// Blocks an action took above the reserve while the shield was up are not overwritten by
-// motion 8, however large it is.
-TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveLeavesBlocksAboveItAlone) {
-  Start(MotionShieldFile(4, 150));
-  EffectActor& root = StartRecord(motiontest::kShield);
-  Frame();
-  void* actionMark = ArenaAlloc(0);
-  auto* held = static_cast<std::uint8_t*>(ArenaAlloc(8192));
-  std::memset(held, 0x5A, 8192);
-  battle_->units[9]->flags &= ~kMotionShieldBit;
-  Frame();
-  EXPECT_EQ(std::count(held, held + 8192, 0x5A), 8192);
-  ASSERT_EQ(ScriptsOn(9).size(), 4u);
-  EXPECT_GT(static_cast<const void*>(StateOf(*ScriptsOn(9)[0]).commands),
-            static_cast<const void*>(held));
-  (void)actionMark;
-  (void)root;
+// While an action holds the arena above the reserve, motion 8 reads motion 7's file and parses
+// into the reserve: the action's blocks are not overwritten, the action's end gives back
+// nothing motion 8 runs on, and a script the reserve cannot hold plays nothing.
+TEST_F(ShieldPhaseHandlerTest, AMotionDroppedWhileAnActionHoldsTheArenaStaysInTheReserve) {
+  const struct {
+    int scripts;
+    int points;
+    bool allFit;
+  } cases[] = {{1, 4, true}, {4, 150, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scripts);
+    Start(MotionShieldFile(c.scripts, c.points));
+    EffectActor& root = StartRecord(motiontest::kShield);
+    Frame();
+    const auto* mark = static_cast<const std::uint8_t*>(StateOf(root).arenaMark);
+    const auto* reserveEnd = static_cast<const std::uint8_t*>(StateOf(root).reserveEnd);
+    void* actionMark = ArenaAlloc(0);
+    auto* held = static_cast<std::uint8_t*>(ArenaAlloc(8192));
+    std::memset(held, 0x5A, 8192);
+    battle_->units[9]->flags &= ~kMotionShieldBit;
+    Frame();
+    EXPECT_EQ(std::count(held, held + 8192, 0x5A), 8192);
+    EXPECT_EQ(ArenaAlloc(0), static_cast<void*>(held + 8192));
+    const std::vector<EffectActor*> scripts = ScriptsOn(9);
+    ASSERT_EQ(scripts.size(), static_cast<std::size_t>(c.scripts));
+    std::vector<MotionParsedScript> parsed;
+    int playing = 0;
+    for (EffectActor* script : scripts) {
+      const MotionCommand* commands = StateOf(*script).commands;
+      if (commands == nullptr) continue;
+      ++playing;
+      const auto* at = reinterpret_cast<const std::uint8_t*>(commands);
+      EXPECT_GE(at, mark);
+      EXPECT_LT(at, reserveEnd);
+      parsed.push_back(CopyMotionParsed(commands));
+    }
+    EXPECT_EQ(playing == c.scripts, c.allFit);
+    // The action ends, and the next ones write over what they take.
+    ArenaRelease(actionMark);
+    for (int action = 0; action < 5; ++action) {
+      void* next = ArenaAlloc(0);
+      std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
+      ArenaRelease(next);
+    }
+    std::size_t k = 0;
+    for (EffectActor* script : scripts) {
+      const MotionCommand* commands = StateOf(*script).commands;
+      if (commands != nullptr) {
+        EXPECT_EQ(CopyMotionParsed(commands), parsed[k++]);
+      }
+    }
+    EndCase();
+  }
 }
 
 // The shield's motions wait a while and then call "reach" on their unit (motion 7 on slot 8,
