@@ -24,12 +24,12 @@ std::vector<std::uint8_t> SolidChips(int count) {
   return BuildChips(chips);
 }
 
-std::vector<std::uint8_t> UnitSheetPatterns(int width, int height) {
+std::vector<std::uint8_t> UnitSheetPatterns(int width, int height, int count) {
   if (width < 1 || width > 4 || height < 1 || height > 4) {
     throw std::invalid_argument("a unit sheet pattern is 1..4 chips wide and high");
   }
-  std::vector<PatternCells> patterns(kUnitSheetPatterns);
-  for (int k = 0; k < kUnitSheetPatterns; ++k) {
+  std::vector<PatternCells> patterns(static_cast<std::size_t>(count < 0 ? 0 : count));
+  for (int k = 0; k < static_cast<int>(patterns.size()); ++k) {
     PatternCells& cells = patterns[static_cast<std::size_t>(k)];
     cells.fill(kNoChip);
     for (int row = 4 - height; row < 4; ++row) {
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> UnitSheetPatterns(int width, int height) {
   return BuildPatterns(patterns);
 }
 
-std::vector<std::uint8_t> UnitSheetChips() { return SolidChips(kUnitSheetPatterns); }
+std::vector<std::uint8_t> UnitSheetChips(int count) { return SolidChips(count); }
 
 std::vector<std::uint8_t> SingleChipPatterns(int count, int chips) {
   std::vector<PatternCells> patterns(static_cast<std::size_t>(count < 0 ? 0 : count));

@@ -57,11 +57,11 @@ std::uint16_t FixtureChipColour(int n);
 // `count` opaque chips, chip n filled with FixtureChipColour(n).
 std::vector<std::uint8_t> SolidChips(int count);
 
-// A unit sheet: kUnitSheetPatterns chips, pattern k made of chip k in the lowest `height`
-// rows and the leftmost `width` columns (1..4 each), so that pattern 0 measures width x
-// height. Throws std::invalid_argument outside 1..4.
-std::vector<std::uint8_t> UnitSheetPatterns(int width, int height);
-std::vector<std::uint8_t> UnitSheetChips();
+// A unit sheet: `count` chips, pattern k made of chip k in the lowest `height` rows and the
+// leftmost `width` columns (1..4 each), so that pattern 0 measures width x height. Throws
+// std::invalid_argument outside 1..4.
+std::vector<std::uint8_t> UnitSheetPatterns(int width, int height, int count = kUnitSheetPatterns);
+std::vector<std::uint8_t> UnitSheetChips(int count = kUnitSheetPatterns);
 
 // `count` patterns, pattern k the single chip k mod `chips` at the bottom-left cell.
 std::vector<std::uint8_t> SingleChipPatterns(int count, int chips);

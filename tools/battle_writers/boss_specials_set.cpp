@@ -23,6 +23,11 @@ constexpr std::uint16_t kSpecialsAnnounce = 0x20;
 // (The tactics AI of the party has no tactic row for an enemy, which would never act.)
 constexpr std::uint16_t kSpecialsHoldAi = 20;
 constexpr std::uint16_t kSpecialsSwitchBossAi = 21;
+// The last boss's poses: patterns 32..39 and 64..69 of its sheet in the collapse, 96..99 in
+// its defeat; its upper part shows the pattern 16 further on, up to 115.
+constexpr int kSpecialsSheetPatterns = 128;
+constexpr int kSpecialsSheetWidth = 3;
+constexpr int kSpecialsSheetHeight = 2;
 
 void SpecialsPutU16(std::string& out, std::size_t at, std::uint16_t v) {
   out[at] = static_cast<char>(v & 0xFF);
@@ -49,8 +54,8 @@ EnemyKindSpec SpecialsEnemy(std::uint16_t unitKind, std::uint16_t hp, const char
 EnemyKindSpec FinalBossKind() {
   // A two-part unit: its result display is record 101, the final defeat.
   EnemyKindSpec kind = SpecialsEnemy(3, 400, "LAST BOSS");
-  kind.sheetWidth = 3;
-  kind.sheetHeight = 2;
+  kind.sheetWidth = kSpecialsSheetWidth;
+  kind.sheetHeight = kSpecialsSheetHeight;
   kind.aiType = kSpecialsSwitchBossAi;
   // The fountain first, the collapse once the battle turns.
   kind.actions = {{kFinalFountainMagic, 100, 0}, {kFinalCollapseMagic, 100, 0}};
@@ -167,6 +172,11 @@ void AddSpecialsBattles(BattleArchiveSet& set, std::uint16_t partySize) {
   set.AddEnemyKind(kFinalBossKindFile, FinalBossKind());
   set.AddEnemyKind(kFinalGuardKindFile, FinalGuardKind());
   set.AddEnemyKind(kCutSceneFoeKindFile, CutSceneFoeKind());
+  // The kinds share the enemy sheet; it grows to the boss's poses, its first patterns unchanged.
+  set.Set(kFixtureEnemyChipFile, ArchiveEntry::Packed(UnitSheetChips(kSpecialsSheetPatterns)));
+  set.Set(kFixtureEnemyPatternFile,
+          ArchiveEntry::Packed(UnitSheetPatterns(kSpecialsSheetWidth, kSpecialsSheetHeight,
+                                                 kSpecialsSheetPatterns)));
   for (const auto& [id, entry] : DuelCommonEntries()) set.Set(id, entry);
   set.Set(kDuelFigureChipFile, ArchiveEntry::Packed(SampleDuelFigureChips()));
   set.Set(kDuelFigureFrameFile, ArchiveEntry::Packed(SampleDuelFigureTable(kDuelFigureHits)));
