@@ -45,6 +45,7 @@
 #include "tests/game/battle/input/input_fixture.h"
 #include "tests/support/battle_fixture.h"
 #include "tests/support/battle_fixture_screen.h"
+#include "tests/support/fake_font_scope.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/golden_text.h"
@@ -189,30 +190,6 @@ qrvtools::EnemyKindSpec RecEnemy() {
   enemy.dropTable = qrvtools::DropTableWords({{kRecGemKey, 100, 0}});
   return enemy;
 }
-
-// Text through the fake glyph source while the object lives, so the frames need no font.
-class RecGlyphs {
- public:
-  RecGlyphs() {
-    rasterizer_.SetGlyphSource(&source_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    previousFontSize_ = Font.fontSize;
-    Font.rasterizer = &rasterizer_;
-  }
-  ~RecGlyphs() {
-    Font.rasterizer = previousRasterizer_;
-    SetFontSize(previousFontSize_);
-  }
-  RecGlyphs(const RecGlyphs&) = delete;
-  RecGlyphs& operator=(const RecGlyphs&) = delete;
-
- private:
-  qrvtest::FakeGlyphSource source_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::int32_t previousFontSize_ = 0;
-};
 
 // ---- The recorded input ---------------------------------------------------------------------
 
@@ -773,7 +750,7 @@ class RecordedBattle {
   }
 
   std::optional<BattleFixture> fixture_;
-  std::optional<RecGlyphs> glyphs_;
+  std::optional<qrvtest::FakeFontScope> glyphs_;
   std::vector<RecStep> steps_;
   bool rgb565_ = true;
   std::size_t next_ = 0;

@@ -46,6 +46,7 @@
 #include "tests/game/battle/input/input_fixture.h"
 #include "tests/support/battle_fixture.h"
 #include "tests/support/battle_fixture_screen.h"
+#include "tests/support/fake_font_scope.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/golden_text.h"
@@ -109,30 +110,6 @@ void BossRecCharacters(std::string& characters) {
     characters[at + kBossRecFirstActionWeightByte + 1] = 0;
   }
 }
-
-// Text through the fake glyph source while the object lives, so the frames need no font.
-class BossRecGlyphs {
- public:
-  BossRecGlyphs() {
-    rasterizer_.SetGlyphSource(&source_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    previousFontSize_ = Font.fontSize;
-    Font.rasterizer = &rasterizer_;
-  }
-  ~BossRecGlyphs() {
-    Font.rasterizer = previousRasterizer_;
-    SetFontSize(previousFontSize_);
-  }
-  BossRecGlyphs(const BossRecGlyphs&) = delete;
-  BossRecGlyphs& operator=(const BossRecGlyphs&) = delete;
-
- private:
-  qrvtest::FakeGlyphSource source_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::int32_t previousFontSize_ = 0;
-};
 
 // The first order, step by step: what the step waits for, what it does.
 enum class BossWhen { kRing, kMagicList, kSelector };
@@ -644,7 +621,7 @@ class BossRecordedBattle {
   std::vector<std::uint16_t> spells_;
   int attackRow_ = -1;
   std::optional<qrvtest::BattleFixture> fixture_;
-  std::optional<BossRecGlyphs> glyphs_;
+  std::optional<qrvtest::FakeFontScope> glyphs_;
   std::size_t next_ = 0;
   int waited_ = 0;
   bool rest_ = false;

@@ -18,35 +18,12 @@
 #include "game/menus/window_manager.h"
 #include "tests/game/battle/dialogs/dialogs_test_support.h"
 #include "tests/support/battle_fixture_screen.h"
+#include "tests/support/fake_font_scope.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/golden_image.h"
 
 namespace battle_dialogs_golden_test {
 namespace {
-
-// Text through the fake glyph source while the object lives, so the frames need no font.
-class DialogTestGlyphs {
- public:
-  DialogTestGlyphs() {
-    rasterizer_.SetGlyphSource(&source_);
-    rasterizer_.Create();
-    previousRasterizer_ = Font.rasterizer;
-    previousFontSize_ = Font.fontSize;
-    Font.rasterizer = &rasterizer_;
-  }
-  ~DialogTestGlyphs() {
-    Font.rasterizer = previousRasterizer_;
-    SetFontSize(previousFontSize_);
-  }
-  DialogTestGlyphs(const DialogTestGlyphs&) = delete;
-  DialogTestGlyphs& operator=(const DialogTestGlyphs&) = delete;
-
- private:
-  qrvtest::FakeGlyphSource source_;
-  FontRasterizer rasterizer_;
-  FontRasterizer* previousRasterizer_ = nullptr;
-  std::int32_t previousFontSize_ = 0;
-};
 
 class DialogGoldenTest : public dialogstest::DialogBattleTest,
                          public ::testing::WithParamInterface<bool> {
@@ -90,7 +67,7 @@ class DialogGoldenTest : public dialogstest::DialogBattleTest,
   }
 
   // Made after the game, which sets up its own font.
-  std::optional<DialogTestGlyphs> glyphs_;
+  std::optional<qrvtest::FakeFontScope> glyphs_;
 };
 
 TEST_P(DialogGoldenTest, MagicDialogWithTheDefaultActionAndADisabledMagic) {
