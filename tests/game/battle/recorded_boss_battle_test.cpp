@@ -121,95 +121,67 @@ struct BossRecStep {
   int arg = 0;
 };
 
-std::vector<BossRecStep> BossFirstOrder() {
+// Member 0's ring opens (`ringWait` polls), the action icon turns and the magic list glides open.
+std::vector<BossRecStep> BossOpenList(int ringWait) {
   return {
-      {"the first ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
+      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, ringWait},
       {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
       {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
       {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
       {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
-      {"go down to the bolt", BossWhen::kMagicList, BossDo::kKey, kDikDown},
-      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
-      {"choose the bolt", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
-      {"the selector opens", BossWhen::kSelector, BossDo::kWait, 8},
-      {"point at the left arm", BossWhen::kSelector, BossDo::kPointLeftArm},
-      {"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6},
-      {"cast on the left arm", BossWhen::kSelector, BossDo::kKey, kDikReturn},
   };
+}
+
+// One key on the magic list and the row's move.
+void BossListKey(std::vector<BossRecStep>& steps, std::uint8_t key) {
+  steps.push_back({"a key on the list", BossWhen::kMagicList, BossDo::kKey, key});
+  steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
+}
+
+// The row chosen, the selector onto what `point` points at, and the cast.
+void BossChooseAndCast(std::vector<BossRecStep>& steps, BossDo point, int arg = 0) {
+  steps.push_back({"choose the row", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
+  steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
+  steps.push_back({"point at the target", BossWhen::kSelector, point, arg});
+  steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
+  steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
+}
+
+// The first order: the bolt, one row down, on the left arm.
+std::vector<BossRecStep> BossFirstOrder() {
+  std::vector<BossRecStep> steps = BossOpenList(6);
+  BossListKey(steps, kDikDown);
+  BossChooseAndCast(steps, BossDo::kPointLeftArm);
+  return steps;
 }
 
 // An order through the ring: the magic list's spell `row` (0 the first; the list opens above
 // it) on what `point` points at.
 std::vector<BossRecStep> BossCastOrder(int row, BossDo point, int arg = 0) {
-  std::vector<BossRecStep> steps = {
-      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
-      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
-      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
-      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
-      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
-  };
-  for (int k = 0; k <= row; ++k) {
-    steps.push_back({"go down the list", BossWhen::kMagicList, BossDo::kKey, kDikDown});
-    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
-  }
-  steps.push_back({"choose the spell", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
-  steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
-  steps.push_back({"point at the target", BossWhen::kSelector, point, arg});
-  steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
-  steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
+  std::vector<BossRecStep> steps = BossOpenList(6);
+  for (int k = 0; k <= row; ++k) BossListKey(steps, kDikDown);
+  BossChooseAndCast(steps, point, arg);
   return steps;
 }
 
-// The keys that bring the magic list's cursor to `row` (0 the default action) wherever it
-// opens: the list opens on the row chosen last, so the keys go up to the top first.
-void BossListRow(std::vector<BossRecStep>& steps, int row) {
-  for (int k = 0; k < kBossRecListRows; ++k) {
-    steps.push_back({"up to the top of the list", BossWhen::kMagicList, BossDo::kKey, kDikUp});
-    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
-  }
-  for (int k = 0; k < row; ++k) {
-    steps.push_back({"down to the row", BossWhen::kMagicList, BossDo::kKey, kDikDown});
-    steps.push_back({"the row moves", BossWhen::kMagicList, BossDo::kWait, 4});
-  }
-}
-
-// An order through the ring: the list's `row` on what `point` points at.
+// An order through the ring: the list's `row` (0 the default action) on what `point` points
+// at. The list opens on the row chosen last, so the keys go up to the top first.
 std::vector<BossRecStep> BossRowOrder(int row, BossDo point) {
-  std::vector<BossRecStep> steps = {
-      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 6},
-      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
-      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
-      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
-      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
-  };
-  BossListRow(steps, row);
-  steps.push_back({"choose the row", BossWhen::kMagicList, BossDo::kKey, kDikReturn});
-  steps.push_back({"the selector opens", BossWhen::kSelector, BossDo::kWait, 8});
-  steps.push_back({"point at the target", BossWhen::kSelector, point});
-  steps.push_back({"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6});
-  steps.push_back({"cast", BossWhen::kSelector, BossDo::kKey, kDikReturn});
+  std::vector<BossRecStep> steps = BossOpenList(6);
+  for (int k = 0; k < kBossRecListRows; ++k) BossListKey(steps, kDikUp);
+  for (int k = 0; k < row; ++k) BossListKey(steps, kDikDown);
+  BossChooseAndCast(steps, point);
   return steps;
 }
 
-// Every later order: the list's first spell on the first enemy standing.
+// Every later order: the list's first spell on the first enemy standing. The keys take the
+// list over from the pointer: down and back up to the first spell.
 std::vector<BossRecStep> BossAttackOrder() {
-  return {
-      {"the ring of member 0 opens", BossWhen::kRing, BossDo::kWait, 4},
-      {"point at the action icon", BossWhen::kRing, BossDo::kPointActions},
-      {"the icon turns", BossWhen::kRing, BossDo::kWait, 6},
-      {"open the action and magic list", BossWhen::kRing, BossDo::kClick},
-      {"the list glides open", BossWhen::kMagicList, BossDo::kWait, 12},
-      // The keys take the list over from the pointer: down and back up to the first spell.
-      {"go down", BossWhen::kMagicList, BossDo::kKey, kDikDown},
-      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
-      {"back up to it", BossWhen::kMagicList, BossDo::kKey, kDikUp},
-      {"the row moves", BossWhen::kMagicList, BossDo::kWait, 4},
-      {"choose the first spell", BossWhen::kMagicList, BossDo::kKey, kDikReturn},
-      {"the selector opens", BossWhen::kSelector, BossDo::kWait, 8},
-      {"point at the first enemy standing", BossWhen::kSelector, BossDo::kPointFoe},
-      {"the cursor follows", BossWhen::kSelector, BossDo::kWait, 6},
-      {"cast on it", BossWhen::kSelector, BossDo::kKey, kDikReturn},
-  };
+  std::vector<BossRecStep> steps = BossOpenList(4);
+  BossListKey(steps, kDikDown);
+  BossListKey(steps, kDikUp);
+  BossChooseAndCast(steps, BossDo::kPointFoe);
+  return steps;
 }
 
 struct BossRecRun {
