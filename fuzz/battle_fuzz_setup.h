@@ -31,6 +31,7 @@
 #include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
 #include "game/core/world/game.h"
+#include "game/menus/status_panel.h"
 #include "host/clock.h"
 #include "host/paths.h"
 #include "host/random.h"
@@ -234,6 +235,12 @@ struct FieldSandbox {
     // A battle cut off by its time leaves a spotlight's still picture open and a flash on.
     game->ClosePictureView();
     game->screenFlash = 0;
+    // ... and the status panel drawing the battle's cards from the battle's sheet, which the
+    // battle's arena held.
+    if (game->statusPanel != nullptr) {
+      game->statusPanel->extraChips = nullptr;
+      game->statusPanel->cpGauge = nullptr;
+    }
   }
 
   InputClock clock{60000};
