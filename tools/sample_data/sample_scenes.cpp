@@ -37,7 +37,8 @@ std::vector<std::uint8_t> Scene(const std::filesystem::path& path) {
   return bytes;
 }
 
-// Item scripts run with their own first byte as the code base, so they are assembled at 0.
+// Item and world-map scripts run with their own first byte as the code base, so they are
+// assembled at 0.
 std::vector<std::uint8_t> ItemScript(const std::filesystem::path& path) {
   const AssembleResult result = Assemble(ReadText(path), path.string());
   if (!result.ok) throw std::runtime_error(result.ErrorText());
@@ -75,9 +76,13 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
                            const std::filesystem::path& sourceFolder) {
   entries[kTownScene] = ArchiveEntry::Packed(Scene(sourceFolder / "scenes" / "town.qs"));
   entries[kCaveScene] = ArchiveEntry::Packed(Scene(sourceFolder / "scenes" / "cave.qs"));
+  entries[kPortScene] = ArchiveEntry::Packed(Scene(sourceFolder / "scenes" / "port.qs"));
   const std::filesystem::path cavePath = sourceFolder / "maps" / "cave.txt";
   const MapText cave = ParseMapText(ReadText(cavePath), cavePath.parent_path());
   entries[kCaveMapFile] = ArchiveEntry::Packed(BuildMapFile(cave.spec));
+  const std::filesystem::path portPath = sourceFolder / "maps" / "port.txt";
+  const MapText port = ParseMapText(ReadText(portPath), portPath.parent_path());
+  entries[kPortMapFile] = ArchiveEntry::Packed(BuildMapFile(port.spec));
   const std::filesystem::path townPath = sourceFolder / "maps" / "town.txt";
   const MapText town = ParseMapText(ReadText(townPath), townPath.parent_path());
   entries[kTownMapFile] = ArchiveEntry::Packed(BuildMapFile(town.spec));
@@ -89,6 +94,8 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kChestSound] = ArchiveEntry::Raw(ChestSound());
   entries[kItemUseScript] =
       ArchiveEntry::Packed(ItemScript(sourceFolder / "scripts" / "item_use.qs"));
+  entries[kWorldMapScript] =
+      ArchiveEntry::Packed(ItemScript(sourceFolder / "scripts" / "world_map.qs"));
 }
 
 }  // namespace qrvtools

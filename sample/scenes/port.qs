@@ -1,0 +1,68 @@
+; The port (scene file 0x403D, place 2 of the place table): the world map's second place. The
+; sorted tile map of sample/maps/port.txt (kind 1), the travelling tune, a sailor on the quay
+; who talks and a save stone that writes the automatic save. The party leaves it by the world
+; map again.
+;
+; Flags: 20 the sailor has spoken once.
+.scene 1, 0x3006, 0x3002, 0x3003, 2, 2
+.string "Port"
+.entry 20, 20, 2, 2, 0, 8, 0, 10, chips, patterns, init, enter, leader
+.actor 20, 21, 2, 2, 0, 0, follower, 0
+.actor 24, 9, 2, 6, 0, 0, 0, sailor
+.actor 14, 18, 2, 6, 0, 0, 0, stone
+
+init:     Return
+
+; The map change brings the view in.
+enter:    PlayMusic 2
+          SetPlaceNameMode 1
+          Return
+
+; The leader walks where the keys say, enters triggers and talks to whom it faces. The field
+; control comes first: Esc, the right button or the status panel's buttons open the camp menu
+; (its world-map row leads on), and while a window is open the leader stands.
+leader:   If [(FieldControl) 0 ==], wait
+          ControlActor 0
+          CheckTrigger
+          TalkToFront
+          WalkStep 0, 8
+wait:     Yield
+          Jump leader
+
+; The follower starts on the leader's cell and walks the leader's trail.
+follower: JoinLeader 1
+follow:   If [(FollowTrail 1) 4 <], rest
+          Step 1, 8
+rest:     Yield
+          Jump follow
+
+sailor:   PanelBeginMessage
+          PanelSetSpeaker "SAILOR"
+          If [(GetFlag 20)], first
+          PanelSetMessage "NOT TODAY, THE SEA IS TOO HIGH."
+          Jump bye
+first:    SetFlag 20, [1 =]
+          PanelSetMessage "THE SHIP SAILS WHEN THE SEA IS CALM."
+          PanelWaitKey
+          PanelClearMessage
+          PanelSetMessage "THE TOWN IS WEST OF HERE. OPEN THE MAP TO GO BACK."
+bye:      PanelWaitKey
+          PanelEndMessage
+          Return
+
+; The save stone writes the automatic save, the one Continue starts from.
+stone:    PanelBeginMessage
+          PanelSetMessage "A STONE GLOWS HERE. SAVE THE JOURNEY?"
+          PanelWaitText
+          ChoiceWindow 24, 14, 6, 2, 1, "SAVE", "LEAVE"
+          WaitWindows
+          If [(GetValue 15) 0 ==], leave
+          AutoSave
+          PanelClearMessage
+          PanelSetMessage "THE JOURNEY IS SAVED."
+          PanelWaitKey
+leave:    PanelEndMessage
+          Return
+
+chips:    .chips 0, 0x0034
+patterns: .patterns 0, 0x0046
