@@ -24,9 +24,22 @@ MidiSong SampleTuneSong(int transpose);
 // The cave's tune (track 1, QRS01) is the sample tune a fifth lower.
 inline constexpr int kCaveTuneTranspose = -7;
 
-// Writes <program folder>/Wave/QRS00.WAV with QRS00.POS, <program folder>/MIDI/QRS00.mid (and
-// the same for the cave's QRS01) and
-// <data folder>/Logo.avi (320 x 240, 15 fps, 2 s, 16-bit pictures and a tone).
+// The adventure's tracks by their number (PlayMusic n plays QRSnn): 0 the town, 1 the cave (the
+// sample tune above), 2 the world map and the port, 3 a battle, 4 the victory, 5 the boss. Each
+// of 2..5 is a four-bar tune of its own (melody and bass, its own key, tempo and sound).
+inline constexpr int kSampleTrackCount = 6;
+struct TrackLoop {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+// Track n as 22050 Hz 16-bit stereo PCM, its loop in frames of that PCM and as a MIDI song.
+std::vector<std::int16_t> SampleTrackPcm(int track);
+TrackLoop SampleTrackLoop(int track);
+MidiSong SampleTrackSong(int track);
+
+// Writes <program folder>/Wave/QRSnn.WAV with QRSnn.POS and <program folder>/MIDI/QRSnn.mid for
+// every track above, and <data folder>/Logo.avi (320 x 240, 15 fps, 2 s, 16-bit pictures and
+// a tone).
 void WriteSampleMedia(const std::filesystem::path& dataFolder,
                       const std::filesystem::path& programFolder);
 
