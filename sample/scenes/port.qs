@@ -13,20 +13,21 @@
 
 init:     Return
 
-; The map change brings the view in.
+; The map change brings the view in, and the place's caption, which closes by itself: an open
+; caption would keep the field control from opening the camp menu.
 enter:    PlayMusic 2
-          SetPlaceNameMode 1
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces. The field
-; control comes first: Esc, the right button or the status panel's buttons open the camp menu
-; (its world-map row leads on), and while a window is open the leader stands.
-leader:   If [(FieldControl) 0 ==], wait
+; control comes first: Esc, the right button or the status panel's buttons open the camp menu,
+; whose item page uses the Map to leave. Its answer is not waited on: while the place name's
+; caption is open it says the field takes no input, and the leader would stand until it closed.
+leader:   FieldControl
           ControlActor 0
           CheckTrigger
           TalkToFront
           WalkStep 0, 8
-wait:     Yield
+          Yield
           Jump leader
 
 ; The follower starts on the leader's cell and walks the leader's trail.
