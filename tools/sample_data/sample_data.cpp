@@ -27,6 +27,7 @@
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
+#include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/camp_pictures.h"
@@ -189,12 +190,17 @@ void WriteSampleData(const std::filesystem::path& folder) {
   WriteDataFolder(folder, SampleEntries());
 }
 
-void WriteSampleGame(const std::filesystem::path& folder,
-                     const std::filesystem::path& sourceFolder) {
+std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder) {
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
-  WriteDataFolder(folder, entries);
+  AddSampleSoundEntries(entries);
+  return entries;
+}
+
+void WriteSampleGame(const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder) {
+  WriteDataFolder(folder, SampleGameEntries(sourceFolder));
 }
 
 void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm) {

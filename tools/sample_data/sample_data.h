@@ -41,8 +41,11 @@ std::vector<std::uint8_t> SampleWorldPicture();
 
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
-// The same with the playable sample's scenes, built from the sources in `sourceFolder`
-// (the project's sample/).
+// The entries of the playable sample: the sample entries with its scenes, built from the
+// sources in `sourceFolder` (the project's sample/), their effects and every sound the battle
+// may play.
+std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder);
+// Writes them into `folder`.
 void WriteSampleGame(const std::filesystem::path& folder,
                      const std::filesystem::path& sourceFolder);
 
