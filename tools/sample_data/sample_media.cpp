@@ -29,7 +29,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 double Frequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
-constexpr double kTwoPi = 2 * 3.14159265358979;
+constexpr double kTuneTwoPi = 2 * 3.14159265358979;
 
 // The tunes of tracks 2..5: two voices of notes counted in eighths, four bars of eight.
 struct TuneNote {
@@ -37,7 +37,7 @@ struct TuneNote {
   int eighths;
 };
 
-enum class Timbre { kFlute, kSquare, kBrass, kOrgan };
+enum class TuneTimbre { kFlute, kSquare, kBrass, kOrgan };
 
 struct TuneVoice {
   int program;  // General MIDI
@@ -48,7 +48,7 @@ struct TuneVoice {
 struct Tune {
   int eighthFrames;  // 22050 * 30 / beats a minute
   std::uint32_t microsecondsPerQuarter;
-  Timbre timbre;
+  TuneTimbre timbre;
   double decay;  // how fast a note dies away over its length
   int loopBar;   // the loop runs from this bar to the end
   TuneVoice melody;
@@ -65,7 +65,7 @@ const Tune& TuneOf(int track) {
   static const Tune tunes[] = {
       {6615,
        600000,
-       Timbre::kFlute,
+       TuneTimbre::kFlute,
        1.5,
        1,
        {73,
@@ -87,7 +87,7 @@ const Tune& TuneOf(int track) {
        {32, 0.6, {{50, 4}, {45, 4}, {43, 4}, {50, 4}, {52, 4}, {45, 4}, {45, 4}, {50, 4}}}},
       {4410,
        400000,
-       Timbre::kSquare,
+       TuneTimbre::kSquare,
        2.5,
        0,
        {80, 0.8, {{69, 1}, {69, 1}, {72, 1}, {69, 1}, {76, 2}, {74, 2}, {72, 1}, {71, 1},
@@ -99,7 +99,7 @@ const Tune& TuneOf(int track) {
                   {40, 1}, {40, 1}, {40, 1}, {40, 1}, {45, 1}, {45, 1}, {45, 1}, {45, 1}}}},
       {4725,
        428571,
-       Timbre::kBrass,
+       TuneTimbre::kBrass,
        1.0,
        1,
        {56,
@@ -122,7 +122,7 @@ const Tune& TuneOf(int track) {
        {58, 0.5, {{48, 8}, {41, 4}, {43, 4}, {50, 4}, {43, 4}, {48, 8}}}},
       {7350,
        666667,
-       Timbre::kOrgan,
+       TuneTimbre::kOrgan,
        0.4,
        0,
        {19,
@@ -150,41 +150,41 @@ const Tune& TuneOf(int track) {
   return tunes[track - 2];
 }
 
-double Wave(Timbre timbre, double phase) {
+double TuneWave(TuneTimbre timbre, double phase) {
   switch (timbre) {
-    case Timbre::kFlute:
+    case TuneTimbre::kFlute:
       return std::sin(phase) + 0.15 * std::sin(2 * phase);
-    case Timbre::kSquare:
+    case TuneTimbre::kSquare:
       return std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5 +
              std::sin(7 * phase) / 7;
-    case Timbre::kBrass:
+    case TuneTimbre::kBrass:
       return std::sin(phase) + 0.6 * std::sin(2 * phase) + 0.4 * std::sin(3 * phase) +
              0.2 * std::sin(4 * phase);
-    case Timbre::kOrgan:
+    case TuneTimbre::kOrgan:
       return std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.35 * std::sin(3 * phase) +
              0.25 * std::sin(4 * phase);
   }
   return 0;
 }
 
-void MixVoice(const Tune& tune, const TuneVoice& voice, std::vector<double>& mix) {
+void TuneMixVoice(const Tune& tune, const TuneVoice& voice, std::vector<double>& mix) {
   std::size_t at = 0;
   for (const TuneNote& note : voice.notes) {
     const int length = note.eighths * tune.eighthFrames;
     if (note.key != 0) {
-      const double step = kTwoPi * Frequency(note.key) / kRate;
+      const double step = kTuneTwoPi * Frequency(note.key) / kRate;
       for (int i = 0; i < length && at + i < mix.size(); ++i) {
         // Soft edges at both ends, so that notes and the loop join without a click.
         const double edges = std::min({1.0, i / 200.0, (length - i) / 200.0});
         const double envelope = std::exp(-tune.decay * i / length) * edges;
-        mix[at + i] += Wave(tune.timbre, step * i) * envelope * voice.level;
+        mix[at + i] += TuneWave(tune.timbre, step * i) * envelope * voice.level;
       }
     }
     at += static_cast<std::size_t>(length);
   }
 }
 
-MidiTrack VoiceTrack(const TuneVoice& voice, int channel) {
+MidiTrack TuneVoiceTrack(const TuneVoice& voice, int channel) {
   constexpr std::uint32_t kEighthTicks = 240;
   MidiTrack track;
   track.events.push_back(ProgramChange(0, channel, voice.program));
@@ -203,7 +203,7 @@ MidiTrack VoiceTrack(const TuneVoice& voice, int channel) {
   return track;
 }
 
-std::string TrackName(int track) {
+std::string TuneTrackName(int track) {
   char name[8];
   std::snprintf(name, sizeof name, "QRS%02d", track);
   return name;
@@ -250,8 +250,8 @@ std::vector<std::int16_t> SampleTrackPcm(int track) {
   if (track == 0 || track == 1) return SampleTunePcm(track == 0 ? 0 : kCaveTuneTranspose);
   const Tune& tune = TuneOf(track);
   std::vector<double> mix(static_cast<std::size_t>(kTuneEighths * tune.eighthFrames), 0.0);
-  MixVoice(tune, tune.melody, mix);
-  MixVoice(tune, tune.bass, mix);
+  TuneMixVoice(tune, tune.melody, mix);
+  TuneMixVoice(tune, tune.bass, mix);
   std::vector<std::int16_t> samples;
   samples.reserve(2 * mix.size());
   for (const double value : mix) {
@@ -274,17 +274,17 @@ MidiSong SampleTrackSong(int track) {
   const Tune& tune = TuneOf(track);
   MidiSong song;
   song.format = 1;
-  song.tracks.push_back(VoiceTrack(tune.melody, 0));
+  song.tracks.push_back(TuneVoiceTrack(tune.melody, 0));
   song.tracks.front().events.insert(song.tracks.front().events.begin(),
                                     Tempo(0, tune.microsecondsPerQuarter));
-  song.tracks.push_back(VoiceTrack(tune.bass, 1));
+  song.tracks.push_back(TuneVoiceTrack(tune.bass, 1));
   return song;
 }
 
 void WriteSampleMedia(const std::filesystem::path& dataFolder,
                       const std::filesystem::path& programFolder) {
   for (int track = 0; track < kSampleTrackCount; ++track) {
-    const std::string name = TrackName(track);
+    const std::string name = TuneTrackName(track);
     WaveOptions wave;
     wave.samples = SampleTrackPcm(track);
     WriteFile(programFolder / "Wave" / (name + ".WAV"), BuildWaveFile(wave));
