@@ -43,8 +43,10 @@ void Game::RunWorldMapScreen() {
   bool drawThisPass = true;
   bool done = false;
   // Decide pressed and released on a named place picks it. The press must come in this
-  // screen: the release of the menu's own decide picks nothing.
+  // screen: the release of a decide held since the menu picks nothing. Presses are told by
+  // the held mask, since the pressed one repeats while a key is held.
   bool decideDown = false;
+  bool decideWasHeld = (Input.held & kDecide) != 0;
   std::int32_t picked = -1;
   while (!done) {
     AdvanceFrameA();
@@ -66,7 +68,9 @@ void Game::RunWorldMapScreen() {
     }
     // Tested on this pass's own poll, so a release left over from the menu cannot end it.
     done = (Input.released & kCancel) != 0;
-    if ((Input.pressed & kDecide) != 0) decideDown = true;
+    const bool decideHeld = (Input.held & kDecide) != 0;
+    if (decideHeld && !decideWasHeld) decideDown = true;
+    decideWasHeld = decideHeld;
     if (!done && decideDown && (Input.released & kDecide) != 0 && view.captionTown >= 0) {
       picked = view.captionTown;
       done = true;
