@@ -3,8 +3,8 @@
 ; soon as it returns, so it leaves no text behind in the status panel either.
 
           If [(GetValue 1) 6 ==], other
-; The charm: flag 40 remembers that it was used.
-          SetFlag 40, [1 =]
+; The charm: flag 21 remembers that it was used.
+          SetFlag 21, [1 =]
           Return
 other:    NoticeText "NOTHING HAPPENS."
           Return

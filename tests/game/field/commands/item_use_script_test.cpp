@@ -19,7 +19,7 @@ namespace {
 
 constexpr KeyMask kDecide = KeyMask{1} << 19;
 constexpr int kCharmKey = 6;
-constexpr int kCharmFlag = 40;
+constexpr int kCharmFlag = 21;
 
 std::vector<std::uint8_t> SampleItemScript() {
   std::map<FileId, qrvtools::ArchiveEntry> entries;
