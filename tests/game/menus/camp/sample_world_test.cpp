@@ -143,9 +143,11 @@ class SampleWorldTest : public ::testing::Test {
 };
 
 // Picking a place on the world map: decide pressed and released on a named place of the sample
-// world takes the party to that place's scene; decide on the sea, or a decide already held as
-// the screen opened, picks nothing and Escape's release leaves it where it was. The cursor moves
-// 4 pixels a frame; the town's dot is at (300, 320), the port's at (420, 260).
+// world takes the party to that place's scene; decide on the lake (a place the world-map script
+// has no scene for) ends the screen where the party was; decide on the sea, or a decide already
+// held as the screen opened, picks nothing and Escape's release leaves the party where it was.
+// The cursor moves 4 pixels a frame; the town's dot is at (300, 320), the port's at (420, 260),
+// the lake's at (380, 470).
 TEST_F(SampleWorldTest, DecideOnAPlaceOfTheWorldMapTravelsThere) {
   struct Case {
     const char* name;
@@ -169,6 +171,10 @@ TEST_F(SampleWorldTest, DecideOnAPlaceOfTheWorldMapTravelsThere) {
       {"the sea", qrvtools::kPortScene, 0,
        "20 key 0xC8 down\n50 key 0xC8 up\n80 key 0x1C down\n82 key 0x1C up\n"
        "100 key 0x01 down\n102 key 0x01 up\n",
+       110, false, qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
+      {"the lake, a place without a scene", qrvtools::kPortScene, 0,
+       "20 key 0xCB down\n30 key 0xCB up\n32 key 0xD0 down\n84 key 0xD0 up\n"
+       "100 key 0x1C down\n102 key 0x1C up\n",
        110, false, qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
       {"decide held in", qrvtools::kPortScene, 0,
        "0 key 0x1C down\n30 key 0x1C up\n60 key 0x01 down\n62 key 0x01 up\n", 70, false,
