@@ -46,7 +46,7 @@ first:    SetFlag 20, [1 =]
           PanelSetMessage "THE SHIP SAILS WHEN THE SEA IS CALM."
           PanelWaitKey
           PanelClearMessage
-          PanelSetMessage "THE TOWN IS WEST OF HERE. OPEN THE MAP TO GO BACK."
+          PanelSetMessage "THE TOWN LIES SOUTH-WEST. THE MAP TAKES YOU BACK."
 bye:      PanelWaitKey
           PanelEndMessage
           Return
