@@ -8,14 +8,12 @@
 #include "game/core/world/game.h"
 #include "game/field/maps/map.h"
 #include "game/field/maps/world_map_view.h"
-#include "game/menus/camp/item_script.h"
 #include "game/menus/status_panel.h"
 #include "game/menus/window_manager.h"
 
 namespace {
 
 constexpr KeyMask kCancel = KeyMask{1} << 27;
-constexpr KeyMask kDecide = KeyMask{1} << 21;
 
 // The view lives on the screen's stack: no frame may reach it after the screen left.
 struct WorldMapScope {
@@ -42,12 +40,6 @@ void Game::RunWorldMapScreen() {
   TransitionIn(8, 0, 30, kActivePointer, 2);
   bool drawThisPass = true;
   bool done = false;
-  // Decide pressed and released on a named place picks it. The press must come in this
-  // screen: the release of a decide held since the menu picks nothing. Presses are told by
-  // the held mask, since the pressed one repeats while a key is held.
-  bool decideDown = false;
-  bool decideWasHeld = (Input.held & kDecide) != 0;
-  std::int32_t picked = -1;
   while (!done) {
     AdvanceFrameA();
     RepaintRequested = false;
@@ -68,13 +60,6 @@ void Game::RunWorldMapScreen() {
     }
     // Tested on this pass's own poll, so a release left over from the menu cannot end it.
     done = (Input.released & kCancel) != 0;
-    const bool decideHeld = (Input.held & kDecide) != 0;
-    if (decideHeld && !decideWasHeld) decideDown = true;
-    decideWasHeld = decideHeld;
-    if (!done && decideDown && (Input.released & kDecide) != 0 && view.captionTown >= 0) {
-      picked = view.captionTown;
-      done = true;
-    }
     YieldToWindowThread();
   }
   view.Close();
@@ -87,9 +72,6 @@ void Game::RunWorldMapScreen() {
   SyncActorCount();
   BuildDrawList();
   if (scene != nullptr) scene->ResetCaches();
-  // The world-map script turns the picked place into a map change (or nothing); the change
-  // brings its scene in from the world map's picture, so the old scene is not shown again.
-  if (picked >= 0) RunWorldMapScript(picked);
-  if (pendingMap < 0) TransitionIn(8, 0, 30, kActivePointer, 2);
+  TransitionIn(8, 0, 30, kActivePointer, 2);
   if (statusPanel != nullptr) statusPanel->Reset();
 }

@@ -35,22 +35,18 @@ void RunLoadedScript(ScriptEngine& engine, const std::uint8_t* code, std::uint32
   engine.StopThread(thread);
 }
 
-void ItemScriptRunFile(FileId file, std::int32_t value) {
-  Game* game = Game::Instance();
-  ScriptEngine* engine = game != nullptr ? game->scriptEngine : nullptr;
-  const ArenaMarkScope mark;
-  if (engine != nullptr) {
-    std::uint32_t size = 0;
-    const auto* code = static_cast<const std::uint8_t*>(LoadPackedFile(file, &size));
-    if (size > 0) RunLoadedScript(*engine, code, size, value);
-  }
-}
-
 }  // namespace
 
 void RunItemScript(std::int32_t key) {
-  ItemScriptRunFile(kItemScriptFile, key);
+  Game* game = Game::Instance();
+  ScriptEngine* engine = game != nullptr ? game->scriptEngine : nullptr;
+  {
+    const ArenaMarkScope mark;
+    if (engine != nullptr) {
+      std::uint32_t size = 0;
+      const auto* code = static_cast<const std::uint8_t*>(LoadPackedFile(kItemScriptFile, &size));
+      if (size > 0) RunLoadedScript(*engine, code, size, key);
+    }
+  }
   PlayDecideSound();
 }
-
-void RunWorldMapScript(std::int32_t place) { ItemScriptRunFile(kWorldMapScriptFile, place); }
