@@ -1,15 +1,19 @@
-; The port (scene file 0x403D, place 2 of the place table): the world map's second place. The
-; sorted tile map of sample/maps/port.txt (kind 1), the travelling tune, a sailor on the quay
-; who talks and a save stone that writes the automatic save. The party leaves it by the world
-; map again.
+; The port (scene file 0x403D, place 2 of the place table, the second dot on the world map).
+; The sorted tile map of sample/maps/port.txt (kind 1), the travelling tune, a sailor on the quay
+; who talks, a save stone that writes the automatic save, and the boat at the pier's end that
+; sails to the town.
 ;
 ; Flags: 20 the sailor has spoken once.
 .scene 1, 0x3006, 0x3002, 0x3003, 2, 2
 .string "Port"
+; 0: on the square; 1: off the boat from the town, on the pier.
 .entry 20, 20, 2, 2, 0, 8, 0, 10, chips, patterns, init, enter, leader
+.entry 19, 5, 2, 6, 0, 8, 0, 10, chips, patterns, init, enter, leader
 .actor 20, 21, 2, 2, 0, 0, follower, 0
 .actor 24, 9, 2, 6, 0, 0, 0, sailor
 .actor 14, 18, 2, 6, 0, 0, 0, stone
+; The pier's last row of planks, entered going on north into the sea: the boat.
+.trigger 17, 2, -1, 1, 5, 1, pier
 
 init:     Return
 
@@ -19,9 +23,10 @@ enter:    PlayMusic 2
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces. The field
-; control comes first: Esc, the right button or the status panel's buttons open the camp menu,
-; whose item page uses the Map to leave. Its answer is not waited on: while the place name's
-; caption is open it says the field takes no input, and the leader would stand until it closed.
+; control comes first: Esc, the right button or the status panel's buttons open the camp menu
+; (the Map on its item page shows the world map). Its answer is not waited on: while the place
+; name's caption is open it says the field takes no input, and the leader would stand until it
+; closed.
 leader:   FieldControl
           ControlActor 0
           CheckTrigger
@@ -40,13 +45,13 @@ rest:     Yield
 sailor:   PanelBeginMessage
           PanelSetSpeaker "SAILOR"
           If [(GetFlag 20)], first
-          PanelSetMessage "NOT TODAY, THE SEA IS TOO HIGH."
+          PanelSetMessage "THE SEA IS CALM. A GOOD DAY TO SAIL."
           Jump bye
 first:    SetFlag 20, [1 =]
-          PanelSetMessage "THE SHIP SAILS WHEN THE SEA IS CALM."
+          PanelSetMessage "MY BOAT WAITS AT THE END OF THE PIER."
           PanelWaitKey
           PanelClearMessage
-          PanelSetMessage "THE TOWN LIES SOUTH-WEST. THE MAP TAKES YOU BACK."
+          PanelSetMessage "STEP ABOARD WHEN YOU WANT TO SAIL TO THE TOWN."
 bye:      PanelWaitKey
           PanelEndMessage
           Return
@@ -64,6 +69,20 @@ stone:    PanelBeginMessage
           PanelWaitKey
 leave:    PanelEndMessage
           Return
+
+; The boat: the question waits for the player, so it runs as the event while the party stands.
+; The town's entry 1 is its path below the house's door.
+pier:     StartEventScript sail
+          Return
+sail:     PanelBeginMessage
+          PanelSetMessage "SAIL TO THE TOWN?"
+          PanelWaitText
+          ChoiceWindow 24, 14, 6, 2, 1, "YES", "NO"
+          WaitWindows
+          PanelEndMessage
+          If [(GetValue 15) 0 ==], stay
+          ChangeMap 0x403B, 1, 8, 0
+stay:     Return
 
 chips:    .chips 0, 0x0034
 patterns: .patterns 0, 0x0046

@@ -37,8 +37,7 @@ std::vector<std::uint8_t> Scene(const std::filesystem::path& path) {
   return bytes;
 }
 
-// Item and world-map scripts run with their own first byte as the code base, so they are
-// assembled at 0.
+// Item scripts run with their own first byte as the code base, so they are assembled at 0.
 std::vector<std::uint8_t> ItemScript(const std::filesystem::path& path) {
   const AssembleResult result = Assemble(ReadText(path), path.string());
   if (!result.ok) throw std::runtime_error(result.ErrorText());
@@ -94,8 +93,6 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kChestSound] = ArchiveEntry::Raw(ChestSound());
   entries[kItemUseScript] =
       ArchiveEntry::Packed(ItemScript(sourceFolder / "scripts" / "item_use.qs"));
-  entries[kWorldMapScript] =
-      ArchiveEntry::Packed(ItemScript(sourceFolder / "scripts" / "world_map.qs"));
 }
 
 }  // namespace qrvtools

@@ -14,8 +14,7 @@ namespace qrvtools {
 // kind 1, map 0x3006 from sample/maps/port.txt on the same chips), the three companion script files
 // every scene load reads (0x1025 and 0x1026 the battle motion library, sample/battle/motions.qs),
 // the fountain's sound (0x7010) and the chest's (0x7011), and the item-use script (4136, from
-// sample/scripts/item_use.qs, assembled at offset 0) and the world-map script (0x1040, from
-// sample/scripts/world_map.qs, likewise). The sources are read from `sourceFolder`
+// sample/scripts/item_use.qs, assembled at offset 0). The sources are read from `sourceFolder`
 // (the project's sample/).
 inline constexpr FileId kTownScene = 0x403B;
 inline constexpr FileId kCaveScene = 0x403C;
@@ -28,7 +27,6 @@ inline constexpr FileId kTownCompositeFile = MakeFileId(3, 0x32);
 inline constexpr FileId kFountainSound = 0x7010;
 inline constexpr FileId kChestSound = 0x7011;
 inline constexpr FileId kItemUseScript = 4136;
-inline constexpr FileId kWorldMapScript = 0x1040;
 
 // Throws std::runtime_error naming the source that does not build.
 void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
