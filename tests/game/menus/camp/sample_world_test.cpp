@@ -1,13 +1,15 @@
 // The sample's world map and its port as the player meets them: the real game on the playable
 // sample's entries (the scenes and scripts of sample/, built as the build writes them), the
-// real world-map screen, frame step and window manager, the input poll fed by a recording, the
-// fake clock and the generator seeded with 1.
+// real camp menu, world-map screen, frame step and window manager, the input poll fed by a
+// recording, the fake clock and the generator seeded with 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
@@ -17,6 +19,7 @@
 #include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/core/world/party_resources.h"
+#include "game/field/maps/world_map_view.h"
 #include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "tests/game/core/world/world_fixture.h"
@@ -32,6 +35,7 @@ constexpr RECT kWorldWholeScreen{0, 0, 640, 480};
 constexpr std::int32_t kTownPlace = 0;
 constexpr std::int32_t kPortPlace = 2;
 constexpr std::int32_t kSailorFlag = 20;
+constexpr int kMapItem = 5;
 
 std::map<FileId, qrvtools::ArchiveEntry> WorldEntries() {
   std::map<FileId, qrvtools::ArchiveEntry> entries =
@@ -50,6 +54,41 @@ std::uint64_t WorldFrame = 0;
 std::uint64_t WorldFrameLimit = 0;
 decltype(InputTable.GetKeyboard) WorldReadKeys = nullptr;
 
+// What a checkpoint leaves: the mode, the world map's cursor while it is open, the open
+// windows, the scene and entry, and the leader's cell.
+struct WorldProbe {
+  std::int32_t mode = 0;
+  bool worldMapOpen = false;
+  std::int32_t cursorX = -1, cursorY = -1;
+  std::int32_t openWindows = 0;
+  std::int32_t scene = 0, entry = 0;
+  std::int32_t leaderX = 0, leaderY = 0;
+};
+std::vector<std::uint64_t> WorldCheckpoints;
+std::map<std::uint64_t, WorldProbe> WorldProbes;
+
+void TakeWorldProbe(std::uint64_t frame) {
+  if (std::find(WorldCheckpoints.begin(), WorldCheckpoints.end(), frame) ==
+          WorldCheckpoints.end() ||
+      WorldProbes.count(frame) != 0) {
+    return;
+  }
+  const GameState& state = *WorldGame->state;
+  WorldProbe probe;
+  probe.mode = static_cast<std::int32_t>(WorldGame->mode);
+  if (const WorldMapView* view = WorldGame->worldMap) {
+    probe.worldMapOpen = true;
+    probe.cursorX = view->cursorX;
+    probe.cursorY = view->cursorY;
+  }
+  probe.openWindows = WorldGame->windowManager->OpenWindowCount();
+  probe.scene = state.ScenarioFileNo;
+  probe.entry = state.EntryNo;
+  probe.leaderX = state.Actor[0].X;
+  probe.leaderY = state.Actor[0].Y;
+  WorldProbes[frame] = probe;
+}
+
 // The keyboard read of the input poll: counts the game's frames (each advances frameCounterA;
 // the transitions poll without advancing it) and plays the recording up to the frame.
 bool WorldKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
@@ -57,6 +96,7 @@ bool WorldKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize])
     WorldLastCounter = WorldGame->frameCounterA;
     ++WorldFrame;
   }
+  TakeWorldProbe(WorldFrame);
   if (WorldFrame > WorldFrameLimit + 600) throw WorldRanAway{};
   WorldInput->BeginFrame(WorldFrame);
   return WorldReadKeys(devices, keys);
@@ -74,6 +114,7 @@ class SampleWorldTest : public ::testing::Test {
   ~SampleWorldTest() override {
     WorldInput = nullptr;
     WorldGame = nullptr;
+    WorldCheckpoints.clear();
     WindowManager::SetInstance(nullptr);
     FreeViewSurfaces();
     for (SurfaceHandle** handle :
@@ -113,6 +154,7 @@ class SampleWorldTest : public ::testing::Test {
     WorldLastCounter = game.frameCounterA;
     WorldFrame = 0;
     WorldFrameLimit = last;
+    WorldProbes.clear();
     Input.Reset();
     Input.mouseMode = false;
     try {
@@ -125,77 +167,109 @@ class SampleWorldTest : public ::testing::Test {
     EXPECT_TRUE(input.Finished());
   }
 
-  // The world-map screen as the camp menu opens it (after the menu's own poll of the frame),
-  // then the frame's map change; true when the map changed.
-  bool RunWorldMap(Game& game, const std::string& recording, std::uint64_t last) {
-    bool changed = false;
+  // Runs frames of the field until frame `last` of the recording has passed.
+  void PlayField(Game& game, const std::string& recording, std::uint64_t last) {
+    bool draw = true;
     Play(game, recording, last, [&] {
-      WorldInput->BeginFrame(1);
-      Input.Poll();
-      game.RunWorldMapScreen();
-      changed = game.ChangeMap();
+      while (WorldFrame <= last) FrameStep(draw);
     });
-    return changed;
   }
 
   worldtest::WorldGlobals globals_{WorldEntries()};
   menutest::TestGlyphs glyphs_;
 };
 
-// Picking a place on the world map: decide pressed and released on a named place of the sample
-// world takes the party to that place's scene; decide on the lake (a place the world-map script
-// has no scene for) ends the screen where the party was; decide on the sea, or a decide already
-// held as the screen opened, picks nothing and Escape's release leaves the party where it was.
-// The cursor moves 4 pixels a frame; the town's dot is at (300, 320), the port's at (420, 260),
-// the lake's at (380, 470).
-TEST_F(SampleWorldTest, DecideOnAPlaceOfTheWorldMapTravelsThere) {
+// The Map on the camp menu's item page shows the world map; the cancel key's release goes back
+// to the scene the party stood in, the party where it stood, its place on the world map and
+// the Map kept. The leader enters the square at (20, 20) and walks two cells right first; the
+// place name's caption closes by frame 181. Escape opens the camp menu, down picks the items
+// row, decide gives the page the focus, the next the list in use mode, the next opens the
+// Map's group, down and decide use the Map.
+TEST_F(SampleWorldTest, TheMapShowsTheWorldAndCancelGoesBackToWhereThePartyStood) {
+  Game game;
+  worldtest::HeldLock lock;
+  Enter(game, qrvtools::kPortScene, 0);
+  const std::string recording =
+      "20 key 0xCD down\n36 key 0xCD up\n"
+      "200 key 0x01 down\n202 key 0x01 up\n"
+      "230 key 0xD0 down\n231 key 0xD0 up\n"
+      "260 key 0x1C down\n261 key 0x1C up\n"
+      "290 key 0x1C down\n291 key 0x1C up\n"
+      "320 key 0x1C down\n321 key 0x1C up\n"
+      "335 key 0xD0 down\n336 key 0xD0 up\n"
+      "350 key 0x1C down\n351 key 0x1C up\n"
+      "380 key 0xCB down\n400 key 0xCB up\n"
+      "430 key 0x01 down\n432 key 0x01 up\n";
+  WorldCheckpoints = {190, 215, 410, 480};
+  PlayField(game, recording, 480);
+  ASSERT_EQ(WorldProbes.size(), WorldCheckpoints.size());
+  const WorldProbe& before = WorldProbes[190];
+  EXPECT_EQ(before.mode, kModeField);
+  EXPECT_EQ(before.leaderX, 22) << "the leader left its entry";
+  EXPECT_EQ(WorldProbes[215].mode, kModeCampMenu);
+  const WorldProbe& world = WorldProbes[410];
+  EXPECT_EQ(world.mode, kModeWorldMap);
+  ASSERT_TRUE(world.worldMapOpen);
+  // The cursor starts on the port's place and moved west; the party's place does not follow.
+  EXPECT_LT(world.cursorX, 420);
+  EXPECT_EQ(world.cursorY, 260);
+  const WorldProbe& after = WorldProbes[480];
+  EXPECT_EQ(after.mode, kModeField);
+  EXPECT_FALSE(after.worldMapOpen);
+  EXPECT_EQ(after.openWindows, 0);
+  EXPECT_EQ(after.scene, static_cast<std::int32_t>(qrvtools::kPortScene));
+  EXPECT_EQ(after.entry, 0);
+  EXPECT_EQ(after.leaderX, before.leaderX);
+  EXPECT_EQ(after.leaderY, before.leaderY);
+  const GameState& state = *game.state;
+  EXPECT_EQ(game.pendingMap, -1);
+  EXPECT_EQ(state.ActorCount, 4);
+  EXPECT_EQ(state.TownNo, kPortPlace);
+  EXPECT_EQ(state.WorldMapX, 420);
+  EXPECT_EQ(state.WorldMapY, 260);
+  EXPECT_EQ(state.Inventory.Count(kMapItem), 1);
+}
+
+// The boat at the pier's end: stepping on north from the pier's last planks asks to sail to the
+// town; YES changes to the town's path below the house's door, NO leaves the party at the pier's
+// end with nothing open. The leader comes off the boat at (19, 5) on the pier and walks north
+// three cells to its end, the key held on; the question is answered once the key is up.
+TEST_F(SampleWorldTest, ThePiersBoatSailsToTheTownOnYes) {
   struct Case {
     const char* name;
-    FileId from;
-    std::int32_t fromEntry;
-    const char* recording;
-    std::uint64_t last;
-    bool travels;
-    FileId to;
-    std::int32_t toEntry, place, worldX, worldY, music;
+    const char* answer;
+    FileId scene;
+    std::int32_t entry, place, leaderX, leaderY;
+    // The town shows its place name's caption as the party arrives.
+    bool nothingOpen;
   };
   const Case cases[] = {
-      {"town to port", qrvtools::kTownScene, 1,
-       "20 key 0xCD down\n50 key 0xCD up\n52 key 0xC8 down\n67 key 0xC8 up\n"
-       "80 key 0x1C down\n82 key 0x1C up\n",
-       90, true, qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
-      {"port to town", qrvtools::kPortScene, 0,
-       "20 key 0xCB down\n50 key 0xCB up\n52 key 0xD0 down\n67 key 0xD0 up\n"
-       "80 key 0x1C down\n82 key 0x1C up\n",
-       90, true, qrvtools::kTownScene, 1, kTownPlace, 300, 320, 0},
-      {"the sea", qrvtools::kPortScene, 0,
-       "20 key 0xC8 down\n50 key 0xC8 up\n80 key 0x1C down\n82 key 0x1C up\n"
-       "100 key 0x01 down\n102 key 0x01 up\n",
-       110, false, qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
-      {"the lake, a place without a scene", qrvtools::kPortScene, 0,
-       "20 key 0xCB down\n30 key 0xCB up\n32 key 0xD0 down\n84 key 0xD0 up\n"
-       "100 key 0x1C down\n102 key 0x1C up\n",
-       110, false, qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
-      {"decide held in", qrvtools::kPortScene, 0,
-       "0 key 0x1C down\n30 key 0x1C up\n60 key 0x01 down\n62 key 0x01 up\n", 70, false,
-       qrvtools::kPortScene, 0, kPortPlace, 420, 260, 2},
+      {"yes", "130 key 0x1C down\n131 key 0x1C up\n", qrvtools::kTownScene, 1, kTownPlace, 19, 14,
+       false},
+      {"no", "130 key 0xD0 down\n131 key 0xD0 up\n150 key 0x1C down\n151 key 0x1C up\n",
+       qrvtools::kPortScene, 1, kPortPlace, 19, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Game game;
     worldtest::HeldLock lock;
-    Enter(game, c.from, c.fromEntry);
-    EXPECT_EQ(RunWorldMap(game, c.recording, c.last), c.travels);
+    Enter(game, qrvtools::kPortScene, 1);
+    ASSERT_EQ(game.state->Actor[0].X, 19);
+    ASSERT_EQ(game.state->Actor[0].Y, 5);
+    WorldCheckpoints = {120};
+    PlayField(game, std::string("20 key 0xC8 down\n60 key 0xC8 up\n") + c.answer, 240);
+    ASSERT_EQ(WorldProbes.size(), 1U);
+    EXPECT_GT(WorldProbes[120].openWindows, 0) << "the question is up";
+    EXPECT_EQ(WorldProbes[120].scene, static_cast<std::int32_t>(qrvtools::kPortScene));
     const GameState& state = *game.state;
     EXPECT_EQ(game.mode, static_cast<std::uint32_t>(kModeField));
-    EXPECT_EQ(game.worldMap, nullptr);
     EXPECT_EQ(game.pendingMap, -1);
-    EXPECT_EQ(state.ScenarioFileNo, static_cast<std::int32_t>(c.to));
-    EXPECT_EQ(state.EntryNo, c.toEntry);
+    EXPECT_EQ(game.windowManager->OpenWindowCount() == 0, c.nothingOpen);
+    EXPECT_EQ(state.ScenarioFileNo, static_cast<std::int32_t>(c.scene));
+    EXPECT_EQ(state.EntryNo, c.entry);
     EXPECT_EQ(state.TownNo, c.place);
-    EXPECT_EQ(state.WorldMapX, c.worldX);
-    EXPECT_EQ(state.WorldMapY, c.worldY);
-    EXPECT_EQ(state.BGMNo, c.music);
+    EXPECT_EQ(state.Actor[0].X, c.leaderX);
+    EXPECT_EQ(state.Actor[0].Y, c.leaderY);
     EXPECT_EQ(state.Party.Who[0], 0);
     EXPECT_EQ(state.Party.Who[1], 1);
   }
@@ -262,7 +336,7 @@ TEST_F(SampleWorldTest, TheSailorTalksAndRemembers) {
   EXPECT_EQ(GetFlag(*game.state, kSailorFlag), 1);
   ASSERT_NE(game.statusPanel, nullptr);
   ASSERT_NE(game.statusPanel->messageStart, nullptr) << "the talk waits for a key";
-  EXPECT_STREQ(game.statusPanel->messageStart, "THE SHIP SAILS WHEN THE SEA IS CALM.");
+  EXPECT_STREQ(game.statusPanel->messageStart, "MY BOAT WAITS AT THE END OF THE PIER.");
 }
 
 }  // namespace
