@@ -1,10 +1,16 @@
 // The playable sample's art over the sample entries (the fixtures the tests share keep theirs).
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_art.h"
+#include "tools/sample_data/sample_colours.h"
+#include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
@@ -49,6 +55,216 @@ std::vector<std::uint8_t> ArtOpaqueImage(ImageResource image, std::uint16_t unde
   return BuildImage(image);
 }
 
+// Grid `name` (16 x 16) drawn into `image` at (left, top), its clear pixels left alone; `dim`
+// halves every channel.
+void ArtStamp(const ArtSource& art, const std::string& name, ImageResource& image, int left,
+              int top, bool dim) {
+  const ArtGrid* grid = art.Grid(name);
+  if (grid == nullptr) throw std::invalid_argument(art.name + ": no grid " + name);
+  for (int y = 0; y < grid->height; ++y) {
+    for (int x = 0; x < grid->width; ++x) {
+      std::uint16_t colour = 0;
+      const int px = left + x;
+      const int py = top + y;
+      if (px < 0 || py < 0 || px >= image.width || py >= image.height ||
+          !GridPixel(art, *grid, x, y, colour)) {
+        continue;
+      }
+      if (dim) colour = static_cast<std::uint16_t>((colour >> 1) & 0x3DEF);
+      image.pixels[static_cast<std::size_t>(py * image.width + px)] = colour;
+      image.alpha[static_cast<std::size_t>(py * image.width + px)] = 255;
+    }
+  }
+}
+
+// `part` (width x height) copied into `image` at (left, top).
+void ArtPaste(const ImageResource& part, ImageResource& image, int left, int top) {
+  for (int y = 0; y < part.height; ++y) {
+    for (int x = 0; x < part.width; ++x) {
+      const std::size_t from = static_cast<std::size_t>(y * part.width + x);
+      const std::size_t to = static_cast<std::size_t>((top + y) * image.width + left + x);
+      image.pixels[to] = part.pixels[from];
+      image.alpha[to] = part.alpha[from];
+    }
+  }
+}
+
+// The status panel's three buttons (save, load, end; 64, 48 and 48 wide) in their three looks
+// below each other: ready, under the pointer, out of reach.
+ImageResource ArtButtons(const ArtSource& art) {
+  ImageResource image;
+  image.width = 160;
+  image.height = 96;
+  image.pixels.assign(160 * 96, 0);
+  image.alpha.assign(160 * 96, 0);
+  const struct {
+    int left, width;
+    const char* icon;
+  } buttons[] = {{0, 64, "icon_save"}, {64, 48, "icon_load"}, {112, 48, "icon_end"}};
+  for (const auto& button : buttons) {
+    for (int look = 0; look < 3; ++look) {
+      ArtPaste(ArtNineSlice(art, look == 1 ? "panel_lit" : "panel", button.width, 32), image,
+               button.left, 32 * look);
+      ArtStamp(art, button.icon, image, button.left + (button.width - 16) / 2, 32 * look + 8,
+               look == 2);
+    }
+  }
+  return image;
+}
+
+// The money panel: the coin beside the money, the gem beside the second currency.
+ImageResource ArtMoneyPanel(const ArtSource& art) {
+  ImageResource image = ArtNineSlice(art, "panel", 64, 80);
+  ArtStamp(art, "icon_coin", image, 5, 12, false);
+  ArtStamp(art, "icon_gem", image, 5, 42, false);
+  return image;
+}
+
+// Figure `name` facing down, standing, drawn `scale` times its size with its feet's middle at
+// (x, bottom).
+void ArtStampFigure(const ArtSource& art, const std::string& name, ImageResource& image, int x,
+                    int bottom, int scale) {
+  const std::vector<ChipFields> chips = FigureChips(art, name);
+  // Pattern 6 (down, standing): its four chips make the 32 x 32 box.
+  for (int part = 0; part < 4; ++part) {
+    const ChipFields& chip = chips[static_cast<std::size_t>(24 + part)];
+    for (int y = 0; y < 16; ++y) {
+      for (int cx = 0; cx < 16; ++cx) {
+        if (chip.alphas[y][cx] == 0) continue;
+        for (int sy = 0; sy < scale; ++sy) {
+          for (int sx = 0; sx < scale; ++sx) {
+            const int px = x - 16 * scale + ((part & 1) * 16 + cx) * scale + sx;
+            const int py = bottom - 32 * scale + ((part >> 1) * 16 + y) * scale + sy;
+            if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+            image.pixels[static_cast<std::size_t>(py * image.width + px)] = chip.pixels[y][cx];
+          }
+        }
+      }
+    }
+  }
+}
+
+// `text` in the sample's 16-pixel letters, `scale` times their size, centred on x, with a dark
+// outline and a colour shading from `top` to `bottom` down the letters.
+void ArtTitleText(ImageResource& image, std::string_view text, int centre, int top, int scale,
+                  std::uint16_t high, std::uint16_t low) {
+  const std::vector<std::uint8_t> glyphs =
+      MakeGlyphTable(16, kGlyphTableFirstCode, kGlyphTableLastCode);
+  const int width = 8 * scale * static_cast<int>(text.size());
+  const int left = centre - width / 2;
+  const auto ink = [&](int px, int py) {
+    const int i = (px - left) / (8 * scale);
+    if (px < left || py < top || i < 0 || i >= static_cast<int>(text.size())) return false;
+    const int gx = (px - left) / scale % 8;
+    const int gy = (py - top) / scale;
+    if (gy >= 16) return false;
+    const int code = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    if (code < kGlyphTableFirstCode || code > kGlyphTableLastCode) return false;
+    const std::size_t at = static_cast<std::size_t>(code - kGlyphTableFirstCode) * 32;
+    return (glyphs[at + 2 * static_cast<std::size_t>(gy)] >> (7 - gx) & 1) != 0;
+  };
+  const int height = 16 * scale;
+  for (int py = top - 2; py < top + height + 2; ++py) {
+    for (int px = left - 2; px < left + width + 2; ++px) {
+      if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+      std::uint16_t& pixel = image.pixels[static_cast<std::size_t>(py * image.width + px)];
+      if (ink(px, py)) {
+        const int t = std::clamp((py - top) * 16 / height, 0, 15);
+        std::uint16_t colour = 0;
+        for (int shift : {0, 5, 10}) {
+          const int a = high >> shift & 31;
+          const int b = low >> shift & 31;
+          colour = static_cast<std::uint16_t>(colour | (a + (b - a) * t / 15) << shift);
+        }
+        pixel = colour;
+      } else {
+        for (int d = 1; d <= 2 && pixel != 0x0842; ++d) {
+          if (ink(px - d, py) || ink(px + d, py) || ink(px, py - d) || ink(px, py + d)) {
+            pixel = 0x0842;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The title: a dusk over hills, the sample's name, the party on the left and the boss waiting
+// on the right; the middle stays quiet for the title's choices.
+ImageResource ArtTitlePicture(const ArtSource& figures) {
+  ImageResource image;
+  image.width = 640;
+  image.height = 480;
+  image.pixels.resize(640 * 480);
+  std::uint32_t seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int y = 0; y < 480; ++y) {
+    // Night blue at the top to a warm glow at the horizon (y 330), dithered in pairs of rows.
+    const int t = std::min(y + (y & 1) * 6, 330) * 32 / 330;
+    const int r = 2 + t * 20 / 32;
+    const int g = 2 + t * 8 / 32;
+    const int b = 10 + t * 4 / 32;
+    for (int x = 0; x < 640; ++x) {
+      image.pixels[static_cast<std::size_t>(y * 640 + x)] = HeldRgb555(r, g, b);
+    }
+  }
+  for (int n = 0; n < 140; ++n) {
+    const int x = static_cast<int>(next() % 640);
+    const int y = static_cast<int>(next() % 220);
+    image.pixels[static_cast<std::size_t>(y * 640 + x)] = n % 7 == 0 ? 0x7FFF : 0x5AD6;
+  }
+  for (int x = 0; x < 640; ++x) {
+    // Far hills, near hills, then the meadow the figures stand on.
+    const double fx = x / 640.0 * 6.2831853;
+    const int far = 300 - static_cast<int>(28 * std::sin(fx * 1.5 + 0.6) + 14 * std::sin(fx * 4.1));
+    const int near = 350 - static_cast<int>(18 * std::sin(fx * 2.3 + 2.0) + 8 * std::sin(fx * 7.0));
+    for (int y = far; y < 480; ++y) {
+      std::uint16_t colour = y < near ? HeldRgb555(7, 6, 12) : HeldRgb555(3, 9, 5);
+      if (y >= 400) colour = ((x + y) & 1) != 0 ? HeldRgb555(4, 12, 5) : HeldRgb555(3, 10, 4);
+      image.pixels[static_cast<std::size_t>(y * 640 + x)] = colour;
+    }
+  }
+  ArtTitleText(image, "QRV", 320, 36, 6, HeldRgb555(31, 30, 18), HeldRgb555(28, 16, 4));
+  ArtTitleText(image, "A SAMPLE ADVENTURE", 320, 140, 2, HeldRgb555(28, 28, 31),
+               HeldRgb555(20, 22, 30));
+  ArtStampFigure(figures, "ranger", image, 64, 452, 3);
+  ArtStampFigure(figures, "hero", image, 128, 462, 3);
+  ArtStampFigure(figures, "mage", image, 192, 452, 3);
+  ArtStampFigure(figures, "boss", image, 540, 462, 3);
+  ArtStampFigure(figures, "slime", image, 448, 462, 2);
+  return image;
+}
+
+// The field's backdrop: dark stone round the view (16, 16)-(528, 336), framed in the windows'
+// frame.
+ImageResource ArtFieldBackdrop(const ArtSource& windows) {
+  ImageResource image;
+  image.width = 640;
+  image.height = 480;
+  image.pixels.resize(640 * 480);
+  image.alpha.assign(640 * 480, 255);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool joint = y % 16 == 15 || (x + (y / 16 % 2) * 16) % 32 == 31;
+      image.pixels[static_cast<std::size_t>(y * 640 + x)] =
+          joint ? HeldRgb555(2, 2, 4) : HeldRgb555(5, 5, 8);
+    }
+  }
+  ImageResource frame = ArtNineSlice(windows, "frame", 544, 352);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::size_t from = static_cast<std::size_t>(y * frame.width + x);
+      const bool inside = x >= 16 && y >= 16 && x < 528 && y < 336;
+      if (frame.alpha[from] == 0 || inside) continue;
+      image.pixels[static_cast<std::size_t>(y * 640 + x)] = frame.pixels[from];
+    }
+  }
+  image.alpha.clear();
+  return image;
+}
+
 void ArtAddNew(std::map<FileId, ArchiveEntry>& entries, FileId id,
                std::vector<std::uint8_t> bytes) {
   if (entries.count(id) != 0) {
@@ -85,7 +301,8 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
     rest[static_cast<std::size_t>(n)].fill(kNoChip);
     rest[static_cast<std::size_t>(n)][12] = static_cast<std::uint16_t>(8 + n);
   }
-  for (int column = 1; column < 4; ++column) rest[0][12 + column] = rest[0][12];
+  rest[0][12] = kFigureChips;
+  rest[0][13] = kFigureChips + 1;
   entries[kCommonPatternFile] = ArchiveEntry::Packed(BuildPatterns(FigurePatterns(rest)));
 
   entries[kTownChipFile] =
@@ -111,6 +328,10 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   std::copy(plain.pixels.begin(), plain.pixels.end(), cards.pixels.begin());
   std::copy(plain.alpha.begin(), plain.alpha.end(), cards.alpha.begin());
   entries[kPanelCardPicture] = ArchiveEntry::Packed(ArtOpaqueImage(cards, 0));
+  entries[kTitlePictureFile] = ArchiveEntry::Packed(BuildImage(ArtTitlePicture(figures)));
+  entries[kFieldBackgroundFile] = ArchiveEntry::Packed(BuildImage(ArtFieldBackdrop(windows)));
+  entries[kPanelButtonPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtButtons(windows), 0));
+  entries[kPanelMoneyPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtMoneyPanel(windows), 0));
 }
 
 }  // namespace qrvtools
