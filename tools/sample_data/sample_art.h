@@ -100,4 +100,9 @@ inline constexpr FileId kBossFigureFile = 0x0185;
 void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
                          const std::filesystem::path& sourceFolder);
 
+// Writes the logo movie drawn from the figures (Logo.avi in `dataFolder`): the sample's name
+// rising into a night sky, a shine across it, and the hero walking in.
+void WriteSampleLogo(const std::filesystem::path& dataFolder,
+                     const std::filesystem::path& sourceFolder);
+
 }  // namespace qrvtools

@@ -1,12 +1,14 @@
 // The playable sample's art over the sample entries (the fixtures the tests share keep theirs).
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
+#include "tools/media_writers/avi_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_colours.h"
@@ -274,6 +276,104 @@ void ArtAddNew(std::map<FileId, ArchiveEntry>& entries, FileId id,
 }
 
 }  // namespace
+
+void WriteSampleLogo(const std::filesystem::path& dataFolder,
+                     const std::filesystem::path& sourceFolder) {
+  const ArtSource figures = ReadArtFile(sourceFolder / "art" / "figures.txt");
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  constexpr int kFrames = 45;
+  const std::vector<ChipFields> hero = FigureChips(figures, "hero");
+  std::vector<std::vector<Rgb>> frames;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    ImageResource image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.pixels.resize(kWidth * kHeight);
+    // Night fading in from black over the first ten frames.
+    const int light = std::min(frame, 10);
+    for (int y = 0; y < kHeight; ++y) {
+      const int t = y * 32 / kHeight;
+      const std::uint16_t sky = HeldRgb555(
+          (2 + t * 12 / 32) * light / 10, (2 + t * 4 / 32) * light / 10, (10 + t / 8) * light / 10);
+      for (int x = 0; x < kWidth; ++x) {
+        image.pixels[static_cast<std::size_t>(y * kWidth + x)] =
+            y >= 200 ? HeldRgb555(3, 9, 5) : sky;
+      }
+    }
+    // The letters rise into place, then a shine runs across them.
+    const int rise = std::max(0, 12 - frame) * 6;
+    ArtTitleText(image, "QRV", kWidth / 2, 40 + rise, 4, HeldRgb555(31, 30, 18),
+                 HeldRgb555(28, 16, 4));
+    if (frame >= 14 && frame < 30) {
+      const int band = (frame - 14) * 24 - 40;
+      for (int y = 30; y < 110; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          std::uint16_t& pixel = image.pixels[static_cast<std::size_t>(y * kWidth + x)];
+          const int d = x + (y - 30) / 2 - band;
+          if (d >= 0 && d < 10 && (pixel >> 10 & 31) >= 24) pixel = 0x7FFF;
+        }
+      }
+    }
+    if (frame >= 18) {
+      ArtTitleText(image, "A SAMPLE ADVENTURE", kWidth / 2, 130, 1, HeldRgb555(28, 28, 31),
+                   HeldRgb555(20, 22, 30));
+    }
+    // The hero walks in from the left, a step every three frames, and stops facing us.
+    const int walked = std::min(frame, 36);
+    const int pattern = frame >= 36 ? 6 : 4 + (frame / 3) % 2;
+    const int left = -32 + walked * 5;
+    for (int part = 0; part < 4; ++part) {
+      const ChipFields& chip = hero[static_cast<std::size_t>(4 * pattern + part)];
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          if (chip.alphas[y][x] == 0) continue;
+          for (int s = 0; s < 4; ++s) {
+            const int px = left + ((part & 1) * 16 + x) * 2 + (s & 1);
+            const int py = 200 - 64 + ((part >> 1) * 16 + y) * 2 + (s >> 1);
+            if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) continue;
+            image.pixels[static_cast<std::size_t>(py * kWidth + px)] = chip.pixels[y][x];
+          }
+        }
+      }
+    }
+    std::vector<Rgb> rgb(image.pixels.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      const std::uint16_t c = image.pixels[i];
+      const auto widen = [](int v) { return static_cast<Rgb>(v << 3 | v >> 2); };
+      rgb[i] = widen(c >> 10 & 31) << 16 | widen(c >> 5 & 31) << 8 | widen(c & 31);
+    }
+    frames.push_back(std::move(rgb));
+  }
+  AviOptions logo;
+  logo.width = kWidth;
+  logo.height = kHeight;
+  logo.fps = 15;
+  logo.frames = kFrames;
+  logo.bitsPerPixel = 16;
+  logo.picture = [&frames](int frame, int x, int y) {
+    return frames[static_cast<std::size_t>(frame)][static_cast<std::size_t>(y * kWidth + x)];
+  };
+  // A rising chime of three notes, the last held.
+  logo.sound = true;
+  constexpr int kRate = 22050;
+  const int count = kFrames * kRate / 15;
+  for (int i = 0; i < count; ++i) {
+    const int note = std::min(i / (kRate / 3), 2);
+    const double hz = note == 0 ? 523.25 : note == 1 ? 659.25 : 783.99;
+    const double since = static_cast<double>(i - note * (kRate / 3)) / kRate;
+    const double envelope = std::exp(-2.5 * since) * std::min(1.0, (count - i) / 2000.0);
+    const auto sample = static_cast<std::int16_t>(
+        std::lround(std::sin(2 * 3.14159265358979 * hz * i / kRate) * 6000 * envelope));
+    logo.soundSamples.push_back(sample);
+    logo.soundSamples.push_back(sample);
+  }
+  const std::vector<std::uint8_t> bytes = BuildAviFile(logo);
+  std::ofstream out(dataFolder / "Logo.avi", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + (dataFolder / "Logo.avi").string());
+}
 
 void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
                          const std::filesystem::path& sourceFolder) {
