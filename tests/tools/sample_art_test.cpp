@@ -57,8 +57,8 @@ std::string ArtMirrored(const std::string& box) {
 
 TEST(SampleArt, EveryFigureHasFourFacingsAndTwoSteps) {
   const qrvtools::ArtSource art = qrvtools::ReadArtFile(kArtSources / "art" / "figures.txt");
-  for (const char* name :
-       {"hero", "mage", "ranger", "villager", "shopkeeper", "chest", "slime", "bat", "boss"}) {
+  for (const char* name : {"hero", "mage", "ranger", "villager", "shopkeeper", "innkeeper",
+                           "sailor", "chest", "slime", "bat", "boss"}) {
     SCOPED_TRACE(name);
     const std::vector<qrvtools::ChipFields> chips = qrvtools::FigureChips(art, name);
     ASSERT_EQ(chips.size(), static_cast<std::size_t>(qrvtools::kFigureChips));

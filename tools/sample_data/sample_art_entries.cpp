@@ -16,6 +16,9 @@
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
+#include "tools/window_resources/camp_pictures.h"
+#include "tools/window_resources/picture_labels.h"
+#include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace qrvtools {
@@ -275,6 +278,106 @@ void ArtAddNew(std::map<FileId, ArchiveEntry>& entries, FileId id,
   entries[id] = ArchiveEntry::Packed(std::move(bytes));
 }
 
+// A menu picture's box: its place, whether it shows lit, its words and an options slider's track
+// (14 rows below its top from x 150 through 216).
+struct ArtMenuBox {
+  int left, top, right, bottom;
+  bool lit;
+  std::string_view label;
+  bool track;
+};
+
+// A menu picture in the windows' style: the panel's frame and ground, each box sunk into it with
+// a dark edge and a light lower right, its words in white (yellow when lit).
+ImageResource ArtMenuPicture(const ArtSource& windows, int width, int height,
+                             const std::vector<ArtMenuBox>& boxes) {
+  ImageResource image = ArtNineSlice(windows, "panel", width, height);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (image.alpha[i] == 0) image.pixels[i] = HeldRgb555(2, 3, 8);
+    image.alpha[i] = 255;
+  }
+  // Drawn last first, so that where boxes overlap the earlier one is on top.
+  for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
+    for (int y = std::max(box->top, 0); y < std::min(box->bottom, height); ++y) {
+      for (int x = std::max(box->left, 0); x < std::min(box->right, width); ++x) {
+        std::uint16_t colour = box->lit ? HeldRgb555(7, 10, 22) : HeldRgb555(3, 5, 12);
+        if (x == box->left || y == box->top) {
+          colour = HeldRgb555(1, 1, 4);
+        } else if (x == box->right - 1 || y == box->bottom - 1) {
+          colour = box->lit ? HeldRgb555(30, 26, 12) : HeldRgb555(11, 14, 24);
+        } else if ((box->track && y == box->top + 14 && x >= 150 && x <= 216) ||
+                   LabelInk(box->label, box->left, box->top, box->right, box->bottom, x, y)) {
+          colour = box->lit ? HeldRgb555(31, 29, 8) : HeldRgb555(30, 30, 30);
+        }
+        image.pixels[static_cast<std::size_t>(y * width + x)] = colour;
+      }
+    }
+  }
+  return image;
+}
+
+void ArtAddMenuPictures(std::map<FileId, ArchiveEntry>& entries, const ArtSource& windows) {
+  for (const FileId file : CampPictureFiles()) {
+    const int width = CampPictureWidth(file);
+    const int height = CampPictureHeight(file);
+    if (file == kCampBackgroundPicture) {
+      // The caption column opaque with a gold edge; the view beyond it darkened.
+      ImageResource image;
+      image.width = width;
+      image.height = height;
+      image.pixels.resize(static_cast<std::size_t>(width * height));
+      image.alpha.resize(image.pixels.size());
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y * width + x);
+          image.alpha[at] = CampPictureAlpha(file, x, y);
+          if (x < kCampCaptionColumnWidth) {
+            const int edge = kCampCaptionColumnWidth - 1 - x;
+            image.pixels[at] = edge == 0   ? HeldRgb555(1, 1, 4)
+                               : edge <= 2 ? HeldRgb555(30, 26, 12)
+                                           : HeldRgb555(3, 4, 11 + (y / 8) % 2);
+          }
+        }
+      }
+      entries[file] = ArchiveEntry::Packed(BuildImage(image));
+      continue;
+    }
+    const bool highlighted = file == kCampTabStripPicture || (file - kCampMenuPicture) % 2 == 1;
+    std::vector<ArtMenuBox> boxes;
+    const std::span<const CampBox> camp = CampPictureBoxes(file);
+    for (std::size_t k = 0; k < camp.size(); ++k) {
+      const CampBox& box = camp[k];
+      boxes.push_back({box.left, box.top, box.right, box.bottom, box.row && highlighted,
+                       CampBoxLabel(file, k), CampBoxIsSlider(file, k)});
+    }
+    ImageResource image = ArtMenuPicture(windows, width, height, boxes);
+    image.alpha.clear();
+    entries[file] = ArchiveEntry::Packed(BuildImage(image));
+  }
+  for (const FileId file : ShopPictureFiles()) {
+    const int width = ShopPictureWidth(file);
+    const int height = ShopPictureHeight(file);
+    std::vector<ArtMenuBox> boxes;
+    const std::span<const ShopBox> shop = ShopPictureBoxes(file);
+    for (std::size_t k = 0; k < shop.size(); ++k) {
+      const ShopBox& box = shop[k];
+      boxes.push_back({box.left, box.top, box.right, box.bottom,
+                       box.row && file == kShopModeHighlight, ShopBoxLabel(file, k), false});
+    }
+    ImageResource image = ArtMenuPicture(windows, width, height, boxes);
+    if (file == kShopDecorationPicture) {
+      // The rows the shop clips away keep their own colour.
+      for (int y = kShopDecorationShownHeight; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          image.pixels[static_cast<std::size_t>(y * width + x)] = kShopDecorationHiddenColour;
+        }
+      }
+    }
+    image.alpha.clear();
+    entries[file] = ArchiveEntry::Packed(BuildImage(image));
+  }
+}
+
 }  // namespace
 
 void WriteSampleLogo(const std::filesystem::path& dataFolder,
@@ -382,20 +485,28 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   // Party members 0..2 are drawn from their characters' chip files; 0's is the shared one.
   const char* const party[] = {"hero", "mage", "ranger"};
   for (int c = 0; c < 3; ++c) {
-    entries[kSamplePortraitFiles[c]] =
-        ArchiveEntry::Packed(BuildChips(FigureChips(figures, party[c])));
+    std::vector<ChipFields> chips = FigureChips(figures, party[c]);
+    // The shared file holds the actors' shadow, which its pattern 8 shows; the members' files
+    // have it too, since the camp menu reads them with the shared patterns.
+    for (const ChipFields& half : GridChips(figures, "shadow")) chips.push_back(half);
+    entries[kSamplePortraitFiles[c]] = ArchiveEntry::Packed(BuildChips(chips));
   }
   const struct {
     FileId file;
     const char* name;
-  } others[] = {{kVillagerFigureFile, "villager"}, {kShopkeeperFigureFile, "shopkeeper"},
-                {kChestFigureFile, "chest"},       {kSlimeFigureFile, "slime"},
-                {kBatFigureFile, "bat"},           {kBossFigureFile, "boss"}};
+  } others[] = {{kVillagerFigureFile, "villager"},
+                {kShopkeeperFigureFile, "shopkeeper"},
+                {kChestFigureFile, "chest"},
+                {kSlimeFigureFile, "slime"},
+                {kBatFigureFile, "bat"},
+                {kBossFigureFile, "boss"},
+                {kInnkeeperFigureFile, "innkeeper"},
+                {kSailorFigureFile, "sailor"}};
   for (const auto& figure : others) {
     ArtAddNew(entries, figure.file, BuildChips(FigureChips(figures, figure.name)));
   }
-  // The figure patterns replace the shared file's first eight; the shadow (8) and the rest
-  // stay as they were.
+  // The figure patterns replace the shared file's first eight; the shadow (8) shows the
+  // shadow's chips, the rest stay as they were.
   std::vector<PatternCells> rest(8);
   for (int n = 0; n < 8; ++n) {
     rest[static_cast<std::size_t>(n)].fill(kNoChip);
@@ -430,6 +541,7 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kPanelCardPicture] = ArchiveEntry::Packed(ArtOpaqueImage(cards, 0));
   entries[kTitlePictureFile] = ArchiveEntry::Packed(BuildImage(ArtTitlePicture(figures)));
   entries[kFieldBackgroundFile] = ArchiveEntry::Packed(BuildImage(ArtFieldBackdrop(windows)));
+  ArtAddMenuPictures(entries, windows);
   entries[kPanelButtonPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtButtons(windows), 0));
   entries[kPanelMoneyPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtMoneyPanel(windows), 0));
 }
