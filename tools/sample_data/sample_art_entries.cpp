@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -378,6 +379,119 @@ void ArtAddMenuPictures(std::map<FileId, ArchiveEntry>& entries, const ArtSource
   }
 }
 
+// `chips` (a chip file's bytes) with chip n replaced by `chip`.
+void ArtReplaceChip(std::vector<std::uint8_t>& chips, int n, const ChipFields& chip) {
+  const std::vector<std::uint8_t> one = BuildChips(std::span<const ChipFields>(&chip, 1));
+  const std::size_t at = static_cast<std::size_t>(n) * kChipBytes;
+  if (one.size() != kChipBytes || at + kChipBytes > chips.size()) {
+    throw std::runtime_error("the chip file has no chip " + std::to_string(n));
+  }
+  std::copy(one.begin(), one.end(), chips.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The system chips with the icons of icons.txt over the framed test shapes: chip n shows icon
+// n (the set repeating); the text colours, plain colours and the menus' symbols stay.
+std::vector<std::uint8_t> ArtSystemChips(const ArtSource& icons) {
+  std::vector<std::uint8_t> chips = SampleSystemChips();
+  const int count = static_cast<int>(chips.size() / kChipBytes);
+  for (int n = 0, icon = 0; n < count; ++n) {
+    if ((n >= 64 && n < 80) || IsMenuSymbolChip(n)) continue;
+    const int k = n < static_cast<int>(icons.grids.size()) ? n : icon;
+    icon = (icon + 1) % static_cast<int>(icons.grids.size());
+    ArtReplaceChip(chips, n, GridChips(icons, icons.grids[static_cast<std::size_t>(k)].name)[0]);
+  }
+  return chips;
+}
+
+// The camp menu's chips with the faces of characters 0..2 drawn from their figures: the head
+// and shoulders of the figure facing down, twice their size, on the menu's ground.
+std::vector<std::uint8_t> ArtCampMenuChips(const ArtSource& figures) {
+  std::vector<std::uint8_t> chips = CampMenuChips();
+  const char* const party[] = {"hero", "mage", "ranger"};
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<ChipFields> figure = FigureChips(figures, party[c]);
+    for (int part = 0; part < 4; ++part) {
+      ChipFields face;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const int bx = 8 + ((part & 1) * 16 + x) / 2;
+          const int by = 10 + ((part >> 1) * 16 + y) / 2;
+          const ChipFields& from = figure[static_cast<std::size_t>(24 + (by / 16) * 2 + bx / 16)];
+          const bool shown = from.alphas[by % 16][bx % 16] != 0;
+          face.pixels[y][x] = shown ? from.pixels[by % 16][bx % 16] : HeldRgb555(5, 7, 16);
+          face.alphas[y][x] = 255;
+        }
+      }
+      ArtReplaceChip(chips, 4 * c + part, face);
+    }
+  }
+  return chips;
+}
+
+// The status panel's gauge parts (288 x 54) where the field's cards read them (x below 240, y
+// below 38): digits in four colours at x 0, 64, 128 and 192 of the top ten rows; the labels
+// HP, HP low, HP out, MP and CP at 16-pixel steps from y 16, LV at x 80 and the slash at x 96;
+// the bars' strips (48 pixels each: empty, HP, MP, CP, CP full) from y 32. The battle's parts
+// beyond keep their own.
+ImageResource ArtGaugePicture(const ArtSource& windows) {
+  ImageResource image;
+  image.width = 288;
+  image.height = 54;
+  image.pixels.resize(288 * 54);
+  const std::uint16_t ground = HeldRgb555(2, 3, 8);
+  for (int y = 0; y < 54; ++y) {
+    for (int x = 0; x < 288; ++x) {
+      image.pixels[static_cast<std::size_t>(y * 288 + x)] =
+          x < 240 && y < 38 ? ground : PanelPictureColour(kPanelGaugePicture, x, y);
+    }
+  }
+  const auto stamp = [&](const char* name, int left, int top, std::uint16_t ink) {
+    const ArtGrid* grid = windows.Grid(name);
+    if (grid == nullptr) throw std::invalid_argument(windows.name + ": no grid " + name);
+    for (int y = 0; y < grid->height; ++y) {
+      for (int x = 0; x < grid->width; ++x) {
+        std::uint16_t colour = 0;
+        if (GridPixel(windows, *grid, x, y, colour)) {
+          image.pixels[static_cast<std::size_t>((top + y) * 288 + left + x)] = ink;
+        }
+      }
+    }
+  };
+  const std::uint16_t white = HeldRgb555(30, 30, 30);
+  const std::uint16_t yellow = HeldRgb555(31, 28, 6);
+  const std::uint16_t red = HeldRgb555(31, 9, 7);
+  const std::uint16_t blue = HeldRgb555(16, 24, 31);
+  const std::uint16_t orange = HeldRgb555(31, 20, 6);
+  const std::uint16_t digitInks[4] = {white, yellow, red, blue};
+  for (int c = 0; c < 4; ++c) stamp("digits", 64 * c, 0, digitInks[c]);
+  const struct {
+    const char* name;
+    std::uint16_t ink;
+  } labels[] = {{"label_hp", white}, {"label_hp", yellow}, {"label_hp", red},
+                {"label_mp", blue},  {"label_cp", orange}, {"label_lv", HeldRgb555(30, 26, 12)}};
+  for (int k = 0; k < 6; ++k) stamp(labels[k].name, 16 * k, 16, labels[k].ink);
+  stamp("slash", 96, 16, white);
+  // The bars: a light top row, the body, a shaded row and a dark edge under it.
+  const std::uint16_t bars[5] = {HeldRgb555(4, 4, 7), HeldRgb555(8, 26, 8), HeldRgb555(8, 14, 31),
+                                 HeldRgb555(29, 16, 4), HeldRgb555(31, 29, 8)};
+  for (int row = 0; row < 5; ++row) {
+    const std::uint16_t body = bars[row];
+    const auto scaled = [body](int num, int den) {
+      return HeldRgb555((body >> 10 & 31) * num / den, (body >> 5 & 31) * num / den,
+                        (body & 31) * num / den);
+    };
+    const std::uint16_t rows[6] = {scaled(5, 4), body,         body,
+                                   scaled(3, 4), scaled(1, 2), HeldRgb555(1, 1, 3)};
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        image.pixels[static_cast<std::size_t>((32 + y) * 288 + 48 * row + x)] =
+            row == 0 && y > 0 && y < 5 ? HeldRgb555(3, 3, 6) : rows[y];
+      }
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 void WriteSampleLogo(const std::filesystem::path& dataFolder,
@@ -542,6 +656,10 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kTitlePictureFile] = ArchiveEntry::Packed(BuildImage(ArtTitlePicture(figures)));
   entries[kFieldBackgroundFile] = ArchiveEntry::Packed(BuildImage(ArtFieldBackdrop(windows)));
   ArtAddMenuPictures(entries, windows);
+  entries[kSystemChipFile] =
+      ArchiveEntry::Packed(ArtSystemChips(ReadArtFile(folder / "icons.txt")));
+  entries[kCampMenuChipFile] = ArchiveEntry::Packed(ArtCampMenuChips(figures));
+  entries[kPanelGaugePicture] = ArchiveEntry::Packed(BuildImage(ArtGaugePicture(windows)));
   entries[kPanelButtonPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtButtons(windows), 0));
   entries[kPanelMoneyPicture] = ArchiveEntry::Packed(ArtOpaqueImage(ArtMoneyPanel(windows), 0));
 }
