@@ -10,7 +10,7 @@ init:     Return
 ; The map change brings the view in. The automatic save is written here rather than by the
 ; town's map change, which saves the scene being left: Continue then starts in the cave.
 enter:    PlayMusic 1
-          SetPlaceNameMode 1
+          SetPlaceNameMode 0
           AutoSave
           Return
 
