@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "game/core/input/cursor_images.h"
 #include "game/core/text/font_setup.h"
 #include "game/core/world/game_files.h"
+#include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/media_writers/avi_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_art.h"
@@ -17,6 +19,7 @@
 #include "tools/sample_data/sample_maps.h"
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
+#include "tools/sample_data/sample_title.h"
 #include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/picture_labels.h"
 #include "tools/window_resources/shop_pictures.h"
@@ -492,6 +495,62 @@ ImageResource ArtGaugePicture(const ArtSource& windows) {
   return image;
 }
 
+// The sample's cursors with the drawn pointer for images 8 (gold) and 9 (white).
+std::vector<std::uint8_t> ArtCursorSheet(const ArtSource& windows) {
+  std::vector<CursorSheetImage> images = SampleCursorImages();
+  const ArtGrid* grid = windows.Grid("pointer");
+  if (grid == nullptr || grid->width != 24 || grid->height != 24) {
+    throw std::invalid_argument(windows.name + ": the pointer is a 24 x 24 grid");
+  }
+  const std::uint16_t faces[2] = {HeldRgb555(31, 27, 10), HeldRgb555(31, 31, 31)};
+  const std::uint16_t shades[2] = {HeldRgb555(24, 16, 4), HeldRgb555(20, 21, 24)};
+  for (int k = 0; k < 2; ++k) {
+    CursorSheetImage image;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const char letter = grid->rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        if (letter == 'W') image.Set(x, y, faces[k]);
+        if (letter == 'y') image.Set(x, y, shades[k]);
+        if (letter == 'o') image.Set(x, y, HeldRgb555(1, 1, 3));
+      }
+    }
+    images[static_cast<std::size_t>(8 + k)] = image;
+  }
+  return BuildCursorSheet(images);
+}
+
+// The title's list in the windows' style: the choices in light letters on the panel, and on
+// the lit panel in yellow for the highlight (whose rows the list copies over the plain one).
+std::vector<std::uint8_t> ArtTitleList(const ArtSource& windows, bool highlight) {
+  constexpr std::string_view kChoices[5] = {"CONTINUE", "LOAD", "NEW GAME", "OPTIONS", "QUIT"};
+  ImageResource image =
+      ArtNineSlice(windows, highlight ? "panel_lit" : "panel", kTitleListWidth, kTitleListHeight);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (image.alpha[i] == 0) image.pixels[i] = HeldRgb555(2, 3, 8);
+  }
+  image.alpha.clear();
+  const std::vector<std::uint8_t> glyphs =
+      MakeGlyphTable(16, kGlyphTableFirstCode, kGlyphTableLastCode);
+  const std::uint16_t ink = highlight ? HeldRgb555(31, 29, 8) : HeldRgb555(28, 28, 30);
+  for (int row = 0; row < 5; ++row) {
+    const std::string_view text = kChoices[row];
+    const int left = (kTitleListWidth - 8 * static_cast<int>(text.size())) / 2;
+    const int top = 8 + 32 * row + 8;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t at =
+          static_cast<std::size_t>(static_cast<unsigned char>(text[i]) - kGlyphTableFirstCode) * 32;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if ((glyphs[at + 2 * static_cast<std::size_t>(y)] >> (7 - x) & 1) == 0) continue;
+          const int px = left + 8 * static_cast<int>(i) + x;
+          image.pixels[static_cast<std::size_t>((top + y) * kTitleListWidth + px)] = ink;
+        }
+      }
+    }
+  }
+  return BuildImage(image);
+}
+
 }  // namespace
 
 void WriteSampleLogo(const std::filesystem::path& dataFolder,
@@ -656,6 +715,9 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kTitlePictureFile] = ArchiveEntry::Packed(BuildImage(ArtTitlePicture(figures)));
   entries[kFieldBackgroundFile] = ArchiveEntry::Packed(BuildImage(ArtFieldBackdrop(windows)));
   ArtAddMenuPictures(entries, windows);
+  entries[kTitleNormalFile] = ArchiveEntry::Packed(ArtTitleList(windows, false));
+  entries[kTitleHighlightFile] = ArchiveEntry::Packed(ArtTitleList(windows, true));
+  entries[kCursorImageFile] = ArchiveEntry::Packed(ArtCursorSheet(windows));
   entries[kSystemChipFile] =
       ArchiveEntry::Packed(ArtSystemChips(ReadArtFile(folder / "icons.txt")));
   entries[kCampMenuChipFile] = ArchiveEntry::Packed(ArtCampMenuChips(figures));
