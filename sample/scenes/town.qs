@@ -10,7 +10,7 @@
 .entry 19, 14, 2, 6, 0, 40, 0, 30, chips, patterns, init, back, leader
 .actor 19, 25, 2, 2, 2, 0, follower, 0
 .actor 13, 15, 2, 4, 6, 0, villager, talk
-.actor 21, 13, 2, 6, 8, 0, 0, chest
+.actor 21, 13, 2, 4, 8, 0, 0, chest
 ; In front of the door in the middle of the house's front wall (the wall itself is blocked).
 .trigger 19, 11, -1, 0, 2, 2, door
 
@@ -29,7 +29,7 @@ show:     TransitionIn 0
 ; Back from the cave: the map change brings the view in.
 back:     Call sounds
           If [(GetFlag 2)], shut
-          SetActorField 3, 4, [7 =]
+          SetActorField 3, 11, [22 =]
 shut:     Return
 
 sounds:   PlayMusic 0
@@ -99,7 +99,7 @@ bye:      PanelWaitKey
 ; The chest gives one herb, once.
 chest:    If [(GetFlag 2) 0 ==], empty
           SetFlag 2, [1 =]
-          SetActorField 3, 4, [7 =]
+          SetActorField 3, 11, [22 =]
           AddItem 1
           PlaySoundOn 0x7011, 0, 0
           NoticeText "A HERB."
@@ -114,6 +114,7 @@ door:     PlaySoundOn 0x7000, 0, 0
 
 ; Figures (sample/art/figures.txt): each file's group is the chip line of the actors that show
 ; it: 0 the leader (character 0), 2 character 1, 4 character 2, 6 the villager, 8 the chest
-; (pattern 6 shut, 7 open), 10 the shopkeeper.
-chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 6, 0x0180, 8, 0x0182, 10, 0x0181
+; (22 once open: an event puts its actors' patterns back when it ends, not their chip lines),
+; 10 the shopkeeper.
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 6, 0x0180, 8, 0x0182, 10, 0x0181, 22, 0x0188
 patterns: .patterns 0, 0x0046

@@ -57,21 +57,31 @@ std::string ArtMirrored(const std::string& box) {
 
 TEST(SampleArt, EveryFigureHasFourFacingsAndTwoSteps) {
   const qrvtools::ArtSource art = qrvtools::ReadArtFile(kArtSources / "art" / "figures.txt");
-  for (const char* name : {"hero", "mage", "ranger", "villager", "shopkeeper", "innkeeper",
-                           "sailor", "chest", "slime", "bat", "boss"}) {
-    SCOPED_TRACE(name);
-    const std::vector<qrvtools::ChipFields> chips = qrvtools::FigureChips(art, name);
+  const struct {
+    const char* name;
+    bool walks;
+  } figures[] = {{"hero", true},     {"mage", true},       {"ranger", true},
+                 {"villager", true}, {"shopkeeper", true}, {"innkeeper", true},
+                 {"sailor", true},   {"slime", true},      {"bat", true},
+                 {"boss", true},     {"chest", false},     {"chest_open", false}};
+  for (const auto& figure : figures) {
+    SCOPED_TRACE(figure.name);
+    const std::vector<qrvtools::ChipFields> chips = qrvtools::FigureChips(art, figure.name);
     ASSERT_EQ(chips.size(), static_cast<std::size_t>(qrvtools::kFigureChips));
     for (int facing = 0; facing < 4; ++facing) {
       // Every look shows, on the box's bottom row (the actor's two cells).
       EXPECT_TRUE(ArtChipShows(chips[static_cast<std::size_t>(8 * facing + 2)]) ||
                   ArtChipShows(chips[static_cast<std::size_t>(8 * facing + 3)]));
-      // The walk's two steps differ.
-      EXPECT_NE(ArtBoxOf(chips, 2 * facing), ArtBoxOf(chips, 2 * facing + 1)) << facing;
+      // The walk's two steps differ; a chest looks the same in both.
+      EXPECT_EQ(ArtBoxOf(chips, 2 * facing) != ArtBoxOf(chips, 2 * facing + 1), figure.walks)
+          << facing;
     }
     // Facing right is facing left mirrored where the template draws no right.
     EXPECT_EQ(ArtBoxOf(chips, 4), ArtMirrored(ArtBoxOf(chips, 0)));
   }
+  const auto shut = qrvtools::FigureChips(art, "chest");
+  const auto open = qrvtools::FigureChips(art, "chest_open");
+  EXPECT_NE(ArtBoxOf(shut, 6), ArtBoxOf(open, 6));
 }
 
 TEST(SampleArt, FiguresDifferInShapeNotOnlyColour) {

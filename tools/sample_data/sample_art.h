@@ -95,6 +95,7 @@ inline constexpr FileId kBatFigureFile = 0x0184;
 inline constexpr FileId kBossFigureFile = 0x0185;
 inline constexpr FileId kInnkeeperFigureFile = 0x0186;
 inline constexpr FileId kSailorFigureFile = 0x0187;
+inline constexpr FileId kOpenChestFigureFile = 0x0188;
 
 // Puts the art of sample/art (in `sourceFolder`) over the sample entries: figures, the town's
 // and the cave's chips, the window frames, the status panel's pictures and the title picture.

@@ -674,7 +674,8 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
                 {kBatFigureFile, "bat"},
                 {kBossFigureFile, "boss"},
                 {kInnkeeperFigureFile, "innkeeper"},
-                {kSailorFigureFile, "sailor"}};
+                {kSailorFigureFile, "sailor"},
+                {kOpenChestFigureFile, "chest_open"}};
   for (const auto& figure : others) {
     ArtAddNew(entries, figure.file, BuildChips(FigureChips(figures, figure.name)));
   }
