@@ -60,10 +60,10 @@ TEST(SampleArt, EveryFigureHasFourFacingsAndTwoSteps) {
   const struct {
     const char* name;
     bool walks;
-  } figures[] = {{"hero", true},     {"mage", true},       {"ranger", true},
-                 {"villager", true}, {"shopkeeper", true}, {"innkeeper", true},
-                 {"sailor", true},   {"slime", true},      {"bat", true},
-                 {"boss", true},     {"chest", false},     {"chest_open", false}};
+  } figures[] = {{"hero", true},       {"mage", true},      {"ranger", true},    {"villager", true},
+                 {"shopkeeper", true}, {"innkeeper", true}, {"sailor", true},    {"slime", true},
+                 {"bat", true},        {"boss", true},      {"savestone", true}, {"chest", false},
+                 {"chest_open", false}};
   for (const auto& figure : figures) {
     SCOPED_TRACE(figure.name);
     const std::vector<qrvtools::ChipFields> chips = qrvtools::FigureChips(art, figure.name);
@@ -125,7 +125,9 @@ TEST(SampleArt, TheArtGoesOverThePlayableSampleOnly) {
   qrvtools::AddSampleArtEntries(entries, kArtSources);
   for (const FileId id :
        {qrvtools::kVillagerFigureFile, qrvtools::kShopkeeperFigureFile, qrvtools::kChestFigureFile,
-        qrvtools::kSlimeFigureFile, qrvtools::kBatFigureFile, qrvtools::kBossFigureFile}) {
+        qrvtools::kSlimeFigureFile, qrvtools::kBatFigureFile, qrvtools::kBossFigureFile,
+        qrvtools::kInnkeeperFigureFile, qrvtools::kSailorFigureFile, qrvtools::kOpenChestFigureFile,
+        qrvtools::kSaveStoneFigureFile, qrvtools::kPortChipFile}) {
     EXPECT_EQ(before.count(id), 0u) << id;
     EXPECT_EQ(entries.count(id), 1u) << id;
   }

@@ -96,6 +96,9 @@ inline constexpr FileId kBossFigureFile = 0x0185;
 inline constexpr FileId kInnkeeperFigureFile = 0x0186;
 inline constexpr FileId kSailorFigureFile = 0x0187;
 inline constexpr FileId kOpenChestFigureFile = 0x0188;
+inline constexpr FileId kSaveStoneFigureFile = 0x0189;
+// The port's sorted chip set (its scene names it in place of the sample set 0x3002).
+inline constexpr FileId kPortChipFile = MakeFileId(3, 0x40);
 
 // Puts the art of sample/art (in `sourceFolder`) over the sample entries: figures, the town's
 // and the cave's chips, the window frames, the status panel's pictures and the title picture.

@@ -675,7 +675,8 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
                 {kBossFigureFile, "boss"},
                 {kInnkeeperFigureFile, "innkeeper"},
                 {kSailorFigureFile, "sailor"},
-                {kOpenChestFigureFile, "chest_open"}};
+                {kOpenChestFigureFile, "chest_open"},
+                {kSaveStoneFigureFile, "savestone"}};
   for (const auto& figure : others) {
     ArtAddNew(entries, figure.file, BuildChips(FigureChips(figures, figure.name)));
   }
@@ -692,6 +693,8 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
 
   entries[kTownChipFile] =
       ArchiveEntry::Packed(BuildMapChipFile(ArtMapChips(ReadArtFile(folder / "town_chips.txt"))));
+  ArtAddNew(entries, kPortChipFile,
+            BuildMapChipFile(ArtMapChips(ReadArtFile(folder / "port_chips.txt"))));
   entries[kSampleMapChipFile] =
       ArchiveEntry::Packed(BuildMapChipFile(ArtMapChips(ReadArtFile(folder / "cave_chips.txt"))));
 
