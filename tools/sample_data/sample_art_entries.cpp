@@ -551,6 +551,136 @@ std::vector<std::uint8_t> ArtTitleList(const ArtSource& windows, bool highlight)
   return BuildImage(image);
 }
 
+// A smooth noise 0..255 over cells of `cell` pixels, from the project's own hash.
+int ArtNoise(int x, int y, int cell, std::uint32_t seed) {
+  const auto corner = [seed](int cx, int cy) {
+    std::uint32_t h = static_cast<std::uint32_t>(cx) * 73856093u ^
+                      static_cast<std::uint32_t>(cy) * 19349663u ^ seed * 83492791u;
+    h ^= h >> 13;
+    h *= 1274126177u;
+    return static_cast<int>((h >> 16) & 255);
+  };
+  const int cx = x / cell;
+  const int cy = y / cell;
+  const int fx = x % cell;
+  const int fy = y % cell;
+  const int top = corner(cx, cy) * (cell - fx) + corner(cx + 1, cy) * fx;
+  const int bottom = corner(cx, cy + 1) * (cell - fx) + corner(cx + 1, cy + 1) * fx;
+  return (top * (cell - fy) + bottom * fy) / (cell * cell);
+}
+
+// The world map's picture (768 x 768, the map wraps round it): an island in the sea with
+// beaches, meadows, forests and a mountain chain, a bay by the port and a lake; the places of
+// the place table (town 300, 320; port 420, 260; lake 380, 470) are bright rings with a house.
+ImageResource ArtWorldPicture() {
+  constexpr int kSide = 768;
+  ImageResource image;
+  image.width = kSide;
+  image.height = kSide;
+  image.pixels.resize(kSide * kSide);
+  const auto inCircle = [](int x, int y, int cx, int cy, int r) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+  };
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const double dx = x - 384;
+      const double dy = y - 384;
+      const double angle = std::atan2(dy, dx);
+      const double coast = 196 + 16 * std::sin(3 * angle) + 9 * std::sin(7 * angle + 1) +
+                           5 * std::sin(13 * angle + 2) + (ArtNoise(x, y, 24, 3) - 128) / 10.0;
+      const double inland = coast - std::sqrt(dx * dx + dy * dy);
+      const bool water = inland < 0 || inCircle(x, y, 440, 215, 40) || inCircle(x, y, 395, 495, 24);
+      std::uint16_t colour = 0;
+      if (water) {
+        const bool shallow =
+            inland > -10 || inCircle(x, y, 440, 215, 44) || inCircle(x, y, 395, 495, 27);
+        const int wave = ArtNoise(x, y, 16, 7);
+        colour = shallow ? HeldRgb555(6, 14, 24) : HeldRgb555(3, 7, 18 + (wave > 150 ? 2 : 0));
+        if (!shallow && wave > 200 && (x + 2 * y) % 9 == 0) colour = HeldRgb555(10, 16, 26);
+      } else if (inland < 5) {
+        colour = ((x + y) & 1) != 0 ? HeldRgb555(28, 25, 16) : HeldRgb555(26, 23, 14);
+      } else {
+        const int lush = ArtNoise(x, y, 40, 11);
+        colour = ((x ^ y) & 3) == 0 ? HeldRgb555(9, 19, 6) : HeldRgb555(8, 17 + lush / 64, 6);
+        if (lush > 170) {
+          // Forest: rows of small round trees.
+          const int tx = (x + (y / 6 % 2) * 3) % 6;
+          const int ty = y % 6;
+          const bool crown = (tx - 2) * (tx - 2) + (ty - 2) * (ty - 2) <= 4;
+          colour =
+              crown ? (ty < 2 ? HeldRgb555(8, 18, 6) : HeldRgb555(3, 10, 3)) : HeldRgb555(4, 12, 4);
+        }
+      }
+      image.pixels[static_cast<std::size_t>(y * kSide + x)] = colour;
+    }
+  }
+  // A mountain chain across the island's west: grey peaks with snow.
+  const struct {
+    int x, y, size;
+  } peaks[] = {{240, 420, 22}, {262, 440, 26}, {290, 455, 20}, {228, 455, 18},
+               {250, 478, 22}, {470, 360, 18}, {492, 380, 22}, {515, 400, 16}};
+  for (const auto& peak : peaks) {
+    for (int y = 0; y < peak.size; ++y) {
+      for (int x = -y; x <= y; ++x) {
+        const int px = peak.x + x;
+        const int py = peak.y - peak.size + y;
+        std::uint16_t colour = x < 0 ? HeldRgb555(17, 15, 14) : HeldRgb555(11, 10, 10);
+        if (y < peak.size / 3) colour = HeldRgb555(30, 30, 31);
+        if (x == -y || x == y || y == peak.size - 1) colour = HeldRgb555(5, 4, 4);
+        image.pixels[static_cast<std::size_t>(py * kSide + px)] = colour;
+      }
+    }
+  }
+  // The places: a bright ring round the spot and a small house above it.
+  const struct { int x, y; } places[] = {{300, 320}, {420, 260}, {380, 470}};
+  for (const auto& place : places) {
+    for (int y = -7; y <= 7; ++y) {
+      for (int x = -7; x <= 7; ++x) {
+        const int d = x * x + y * y;
+        std::uint16_t& pixel =
+            image.pixels[static_cast<std::size_t>((place.y + y) * kSide + place.x + x)];
+        if (d <= 16) pixel = HeldRgb555(31, 31, 0);
+        if (d > 16 && d <= 30) pixel = HeldRgb555(4, 3, 1);
+      }
+    }
+    for (int y = 0; y < 10; ++y) {
+      for (int x = -6; x <= 6; ++x) {
+        const int px = place.x + x;
+        const int py = place.y - 20 + y;
+        const bool roof = y < 5 && std::abs(x) <= y + 1;
+        const bool wall = y >= 5 && std::abs(x) <= 4;
+        if (!roof && !wall) continue;
+        std::uint16_t colour = roof ? HeldRgb555(24, 6, 4) : HeldRgb555(28, 26, 20);
+        if (wall && x == 0 && y >= 7) colour = HeldRgb555(10, 6, 2);
+        image.pixels[static_cast<std::size_t>(py * kSide + px)] = colour;
+      }
+    }
+  }
+  return image;
+}
+
+// The party's mark on the world map: eight frames of the marker bobbing.
+std::vector<std::uint8_t> ArtWorldMarks(const ArtSource& windows) {
+  const ChipFields still = GridChips(windows, "marker")[0];
+  std::vector<ChipFields> frames;
+  constexpr int kBob[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+  for (const int bob : kBob) {
+    ChipFields chip;
+    for (int y = 0; y < 16; ++y) {
+      const int from = y - bob;
+      if (from < 0) {
+        chip.masks[y] = 0xFFFF;
+        continue;
+      }
+      chip.pixels[y] = still.pixels[from];
+      chip.alphas[y] = still.alphas[from];
+      chip.masks[y] = still.masks[from];
+    }
+    frames.push_back(chip);
+  }
+  return BuildChips(frames);
+}
+
 }  // namespace
 
 void WriteSampleLogo(const std::filesystem::path& dataFolder,
@@ -721,6 +851,8 @@ void AddSampleArtEntries(std::map<FileId, ArchiveEntry>& entries,
   ArtAddMenuPictures(entries, windows);
   entries[kTitleNormalFile] = ArchiveEntry::Packed(ArtTitleList(windows, false));
   entries[kTitleHighlightFile] = ArchiveEntry::Packed(ArtTitleList(windows, true));
+  entries[kSampleWorldPictureFile] = ArchiveEntry::Packed(BuildImage(ArtWorldPicture()));
+  entries[kSampleWorldMarkerFile] = ArchiveEntry::Packed(ArtWorldMarks(windows));
   entries[kCursorImageFile] = ArchiveEntry::Packed(ArtCursorSheet(windows));
   entries[kSystemChipFile] =
       ArchiveEntry::Packed(ArtSystemChips(ReadArtFile(folder / "icons.txt")));
