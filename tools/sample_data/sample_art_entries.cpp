@@ -592,8 +592,10 @@ ImageResource ArtWorldPicture() {
       const bool water = inland < 0 || inCircle(x, y, 440, 215, 40) || inCircle(x, y, 395, 495, 24);
       std::uint16_t colour = 0;
       if (water) {
+        // The shore's shallows: a band off the coast, and the rims of the bay and the lake.
         const bool shallow =
-            inland > -10 || inCircle(x, y, 440, 215, 44) || inCircle(x, y, 395, 495, 27);
+            (inland < 0 && inland > -10) ||
+            (inland >= 0 && !inCircle(x, y, 440, 215, 32) && !inCircle(x, y, 395, 495, 18));
         const int wave = ArtNoise(x, y, 16, 7);
         colour = shallow ? HeldRgb555(6, 14, 24) : HeldRgb555(3, 7, 18 + (wave > 150 ? 2 : 0));
         if (!shallow && wave > 200 && (x + 2 * y) % 9 == 0) colour = HeldRgb555(10, 16, 26);
