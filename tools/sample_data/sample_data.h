@@ -43,7 +43,7 @@ std::vector<std::uint8_t> SampleWorldPicture();
 void WriteSampleData(const std::filesystem::path& folder);
 // The entries of the playable sample: the sample entries with its scenes, built from the
 // sources in `sourceFolder` (the project's sample/), their effects and every sound the battle
-// may play.
+// may play, over the drawn art.
 std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder);
 // Writes them into `folder`.
 void WriteSampleGame(const std::filesystem::path& folder,
