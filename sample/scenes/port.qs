@@ -1,17 +1,17 @@
 ; The port (scene file 0x403D, place 2 of the place table, the second dot on the world map).
-; The sorted tile map of sample/maps/port.txt (kind 1), the travelling tune, a sailor on the quay
-; who talks, a save stone that writes the automatic save, and the boat at the pier's end that
-; sails to the town.
+; The sorted tile map of sample/maps/port.txt (kind 1) on the port's own chips (0x3040), the
+; travelling tune, a sailor on the quay who talks, a save stone that writes the automatic save,
+; and the boat at the pier's end that sails to the town.
 ;
 ; Flags: 20 the sailor has spoken once.
-.scene 1, 0x3006, 0x3002, 0x3003, 2, 2
+.scene 1, 0x3006, 0x3040, 0x3003, 2, 2
 .string "Port"
 ; 0: on the square; 1: off the boat from the town, on the pier.
 .entry 20, 20, 2, 2, 0, 8, 0, 10, chips, patterns, init, enter, leader
 .entry 19, 5, 2, 6, 0, 8, 0, 10, chips, patterns, init, enter, leader
-.actor 20, 21, 2, 2, 0, 0, follower, 0
-.actor 24, 9, 2, 6, 0, 0, 0, sailor
-.actor 14, 18, 2, 6, 0, 0, 0, stone
+.actor 20, 21, 2, 2, 2, 0, follower, 0
+.actor 24, 9, 2, 6, 20, 0, 0, sailor
+.actor 14, 18, 2, 6, 24, 0, 0, stone
 ; The pier's last row of planks, entered going on north into the sea: the boat.
 .trigger 17, 2, -1, 1, 5, 1, pier
 
@@ -84,5 +84,6 @@ sail:     PanelBeginMessage
           ChangeMap 0x403B, 1, 8, 0
 stay:     Return
 
-chips:    .chips 0, 0x0034
+; The hero, the mage who follows, the sailor and the save stone (sample/art/figures.txt).
+chips:    .chips 0, 0x0034, 2, 0x0035, 20, 0x0187, 24, 0x0189
 patterns: .patterns 0, 0x0046
