@@ -21,6 +21,7 @@
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_battle.h"
+#include "tools/sample_data/sample_cave.h"
 #include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_event_scene2.h"
@@ -194,6 +195,7 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
+  AddSampleCaveEntries(entries, sourceFolder);
   WriteDataFolder(folder, entries);
 }
 
