@@ -36,7 +36,7 @@ boss:     StartEventScript meet
 
 ; The camera flight of the event scenes (sequence 2) runs its 300 frames and shakes the view;
 ; the boss's tune starts and the battle follows.
-meet:     If [(GetFlag 43)], fight
+meet:     If [(GetFlag 43) 0 ==], fight
           SetFlag 43, [1 =]
           PlayMusic 5
           SendEffectMessage 13, 2, 0, 0, 0

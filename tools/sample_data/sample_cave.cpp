@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_cave.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/battle_writers/effect_motion_builder.h"
 #include "tools/data_tables/table_archive.h"
+#include "tools/device_writers/sound_resource_writer.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/image_writer.h"
@@ -34,6 +36,21 @@ ArchiveEntry CavePacked(std::vector<std::uint8_t> bytes) {
 // The cave's floor is the walking level 2; the enemies face the passage they come from.
 constexpr std::uint16_t kCaveGround = 2;
 constexpr std::uint16_t kCaveFacingLeft = 0;
+
+// A short fading tone for battle sound n: each number its own pitch, a tenth of a second long.
+std::vector<std::uint8_t> CaveBattleSound(std::uint32_t n) {
+  constexpr int kCount = 2205;
+  const double pitch = 220.0 + static_cast<double>((n * 37) % 660);
+  std::vector<std::int32_t> samples;
+  samples.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const double t = static_cast<double>(i) / 22050.0;
+    const double fade = 1.0 - static_cast<double>(i) / kCount;
+    samples.push_back(static_cast<std::int32_t>(std::sin(2.0 * 3.14159265358979 * pitch * t) *
+                                                fade * fade * 6000.0));
+  }
+  return BuildSoundResource(1, samples);
+}
 
 }  // namespace
 
@@ -180,6 +197,11 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kArmEffectPatternFile] =
       CavePacked(SingleChipPatterns(kArmEffectBasePatterns, kArmEffectBaseChips));
   entries[kSampleCreditsFile] = CavePacked(SampleCreditsPicture());
+  // Every sound a battle action may name (the boss's among them), where the sample has none.
+  for (std::uint32_t index = 0; index <= kLastBattleSound; ++index) {
+    entries.try_emplace(MakeFileId(kSoundArchive, index),
+                        ArchiveEntry::Raw(CaveBattleSound(index)));
+  }
 }
 
 }  // namespace qrvtools
