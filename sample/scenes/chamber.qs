@@ -34,13 +34,17 @@ rest:     Yield
 boss:     StartEventScript meet
           Return
 
-; The camera flight of the event scenes (sequence 2) runs its 300 frames and shakes the view;
-; the boss's tune starts and the battle follows.
+; The camera flight of the event scenes (sequence 2) flies through the stars, drops its mesh on
+; the leader and shakes the view; then the boss's tune starts and the battle follows. Work 40
+; counts the frames.
 meet:     If [(GetFlag 43) 0 ==], fight
           SetFlag 43, [1 =]
-          PlayMusic 5
           SendEffectMessage 13, 2, 0, 0, 0
-          WaitFrames 380
+          SetWork 40, [0 =]
+flight:   Yield
+          SetWork 40, [1 +=]
+          If [(GetWork 40) 760 >=], flight
+          PlayMusic 5
 fight:    If [(StartBattle 8, 5, 4, 0x8000, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1) 1 ==], gone
           StartEnding 0x403E, 1
 gone:     Return

@@ -102,43 +102,34 @@ TableSet CaveTables() {
 }
 
 std::vector<uint8_t> SampleCreditsPicture() {
-  // Lines of letters drawn three pixels a dot, centred, 60 rows apart; a blank line is a gap.
-  const char* const lines[] = {"",
-                               "",
-                               "",
-                               "THE END",
-                               "",
-                               "",
-                               "A SAMPLE GAME",
-                               "",
-                               "MADE WITH",
-                               "QRV",
-                               "",
-                               "",
-                               "MAPS",
-                               "SCENES",
-                               "BATTLES",
-                               "",
-                               "DRAWN AND WRITTEN BY",
-                               "THE PROJECTS OWN TOOLS",
-                               "",
-                               "",
-                               "THANK YOU FOR PLAYING",
-                               "",
-                               "",
-                               ""};
+  // The staff roll scrolls the whole picture in its fixed time, so a taller picture scrolls
+  // faster: lines of letters drawn three pixels a dot, centred, 360 rows apart, the last one
+  // at the bottom of the last window.
+  const char* const lines[] = {"THE END",
+                               "A SAMPLE ADVENTURE",
+                               "THE TOWN",
+                               "THE CAVE",
+                               "THE DEEP CHAMBER",
+                               "MAPS AND SCENES",
+                               "BATTLES AND EFFECTS",
+                               "TUNES AND SOUNDS",
+                               "DRAWN AND WRITTEN",
+                               "BY THE PROJECTS OWN TOOLS",
+                               "MADE WITH QRV",
+                               "THANK YOU FOR PLAYING"};
   constexpr int kScale = 3;
-  constexpr int kLineRows = 60;
+  constexpr int kLineRows = 360;
+  constexpr int kFirstRow = 96;
   ImageResource image;
   image.width = 640;
-  image.height = static_cast<int>(std::size(lines)) * kLineRows + 384;
+  image.height = kFirstRow + static_cast<int>(std::size(lines) - 1) * kLineRows + 384 / 2;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   const std::uint16_t ink = HeldRgb555(30, 29, 24);
   for (std::size_t n = 0; n < std::size(lines); ++n) {
     const std::string text = lines[n];
     const int width = static_cast<int>(text.size()) * 6 * kScale;
     const int left = (image.width - width) / 2;
-    const int top = 384 + static_cast<int>(n) * kLineRows;
+    const int top = kFirstRow + static_cast<int>(n) * kLineRows;
     for (std::size_t c = 0; c < text.size(); ++c) {
       if (text[c] == ' ') continue;
       const auto rows = ArtRows(text[c]);
