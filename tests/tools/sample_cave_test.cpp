@@ -137,6 +137,12 @@ TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
   const qrvtools::EnemyKindSpec archer = qrvtools::SampleArcher();
   ASSERT_FALSE(archer.actions.empty());
   EXPECT_EQ(archer.actions[0].action, qrvtools::kSampleShotMagic);
+  // The walker's poses in another cloak: the same patterns over chips of other colours.
+  const auto [chips, patterns] = qrvtools::SampleArcherSheet();
+  const std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
+  EXPECT_EQ(patterns, set.at(qrvtools::kSampleWalkerPatternFile).data);
+  EXPECT_EQ(chips.size(), set.at(qrvtools::kSampleWalkerChipFile).data.size());
+  EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
 }
 
 }  // namespace

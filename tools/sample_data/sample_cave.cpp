@@ -61,6 +61,8 @@ EnemyKindSpec SampleArcher() {
   archer.spoils = 30;
   archer.actions = {{static_cast<std::uint16_t>(kSampleShotMagic), 100, 0}};
   archer.name = "Archer";
+  archer.chipFile = static_cast<std::uint16_t>(kSampleArcherChipFile);
+  archer.patternFile = static_cast<std::uint16_t>(kSampleArcherPatternFile);
   return archer;
 }
 
@@ -165,6 +167,9 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
 
   AddTableEntries(entries, CaveTables());
   entries[kSampleArcherKindFile] = CavePacked(WriteEnemyKindRecord(SampleArcher()));
+  auto [archerChips, archerPatterns] = SampleArcherSheet();
+  entries[kSampleArcherChipFile] = CavePacked(std::move(archerChips));
+  entries[kSampleArcherPatternFile] = CavePacked(std::move(archerPatterns));
 
   // The boss set, as the boss tests' AddBossBattle puts it into their archives.
   entries[kBossArmPatternFile] = CavePacked(BossArmPatterns());

@@ -19,6 +19,8 @@ namespace qrvtools {
 inline constexpr FileId kChamberScene = 0x403E;
 inline constexpr FileId kChamberMapFile = 0x3005;
 inline constexpr FileId kSampleArcherKindFile = 0x2308;
+inline constexpr FileId kSampleArcherChipFile = 0x2309;
+inline constexpr FileId kSampleArcherPatternFile = 0x230A;
 inline constexpr FileId kSampleCreditsFile = 0x602C;
 
 // Battles of the playable game after SampleTables()' six: the walkers with their archer, the
@@ -34,7 +36,7 @@ inline constexpr int kBattleTune = 3;
 inline constexpr int kVictoryTune = 4;
 inline constexpr int kBossTune = 5;
 
-// The walker's sheet and stats, a bow's reach: its action is the sample's shot.
+// The walker's stats in a red cloak, a bow's reach: its action is the sample's shot.
 EnemyKindSpec SampleArcher();
 // The three battles appended to the sample's battle table.
 std::vector<BattleSpec> CaveBattles();
