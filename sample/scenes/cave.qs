@@ -9,7 +9,7 @@
 ; 0: from the town; 1: back from the deep chamber, in front of its way.
 .entry 10, 14, 2, 0, 0, 56, 0, 30, chips, patterns, init, enter, leader
 .entry 50, 11, 2, 0, 0, 56, 0, 30, chips, patterns, init, back, leader
-.actor 46, 5, 2, 6, 0, 0, 0, chest
+.actor 46, 5, 2, 6, 8, 0, 0, chest
 .trigger 10, 16, -1, 0, 2, 1, out
 .trigger 52, 11, -1, 0, 2, 2, deeper
 ; Walking east over the first column of battle 6's field (the passage's cell 24): the zone's
@@ -64,6 +64,7 @@ fight2:   If [(StartBattle 7, 3, 4, 0x8000, 0, -1, -1, -1, -1, -1, -1, -1, -1, -
 ; The chest gives the axe, once.
 chest:    If [(GetFlag 42) 0 ==], empty
           SetFlag 42, [1 =]
+          SetActorField 1, 11, [22 =]
           AddItem 11
           PlaySoundOn 0x7011, 0, 0
           NoticeText "AN AXE."
@@ -78,5 +79,7 @@ deeper:   PlaySoundOn 0x7000, 0, 0
           ChangeMap 0x403E, 0, 8, 0
           Return
 
-chips:    .chips 0, 0x0034
+; Figures (sample/art/figures.txt) by chip line: 0 character 0, 2 character 1, 4 character 2,
+; 8 the chest (22 once open), 12 the slime, 14 the bat, 16 the boss.
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 8, 0x0182, 12, 0x0183, 14, 0x0184, 16, 0x0185, 22, 0x0188
 patterns: .patterns 0, 0x0046

@@ -52,5 +52,6 @@ gone:     Return
 out:      ChangeMap 0x403C, 1, 8, 0
           Return
 
-chips:    .chips 0, 0x0034
+; Figures (sample/art/figures.txt) by chip line: 0 character 0, 2 character 1, 4 character 2.
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036
 patterns: .patterns 0, 0x0046
