@@ -17,6 +17,7 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/state/game_state.h"
 #include "tests/support/battle_fixture.h"
+#include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/sample_data/sample_battle.h"
 
@@ -143,6 +144,20 @@ TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
   EXPECT_EQ(patterns, set.at(qrvtools::kSampleWalkerPatternFile).data);
   EXPECT_EQ(chips.size(), set.at(qrvtools::kSampleWalkerChipFile).data.size());
   EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
+}
+
+// The cave's entries go on top of the sample's battle set without replacing any of it (the
+// command ring's sheet, the HUD, the walkers ...): only the tables change.
+TEST(SampleCave, TheCaveEntriesReplaceNothingOfTheSampleBattleSet) {
+  std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
+  qrvtools::AddSampleMotionEntries(set, kCaveSources);
+  std::map<FileId, qrvtools::ArchiveEntry> cave;
+  qrvtools::AddSampleCaveEntries(cave, kCaveSources);
+  for (const auto& [id, entry] : set) EXPECT_FALSE(cave.contains(id)) << std::hex << id;
+  for (const FileId id : {qrvtools::kBattleLayerChipFile, qrvtools::kBattleLayerPatternFile,
+                          qrvtools::kBattleMarkerChipFile, qrvtools::kBattleSheetPatternFile}) {
+    EXPECT_FALSE(cave.contains(id)) << std::hex << id;
+  }
 }
 
 }  // namespace

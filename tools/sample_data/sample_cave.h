@@ -18,9 +18,9 @@ namespace qrvtools {
 
 inline constexpr FileId kChamberScene = 0x403E;
 inline constexpr FileId kChamberMapFile = 0x3005;
-inline constexpr FileId kSampleArcherKindFile = 0x2308;
-inline constexpr FileId kSampleArcherChipFile = 0x2309;
-inline constexpr FileId kSampleArcherPatternFile = 0x230A;
+inline constexpr FileId kSampleArcherKindFile = 0x2310;
+inline constexpr FileId kSampleArcherChipFile = 0x2311;
+inline constexpr FileId kSampleArcherPatternFile = 0x2312;
 inline constexpr FileId kSampleCreditsFile = 0x602C;
 
 // Battles of the playable game after SampleTables()' six: the walkers with their archer, the
