@@ -390,6 +390,8 @@ std::vector<MagicSpec> SampleMagic() {
 
 }  // namespace
 
+std::vector<MagicSpec> SampleMagicRecords() { return SampleMagic(); }
+
 TableSet SampleTables() {
   const std::vector<SampleCaster> casters = SampleCasters();
   std::vector<CharacterSpec> characters(kCharacterCount);

@@ -134,10 +134,18 @@ UnitPose PoseOfPattern(int pattern, int height) {
 
 constexpr Rgba kOutline = {24, 20, 28, 255};
 
-// The walker: a hooded figure on two legs, 32 x 48 pixels.
-void DrawWalker(BattleCanvas& c, const UnitPose& pose) {
-  const Rgba cloak = {40, 128, 112, 255};
-  const Rgba cloakDark = {24, 84, 76, 255};
+// The walker: a hooded figure on two legs, 32 x 48 pixels, in a teal cloak (the archer wears
+// a red one).
+struct WalkerCloak {
+  Rgba cloak;
+  Rgba cloakDark;
+};
+constexpr WalkerCloak kWalkerCloak = {{40, 128, 112, 255}, {24, 84, 76, 255}};
+constexpr WalkerCloak kArcherCloak = {{168, 48, 40, 255}, {104, 28, 28, 255}};
+
+void DrawCloaked(BattleCanvas& c, const UnitPose& pose, const WalkerCloak& colours) {
+  const Rgba cloak = colours.cloak;
+  const Rgba cloakDark = colours.cloakDark;
   const Rgba face = {236, 208, 160, 255};
   const Rgba eye = {255, 240, 96, 255};
   const int lean = FacingX(pose.facing);
@@ -186,6 +194,8 @@ void DrawWalker(BattleCanvas& c, const UnitPose& pose) {
     }
   }
 }
+
+void DrawWalker(BattleCanvas& c, const UnitPose& pose) { DrawCloaked(c, pose, kWalkerCloak); }
 
 // The beast: a four-legged animal with a tail, 48 x 48 pixels.
 void DrawBeast(BattleCanvas& c, const UnitPose& pose) {
@@ -554,6 +564,14 @@ std::map<FileId, ArchiveEntry> SampleBattleEntries() {
   entries[kSampleSpiritChipFile] = Packed(std::move(spiritChips));
   entries[kSampleSpiritPatternFile] = Packed(std::move(spiritPatterns));
   return entries;
+}
+
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> SampleArcherSheet() {
+  const EnemyKindSpec walker = SampleWalker();
+  const int height = walker.sheetHeight;
+  return UnitSheet(walker.sheetWidth, height, [&](BattleCanvas& c, int k) {
+    DrawCloaked(c, PoseOfPattern(k, height), kArcherCloak);
+  });
 }
 
 void AddSampleBattleEntries(std::map<FileId, ArchiveEntry>& entries) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "game/core/base/file_id.h"
 #include "tools/archive/archive_writer.h"
@@ -61,6 +63,9 @@ EnemyKindSpec SampleWalker();
 EnemyKindSpec SampleBeast();
 // The default spirit (record 8688): grade 0, 2 x 3 chips.
 SpiritSpec SampleSpirit();
+
+// The walker's sheet in a red cloak (chips, patterns), for the playable sample's archer.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> SampleArcherSheet();
 
 // Every entry of the battle set but the motion library.
 std::map<FileId, ArchiveEntry> SampleBattleEntries();

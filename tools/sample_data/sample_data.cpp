@@ -22,6 +22,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_battle.h"
+#include "tools/sample_data/sample_cave.h"
 #include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene1.h"
 #include "tools/sample_data/sample_event_scene2.h"
@@ -196,6 +197,7 @@ std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& so
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
   AddSampleArtEntries(entries, sourceFolder);
+  AddSampleCaveEntries(entries, sourceFolder);
   AddSampleSoundEntries(entries);
   return entries;
 }

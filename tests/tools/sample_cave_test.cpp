@@ -1,0 +1,163 @@
+// The playable sample's cave and boss battles (tools/sample_data/sample_cave.h) on the battle
+// fixture with the sample's own set: each starts on the cave's or the chamber's field, is won
+// when its enemies fall and lost when the party has fallen.
+#include "tools/sample_data/sample_cave.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/turns/battle_turns.h"
+#include "game/battle/units/battle_unit.h"
+#include "game/core/state/game_state.h"
+#include "tests/support/battle_fixture.h"
+#include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/boss_battle_set.h"
+#include "tools/sample_data/sample_battle.h"
+
+namespace {
+
+const std::filesystem::path kCaveSources = QRV_SAMPLE_SOURCE;
+
+struct CaveBattleCase {
+  const char* name;
+  int battle;
+  bool boss;
+  std::vector<std::string> enemies;  // the names of the units standing at the start
+};
+
+// What the battle's first turn frame saw, and whether the enemies are felled there.
+struct CaveBattleSeen {
+  int frames = 0;
+  bool fell = false;
+  std::vector<std::string> enemies;
+};
+CaveBattleSeen caveBattleSeen;
+
+void CaveBattleFrame(void*) {
+  CaveBattleSeen& seen = caveBattleSeen;
+  if (seen.frames++ != 0) return;
+  for (std::int32_t slot = 8; slot < 14; ++slot) {
+    const BattleUnit* unit = CurrentBattle->units[slot];
+    if (unit == nullptr || (unit->flags & kUnitAbsent) != 0) continue;
+    seen.enemies.emplace_back(unit->stats.Name());
+    if (seen.fell) CurrentBattle->MarkFallen(slot);
+  }
+}
+
+class SampleCaveBattleTest : public testing::TestWithParam<CaveBattleCase> {
+ protected:
+  ~SampleCaveBattleTest() override { BattleTesting = BattleTestHooks{}; }
+
+  // The fixture on the battle's field, with the sample's battle set and the cave's entries.
+  static qrvtest::BattleFixtureOptions Options(const CaveBattleCase& c) {
+    qrvtest::BattleFixtureOptions options;
+    options.party = {{0, 0, 0}, {1, 4, 0}};
+    options.command.battle = static_cast<std::int16_t>(c.battle);
+    if (c.boss) {
+      options.mapText = qrvtools::BossFieldMapText();
+      options.startMapEffects = true;
+      options.leaderX = qrvtools::kBossLeaderX;
+      options.leaderY = qrvtools::kBossLeaderY;
+    } else {
+      // In the passage at the field's first column, walking east.
+      options.leaderX = qrvtools::kCaveFieldX;
+      options.leaderY = 9;
+      options.leaderDirection = 4;
+    }
+    return options;
+  }
+
+  static void AddCaveSet(qrvtest::BattleFixture& fixture) {
+    fixture.archives().tables = qrvtools::CaveTables();
+    std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
+    qrvtools::AddSampleMotionEntries(set, kCaveSources);
+    qrvtools::AddSampleCaveEntries(set, kCaveSources);
+    for (auto& [id, entry] : set) fixture.SetEntry(id, std::move(entry));
+  }
+};
+
+TEST_P(SampleCaveBattleTest, FallenEnemiesWinIt) {
+  const CaveBattleCase& c = GetParam();
+  qrvtest::BattleFixture fixture(Options(c));
+  AddCaveSet(fixture);
+  fixture.Load();
+  fixture.DecideAfterNoticePresents(20);
+  caveBattleSeen = {};
+  caveBattleSeen.fell = true;
+  BattleTesting.onTurnFrame = &CaveBattleFrame;
+  const qrvtest::BattleRunResult run = fixture.Run();
+
+  EXPECT_EQ(caveBattleSeen.enemies, c.enemies);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_FALSE(run.titleRequested);
+  EXPECT_EQ(run.arenaAfter, run.arenaBefore);
+}
+
+TEST_P(SampleCaveBattleTest, AFallenPartyLosesItAndReturnsToTheTitle) {
+  const CaveBattleCase& c = GetParam();
+  qrvtest::BattleFixture fixture(Options(c));
+  AddCaveSet(fixture);
+  fixture.Load();
+  for (int member = 0; member < 2; ++member) fixture.state().Party.CharacterStatus[member].HP = 0;
+  fixture.DecideAfterNoticePresents(20);
+  caveBattleSeen = {};
+  BattleTesting.onTurnFrame = &CaveBattleFrame;
+  const qrvtest::BattleRunResult run = fixture.Run();
+
+  EXPECT_EQ(caveBattleSeen.enemies, c.enemies);
+  EXPECT_EQ(run.result, 2);
+  EXPECT_TRUE(run.titleRequested);
+  EXPECT_EQ(run.arenaAfter, run.arenaBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Battles, SampleCaveBattleTest,
+    testing::Values(
+        CaveBattleCase{
+            "walkers_and_archer", qrvtools::kCaveBattles[0], false, {"Walker", "Walker", "Archer"}},
+        CaveBattleCase{"beasts", qrvtools::kCaveBattles[1], false, {"Beast", "Beast", "Walker"}},
+        CaveBattleCase{
+            "boss", qrvtools::kBossBattleNumber, true, {"LEFT ARM", "RIGHT ARM", "CORE"}}),
+    [](const testing::TestParamInfo<CaveBattleCase>& info) { return info.param.name; });
+
+// The battles after the town's six, the boss's magic after the sample's, the archer shooting.
+TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
+  const qrvtools::TableSet sample = qrvtools::SampleTables();
+  const qrvtools::TableSet cave = qrvtools::CaveTables();
+  EXPECT_EQ(cave.battles.size(), sample.battles.size() + 3 * 102);
+  EXPECT_EQ(cave.battles.substr(0, sample.battles.size()), sample.battles);
+  EXPECT_EQ(sample.battles.size() / 102, static_cast<std::size_t>(qrvtools::kCaveBattles[0]));
+  EXPECT_EQ(qrvtools::CaveMagicTable().size(), static_cast<std::size_t>(qrvtools::kBossMagicCount));
+  const qrvtools::EnemyKindSpec archer = qrvtools::SampleArcher();
+  ASSERT_FALSE(archer.actions.empty());
+  EXPECT_EQ(archer.actions[0].action, qrvtools::kSampleShotMagic);
+  // The walker's poses in another cloak: the same patterns over chips of other colours.
+  const auto [chips, patterns] = qrvtools::SampleArcherSheet();
+  const std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
+  EXPECT_EQ(patterns, set.at(qrvtools::kSampleWalkerPatternFile).data);
+  EXPECT_EQ(chips.size(), set.at(qrvtools::kSampleWalkerChipFile).data.size());
+  EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
+}
+
+// The cave's entries go on top of the sample's battle set without replacing any of it (the
+// command ring's sheet, the HUD, the walkers ...): only the tables change.
+TEST(SampleCave, TheCaveEntriesReplaceNothingOfTheSampleBattleSet) {
+  std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
+  qrvtools::AddSampleMotionEntries(set, kCaveSources);
+  std::map<FileId, qrvtools::ArchiveEntry> cave;
+  qrvtools::AddSampleCaveEntries(cave, kCaveSources);
+  for (const auto& [id, entry] : set) EXPECT_FALSE(cave.contains(id)) << std::hex << id;
+  for (const FileId id : {qrvtools::kBattleLayerChipFile, qrvtools::kBattleLayerPatternFile,
+                          qrvtools::kBattleMarkerChipFile, qrvtools::kBattleSheetPatternFile}) {
+    EXPECT_FALSE(cave.contains(id)) << std::hex << id;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "tools/sample_data/sample_cave.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "tools/battle_writers/battle_records.h"
+#include "tools/battle_writers/battle_sheets.h"
+#include "tools/battle_writers/boss_battle_set.h"
+#include "tools/battle_writers/effect_motion_builder.h"
+#include "tools/data_tables/table_archive.h"
+#include "tools/map_writers/map_text.h"
+#include "tools/map_writers/map_writer.h"
+#include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_battle.h"
+#include "tools/sample_data/sample_colours.h"
+#include "tools/scene_writer/scene_source.h"
+#include "tools/window_resources/letter_art.h"
+
+namespace qrvtools {
+namespace {
+
+std::string CaveReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ArchiveEntry CavePacked(std::vector<std::uint8_t> bytes) {
+  return ArchiveEntry::Packed(std::move(bytes));
+}
+
+// The cave's floor is the walking level 2; the enemies face the passage they come from.
+constexpr std::uint16_t kCaveGround = 2;
+constexpr std::uint16_t kCaveFacingLeft = 0;
+
+}  // namespace
+
+EnemyKindSpec SampleArcher() {
+  EnemyKindSpec archer = SampleWalker();
+  archer.maxHp = archer.hp = 220;
+  archer.exp = 50;
+  archer.spoils = 30;
+  archer.actions = {{static_cast<std::uint16_t>(kSampleShotMagic), 100, 0}};
+  archer.name = "Archer";
+  archer.chipFile = static_cast<std::uint16_t>(kSampleArcherChipFile);
+  archer.patternFile = static_cast<std::uint16_t>(kSampleArcherPatternFile);
+  return archer;
+}
+
+std::vector<BattleSpec> CaveBattles() {
+  std::vector<BattleSpec> battles;
+  // The walkers and their archer on the hall's west side, the archer behind them.
+  BattleSpec first = EmptyBattle(kCaveFieldX, kCaveFieldY, 2);
+  SetEnemyKind(first, 0, static_cast<std::uint16_t>(kSampleWalkerKindFile), 3);
+  SetEnemyKind(first, 1, static_cast<std::uint16_t>(kSampleArcherKindFile), 3);
+  SetPlacement(first, 0, {34, 7, kCaveGround, kCaveFacingLeft, 0});
+  SetPlacement(first, 1, {34, 12, kCaveGround, kCaveFacingLeft, 0});
+  SetPlacement(first, 2, {42, 9, kCaveGround, kCaveFacingLeft, 1});
+  battles.push_back(first);
+  // Two beasts and a walker.
+  BattleSpec second = EmptyBattle(kCaveFieldX, kCaveFieldY, 2);
+  SetEnemyKind(second, 0, static_cast<std::uint16_t>(kSampleBeastKindFile), 6);
+  SetEnemyKind(second, 1, static_cast<std::uint16_t>(kSampleWalkerKindFile), 4);
+  SetPlacement(second, 0, {35, 6, kCaveGround, kCaveFacingLeft, 0});
+  SetPlacement(second, 1, {35, 13, kCaveGround, kCaveFacingLeft, 0});
+  SetPlacement(second, 2, {42, 10, kCaveGround, kCaveFacingLeft, 1});
+  battles.push_back(second);
+  battles.push_back(BossBattle(2));
+  return battles;
+}
+
+std::vector<MagicSpec> CaveMagicTable() {
+  std::vector<MagicSpec> magic = SampleMagicRecords();
+  const std::vector<MagicSpec> boss = BossMagicTable();
+  for (std::size_t m = magic.size(); m < boss.size(); ++m) magic.push_back(boss[m]);
+  return magic;
+}
+
+TableSet CaveTables() {
+  TableSet tables = SampleTables();
+  // Battle records are 102 bytes back to back.
+  tables.battles += WriteBattleTable(CaveBattles());
+  tables.magic = WriteMagicTable(CaveMagicTable());
+  return tables;
+}
+
+std::vector<uint8_t> SampleCreditsPicture() {
+  // The staff roll scrolls the whole picture in its fixed time, so a taller picture scrolls
+  // faster: lines of letters drawn three pixels a dot, centred, 360 rows apart, the last one
+  // at the bottom of the last window.
+  const char* const lines[] = {"THE END",
+                               "A SAMPLE ADVENTURE",
+                               "THE TOWN",
+                               "THE CAVE",
+                               "THE DEEP CHAMBER",
+                               "MAPS AND SCENES",
+                               "BATTLES AND EFFECTS",
+                               "TUNES AND SOUNDS",
+                               "DRAWN AND WRITTEN",
+                               "BY THE PROJECTS OWN TOOLS",
+                               "MADE WITH QRV",
+                               "THANK YOU FOR PLAYING"};
+  constexpr int kScale = 3;
+  constexpr int kLineRows = 360;
+  constexpr int kFirstRow = 96;
+  ImageResource image;
+  image.width = 640;
+  image.height = kFirstRow + static_cast<int>(std::size(lines) - 1) * kLineRows + 384 / 2;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  const std::uint16_t ink = HeldRgb555(30, 29, 24);
+  for (std::size_t n = 0; n < std::size(lines); ++n) {
+    const std::string text = lines[n];
+    const int width = static_cast<int>(text.size()) * 6 * kScale;
+    const int left = (image.width - width) / 2;
+    const int top = kFirstRow + static_cast<int>(n) * kLineRows;
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      if (text[c] == ' ') continue;
+      const auto rows = ArtRows(text[c]);
+      for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 5; ++column) {
+          if ((rows[static_cast<std::size_t>(row)] & (0x10 >> column)) == 0) continue;
+          for (int dy = 0; dy < kScale; ++dy) {
+            for (int dx = 0; dx < kScale; ++dx) {
+              const int x = left + (static_cast<int>(c) * 6 + column) * kScale + dx;
+              const int y = top + row * kScale + dy;
+              image.pixels[static_cast<std::size_t>(y) * image.width + x] = ink;
+            }
+          }
+        }
+      }
+    }
+  }
+  return BuildImage(image);
+}
+
+void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
+                          const std::filesystem::path& sourceFolder) {
+  const std::filesystem::path scene = sourceFolder / "scenes" / "chamber.qs";
+  std::vector<std::uint8_t> sceneBytes;
+  std::string errors;
+  if (!BuildSceneFile(CaveReadText(scene), scene.string(), sceneBytes, errors)) {
+    throw std::runtime_error(errors);
+  }
+  entries[kChamberScene] = CavePacked(std::move(sceneBytes));
+  const std::filesystem::path mapPath = sourceFolder / "maps" / "chamber.txt";
+  const MapText map = ParseMapText(CaveReadText(mapPath), mapPath.parent_path());
+  entries[kChamberMapFile] = CavePacked(BuildMapFile(map.spec));
+
+  AddTableEntries(entries, CaveTables());
+  entries[kSampleArcherKindFile] = CavePacked(WriteEnemyKindRecord(SampleArcher()));
+  auto [archerChips, archerPatterns] = SampleArcherSheet();
+  entries[kSampleArcherChipFile] = CavePacked(std::move(archerChips));
+  entries[kSampleArcherPatternFile] = CavePacked(std::move(archerPatterns));
+
+  // The boss set, as the boss tests' AddBossBattle puts it into their archives.
+  entries[kBossArmPatternFile] = CavePacked(BossArmPatterns());
+  entries[kBossArmChipFile] = CavePacked(BossArmChips());
+  entries[kBossLeftArmKindFile] = CavePacked(WriteEnemyKindRecord(BossArmKind(0)));
+  entries[kBossRightArmKindFile] = CavePacked(WriteEnemyKindRecord(BossArmKind(1)));
+  entries[kBossBodyChipFile] = CavePacked(BossBodyChips(-1));
+  entries[kBossBodyPatternFile] = CavePacked(BossBodyPatterns());
+  entries[kBossBodyKindFile] = CavePacked(WriteEnemyKindRecord(BossBodyKind()));
+  for (int look = 0; look < 3; ++look) {
+    entries[kTwinDefeatChipFiles[look]] = CavePacked(BossBodyChips(look));
+    entries[kTwinDefeatPatternFiles[look]] = CavePacked(BossBodyPatterns());
+  }
+  entries[kBossVolleyChipFile] = CavePacked(SolidChips(kUnitSheetPatterns));
+  entries[kBossVolleyPatternFile] =
+      CavePacked(SingleChipPatterns(kUnitSheetPatterns, kUnitSheetPatterns));
+  const std::filesystem::path motions = sourceFolder / "battle" / "boss_motions.txt";
+  entries[kBossMotionFile] = CavePacked(WriteEffectMotionText(CaveReadText(motions)));
+  entries[kArmEffectPictureFile] = CavePacked(ArmEffectPicture());
+  entries[kArmEffectChipFile] = CavePacked(SolidChips(kArmEffectBaseChips));
+  entries[kArmEffectPatternFile] =
+      CavePacked(SingleChipPatterns(kArmEffectBasePatterns, kArmEffectBaseChips));
+  entries[kSampleCreditsFile] = CavePacked(SampleCreditsPicture());
+}
+
+}  // namespace qrvtools

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "game/core/base/file_id.h"
+#include "tools/archive/archive_writer.h"
+#include "tools/data_tables/table_writers.h"
+
+// The playable sample's cave and its end, on top of the sample entries every test reads: the
+// deep chamber (scene 0x403E, map 0x3005 from sample/maps/chamber.txt), the cave's two bands of
+// creatures and the boss battle as battles 6..8 after the town's, the archer (a walker that
+// shoots), the boss set of tools/battle_writers/boss_battle_set.h with its effect-motion file
+// written from sample/battle/boss_motions.txt, the boss's magic as records 106..130 after the
+// sample's, and the staff roll's credits picture.
+namespace qrvtools {
+
+inline constexpr FileId kChamberScene = 0x403E;
+inline constexpr FileId kChamberMapFile = 0x3005;
+inline constexpr FileId kSampleArcherKindFile = 0x2310;
+inline constexpr FileId kSampleArcherChipFile = 0x2311;
+inline constexpr FileId kSampleArcherPatternFile = 0x2312;
+inline constexpr FileId kSampleCreditsFile = 0x602C;
+
+// Battles of the playable game after SampleTables()' six: the walkers with their archer, the
+// beasts, the boss.
+inline constexpr int kCaveBattles[2] = {6, 7};
+inline constexpr int kBossBattleNumber = 8;
+// The cave's battle field: its top-left cell (the passage's cell 24, the great hall east of it).
+inline constexpr std::uint16_t kCaveFieldX = 24;
+inline constexpr std::uint16_t kCaveFieldY = 3;
+
+// Tunes the battles play (the program folder's QRSnn): battle, victory, boss.
+inline constexpr int kBattleTune = 3;
+inline constexpr int kVictoryTune = 4;
+inline constexpr int kBossTune = 5;
+
+// The walker's stats in a red cloak, a bow's reach: its action is the sample's shot.
+EnemyKindSpec SampleArcher();
+// The three battles appended to the sample's battle table.
+std::vector<BattleSpec> CaveBattles();
+// The sample's magic records with the boss's after them (kBossMagicCount records).
+std::vector<MagicSpec> CaveMagicTable();
+// The tables of the playable game: SampleTables() with the battles and magic above.
+TableSet CaveTables();
+// A 640-wide picture of the credits, white letters on black.
+std::vector<std::uint8_t> SampleCreditsPicture();
+
+// Throws std::runtime_error naming a source that does not build.
+void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
+                          const std::filesystem::path& sourceFolder);
+
+}  // namespace qrvtools
