@@ -10,6 +10,7 @@
 #   --set Name=value a setting on top of the test's (settings-writer), e.g. EnableDirect3D=0;
 #                    may be given more than once
 # The save folder and settings of the run are kept in a temporary folder, printed at the end.
+# The recording is then replayed headless and must give the same frames up to its close.
 # Usage: record.sh [--save <file>] [--set Name=value]... <build folder> <replay file to write>
 set -euo pipefail
 
@@ -32,10 +33,14 @@ replay=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/qrv-record-XXXXXX")
 cp -r "$build/sample-config" "$work/config"
 "$build/tools/settings-writer" "$work/config" EnableMovie=0 "${settings[@]}"
-mkdir -p "$work/SaveData"
-for save in "${saves[@]}"; do
-  cp "$save" "$work/SaveData/$(basename "$save" | sed 's/^run[0-9]*\.//')"
-done
+
+seed_saves() {
+  mkdir -p "$1"
+  for save in "${saves[@]}"; do
+    cp "$save" "$1/$(basename "$save" | sed 's/^run[0-9]*\.//')"
+  done
+}
+seed_saves "$work/SaveData"
 
 status=0
 env -u QRV_REPLAY XDG_CONFIG_HOME="$work/config" QRV_RECORD="$replay" \
@@ -43,4 +48,22 @@ env -u QRV_REPLAY XDG_CONFIG_HOME="$work/config" QRV_RECORD="$replay" \
   "$build/qrvwin" "-l$build/Lib" "-s$work/SaveData" || status=$?
 echo "recorded $(grep -vc '^#' "$replay") events in $(wc -l <"$work/sums") frames to $replay"
 echo "saves, settings, frame sums and transcript of the run: $work"
-exit "$status"
+((status == 0)) || exit "$status"
+
+# The recording replayed headless, as the whole-game test plays it: the same frames up to the
+# close.
+close=$(awk '$2 == "close" {print $1; exit}' "$replay")
+if [[ -z "$close" ]]; then
+  echo "the recording has no close line: close the window to end a recording"
+  exit 1
+fi
+seed_saves "$work/SaveData-replayed"
+env -u QRV_RECORD SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" \
+  QRV_REPLAY="$replay" QRV_FRAME_SUMS="$work/replayed.sums" \
+  "$build/qrvwin" "-l$build/Lib" "-s$work/SaveData-replayed" || exit 1
+if cmp -s <(head -n "$close" "$work/sums") <(head -n "$close" "$work/replayed.sums"); then
+  echo "replayed headless: the same $close frames"
+else
+  echo "replayed headless, the frames differ from the recording's: record again"
+  exit 1
+fi
