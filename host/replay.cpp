@@ -54,7 +54,11 @@ class ReplayPacedClock : public Clock {
   explicit ReplayPacedClock(std::uint32_t start)
       : start_(start), now_(start), realStart_(std::chrono::steady_clock::now()) {}
   std::uint32_t NowMs() override { return now_.load(); }
-  void SleepMs(std::uint32_t ms) override { Wait(now_.fetch_add(ms == 0 ? 1 : ms) + ms); }
+  void SleepMs(std::uint32_t ms) override {
+    // A sleep of 0 moves the clock by a yield's step, as the fake clock's does.
+    const std::uint32_t step = ms == 0 ? 1 : ms;
+    Wait(now_.fetch_add(step) + step);
+  }
   void Yield() override {
     std::this_thread::yield();
     Wait(now_.fetch_add(1) + 1);

@@ -11,6 +11,7 @@ default.
 
 Usage: determinism_test.py <build folder> <source folder> <second build folder>
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -58,13 +59,15 @@ def main():
     work = tempfile.mkdtemp(prefix="qrv-determinism-")
     failures = []
     try:
-        played = {}
-        for name, folder in (("O2", build), ("O0", second)):
-            config = "config-" + name
-            whole_game.make_config(folder, work, config)
-            played[name] = whole_game.play_adventure(folder, work, name, replay, None,
-                                                     config=config)
-        o2, o0 = played["O2"], played["O0"]
+        builds = (("O2", build), ("O0", second))
+        for name, folder in builds:
+            whole_game.make_config(folder, work, "config-" + name)
+        # Both at once: the -O0 run is the long one.
+        with concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
+            played = {name: pool.submit(whole_game.play_adventure, folder, work, name, replay,
+                                        None, config="config-" + name)
+                      for name, folder in builds}
+        o2, o0 = played["O2"].result(), played["O0"].result()
         if o0[0] != o2[0]:
             failures.append(f"{whole_game.frames_differing(o0[0], o2[0])} of "
                             f"{len(o2[0].splitlines())} frame sums differ")
