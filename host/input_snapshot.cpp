@@ -7,6 +7,7 @@
 #include "host/input_state.h"
 #include "host/messages.h"
 #include "host/pointer.h"
+#include "host/replay.h"
 #include "host/scan_codes.h"
 #include "host/video.h"
 
@@ -125,9 +126,78 @@ void OnJoystickButton(const SDL_JoyButtonEvent& event) {
   }
 }
 
+// While recording, the player's input reaches the snapshot through the recording, at the next
+// frame's hand-over (host/replay.h). True for an event it took or drops.
+bool RecordInput(const SDL_Event& event, bool warpMotion) {
+  if (!RecordingActive()) return false;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (event.key.repeat != 0) return true;
+      const std::uint8_t code = detail::KeyCodeFromScancode(event.key.keysym.scancode);
+      if (code == 0) return true;
+      ReplayEvent key;
+      key.kind = ReplayEvent::Kind::kKey;
+      key.a = code;
+      key.down = event.type == SDL_KEYDOWN;
+      detail::RecordEvent(key);
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      const bool positioned = detail::TakeHeldPointer(x, y);
+      if (warpMotion) {
+        if (positioned) detail::RecordPointer(true, x, y, 0, 0);
+      } else {
+        detail::RecordPointer(positioned, x, y, event.motion.xrel, event.motion.yrel);
+      }
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      std::int32_t delta = event.wheel.y * 120;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+      ReplayEvent wheel;
+      wheel.kind = ReplayEvent::Kind::kWheel;
+      wheel.a = delta;
+      if (delta != 0) detail::RecordEvent(wheel);
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (detail::TakeHeldPointer(x, y)) detail::RecordPointer(true, x, y, 0, 0);
+      const int slot = ButtonSlot(event.button.button);
+      if (slot < 0) return true;
+      ReplayEvent button;
+      button.kind = ReplayEvent::Kind::kButton;
+      button.a = slot;
+      button.down = event.type == SDL_MOUSEBUTTONDOWN;
+      detail::RecordEvent(button);
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) detail::RecordClose();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        detail::RecordReleaseAll();
+        return true;
+      }
+      return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      return true;
+    case SDL_QUIT:
+      detail::RecordClose();
+      return false;
+    default:
+      return false;
+  }
+}
+
 void OnInputEvent(const SDL_Event& event) {
   // A pointer warp is no movement of the mouse: its motion adds nothing.
   const bool warpMotion = detail::OnPointerEvent(event);
+  if (RecordInput(event, warpMotion)) return;
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:

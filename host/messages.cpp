@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/replay.h"
 #include "host/video.h"
 #include "host/window.h"
 
@@ -67,6 +68,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   detail::ForgetShownFrame(window);
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
+      // A recording counts only the game's own frames, as its replay will (host/replay.h): the
+      // window shows its last frame again instead of asking the game for a repaint.
+      if (RecordingActive()) {
+        detail::PresentLastFrame(window);
+        break;
+      }
       detail::OnWindowExposed(window);
       EnqueueFor(window, kWmPaint);
       break;
@@ -77,10 +84,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       EnqueueFor(window, kWmClose);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      EnqueueFor(window, kWmActivateApp, 1);
+      // A recording keeps the game running as its replay will (host/replay.h).
+      if (!RecordingActive()) EnqueueFor(window, kWmActivateApp, 1);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      EnqueueFor(window, kWmActivateApp, 0);
+      if (!RecordingActive()) EnqueueFor(window, kWmActivateApp, 0);
       break;
     case SDL_WINDOWEVENT_ENTER:
       EnqueueFor(window, kWmSetCursor, reinterpret_cast<std::uintptr_t>(window), kHtClient);

@@ -39,12 +39,29 @@ struct PointerState {
   // A warp carried out whose own motion event has not come yet.
   bool echoPending = false;
   PointerTarget echo;
+  // While a recording holds the positions: the last position a mouse event gave, not yet taken.
+  bool heldNew = false;
+  std::int32_t heldX = 0;
+  std::int32_t heldY = 0;
 };
 
 std::mutex gPointerMutex;
 PointerState gPointer;  // guarded by gPointerMutex
 // The SDL event type of a posted warp; registered with the first window.
 std::atomic<std::uint32_t> gWarpEventType{0};
+std::atomic<bool> gHoldPositions{false};
+
+// With gPointerMutex held: the position a mouse event gives.
+void TakePosition(std::int32_t x, std::int32_t y) {
+  if (gHoldPositions.load()) {
+    gPointer.heldNew = true;
+    gPointer.heldX = x;
+    gPointer.heldY = y;
+    return;
+  }
+  gPointer.x = x;
+  gPointer.y = y;
+}
 
 // With gPointerMutex held.
 TrackedWindow* FindByHandle(WindowHandle window) {
@@ -207,8 +224,7 @@ bool OnPointerEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION: {
       const SDL_MouseMotionEvent& motion = event.motion;
       if (FindById(motion.windowID) == nullptr || gPointer.warpPosted) return false;
-      gPointer.x = motion.x;
-      gPointer.y = motion.y;
+      TakePosition(motion.x, motion.y);
       if (gPointer.echoPending &&
           gPointer.echo == PointerTarget{motion.windowID, motion.x, motion.y}) {
         gPointer.echoPending = false;
@@ -220,8 +236,7 @@ bool OnPointerEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const SDL_MouseButtonEvent& button = event.button;
       if (FindById(button.windowID) == nullptr || gPointer.warpPosted) return false;
-      gPointer.x = button.x;
-      gPointer.y = button.y;
+      TakePosition(button.x, button.y);
       return false;
     }
     case SDL_WINDOWEVENT:
@@ -235,6 +250,23 @@ bool OnPointerEvent(const SDL_Event& event) {
     default:
       return false;
   }
+}
+
+void HoldPointerPositions() { gHoldPositions.store(true); }
+
+bool TakeHeldPointer(std::int32_t& x, std::int32_t& y) {
+  std::lock_guard lock(gPointerMutex);
+  if (!gPointer.heldNew) return false;
+  gPointer.heldNew = false;
+  x = gPointer.heldX;
+  y = gPointer.heldY;
+  return true;
+}
+
+void SetPointerPosition(std::int32_t x, std::int32_t y) {
+  std::lock_guard lock(gPointerMutex);
+  gPointer.x = x;
+  gPointer.y = y;
 }
 
 }  // namespace detail

@@ -54,6 +54,13 @@ void ForgetPointerWindow(WindowHandle window);
 // posted warps. True for the motion a warp caused, which is no movement of the mouse.
 bool OnPointerEvent(const SDL_Event& event);
 
+// Recorded input (host/replay.h). Once held, a mouse event's position is kept aside for
+// TakeHeldPointer (the latest one) instead of becoming the position: the recording makes it the
+// position with SetPointerPosition at the frame it gives the event, as its replay will.
+void HoldPointerPositions();
+bool TakeHeldPointer(std::int32_t& x, std::int32_t& y);
+void SetPointerPosition(std::int32_t x, std::int32_t y);
+
 }  // namespace detail
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/messages.h"
+#include "host/replay.h"
 #include "host/single_instance.h"
 #include "host/transcript.h"
 
@@ -104,6 +105,7 @@ bool CloseRequested() { return gCloseRequested.load(); }
 
 void RequestClose() {
   gCloseRequested.store(true);
+  detail::RecordClose();
   PostThreadMessage(kCloseRequest, 0, 0);
 }
 

@@ -496,6 +496,11 @@ void OnWindowExposed(WindowHandle window) {
   PresentTexture(*window);
 }
 
+void PresentLastFrame(WindowHandle window) {
+  if (!IsLiveWindow(window)) return;
+  PresentTexture(*window);
+}
+
 void OnWindowDisplayChanged(WindowHandle window) {
   if (!IsLiveWindow(window)) return;
   window->refreshHz.store(RefreshOf(window->sdlWindow.get()));

@@ -128,6 +128,8 @@ std::intptr_t CallWindowProc(WindowHandle window, std::uint32_t message, std::ui
 void RunWindowRequests();
 // A full-screen window shows its last frame again when exposed; its display may have changed.
 void OnWindowExposed(WindowHandle window);
+// The window shows its last frame again, windowed or full screen, without a frame handed over.
+void PresentLastFrame(WindowHandle window);
 void OnWindowDisplayChanged(WindowHandle window);
 // Any thread: what the window shows may have changed (an expose, a resize, a lost texture),
 // so the next frame is presented even when it is the same as the last.

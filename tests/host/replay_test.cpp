@@ -50,6 +50,10 @@ TEST(Replay, AMalformedLineIsNamedAndNothingIsKept) {
       {"1 button 4 up\n", "line 1: a button 0..3"},
       {"1 pointer 1\n", "line 1: not an event"},
       {"1 close now\n", "line 1: not an event"},
+      {"1 pointer 1 2 3\n", "line 1: not an event"},
+      {"1 pointer 1 2 3 x\n", "line 1: a mouse movement"},
+      {"1 wheel\n", "line 1: not an event"},
+      {"1 wheel 1e3\n", "line 1: a wheel turn"},
       {"-1 close\n", "line 1: a frame number first"},
       {"10 close\n# fine\n5 key 28 up\n", "line 3: frames out of order"},
   };
@@ -59,6 +63,36 @@ TEST(Replay, AMalformedLineIsNamedAndNothingIsKept) {
     EXPECT_FALSE(host::ParseReplay(c.text, events, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_EQ(events.size(), 1u) << c.text;
+  }
+}
+
+// What a recording writes reads back as the same events: a recorded run replays.
+TEST(Replay, RecordedLinesReadBackAsTheSameEvents) {
+  std::vector<host::ReplayEvent> written(6);
+  written[0] = {3, Kind::kKey, 0xC8, 0, true};
+  written[1] = {3, Kind::kKey, 0x1C, 0, false};
+  written[2] = {5, Kind::kPointer, 320, -4, false, true, -7, 12};
+  written[3] = {5, Kind::kButton, 1, 0, true};
+  written[4] = {9, Kind::kWheel, -240};
+  written[5] = {12, Kind::kClose};
+  std::string text;
+  for (const host::ReplayEvent& event : written) text += host::FormatReplayEvent(event) + "\n";
+  EXPECT_EQ(text,
+            "3 key 0xC8 down\n3 key 0x1C up\n5 pointer 320 -4 -7 12\n5 button 1 down\n"
+            "9 wheel -240\n12 close\n");
+  std::vector<host::ReplayEvent> read;
+  std::string error;
+  ASSERT_TRUE(host::ParseReplay(text, read, error)) << error;
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].frame, written[i].frame) << i;
+    EXPECT_EQ(read[i].kind, written[i].kind) << i;
+    EXPECT_EQ(read[i].a, written[i].a) << i;
+    EXPECT_EQ(read[i].b, written[i].b) << i;
+    EXPECT_EQ(read[i].down, written[i].down) << i;
+    EXPECT_EQ(read[i].moves, written[i].moves) << i;
+    EXPECT_EQ(read[i].dx, written[i].dx) << i;
+    EXPECT_EQ(read[i].dy, written[i].dy) << i;
   }
 }
 

@@ -6,8 +6,14 @@ Run 1 starts cold (title, New game, the town, the villager, the chest, the door,
 it is played again in full screen with FrameRate 3 and 0 (same transcript and save, own sums);
 it is played with EnableDirect3D 0 (same transcript and save, own sums); run 2 continues from
 the automatic save. Run 1 is played twice: the frame sums must agree.
+Run 3 (a cold start, New game, the whole adventure) and run 4 (a warm start: the title's Load
+row on run 3's save of slot 2, which the test puts in run 4's save folder) are played when
+their replay files exist (recorded by hand with record.sh), each with EnableDirect3D on and off:
+the same transcript and save files under both, frame sums of their own; their save folders are
+compared with golden files byte for byte. Run 3 is played twice: sums, transcript and saves must
+agree. Each run prints its wall time.
 QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
-(QRV_FRAME_DUMP_DIR) before committing them.
+(QRV_WHOLE_GAME_FRAMES names a folder for them) before committing them.
 
 Usage: whole_game_test.py <build folder> <golden folder>
 """
@@ -17,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,7 +43,14 @@ def close_frame(replay):
     raise SystemExit(f"{replay}: no close event")
 
 
-def play(build, work, name, replay, dump=None, config="config"):
+# The recorded adventure: run 3 from a cold start, run 4 from run 3's save of this file (slot 2).
+RUN3 = os.path.join(HERE, "run3.replay")
+RUN4 = os.path.join(HERE, "run4.replay")
+RUN4_SEED_SAVE = "002.sav"
+
+
+def play(build, work, name, replay, dump=None, config="config", saves="SaveData"):
+    started = time.monotonic()
     sums = os.path.join(work, name + ".sums")
     transcript = os.path.join(work, name + ".transcript")
     for path in (sums, transcript):
@@ -56,9 +70,10 @@ def play(build, work, name, replay, dump=None, config="config"):
         env["QRV_FRAME_DUMP_DIR"] = os.path.join(dump, name)
         os.makedirs(env["QRV_FRAME_DUMP_DIR"], exist_ok=True)
     program = os.path.join(build, "qrvwin")
-    args = [program, "-l" + os.path.join(build, "Lib"), "-s" + os.path.join(work, "SaveData")]
+    args = [program, "-l" + os.path.join(build, "Lib"), "-s" + os.path.join(work, saves)]
     result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             timeout=300)
+    print(f"{name}: {time.monotonic() - started:.1f} s wall time", flush=True)
     if result.returncode != 0:
         sys.stderr.write(result.stderr.decode(errors="replace"))
         raise SystemExit(f"{name}: qrvwin exited with {result.returncode}")
@@ -82,6 +97,86 @@ def comparable_transcript(text):
 
 def frames_differing(a, b):
     return sum(1 for x, y in zip(a.splitlines(), b.splitlines()) if x != y)
+
+
+def make_config(build, work, config, *settings):
+    """A settings folder `config` in `work`: the sample's settings with the movies off (they
+    play in real time; a whole-game run keeps to recorded frames) and `settings` on top."""
+    path = os.path.join(work, config)
+    shutil.copytree(os.path.join(build, "sample-config"), path)
+    subprocess.run([os.path.join(build, "tools", "settings-writer"), path, "EnableMovie=0",
+                    *settings], check=True)
+
+
+def read_saves(folder):
+    """The save files a run left, by name."""
+    if not os.path.isdir(folder):
+        return {}
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+def play_adventure(build, work, name, replay, dump, seed=None, config="config"):
+    """Plays a run of the adventure on a save folder of its own, holding `seed` (a save file's
+    name and bytes) when given; returns the sums, the transcript and the save files."""
+    saves = "SaveData-" + name
+    shutil.rmtree(os.path.join(work, saves), ignore_errors=True)
+    os.makedirs(os.path.join(work, saves))
+    if seed is not None:
+        with open(os.path.join(work, saves, seed[0]), "wb") as f:
+            f.write(seed[1])
+    sums, transcript = play(build, work, name, replay, dump, config, saves)
+    return sums, transcript, read_saves(os.path.join(work, saves))
+
+
+def adventure_runs(build, work, dump, failures):
+    """Runs 3 and 4, when recorded: their golden outputs by name."""
+    outputs = {}
+    if not os.path.exists(RUN3):
+        print("run3.replay is not recorded yet: runs 3 and 4 are not played")
+        if os.path.exists(RUN4):
+            failures.append("run4.replay starts from run 3's save, and run3.replay is missing")
+        return outputs
+    make_config(build, work, "config-direct3d-off", "EnableDirect3D=0")
+    sums3, transcript3, saves3 = play_adventure(build, work, "run3", RUN3, dump)
+    again = play_adventure(build, work, "run3-again", RUN3, None)
+    if again != (sums3, transcript3, saves3):
+        failures.append("run 3 played twice gave different frame sums, transcripts or saves")
+    outputs.update({"run3.sums": sums3, "run3.transcript": transcript3})
+    outputs.update({"run3." + file: data for file, data in saves3.items()})
+    direct3d_off = play_adventure(build, work, "run3-direct3d-off", RUN3, dump,
+                                  config="config-direct3d-off")
+    check_same_game("run3-direct3d-off", direct3d_off, transcript3, saves3, sums3, failures)
+    outputs["run3-direct3d-off.sums"] = direct3d_off[0]
+    if not os.path.exists(RUN4):
+        print("run4.replay is not recorded yet: run 4 is not played")
+        return outputs
+    if RUN4_SEED_SAVE not in saves3:
+        failures.append(f"run 3 left no {RUN4_SEED_SAVE} for run 4 to load")
+        return outputs
+    seed = (RUN4_SEED_SAVE, saves3[RUN4_SEED_SAVE])
+    sums4, transcript4, saves4 = play_adventure(build, work, "run4", RUN4, dump, seed)
+    outputs.update({"run4.sums": sums4, "run4.transcript": transcript4})
+    outputs.update({"run4." + file: data for file, data in saves4.items()})
+    direct3d_off = play_adventure(build, work, "run4-direct3d-off", RUN4, dump, seed,
+                                  config="config-direct3d-off")
+    check_same_game("run4-direct3d-off", direct3d_off, transcript4, saves4, sums4, failures)
+    outputs["run4-direct3d-off.sums"] = direct3d_off[0]
+    return outputs
+
+
+def check_same_game(name, played, transcript, saves, sums, failures):
+    """A run under other settings plays the same game: the same transcript and save files;
+    only the frames may differ."""
+    if played[1] != transcript:
+        failures.append(f"{name}: the transcript differs from the default run's")
+    if played[2] != saves:
+        failures.append(f"{name}: the save files differ from the default run's")
+    print(f"{name}: {frames_differing(played[0], sums)} of {len(sums.splitlines())} "
+          "frame sums differ from the default run's")
 
 
 def save_header(work):
@@ -170,6 +265,7 @@ def main():
                    "run2.sums": sums2, "run2.transcript": transcript2}
         outputs.update(fullscreen)
         outputs[name + ".sums"] = direct3d_off
+        outputs.update(adventure_runs(build, work, dump, failures))
         if WAITS_FOR_SCRIPT_COMMANDS:
             print("waiting for the script commands: the automatic save of slot 0 and run 2's "
                   "resume on the cave are not checked yet")
@@ -182,16 +278,18 @@ def main():
                 outputs["run1.sav-header"] = header + "\n"
         for name, text in outputs.items():
             path = os.path.join(golden, name)
+            # Save files are compared as bytes.
+            data = text if isinstance(text, bytes) else text.encode()
             if update:
                 os.makedirs(golden, exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
+                with open(path, "wb") as f:
+                    f.write(data)
                 continue
             if not os.path.exists(path):
                 failures.append(f"{name}: no golden file (run with QRV_UPDATE_GOLDEN=1)")
                 continue
-            with open(path) as f:
-                if f.read() != text:
+            with open(path, "rb") as f:
+                if f.read() != data:
                     failures.append(f"{name} differs from {path}")
         if update:
             print(f"golden files written to {golden}")

@@ -67,6 +67,9 @@ void RecordedInput::Apply(const host::ReplayEvent& event) {
       device_.y = std::clamp(device_.y + event.b - recorded_.y, 0, 479);
       recorded_ = POINT{event.a, event.b};
       break;
+    case host::ReplayEvent::Kind::kWheel:
+      wheel_ += event.a;
+      break;
     case host::ReplayEvent::Kind::kClose:
       break;
   }
@@ -89,6 +92,8 @@ bool RecordedInput::ReadMouse(InputDevices*, DIMOUSESTATE* out) {
     if (Playing->buttonsDown_[b] || Playing->buttonsTapped_[b]) out->rgbButtons[b] = kKeyHeld;
   }
   Playing->buttonsTapped_.fill(false);
+  out->lZ = Playing->wheel_;
+  Playing->wheel_ = 0;
   return true;
 }
 

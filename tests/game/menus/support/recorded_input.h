@@ -61,6 +61,7 @@ class RecordedInput {
   std::array<bool, 4> buttonsTapped_{};
   POINT recorded_{0, 0};
   POINT device_{0, 0};
+  std::int32_t wheel_ = 0;  // turned since the last mouse read
 
   InputDriver savedInput_;
   decltype(ScreenDriver::GetCurPos) savedGetCurPos_ = nullptr;

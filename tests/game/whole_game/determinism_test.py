@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The whole game does not depend on the optimiser: configures and builds a second build of the
+same sources at -O0 (the program, its plug-in libraries, the sample data and the settings
+writer only; no tests), plays the adventure's run 3 (run 1 while run 3 is not recorded) in it
+and in the build under test (-O2), and compares the frame sums, the transcripts and the save
+files byte for byte. The second build folder is kept, so a later run only builds what changed.
+
+Runs only when asked (QRV_DETERMINISM=1, as the test preset "determinism" sets it); otherwise it
+reports itself skipped (77). The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, all cores by
+default.
+
+Usage: determinism_test.py <build folder> <source folder> <second build folder>
+"""
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import whole_game_test as whole_game  # noqa: E402
+
+# The flags of the second build: the dev build's (RelWithDebInfo) but without optimisation.
+O0_SETTINGS = [
+    "-G", "Ninja",
+    "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++",
+    "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG",
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG",
+    "-DQRV_TESTS=OFF", "-DQRV_WERROR=ON",
+]
+TARGETS = ["qrvwin", "settings-writer"]
+
+
+def build_o0(source, folder):
+    started = time.monotonic()
+    env = dict(os.environ)
+    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+    if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", source, "-B", folder, *O0_SETTINGS], check=True, env=env,
+                       stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", folder, "--target", *TARGETS], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    print(f"-O0 build: {time.monotonic() - started:.1f} s wall time", flush=True)
+
+
+def main():
+    build, source, second = sys.argv[1], sys.argv[2], sys.argv[3]
+    if os.environ.get("QRV_DETERMINISM", "") in ("", "0"):
+        print("skipped: runs when asked (QRV_DETERMINISM=1, ctest --preset determinism)")
+        return 77
+    build_o0(source, second)
+    replay = whole_game.RUN3
+    if not os.path.exists(replay):
+        print("run3.replay is not recorded yet: run 1 is compared")
+        replay = os.path.join(whole_game.HERE, "run1.replay")
+    work = tempfile.mkdtemp(prefix="qrv-determinism-")
+    failures = []
+    try:
+        builds = (("O2", build), ("O0", second))
+        for name, folder in builds:
+            whole_game.make_config(folder, work, "config-" + name)
+        # Both at once: the -O0 run is the long one.
+        with concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
+            played = {name: pool.submit(whole_game.play_adventure, folder, work, name, replay,
+                                        None, config="config-" + name)
+                      for name, folder in builds}
+        o2, o0 = played["O2"].result(), played["O0"].result()
+        if o0[0] != o2[0]:
+            failures.append(f"{whole_game.frames_differing(o0[0], o2[0])} of "
+                            f"{len(o2[0].splitlines())} frame sums differ")
+        if o0[1] != o2[1]:
+            failures.append("the transcripts differ")
+        if o0[2] != o2[2]:
+            failures.append(f"the save files differ (-O2: {sorted(o2[2])}, -O0: {sorted(o0[2])})")
+        print(f"{os.path.basename(replay)}: {len(o2[0].splitlines())} frames, "
+              f"{len(o2[2])} save files compared")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
