@@ -162,6 +162,8 @@ inline constexpr std::uint16_t kSampleBeastKindFile = 0x2303;
 // times and descriptions (the herb's and Full heal's with colour codes), then the battle's
 // records up to 105 (above); three plain battles and the town's three.
 TableSet SampleTables();
+// The items of SampleTables(), for tables that build on them.
+std::vector<ItemSpec> SampleItems();
 // The same with only the camp menu's magic records (0..5), for inputs that must stay small.
 inline constexpr int kSampleCampMagicCount = 6;
 TableSet SampleCampTables();

@@ -29,6 +29,7 @@
 #include "tools/sample_data/sample_scenes.h"
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
+#include "tools/sample_data/sample_town.h"
 #include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
@@ -194,6 +195,7 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
+  AddSampleTownEntries(entries);
   WriteDataFolder(folder, entries);
 }
 
