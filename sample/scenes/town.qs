@@ -14,7 +14,7 @@
 .actor 19, 25, 2, 2, 0, 0, follower, 0
 .actor 13, 15, 2, 4, 0, 0, villager, talk
 .actor 21, 13, 2, 4, 0, 0, 0, chest
-.actor 6, 14, 2, 6, 1, 0, 0, shop
+.actor 6, 13, 2, 6, 1, 0, 0, shop
 .actor 32, 14, 2, 6, 2, 0, 0, inn
 .actor 23, 25, 2, 4, 3, 0, 0, join
 ; In front of the door in the middle of the house's front wall (the wall itself is blocked).
