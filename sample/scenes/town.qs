@@ -45,7 +45,7 @@ placed:   StartMapEffects
           PlayMusic 0
           AddSoundSource 1, 30, 18, 30, 18, 2, 10, 200
           PlaySoundOn 0x7010, 1, 1
-          SetPlaceNameMode 1
+          SetPlaceNameMode 0
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces.

@@ -190,13 +190,17 @@ void WriteSampleData(const std::filesystem::path& folder) {
   WriteDataFolder(folder, SampleEntries());
 }
 
-void WriteSampleGame(const std::filesystem::path& folder,
-                     const std::filesystem::path& sourceFolder) {
+std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder) {
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
   AddSampleTownEntries(entries);
-  WriteDataFolder(folder, entries);
+  return entries;
+}
+
+void WriteSampleGame(const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder) {
+  WriteDataFolder(folder, SampleGameEntries(sourceFolder));
 }
 
 void WriteSampleSettings(const std::filesystem::path& configFolder, std::int32_t bgm) {

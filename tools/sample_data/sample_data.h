@@ -41,6 +41,9 @@ std::vector<std::uint8_t> SampleWorldPicture();
 
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
+// The entries of the playable sample: SampleEntries() with the scenes built from the sources in
+// `sourceFolder` (the project's sample/), the scene effects' data and the town's tables.
+std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder);
 // The same with the playable sample's scenes, built from the sources in `sourceFolder`
 // (the project's sample/).
 void WriteSampleGame(const std::filesystem::path& folder,
