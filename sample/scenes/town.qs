@@ -1,8 +1,8 @@
 ; The sample town (scene file 0x403B): the layered chip map of sample/maps/town.txt (kind 0)
-; under the rain its map effects start, the party's leader and one follower, a villager who
-; walks a loop and talks, a chest, a fountain that sounds near it, the shopkeeper in front of
-; the shop west of the path, the innkeeper in front of the inn east of it, a traveller who
-; joins the party (character 2), and the door of the house to the cave.
+; under rain, the party's leader and one follower, a villager who walks a loop and talks, a
+; chest, a fountain that sounds near it, the shopkeeper in front of the shop west of the path,
+; the innkeeper in front of the inn east of it, a traveller who joins the party (character 2),
+; and the door of the house to the cave.
 ;
 ; Flags: 1 the villager was answered yes, 2 the chest is open, 3 the traveller joined.
 ; Work 10 holds the shop's last event while the shop is open.
@@ -41,7 +41,9 @@ back:     Call sounds
 
 sounds:   If [(GetFlag 3)], placed
           Call gone
-placed:   StartMapEffects
+; Rain over the town (scene effect 14 in its rain mode).
+placed:   AddEffect 14
+          StartMapEffects
           PlayMusic 0
           AddSoundSource 1, 30, 18, 30, 18, 2, 10, 200
           PlaySoundOn 0x7010, 1, 1
