@@ -6,7 +6,8 @@
 # the close line ends the file. Replayed by the whole-game test, the file plays the same game.
 # Options:
 #   --save <file>    starts with this save file in the save folder (a warm start: run 4 starts
-#                    from run 3's save of slot 2, tests/golden/whole_game/run3.002.sav)
+#                    from run 3's save in the save list's second row,
+#                    tests/golden/whole_game/run3.011.sav)
 #   --set Name=value a setting on top of the test's (settings-writer), e.g. EnableDirect3D=0;
 #                    may be given more than once
 # The save folder and settings of the run are kept in a temporary folder, printed at the end.

@@ -6,9 +6,9 @@ Run 1 starts cold (title, New game, the town, the villager, the chest, the door,
 it is played again in full screen with FrameRate 3 and 0 (same transcript and save, own sums);
 it is played with EnableDirect3D 0 (same transcript and save, own sums); run 2 continues from
 the automatic save. Run 1 is played twice: the frame sums must agree.
-Run 3 (a cold start, New game, the whole adventure) and run 4 (a warm start: the title's Load
-row on run 3's save of slot 2, which the test puts in run 4's save folder) are played when
-their replay files exist (recorded by hand with record.sh), each with EnableDirect3D on and off:
+Run 3 (a cold start, New game, the adventure) and run 4 (a warm start: the title's Load row on
+run 3's save in the second row of the save list, slot 9, which the test puts in run 4's save
+folder) are played when their replay files exist, each with EnableDirect3D on and off:
 the same transcript and save files under both, frame sums of their own; their save folders are
 compared with golden files byte for byte. Run 3 is played twice: sums, transcript and saves must
 agree. Each run prints its wall time.
@@ -43,10 +43,12 @@ def close_frame(replay):
     raise SystemExit(f"{replay}: no close event")
 
 
-# The recorded adventure: run 3 from a cold start, run 4 from run 3's save of this file (slot 2).
+# The recorded adventure: run 3 from a cold start, run 4 from run 3's save of this file. The
+# camp menu's save list starts at slot 8 (slots 0 and 1 are the automatic save and the one
+# Continue loads; a file is named slot / 8, two digits, then slot % 8): its second row is slot 9.
 RUN3 = os.path.join(HERE, "run3.replay")
 RUN4 = os.path.join(HERE, "run4.replay")
-RUN4_SEED_SAVE = "002.sav"
+RUN4_SEED_SAVE = "011.sav"
 
 
 def play(build, work, name, replay, dump=None, config="config", saves="SaveData"):
@@ -124,11 +126,16 @@ def play_adventure(build, work, name, replay, dump, seed=None, config="config"):
     name and bytes) when given; returns the sums, the transcript and the save files."""
     saves = "SaveData-" + name
     shutil.rmtree(os.path.join(work, saves), ignore_errors=True)
+    # The run writes its settings back (run 3 turns the music down in the options): each run
+    # starts from its own copy, so a run played again starts from the same settings.
+    own = "config-run-" + name
+    shutil.rmtree(os.path.join(work, own), ignore_errors=True)
+    shutil.copytree(os.path.join(work, config), os.path.join(work, own))
     os.makedirs(os.path.join(work, saves))
     if seed is not None:
         with open(os.path.join(work, saves, seed[0]), "wb") as f:
             f.write(seed[1])
-    sums, transcript = play(build, work, name, replay, dump, config, saves)
+    sums, transcript = play(build, work, name, replay, dump, own, saves)
     return sums, transcript, read_saves(os.path.join(work, saves))
 
 
