@@ -403,55 +403,12 @@ std::vector<MagicSpec> SampleMagic() {
 
 std::vector<MagicSpec> SampleMagicRecords() { return SampleMagic(); }
 
-TableSet SampleTables() {
-  const std::vector<SampleCaster> casters = SampleCasters();
-  std::vector<CharacterSpec> characters(kCharacterCount);
-  for (int c = 0; c < kCharacterCount; ++c) {
-    CharacterSpec& spec = characters[c];
-    spec.status.Level = 1;
-    spec.status.MaxHP = spec.status.HP = static_cast<std::uint16_t>(30 + c);
-    spec.status.MaxMP = spec.status.MP = static_cast<std::uint16_t>(10 + c);
-    std::copy(std::begin(kSampleEquipTypes), std::end(kSampleEquipTypes),
-              std::begin(spec.status.EquipType));
-    spec.hpHigh = static_cast<std::uint16_t>(900 + c);
-    spec.mpHigh = static_cast<std::uint16_t>(400 + c);
-    for (int i = 0; i < 9; ++i) {
-      spec.statLow[i] = static_cast<std::uint16_t>(5 + i + c);
-      spec.statHigh[i] = static_cast<std::uint16_t>(100 + 10 * i + c);
-    }
-    spec.elements = {10, 20, 30, 40};
-    // Heal, Full heal and Revive of the magic table below, learned at levels 1, 5 and 20.
-    spec.magic = {{0, 0, 0}, {1, 0, 1}, {2, 0, 5}, {3, 0, 20}};
-    if (c < static_cast<int>(casters.size())) {
-      spec.magic = casters[c].actions;
-      spec.status.MagicUseFlag = casters[c].magicUseFlag;
-      spec.spells = casters[c].spells;
-      spec.status.Special = casters[c].special;
-    }
-    spec.name = "Chara" + std::to_string(c);
-    spec.skills = {c % 4, (c + 1) % 4};
-  }
-  std::vector<std::uint16_t> thresholds(kMaxLevel);
-  for (int level = 0; level < kMaxLevel; ++level) {
-    thresholds[level] = static_cast<std::uint16_t>(level * level * 20 + level * 10);
-  }
-  // The towns sit on the world picture's dots (SampleWorldPicture); the cave is not on the map.
-  // "\xB2\xDD\xD4\xAD" is GBK for 草原 (grassland).
-  const PlaceSpec places[] = {{300, 320, 0, "Town", "A small town"},
-                              {0, 0, 1, "Cave", "\xB2\xDD\xD4\xAD"},
-                              {420, 260, 2, "Port", "By the sea"},
-                              {380, 470, 3, "Lake", "Still water"}};
-  std::vector<SkillSpec> skills(4);
-  for (int s = 0; s < 4; ++s) {
-    skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
-    skills[s].name = "Skill" + std::to_string(s);
-    skills[s].description = "Does thing " + std::to_string(s);
-  }
+std::vector<ItemSpec> SampleItems() {
   // Item flags: bit 0 may be discarded, 1 used in battle, 2 used from the item menu, 3 used
   // up; 0x10 unlimited; 0x100 << p fits equipment part p. Category 3 and the whole group of
   // category 7 hold nothing, between categories that do. The effect of a category 0/1 item is
   // its magic; "\x02\x05" .. "\x02\x01" colour a word of the herb's description.
-  std::vector<ItemSpec> items = {
+  return {
       {.key = 1,
        .effect = 2,
        .flags = 0xF,
@@ -496,6 +453,53 @@ TableSet SampleTables() {
        .description = "Wards"},
       {.key = 300, .flags = 0x800, .category = 17, .name = "Ring", .description = "Shiny"},
   };
+}
+
+TableSet SampleTables() {
+  const std::vector<SampleCaster> casters = SampleCasters();
+  std::vector<CharacterSpec> characters(kCharacterCount);
+  for (int c = 0; c < kCharacterCount; ++c) {
+    CharacterSpec& spec = characters[c];
+    spec.status.Level = 1;
+    spec.status.MaxHP = spec.status.HP = static_cast<std::uint16_t>(30 + c);
+    spec.status.MaxMP = spec.status.MP = static_cast<std::uint16_t>(10 + c);
+    std::copy(std::begin(kSampleEquipTypes), std::end(kSampleEquipTypes),
+              std::begin(spec.status.EquipType));
+    spec.hpHigh = static_cast<std::uint16_t>(900 + c);
+    spec.mpHigh = static_cast<std::uint16_t>(400 + c);
+    for (int i = 0; i < 9; ++i) {
+      spec.statLow[i] = static_cast<std::uint16_t>(5 + i + c);
+      spec.statHigh[i] = static_cast<std::uint16_t>(100 + 10 * i + c);
+    }
+    spec.elements = {10, 20, 30, 40};
+    // Heal, Full heal and Revive of the magic table below, learned at levels 1, 5 and 20.
+    spec.magic = {{0, 0, 0}, {1, 0, 1}, {2, 0, 5}, {3, 0, 20}};
+    if (c < static_cast<int>(casters.size())) {
+      spec.magic = casters[c].actions;
+      spec.status.MagicUseFlag = casters[c].magicUseFlag;
+      spec.spells = casters[c].spells;
+      spec.status.Special = casters[c].special;
+    }
+    spec.name = "Chara" + std::to_string(c);
+    spec.skills = {c % 4, (c + 1) % 4};
+  }
+  std::vector<std::uint16_t> thresholds(kMaxLevel);
+  for (int level = 0; level < kMaxLevel; ++level) {
+    thresholds[level] = static_cast<std::uint16_t>(level * level * 20 + level * 10);
+  }
+  // The towns sit on the world picture's dots (SampleWorldPicture); the cave is not on the map.
+  // "\xB2\xDD\xD4\xAD" is GBK for 草原 (grassland).
+  const PlaceSpec places[] = {{300, 320, 0, "Town", "A small town"},
+                              {0, 0, 1, "Cave", "\xB2\xDD\xD4\xAD"},
+                              {420, 260, 2, "Port", "By the sea"},
+                              {380, 470, 3, "Lake", "Still water"}};
+  std::vector<SkillSpec> skills(4);
+  for (int s = 0; s < 4; ++s) {
+    skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
+    skills[s].name = "Skill" + std::to_string(s);
+    skills[s].description = "Does thing " + std::to_string(s);
+  }
+  const std::vector<ItemSpec> items = SampleItems();
   const std::vector<MagicSpec> magic = SampleMagic();
   std::vector<BattleSpec> battles(3);
   for (std::size_t b = 0; b < battles.size(); ++b) {

@@ -169,6 +169,8 @@ inline constexpr std::uint16_t kSampleBeastKindFile = 0x2303;
 TableSet SampleTables();
 // The sample's magic records (kSampleMagicCount), for tables built on top of them.
 std::vector<MagicSpec> SampleMagicRecords();
+// The items of SampleTables(), for tables that build on them.
+std::vector<ItemSpec> SampleItems();
 // The same with only the camp menu's magic records (0..5), for inputs that must stay small.
 inline constexpr int kSampleCampMagicCount = 6;
 TableSet SampleCampTables();

@@ -32,6 +32,7 @@
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_system_chips.h"
 #include "tools/sample_data/sample_title.h"
+#include "tools/sample_data/sample_town.h"
 #include "tools/window_resources/camp_pictures.h"
 #include "tools/window_resources/shop_pictures.h"
 #include "tools/window_resources/window_resources.h"
@@ -198,6 +199,8 @@ std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& so
   AddSampleEffectEntries(entries);
   AddSampleArtEntries(entries, sourceFolder);
   AddSampleCaveEntries(entries, sourceFolder);
+  // After the cave's tables: the town's item table (prices, the spear) replaces the shared one.
+  AddSampleTownEntries(entries);
   AddSampleSoundEntries(entries);
   return entries;
 }

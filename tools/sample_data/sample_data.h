@@ -42,8 +42,8 @@ std::vector<std::uint8_t> SampleWorldPicture();
 // Writes the eight archives of the sample data into `folder`.
 void WriteSampleData(const std::filesystem::path& folder);
 // The entries of the playable sample: the sample entries with its scenes, built from the
-// sources in `sourceFolder` (the project's sample/), their effects and every sound the battle
-// may play, over the drawn art.
+// sources in `sourceFolder` (the project's sample/), their effects, the cave's and the town's
+// tables and every sound the battle may play, over the drawn art.
 std::map<FileId, ArchiveEntry> SampleGameEntries(const std::filesystem::path& sourceFolder);
 // Writes them into `folder`.
 void WriteSampleGame(const std::filesystem::path& folder,
