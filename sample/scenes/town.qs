@@ -230,6 +230,5 @@ roadask:  PanelBeginMessage
           ChangeMap 0x403D, 1, 8, 0
 roadstay: Return
 
-chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 6, 0x0180, 8, 0x0182, 10, 0x0181, 18, 0x0186,
-          22, 0x0188
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 6, 0x0180, 8, 0x0182, 10, 0x0181, 18, 0x0186, 22, 0x0188
 patterns: .patterns 0, 0x0046
