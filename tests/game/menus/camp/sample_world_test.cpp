@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/base/sine_table.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
 #include "game/core/save/save_file.h"
@@ -105,6 +106,8 @@ bool WorldKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize])
 class SampleWorldTest : public ::testing::Test {
  protected:
   SampleWorldTest() {
+    // The program builds it at its start; the town's rain slants its streaks by it.
+    BuildSineTable();
     menutest::OpenInProcessScreen565();
     ScreenRecord* screen = ScreenHandles.screen;
     ScreenHandles.front = ScreenTable.GetFront(screen);
