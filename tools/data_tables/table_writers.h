@@ -58,6 +58,9 @@ std::string WriteCharacterTable(std::span<const CharacterSpec> characters);
 // Throws std::out_of_range when the table has no such record.
 void SetCharacterBattleSheet(std::string& table, std::size_t character, std::uint16_t chipFile,
                              std::uint16_t patternFile);
+// Names character `character` of a written character table (at most 16 bytes are kept).
+// Throws std::out_of_range when the table has no such record.
+void SetCharacterName(std::string& table, std::size_t character, const std::string& name);
 
 // The thresholds as u16 (the game reads 50).
 std::string WriteExpTable(std::span<const std::uint16_t> thresholds);

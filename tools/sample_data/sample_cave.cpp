@@ -90,6 +90,10 @@ TableSet CaveTables() {
                             static_cast<std::uint16_t>(kSamplePortraitFiles[c]),
                             static_cast<std::uint16_t>(kPartyBattlePatternFile));
   }
+  // The three who play the sample, named as the player meets them.
+  const char* const names[] = {"Hero", "Mage", "Ranger"};
+  for (std::size_t c = 0; c < std::size(names); ++c)
+    SetCharacterName(tables.characters, c, names[c]);
   return tables;
 }
 
