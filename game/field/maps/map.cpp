@@ -157,9 +157,18 @@ void Map::AppendAnimatedChip(std::int32_t chip, std::int32_t frames, std::int32_
 
 void Map::MarkAnimatedCells(std::int32_t first) {
   if (first >= animCount) return;
-  // One pass over the cells for the whole block: a cell takes the last slot of its chip, as if
-  // each slot had been marked in turn.
-  // Slot + 1 of each chip, 0 for none (slots stay below 255).
+  if (first == animCount - 1) {
+    const auto key = static_cast<std::uint16_t>(anims[first].first);
+    for (MapCell& cell : cells) {
+      if (cell.lower != key) continue;
+      cell.animSlot = static_cast<std::uint8_t>(first);
+      cell.cellFlags |= 0x01;
+    }
+    return;
+  }
+  // A block: one pass over the cells, each taking the last slot of its chip, as if each slot
+  // had been marked in turn. slotOf holds slot + 1 of each chip, 0 for none (slots stay below
+  // 255).
   std::vector<std::uint8_t> slotOf(0x10000);
   for (std::int32_t slot = first; slot < animCount; ++slot) {
     slotOf[static_cast<std::uint16_t>(anims[slot].first)] = static_cast<std::uint8_t>(slot + 1);
