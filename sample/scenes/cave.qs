@@ -10,7 +10,7 @@ init:     Return
 ; The map change brings the view in. The automatic save is written here rather than by the
 ; town's map change, which saves the scene being left: Continue then starts in the cave.
 enter:    PlayMusic 1
-          SetPlaceNameMode 1
+          SetPlaceNameMode 0
           AutoSave
           Return
 
@@ -26,5 +26,7 @@ leader:   ControlActor 0
 out:      ChangeMap 0x403B, 1, 8, 0
           Return
 
-chips:    .chips 0, 0x0034
+; Figures (sample/art/figures.txt) by chip line: 0 character 0, 2 character 1, 4 character 2,
+; 12 the slime, 14 the bat, 16 the boss.
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 12, 0x0183, 14, 0x0184, 16, 0x0185
 patterns: .patterns 0, 0x0046

@@ -8,9 +8,9 @@
 ; 0: the start of a new game, on the path; 1: back from the cave, on the path below the door.
 .entry 19, 24, 2, 2, 0, 40, 0, 30, chips, patterns, init, enter, leader
 .entry 19, 14, 2, 6, 0, 40, 0, 30, chips, patterns, init, back, leader
-.actor 19, 25, 2, 2, 0, 0, follower, 0
-.actor 13, 15, 2, 4, 0, 0, villager, talk
-.actor 21, 13, 2, 4, 0, 0, 0, chest
+.actor 19, 25, 2, 2, 2, 0, follower, 0
+.actor 13, 15, 2, 4, 6, 0, villager, talk
+.actor 21, 13, 2, 4, 8, 0, 0, chest
 ; In front of the door in the middle of the house's front wall (the wall itself is blocked).
 .trigger 19, 11, -1, 0, 2, 2, door
 
@@ -28,12 +28,14 @@ show:     TransitionIn 0
 
 ; Back from the cave: the map change brings the view in.
 back:     Call sounds
-          Return
+          If [(GetFlag 2)], shut
+          SetActorField 3, 11, [22 =]
+shut:     Return
 
 sounds:   PlayMusic 0
           AddSoundSource 1, 30, 18, 30, 18, 2, 10, 200
           PlaySoundOn 0x7010, 1, 1
-          SetPlaceNameMode 1
+          SetPlaceNameMode 0
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces.
@@ -97,6 +99,7 @@ bye:      PanelWaitKey
 ; The chest gives one herb, once.
 chest:    If [(GetFlag 2) 0 ==], empty
           SetFlag 2, [1 =]
+          SetActorField 3, 11, [22 =]
           AddItem 1
           PlaySoundOn 0x7011, 0, 0
           NoticeText "A HERB."
@@ -109,5 +112,9 @@ door:     PlaySoundOn 0x7000, 0, 0
           ChangeMap 0x403C, 0, 8, 0
           Return
 
-chips:    .chips 0, 0x0034
+; Figures (sample/art/figures.txt): each file's group is the chip line of the actors that show
+; it: 0 the leader (character 0), 2 character 1, 4 character 2, 6 the villager, 8 the chest
+; (22 once open: an event puts its actors' patterns back when it ends, not their chip lines),
+; 10 the shopkeeper.
+chips:    .chips 0, 0x0034, 2, 0x0035, 4, 0x0036, 6, 0x0180, 8, 0x0182, 10, 0x0181, 22, 0x0188
 patterns: .patterns 0, 0x0046

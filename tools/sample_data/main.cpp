@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_media.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
       }
     }
     qrvtools::WriteSampleMedia(argv[1], argv[3]);
+    if (argc == 5) qrvtools::WriteSampleLogo(argv[1], argv[4]);
   } catch (const std::exception& error) {
     std::cerr << "sample-data: " << error.what() << "\n";
     return 1;

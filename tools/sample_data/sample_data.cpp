@@ -20,6 +20,7 @@
 #include "tools/device_writers/cursor_sheet_writer.h"
 #include "tools/resource_writers/chip_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_battle.h"
 #include "tools/sample_data/sample_effects.h"
 #include "tools/sample_data/sample_event_scene1.h"
@@ -194,6 +195,7 @@ void WriteSampleGame(const std::filesystem::path& folder,
   std::map<FileId, ArchiveEntry> entries = SampleEntries();
   AddSampleSceneEntries(entries, sourceFolder);
   AddSampleEffectEntries(entries);
+  AddSampleArtEntries(entries, sourceFolder);
   WriteDataFolder(folder, entries);
 }
 
