@@ -69,7 +69,7 @@ std::map<FileId, qrvtools::ArchiveEntry> ShopSceneEntries() {
   return entries;
 }
 
-// The run of the test: its frame count, and what runs at the first poll of each frame.
+// The test's run, whose frame the stand-in shop notes as it opens.
 menutest::ScenePlay* ShopPlay = nullptr;
 
 // The game on the in-process screen of `Layout`, in the shop scene.
