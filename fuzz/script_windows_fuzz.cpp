@@ -162,6 +162,9 @@ void Frames(int n) {
   }
 }
 
+// The arena as it stands after the set-up; each input gives back what it took.
+void* arenaStart = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -195,6 +198,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   manager = new FuzzManager;
   manager->SetFrameServices(frameServices);
   WindowManager::CreateLayer(RECT{16, 16, 16 + kLayerWidth, 16 + kLayerHeight});
+  arenaStart = ArenaAlloc(0);
   return 0;
 }
 
@@ -281,5 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   layer->RequireUnchangedOutside(RECT{0, 0, kLayerWidth, kLayerHeight});
   back->RestoreInside(RECT{0, 0, 640, 480});
   layer->RestoreInside(RECT{0, 0, kLayerWidth, kLayerHeight});
+  // What the input's windows took from the arena (a notice's backdrop stays there until the
+  // game releases the scene's memory), so that a long run does not exhaust it.
+  ArenaRelease(arenaStart);
   return 0;
 }

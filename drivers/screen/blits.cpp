@@ -132,11 +132,25 @@ ScreenResult BltStretch(SurfaceHandle* dst, const RECT* dstRect, SurfaceHandle* 
     base = copy.get();
     pitch = sw;
   }
+  // Target column dx reads source column dx * sw / dw, stepped along the row without a
+  // division per pixel: column * dw + error stays dx * sw, with 0 <= error < dw.
+  const std::int64_t step = sw / dw;
+  const std::int64_t rest = sw % dw;
   for (std::int64_t dy = 0; dy < dh; ++dy) {
     const std::uint16_t* in = base + dy * sh / dh * pitch;
     std::uint16_t* out =
         SurfacePixelAt(to, target.left, target.top + static_cast<std::int32_t>(dy));
-    for (std::int64_t dx = 0; dx < dw; ++dx) out[dx] = in[dx * sw / dw];
+    std::int64_t column = 0;
+    std::int64_t error = 0;
+    for (std::int64_t dx = 0; dx < dw; ++dx) {
+      out[dx] = in[column];
+      column += step;
+      error += rest;
+      if (error >= dw) {
+        error -= dw;
+        ++column;
+      }
+    }
   }
   return kScreenOk;
 }

@@ -29,6 +29,21 @@ enum FrameChip {
   kBottomRight = 7,
 };
 
+// An edge laid from its far end: chips at origin + d for d = start, start - 16, ... while d > 0.
+// Calls `draw(d)` for the chips whose place lies in [lo, hi] (the chip set's clipping draws
+// nothing of the others, so a huge window costs only its visible chips) and returns the offset
+// after the last chip, in (-16, 0] (or `start` when that is not above 0).
+template <class Draw>
+std::int64_t FwLayEdge(std::int64_t origin, std::int64_t start, std::int64_t lo, std::int64_t hi,
+                       const Draw& draw) {
+  if (start <= 0) return start;
+  const std::int64_t end = start - (start - 1) / 16 * 16 - 16;
+  std::int64_t d = start;
+  if (origin + d > hi) d -= (origin + d - hi + 15) / 16 * 16;
+  for (; d > 0 && origin + d >= lo; d -= 16) draw(d);
+  return end;
+}
+
 }  // namespace
 
 void FramedWindow::Open() {
@@ -90,22 +105,24 @@ void FramedWindow::DrawFrame() {
   chip(r.right, r.bottom, kBottomRight, nullptr);
   // Edges are laid from the far end; the first chip is shifted and masked so that it never
   // reaches into the corner.
-  std::int64_t d = std::int64_t{r.right} - r.left - 16;
-  for (; d > 0; d -= 16) {
-    chip(static_cast<std::int32_t>(r.left + d), r.top - 16, kTop, nullptr);
-    chip(static_cast<std::int32_t>(r.left + d), r.bottom, kBottom, nullptr);
-  }
+  const std::int64_t d =
+      FwLayEdge(r.left, std::int64_t{r.right} - r.left - 16, chips.clipLeft - 15,
+                chips.clipRight - 1, [&](std::int64_t at) {
+                  chip(static_cast<std::int32_t>(r.left + at), r.top - 16, kTop, nullptr);
+                  chip(static_cast<std::int32_t>(r.left + at), r.bottom, kBottom, nullptr);
+                });
   std::memset(cover, 0, kChipCoverRows * kCoverRowWords * sizeof(std::uint16_t));
   const auto hiddenColumns = static_cast<std::uint16_t>(~(0xFFFFu >> -d));
   for (int row = 0; row < kChipCoverRows; ++row) cover[row * kCoverRowWords] = hiddenColumns;
   chip(static_cast<std::int32_t>(r.left + d), r.top - 16, kTop, cover);
   chip(static_cast<std::int32_t>(r.left + d), r.bottom, kBottom, cover);
 
-  std::int64_t e = std::int64_t{r.bottom} - r.top - 16;
-  for (; e > 0; e -= 16) {
-    chip(r.left - 16, static_cast<std::int32_t>(r.top + e), kLeft, nullptr);
-    chip(r.right, static_cast<std::int32_t>(r.top + e), kRight, nullptr);
-  }
+  const std::int64_t e =
+      FwLayEdge(r.top, std::int64_t{r.bottom} - r.top - 16, chips.clipTop - 15,
+                chips.clipBottom - 1, [&](std::int64_t at) {
+                  chip(r.left - 16, static_cast<std::int32_t>(r.top + at), kLeft, nullptr);
+                  chip(r.right, static_cast<std::int32_t>(r.top + at), kRight, nullptr);
+                });
   std::memset(cover, 0, kChipCoverRows * kCoverRowWords * sizeof(std::uint16_t));
   for (std::int64_t row = 0; row < -e; ++row) {
     std::fill_n(cover + row * kCoverRowWords, kCoverRowWords, std::uint16_t{0xFFFF});

@@ -15,11 +15,14 @@
 #include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/turns/battle_turns.h"
 #include "game/battle/units/battle_unit.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/core/state/game_state.h"
 #include "tests/support/battle_fixture.h"
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/boss_battle_set.h"
+#include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_battle.h"
+#include "tools/sample_data/sample_system_chips.h"
 
 namespace {
 
@@ -115,6 +118,57 @@ TEST_P(SampleCaveBattleTest, AFallenPartyLosesItAndReturnsToTheTitle) {
   EXPECT_EQ(run.result, 2);
   EXPECT_TRUE(run.titleRequested);
   EXPECT_EQ(run.arenaAfter, run.arenaBefore);
+}
+
+// What the battle draws a party member from: for each member slot, whether every pose of a
+// battle unit (patterns 0 .. kUnitSheetPatterns - 1) shows some chip of the member's sheet.
+std::vector<bool> caveMemberPosesShown;
+
+void CaveMemberSheetFrame(void*) {
+  if (!caveMemberPosesShown.empty()) return;
+  for (std::int32_t slot = 0; slot < 2; ++slot) {
+    const BattleUnit* unit = CurrentBattle->units[slot];
+    const ChipSet* sheet = unit != nullptr ? unit->actor.actor.actorChips : nullptr;
+    bool shown = sheet != nullptr && sheet->patterns != nullptr &&
+                 sheet->patternCapacity >= qrvtools::kUnitSheetPatterns;
+    for (int pattern = 0; shown && pattern < qrvtools::kUnitSheetPatterns; ++pattern) {
+      int chips = 0;
+      for (const std::uint16_t cell : sheet->patterns[pattern].cells) {
+        if (cell == kEmptyCell) continue;
+        if (cell >= sheet->chipCount) shown = false;
+        ++chips;
+      }
+      if (chips == 0) shown = false;
+    }
+    caveMemberPosesShown.push_back(shown);
+  }
+}
+
+// The members' battle units are drawn from their field figures in the playable game, as the
+// enemies are from their sheets: on the cave's and the chamber's sorted maps too.
+TEST_P(SampleCaveBattleTest, TheMembersAreDrawnFromTheirFigures) {
+  const CaveBattleCase& c = GetParam();
+  qrvtest::BattleFixture fixture(Options(c));
+  AddCaveSet(fixture);
+  std::map<FileId, qrvtools::ArchiveEntry> art;
+  qrvtools::AddSampleArtEntries(art, kCaveSources);
+  for (const int member : {0, 1}) {
+    const FileId figure = qrvtools::kSamplePortraitFiles[member];
+    fixture.SetEntry(figure, std::move(art.at(figure)));
+  }
+  fixture.Load();
+  fixture.DecideAfterNoticePresents(20);
+  caveBattleSeen = {};
+  caveBattleSeen.fell = true;
+  caveMemberPosesShown.clear();
+  BattleTesting.onTurnFrame = [](void* data) {
+    CaveMemberSheetFrame(data);
+    CaveBattleFrame(data);
+  };
+  const qrvtest::BattleRunResult run = fixture.Run();
+
+  EXPECT_EQ(caveMemberPosesShown, (std::vector<bool>{true, true}));
+  EXPECT_EQ(run.result, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,6 +75,34 @@ TEST(TableWriters, CharacterSpellListSitsAtByte312) {
   EXPECT_THROW(qrvtools::WriteCharacterTable(characters), std::length_error);
 }
 
+// The battle unit's sheet is read from the stats' chip and pattern file words, which the game
+// copies from the record's fixed block (from byte 58, stats word 29).
+TEST(TableWriters, CharacterBattleSheetLandsInTheStatsSheetWords) {
+  qrvtools::CharacterSpec characters[2];
+  std::string file = qrvtools::WriteCharacterTable(characters);
+  const std::string before = file;
+  qrvtools::SetCharacterBattleSheet(file, 1, 0x0035, 0x2313);
+  EXPECT_EQ(U16(file, 868 + 58 + 2 * (35 - 29)), 0x0035);
+  EXPECT_EQ(U16(file, 868 + 58 + 2 * (36 - 29)), 0x2313);
+  EXPECT_EQ(file.substr(0, 868), before.substr(0, 868));
+  EXPECT_THROW(qrvtools::SetCharacterBattleSheet(file, 2, 1, 1), std::out_of_range);
+}
+
+// The name field holds 16 bytes and a NUL; a longer name is cut, the rest of the record kept.
+TEST(TableWriters, CharacterNameFillsTheNameField) {
+  qrvtools::CharacterSpec characters[2];
+  characters[1].name = "Chara1";
+  std::string file = qrvtools::WriteCharacterTable(characters);
+  const std::string before = file;
+  qrvtools::SetCharacterName(file, 1, "Hero");
+  EXPECT_EQ(file.substr(868 + 412, 17), std::string("Hero") + std::string(13, '\0'));
+  qrvtools::SetCharacterName(file, 0, "A name of twenty bytes");
+  EXPECT_EQ(file.substr(412, 17), std::string("A name of twenty") + '\0');
+  EXPECT_EQ(file.substr(0, 412), before.substr(0, 412));
+  EXPECT_EQ(file.substr(412 + 17, 868 - 412 - 17), before.substr(412 + 17, 868 - 412 - 17));
+  EXPECT_THROW(qrvtools::SetCharacterName(file, 2, "X"), std::out_of_range);
+}
+
 TEST(TableWriters, JoinedTablesSplitBack) {
   const TableSet tables = qrvtools::SampleTables();
   const TableSet back = qrvtools::SplitTables(qrvtools::JoinTables(tables));

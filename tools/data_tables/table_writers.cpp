@@ -138,6 +138,26 @@ std::string WriteCharacterTable(std::span<const CharacterSpec> characters) {
   return out;
 }
 
+void SetCharacterBattleSheet(std::string& table, std::size_t character, std::uint16_t chipFile,
+                             std::uint16_t patternFile) {
+  if (character >= table.size() / kCharacterSize) {
+    throw std::out_of_range("no character record " + std::to_string(character));
+  }
+  // The fixed block from byte 58 is copied into the stats from their word 29: word w at 2 w.
+  const std::size_t at = kCharacterSize * character;
+  PutU16(table, at + 2 * CharacterStats::kChipFileWord, chipFile);
+  PutU16(table, at + 2 * CharacterStats::kPatternFileWord, patternFile);
+}
+
+void SetCharacterName(std::string& table, std::size_t character, const std::string& name) {
+  if (character >= table.size() / kCharacterSize) {
+    throw std::out_of_range("no character record " + std::to_string(character));
+  }
+  std::string field(17, '\0');
+  field.replace(0, std::min(name.size(), field.size() - 1), name, 0, field.size() - 1);
+  PutBytes(table, kCharacterSize * character + 412, field, 17);
+}
+
 std::string WriteExpTable(std::span<const std::uint16_t> thresholds) {
   std::string out(2 * thresholds.size(), '\0');
   for (std::size_t i = 0; i < thresholds.size(); ++i) PutU16(out, 2 * i, thresholds[i]);

@@ -53,6 +53,14 @@ struct CharacterSpec {
 
 // The 868-byte records one after the other (the game reads 14).
 std::string WriteCharacterTable(std::span<const CharacterSpec> characters);
+// Names the sprite sheet (chip file, pattern file) a character's battle unit is drawn from in
+// record `character` of a written character table; a record left alone names file 0 for both.
+// Throws std::out_of_range when the table has no such record.
+void SetCharacterBattleSheet(std::string& table, std::size_t character, std::uint16_t chipFile,
+                             std::uint16_t patternFile);
+// Names character `character` of a written character table (at most 16 bytes are kept).
+// Throws std::out_of_range when the table has no such record.
+void SetCharacterName(std::string& table, std::size_t character, const std::string& name);
 
 // The thresholds as u16 (the game reads 50).
 std::string WriteExpTable(std::span<const std::uint16_t> thresholds);

@@ -13,8 +13,10 @@
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
 #include "tools/resource_writers/image_writer.h"
+#include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_battle.h"
 #include "tools/sample_data/sample_colours.h"
+#include "tools/sample_data/sample_system_chips.h"
 #include "tools/scene_writer/scene_source.h"
 #include "tools/window_resources/letter_art.h"
 
@@ -83,7 +85,35 @@ TableSet CaveTables() {
   // Battle records are 102 bytes back to back.
   tables.battles += WriteBattleTable(CaveBattles());
   tables.magic = WriteMagicTable(CaveMagicTable());
+  for (int c = 0; c < kPartyBattleMembers; ++c) {
+    SetCharacterBattleSheet(tables.characters, static_cast<std::size_t>(c),
+                            static_cast<std::uint16_t>(kSamplePortraitFiles[c]),
+                            static_cast<std::uint16_t>(kPartyBattlePatternFile));
+  }
+  // The three who play the sample, named as the player meets them.
+  const char* const names[] = {"Hero", "Mage", "Ranger"};
+  for (std::size_t c = 0; c < std::size(names); ++c)
+    SetCharacterName(tables.characters, c, names[c]);
   return tables;
+}
+
+std::vector<std::uint8_t> PartyBattlePatterns() {
+  // The figure's poses: 2 facing + step, facing codes as the battle's (0 left ... 6 down).
+  const auto pose = [](int pattern) {
+    if (pattern < kUnitEntrancePattern) return pattern;
+    if (pattern < kUnitEntrancePattern + 4) return (pattern - kUnitEntrancePattern) * 2;
+    // Sinking and lying: the figure facing the viewer (the battle darkens the fallen).
+    if (pattern < kUnitStrikePattern) return 6;
+    // Winding up on the step, the blow standing.
+    const int n = pattern - kUnitStrikePattern;
+    return (n & 6) + ((n & 1) == 0 ? 1 : 0);
+  };
+  const std::vector<PatternCells> figure = FigurePatterns({});
+  std::vector<PatternCells> patterns(kUnitSheetPatterns);
+  for (int k = 0; k < kUnitSheetPatterns; ++k) {
+    patterns[static_cast<std::size_t>(k)] = figure[static_cast<std::size_t>(pose(k))];
+  }
+  return BuildPatterns(patterns);
 }
 
 std::vector<uint8_t> SampleCreditsPicture() {
@@ -153,6 +183,7 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
   auto [archerChips, archerPatterns] = SampleArcherSheet();
   entries[kSampleArcherChipFile] = CavePacked(std::move(archerChips));
   entries[kSampleArcherPatternFile] = CavePacked(std::move(archerPatterns));
+  entries[kPartyBattlePatternFile] = CavePacked(PartyBattlePatterns());
 
   // The boss set, as the boss tests' AddBossBattle puts it into their archives.
   entries[kBossArmPatternFile] = CavePacked(BossArmPatterns());

@@ -22,6 +22,11 @@ inline constexpr FileId kSampleArcherKindFile = 0x2310;
 inline constexpr FileId kSampleArcherChipFile = 0x2311;
 inline constexpr FileId kSampleArcherPatternFile = 0x2312;
 inline constexpr FileId kSampleCreditsFile = 0x602C;
+// The party's battle patterns: the poses of a battle unit (the walker's 24, kUnitIdlePattern ...
+// of tools/sample_data/sample_battle.h) over a member's field figure, whose chip file (the
+// character's, kSamplePortraitFiles) is the battle unit's chip file.
+inline constexpr FileId kPartyBattlePatternFile = 0x2313;
+inline constexpr int kPartyBattleMembers = 3;
 
 // Battles of the playable game after SampleTables()' six: the walkers with their archer, the
 // beasts, the boss.
@@ -42,8 +47,11 @@ EnemyKindSpec SampleArcher();
 std::vector<BattleSpec> CaveBattles();
 // The sample's magic records with the boss's after them (kBossMagicCount records).
 std::vector<MagicSpec> CaveMagicTable();
-// The tables of the playable game: SampleTables() with the battles and magic above.
+// The tables of the playable game: SampleTables() with the battles and magic above, and the
+// battle sheets of the party's members 0..2 (their figures on kPartyBattlePatternFile).
 TableSet CaveTables();
+// The 24 battle patterns over a field figure's chips (pose p on chips 4p .. 4p + 3).
+std::vector<std::uint8_t> PartyBattlePatterns();
 // A 640-wide picture of the credits, white letters on black.
 std::vector<std::uint8_t> SampleCreditsPicture();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "game/core/base/byte_fields.h"
 #include "game/core/state/actor.h"
@@ -143,16 +144,41 @@ void Map::UpdateScroll() {
 
 void Map::AddAnimatedChip(std::int32_t chip, std::int32_t frames, std::int32_t step,
                           std::int32_t period, std::int32_t hold) {
+  const std::int32_t first = animCount;
+  AppendAnimatedChip(chip, frames, step, period, hold);
+  MarkAnimatedCells(first);
+}
+
+void Map::AppendAnimatedChip(std::int32_t chip, std::int32_t frames, std::int32_t step,
+                             std::int32_t period, std::int32_t hold) {
   if (animCount >= kMaxAnimatedChips) return;
-  const std::int32_t slot = animCount;
-  anims[slot] = AnimatedChip{chip, chip, Wrap(std::int64_t{frames} - 1), step, hold, period};
-  const auto key = static_cast<std::uint16_t>(chip);
+  anims[animCount++] = AnimatedChip{chip, chip, Wrap(std::int64_t{frames} - 1), step, hold, period};
+}
+
+void Map::MarkAnimatedCells(std::int32_t first) {
+  if (first >= animCount) return;
+  if (first == animCount - 1) {
+    const auto key = static_cast<std::uint16_t>(anims[first].first);
+    for (MapCell& cell : cells) {
+      if (cell.lower != key) continue;
+      cell.animSlot = static_cast<std::uint8_t>(first);
+      cell.cellFlags |= 0x01;
+    }
+    return;
+  }
+  // A block: one pass over the cells, each taking the last slot of its chip, as if each slot
+  // had been marked in turn. slotOf holds slot + 1 of each chip, 0 for none (slots stay below
+  // 255).
+  std::vector<std::uint8_t> slotOf(0x10000);
+  for (std::int32_t slot = first; slot < animCount; ++slot) {
+    slotOf[static_cast<std::uint16_t>(anims[slot].first)] = static_cast<std::uint8_t>(slot + 1);
+  }
   for (MapCell& cell : cells) {
-    if (cell.lower != key) continue;
-    cell.animSlot = static_cast<std::uint8_t>(slot);
+    const std::uint8_t slot = slotOf[cell.lower];
+    if (slot == 0) continue;
+    cell.animSlot = static_cast<std::uint8_t>(slot - 1);
     cell.cellFlags |= 0x01;
   }
-  ++animCount;
 }
 
 std::int32_t Map::AnimationFrame(const AnimatedChip& anim, std::uint32_t t) {
@@ -190,12 +216,14 @@ void Map::CreateMapEffects() {
       // A block without columns adds nothing, however many rows it names; a huge block stops
       // once the table is full.
       if (columns <= 0) continue;
+      const std::int32_t firstSlot = animCount;
       for (std::int32_t r = 0; r < rows && animCount < kMaxAnimatedChips; ++r) {
         for (std::int32_t c = 0; c < columns && animCount < kMaxAnimatedChips; ++c) {
-          AddAnimatedChip(Wrap(1024 + std::int64_t{first} + 16 * std::int64_t{r} + c),
-                          entry.params[3], columns, entry.params[4], entry.params[5]);
+          AppendAnimatedChip(Wrap(1024 + std::int64_t{first} + 16 * std::int64_t{r} + c),
+                             entry.params[3], columns, entry.params[4], entry.params[5]);
         }
       }
+      MarkAnimatedCells(firstSlot);
     }
   }
 }

@@ -214,6 +214,12 @@ class Map {
   }
 
  private:
+  // AddAnimatedChip in two halves, so that a block of chips marks the cells in one pass: the
+  // slot without its cells, and the cells of slots first .. animCount - 1.
+  void AppendAnimatedChip(std::int32_t chip, std::int32_t frames, std::int32_t step,
+                          std::int32_t period, std::int32_t hold);
+  void MarkAnimatedCells(std::int32_t first);
+
   enum ClassTag : std::uint8_t { kOther, kSortedTiles };
 
   struct PathWork;

@@ -231,6 +231,35 @@ TYPED_TEST(ScreenSurfaces, BltStretchScalesNearest) {
   d.FreeScreen(large);
 }
 
+// Ratios that are no whole number each way: target pixel (x, y) takes source pixel
+// (x * sw / dw, y * sh / dh) of the source rectangle, rounded down.
+TYPED_TEST(ScreenSurfaces, BltStretchSamplesUnevenRatios) {
+  ScreenDriver& d = this->driver_;
+  struct Case {
+    RECT from, to;
+  };
+  const Case cases[] = {
+      {{1, 2, 6, 5}, {2, 1, 9, 5}}, {{0, 0, 13, 7}, {3, 3, 8, 6}}, {{2, 1, 9, 3}, {0, 0, 16, 9}}};
+  for (const Case& c : cases) {
+    SurfaceHandle* src = this->Canvas(16, 9, 4);
+    SurfaceHandle* dst = this->Canvas(16, 9, 5);
+    const std::vector<std::uint16_t> in = this->Read(src);
+    std::vector<std::uint16_t> expected = this->Read(dst);
+    const std::int32_t sw = c.from.right - c.from.left, sh = c.from.bottom - c.from.top;
+    const std::int32_t dw = c.to.right - c.to.left, dh = c.to.bottom - c.to.top;
+    for (std::int32_t y = 0; y < dh; ++y) {
+      for (std::int32_t x = 0; x < dw; ++x) {
+        expected[(c.to.top + y) * 16 + c.to.left + x] =
+            in[(c.from.top + y * sh / dh) * 16 + c.from.left + x * sw / dw];
+      }
+    }
+    EXPECT_EQ(d.BltStretch(dst, &c.to, src, &c.from), kScreenOk);
+    EXPECT_EQ(this->Read(dst), expected) << sw << "x" << sh << " to " << dw << "x" << dh;
+    d.FreeScreen(src);
+    d.FreeScreen(dst);
+  }
+}
+
 TYPED_TEST(ScreenSurfaces, FillScreenFillsTheRectangleOrAll) {
   ScreenDriver& d = this->driver_;
   SurfaceHandle* canvas = this->Canvas(8, 4, 3);

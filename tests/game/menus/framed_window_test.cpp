@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/core/devices/plugin_host.h"
@@ -82,6 +84,27 @@ TEST_F(FramedWindowTest, ATwentyPixelWindowGetsWholeEdgeChipsFromTheFarEndAndOne
   EXPECT_EQ(chipCalls, expected);
   // Translucent: the back surface under R is darkened in place first.
   EXPECT_EQ(darkened, (std::vector<std::string>{"116,116 20x20 >>2"}));
+  CloseWindow(box);
+  manager->Tick();
+}
+
+TEST_F(FramedWindowTest, AWindowFarWiderThanTheScreenDrawsItsEdgeChipsOnTheScreenOnly) {
+  // Outer (-1000000, 200)-(1000003, 260) in the layer: R = (-999984, 216)-(1000019, 276); the
+  // edges are laid from x = 1000003 down in steps of 16, so the screen sees x = -13, 3, ... 627,
+  // the first and the last masked where they cross the screen's sides.
+  BoxWindow* box = NewWindow<BoxWindow>(RECT{-1000000, 200, 1000003, 260}, false, 0);
+  OpenWindow(box);
+  box->DrawFrame();
+  std::vector<ChipCall> expected;
+  for (std::int32_t x = -13; x < 640; x += 16) {
+    const std::uint16_t columns = x < 0 ? 0xFFF8 : x > 624 ? 0x0007 : 0;
+    expected.push_back({x, 200, 1, columns, 0});
+    expected.push_back({x, 276, 6, columns, 0});
+  }
+  std::sort(chipCalls.begin(), chipCalls.end(), [](const ChipCall& a, const ChipCall& b) {
+    return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+  });
+  EXPECT_EQ(chipCalls, expected);
   CloseWindow(box);
   manager->Tick();
 }

@@ -13,13 +13,12 @@ Usage: determinism_test.py <build folder> <source folder> <second build folder>
 """
 import concurrent.futures
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import headless_run  # noqa: E402
 import whole_game_test as whole_game  # noqa: E402
 
 # The flags of the second build: the dev build's (RelWithDebInfo) but without optimisation.
@@ -56,12 +55,11 @@ def main():
     if not os.path.exists(replay):
         print("run3.replay is not recorded yet: run 1 is compared")
         replay = os.path.join(whole_game.HERE, "run1.replay")
-    work = tempfile.mkdtemp(prefix="qrv-determinism-")
     failures = []
-    try:
+    with headless_run.scratch_folder("qrv-determinism-") as work:
         builds = (("O2", build), ("O0", second))
         for name, folder in builds:
-            whole_game.make_config(folder, work, "config-" + name)
+            headless_run.make_config(folder, work, "config-" + name)
         # Both at once: the -O0 run is the long one.
         with concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
             played = {name: pool.submit(whole_game.play_adventure, folder, work, name, replay,
@@ -77,11 +75,7 @@ def main():
             failures.append(f"the save files differ (-O2: {sorted(o2[2])}, -O0: {sorted(o0[2])})")
         print(f"{os.path.basename(replay)}: {len(o2[0].splitlines())} frames, "
               f"{len(o2[2])} save files compared")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return headless_run.report(failures)
 
 
 if __name__ == "__main__":

@@ -9,10 +9,9 @@ same presses held over several frames each must end the same way.
 Usage: quick_taps_test.py <build folder>
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import headless_run
 
 DOWN, UP, ENTER = 0xD0, 0xC8, 0x1C
 CLOSE_FRAME = 600
@@ -45,19 +44,8 @@ def play(build, work, name, events):
     with open(replay, "w") as f:
         f.write("\n".join(events + [f"{CLOSE_FRAME} close"]) + "\n")
     sums = os.path.join(work, name + ".sums")
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("QRV_", "XDG_CONFIG_HOME", "SDL_"))}
-    env.update({
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "SDL_VIDEODRIVER": "dummy",
-        "SDL_AUDIODRIVER": "dummy",
-        "QRV_REPLAY": replay,
-        "QRV_FRAME_SUMS": sums,
-    })
-    args = [os.path.join(build, "qrvwin"), "-l" + os.path.join(build, "Lib"),
-            "-s" + os.path.join(work, "SaveData-" + name)]
-    result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            timeout=300)
+    result = headless_run.run_qrvwin(build, os.path.join(work, "config"),
+                                     os.path.join(work, "SaveData-" + name), replay, sums)
     frames = 0
     if os.path.exists(sums):
         with open(sums) as f:
@@ -67,12 +55,9 @@ def play(build, work, name, events):
 
 def main():
     build = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="qrv-quick-taps-")
     failures = []
-    try:
-        shutil.copytree(os.path.join(build, "sample-config"), os.path.join(work, "config"))
-        subprocess.run([os.path.join(build, "tools", "settings-writer"),
-                        os.path.join(work, "config"), "EnableMovie=0"], check=True)
+    with headless_run.scratch_folder("qrv-quick-taps-") as work:
+        headless_run.make_config(build, work, "config")
         for name, events in (("slow", slow_replay()), ("quick", quick_replay())):
             result, frames = play(build, work, name, events)
             print(f"{name}: exit {result.returncode} after {frames} frames")
@@ -82,11 +67,7 @@ def main():
             elif frames == 0 or frames >= CLOSE_FRAME:
                 failures.append(f"{name}: the title's Quit was not chosen ({frames} frames, the "
                                 f"recording closes the window at frame {CLOSE_FRAME})")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return headless_run.report(failures)
 
 
 if __name__ == "__main__":

@@ -8,10 +8,9 @@ Usage: title_options_test.py <build folder>
 """
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import headless_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -35,28 +34,14 @@ def passes(transcript):
 
 def main():
     build = sys.argv[1]
-    work = tempfile.mkdtemp(prefix="qrv-title-options-")
     failures = []
-    try:
+    with headless_run.scratch_folder("qrv-title-options-") as work:
         config = os.path.join(work, "config")
-        shutil.copytree(os.path.join(build, "sample-config"), config)
-        subprocess.run([os.path.join(build, "tools", "settings-writer"), config,
-                        "EnableMovie=0", "ScreenMode=0"], check=True)
+        headless_run.make_config(build, work, "config", "ScreenMode=0")
         transcript_path = os.path.join(work, "transcript")
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QRV_", "XDG_CONFIG_HOME", "SDL_"))}
-        env.update({
-            "XDG_CONFIG_HOME": config,
-            "SDL_VIDEODRIVER": "dummy",
-            "SDL_AUDIODRIVER": "dummy",
-            "QRV_REPLAY": os.path.join(HERE, "title_options.replay"),
-            "QRV_FRAME_SUMS": os.path.join(work, "sums"),
-            "QRV_TRANSCRIPT": transcript_path,
-        })
-        args = [os.path.join(build, "qrvwin"), "-l" + os.path.join(build, "Lib"),
-                "-s" + os.path.join(work, "SaveData")]
-        result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, timeout=300)
+        result = headless_run.run_qrvwin(build, config, os.path.join(work, "SaveData"),
+                                         os.path.join(HERE, "title_options.replay"),
+                                         os.path.join(work, "sums"), transcript_path)
         if result.returncode != 0:
             sys.stderr.write(result.stderr.decode(errors="replace"))
             failures.append(f"qrvwin exited with {result.returncode}")
@@ -76,11 +61,7 @@ def main():
             settings = f.read()
         if '"ScreenMode"=dword:00000001' not in settings.splitlines():
             failures.append("the settings store does not say full screen at exit:\n" + settings)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return headless_run.report(failures)
 
 
 if __name__ == "__main__":

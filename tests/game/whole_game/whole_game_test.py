@@ -22,8 +22,9 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+import headless_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -58,23 +59,12 @@ def play(build, work, name, replay, dump=None, config="config", saves="SaveData"
     for path in (sums, transcript):
         if os.path.exists(path):
             os.remove(path)
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("QRV_", "XDG_CONFIG_HOME", "SDL_"))}
-    env.update({
-        "XDG_CONFIG_HOME": os.path.join(work, config),
-        "SDL_VIDEODRIVER": "dummy",
-        "SDL_AUDIODRIVER": "dummy",
-        "QRV_REPLAY": replay,
-        "QRV_FRAME_SUMS": sums,
-        "QRV_TRANSCRIPT": transcript,
-    })
+    dump_folder = None
     if dump:
-        env["QRV_FRAME_DUMP_DIR"] = os.path.join(dump, name)
-        os.makedirs(env["QRV_FRAME_DUMP_DIR"], exist_ok=True)
-    program = os.path.join(build, "qrvwin")
-    args = [program, "-l" + os.path.join(build, "Lib"), "-s" + os.path.join(work, saves)]
-    result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            timeout=300)
+        dump_folder = os.path.join(dump, name)
+        os.makedirs(dump_folder, exist_ok=True)
+    result = headless_run.run_qrvwin(build, os.path.join(work, config), os.path.join(work, saves),
+                                     replay, sums, transcript, dump_folder)
     print(f"{name}: {time.monotonic() - started:.1f} s wall time", flush=True)
     if result.returncode != 0:
         sys.stderr.write(result.stderr.decode(errors="replace"))
@@ -99,15 +89,6 @@ def comparable_transcript(text):
 
 def frames_differing(a, b):
     return sum(1 for x, y in zip(a.splitlines(), b.splitlines()) if x != y)
-
-
-def make_config(build, work, config, *settings):
-    """A settings folder `config` in `work`: the sample's settings with the movies off (they
-    play in real time; a whole-game run keeps to recorded frames) and `settings` on top."""
-    path = os.path.join(work, config)
-    shutil.copytree(os.path.join(build, "sample-config"), path)
-    subprocess.run([os.path.join(build, "tools", "settings-writer"), path, "EnableMovie=0",
-                    *settings], check=True)
 
 
 def read_saves(folder):
@@ -147,7 +128,7 @@ def adventure_runs(build, work, dump, failures):
         if os.path.exists(RUN4):
             failures.append("run4.replay starts from run 3's save, and run3.replay is missing")
         return outputs
-    make_config(build, work, "config-direct3d-off", "EnableDirect3D=0")
+    headless_run.make_config(build, work, "config-direct3d-off", "EnableDirect3D=0")
     sums3, transcript3, saves3 = play_adventure(build, work, "run3", RUN3, dump)
     again = play_adventure(build, work, "run3-again", RUN3, None)
     if again != (sums3, transcript3, saves3):
@@ -198,13 +179,9 @@ def main():
     build, golden = sys.argv[1], sys.argv[2]
     update = os.environ.get("QRV_UPDATE_GOLDEN", "") not in ("", "0")
     dump = os.environ.get("QRV_WHOLE_GAME_FRAMES")
-    work = tempfile.mkdtemp(prefix="qrv-whole-game-")
     failures = []
-    try:
-        shutil.copytree(os.path.join(build, "sample-config"), os.path.join(work, "config"))
-        # The movies play in real time; the whole-game run keeps to recorded frames.
-        subprocess.run([os.path.join(build, "tools", "settings-writer"),
-                        os.path.join(work, "config"), "EnableMovie=0"], check=True)
+    with headless_run.scratch_folder("qrv-whole-game-") as work:
+        headless_run.make_config(build, work, "config")
         run1 = os.path.join(HERE, "run1.replay")
         run2 = os.path.join(HERE, "run2.replay")
         sums1, transcript1 = play(build, work, "run1", run1, dump)
@@ -300,11 +277,7 @@ def main():
                     failures.append(f"{name} differs from {path}")
         if update:
             print(f"golden files written to {golden}")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return headless_run.report(failures)
 
 
 if __name__ == "__main__":

@@ -190,11 +190,17 @@ TEST(MapAnimation, AddMarksTheCellsOfTheChipByItsLow16Bits) {
 
 TEST(MapAnimation, AKindZeroEntryAddsItsBlockAndAHugeOrEmptyOneStopsAtOnce) {
   auto map = std::make_unique<maptest::BaseMap>();
-  map->mapEffectCount = 2;
+  maptest::FillFlat(*map, 1);
+  map->Cell(3, 4).lower = 1030;
+  map->Cell(9, 9).lower = 1045;
+  map->Cell(100, 90).lower = 1046;
+  map->mapEffectCount = 3;
   map->mapEffects[0] = MapEffectEntry{0, {5, 2, 2, 3, 4, 1}};
   map->mapEffects[1] = MapEffectEntry{-3, {}};
+  // A later block's slot for the same chip marks its cells over the earlier one's.
+  map->mapEffects[2] = MapEffectEntry{0, {21, 1, 1, 1, 1, 1}};
   map->CreateMapEffects();
-  ASSERT_EQ(map->animCount, 4);
+  ASSERT_EQ(map->animCount, 5);
   const std::int32_t chips[] = {1029, 1030, 1045, 1046};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(map->anims[i].first, chips[i]);
@@ -203,6 +209,14 @@ TEST(MapAnimation, AKindZeroEntryAddsItsBlockAndAHugeOrEmptyOneStopsAtOnce) {
     EXPECT_EQ(map->anims[i].period, 4);
     EXPECT_EQ(map->anims[i].hold, 1);
   }
+  EXPECT_EQ(map->Cell(3, 4).animSlot, 1);
+  EXPECT_EQ(map->Cell(9, 9).animSlot, 4);
+  EXPECT_EQ(map->Cell(100, 90).animSlot, 3);
+  for (const auto& [x, y] : {std::pair{3, 4}, std::pair{9, 9}, std::pair{100, 90}}) {
+    EXPECT_EQ(map->Cell(x, y).cellFlags & 1, 1);
+  }
+  EXPECT_EQ(map->Cell(3, 5).animSlot, 0xFF);
+  EXPECT_EQ(map->Cell(3, 5).cellFlags, 0);
   // Rows without columns: nothing, and at once (a map file read from disk names both).
   map->animCount = 0;
   map->mapEffectCount = 1;

@@ -12,22 +12,16 @@
 #include <vector>
 
 #include "game/core/audio/sound_mixer.h"
-#include "game/core/devices/plugin_host.h"
-#include "game/core/devices/screen_handles.h"
-#include "game/core/input/input_state.h"
-#include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
-#include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/maps/world_map_view.h"
-#include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
-#include "tests/game/menus/support/recorded_input.h"
+#include "tests/game/menus/support/scene_play.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tools/sample_data/sample_layered_map.h"
 #include "tools/scene_writer/scene_source.h"
@@ -37,7 +31,6 @@ namespace camptourtest {
 namespace {
 
 constexpr FileId kTourScene = 0x4003;
-constexpr RECT kTourWholeScreen{0, 0, 640, 480};
 
 // A layered-map scene in the port (place 2), whose leader loop asks FieldControl every frame.
 constexpr char kTourSceneSource[] =
@@ -68,9 +61,6 @@ std::map<FileId, qrvtools::ArchiveEntry> TourEntries() {
   }
   return entries;
 }
-
-// Thrown by the input poll once the recording ran out long ago: a loop that never ends.
-struct TourRanAway {};
 
 // The recording: frame numbers count the game's frames from the scene's first.
 constexpr char kTour[] =
@@ -187,42 +177,15 @@ class CampTour : public ::testing::Test {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  CampTour() {
-    if (kRgb565) {
-      menutest::OpenInProcessScreen565();
-    } else {
-      menutest::OpenInProcessScreen555();
-    }
-    // The handles the game thread takes at its start.
-    ScreenRecord* screen = ScreenHandles.screen;
-    ScreenHandles.front = ScreenTable.GetFront(screen);
-    for (int n = 0; n < 4; ++n) ScreenHandles.textures[n] = ScreenTable.GetTexture(screen, n);
-    ScreenTable.FillScreen(ScreenHandles.back, 0, &kTourWholeScreen);
-  }
-  ~CampTour() override {
-    // The field's view and layer live on this screen: freed before it goes.
-    FreeViewSurfaces();
-    // The handles taken above, freed as the game thread's end frees them.
-    for (SurfaceHandle** handle :
-         {&ScreenHandles.front, &ScreenHandles.textures[0], &ScreenHandles.textures[1],
-          &ScreenHandles.textures[2], &ScreenHandles.textures[3]}) {
-      if (*handle != nullptr) ScreenTable.FreeScreen(*handle);
-      *handle = nullptr;
-    }
-    menutest::CloseInProcessScreen();
-  }
-
   worldtest::WorldGlobals globals_{TourEntries()};
   menutest::TestGlyphs glyphs_;
+  const menutest::SceneScreen screen_{kRgb565};
 };
 
 TYPED_TEST_SUITE(CampTour, graphicstest::Layouts, graphicstest::LayoutNames);
 
-Game* TourGame = nullptr;
-menutest::RecordedInput* TourInput = nullptr;
-std::uint32_t TourLastCounter = 0;
-std::uint64_t TourFrame = 0;
-decltype(InputTable.GetKeyboard) TourReadKeys = nullptr;
+// The run whose frames the sounds are noted at.
+const menutest::ScenePlay* TourPlay = nullptr;
 std::vector<std::string> TourSounds;
 bool TourRgb565 = true;
 
@@ -250,20 +213,20 @@ const std::map<std::uint64_t, const char*> kTourCheckpoints = {
     {730, nullptr},           {780, nullptr}};
 std::map<std::uint64_t, TourStep> TourSteps;
 
-void TakeTourStep(std::uint64_t frame) {
+void TakeTourStep(const Game& game, std::uint64_t frame) {
   const auto checkpoint = kTourCheckpoints.find(frame);
-  if (checkpoint == kTourCheckpoints.end() || TourSteps.count(frame) != 0) return;
-  const GameState& state = *TourGame->state;
+  if (checkpoint == kTourCheckpoints.end()) return;
+  const GameState& state = *game.state;
   TourStep step;
-  step.mode = TourGame->mode;
-  step.openWindows = TourGame->windowManager->OpenWindowCount();
+  step.mode = game.mode;
+  step.openWindows = game.windowManager->OpenWindowCount();
   for (int c = 0; c < 4; ++c) {
     step.hpMp.emplace_back(state.Party.CharacterStatus[c].HP, state.Party.CharacterStatus[c].MP);
   }
   for (const int key : {1, 5, 10}) step.held.push_back(state.Inventory.Count(key));
   for (int i = 4; i < 8; ++i) step.equipment.push_back(state.Party.GetEquipField(0, i));
   for (const std::uint8_t position : state.Party.Position) step.positions.push_back(position);
-  if (const WorldMapView* world = TourGame->worldMap) {
+  if (const WorldMapView* world = game.worldMap) {
     step.worldX = world->cursorX;
     step.worldY = world->cursorY;
     step.caption = world->captionTown;
@@ -281,31 +244,12 @@ void TakeTourStep(std::uint64_t frame) {
   TourSteps[frame] = step;
 }
 
-// The keyboard read of the input poll: counts the game's frames (each advances frameCounterA;
-// the transitions poll without advancing it), looks at the checkpoints, and plays the
-// recording up to the frame.
-bool TourKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
-  if (TourGame->frameCounterA != TourLastCounter) {
-    TourLastCounter = TourGame->frameCounterA;
-    ++TourFrame;
-  }
-  TakeTourStep(TourFrame);
-  if (TourFrame > kLastFrame + 600) throw TourRanAway{};
-  TourInput->BeginFrame(TourFrame);
-  return TourReadKeys(devices, keys);
-}
-
-// Puts the process-wide hooks of the tour back however the test ends.
+// Puts the sound observer and the run's pointer back however the test ends.
 struct TourHooks {
-  explicit TourHooks(Game& game) {
-    TourGame = &game;
-    WindowManager::SetInstance(game.windowManager);
-  }
+  explicit TourHooks(const menutest::ScenePlay& play) { TourPlay = &play; }
   ~TourHooks() {
     Mixer.SetPlayObserver(nullptr);
-    TourInput = nullptr;
-    TourGame = nullptr;
-    WindowManager::SetInstance(nullptr);
+    TourPlay = nullptr;
   }
   TourHooks(const TourHooks&) = delete;
   TourHooks& operator=(const TourHooks&) = delete;
@@ -313,7 +257,8 @@ struct TourHooks {
 
 TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   Game game;
-  const TourHooks hooks(game);
+  menutest::ScenePlay play(game);
+  const TourHooks hooks(play);
   game.SetMode(kModeField);
   GameState& state = *game.state;
   worldtest::HeldLock lock;
@@ -332,32 +277,18 @@ TYPED_TEST(CampTour, TheRecordingToursTheCampMenu) {
   game.RequestMapChange(static_cast<std::int32_t>(kTourScene), 0, 0, false);
   ASSERT_TRUE(game.ChangeMap());
 
-  menutest::RecordedInput input(kTour);
-  ASSERT_TRUE(input.Ok()) << input.Error();
-  TourInput = &input;
-  TourReadKeys = InputTable.GetKeyboard;
-  InputTable.GetKeyboard = &TourKeyboard;
-  TourLastCounter = game.frameCounterA;
-  TourFrame = 0;
   TourSounds.clear();
   TourSteps.clear();
   TourRgb565 = TestFixture::kRgb565;
   Mixer.SetPlayObserver([](std::int32_t id, bool loop) {
     char text[48];
-    std::snprintf(text, sizeof text, "%llu 0x%X%s", static_cast<unsigned long long>(TourFrame),
-                  static_cast<unsigned>(id), loop ? " loop" : "");
+    std::snprintf(text, sizeof text, "%llu 0x%X%s",
+                  static_cast<unsigned long long>(TourPlay->Frame()), static_cast<unsigned>(id),
+                  loop ? " loop" : "");
     TourSounds.push_back(text);
   });
-  Input.Reset();
-  Input.mouseMode = false;
-
-  bool draw = true;
-  try {
-    while (TourFrame <= kLastFrame) FrameStep(draw);
-  } catch (const TourRanAway&) {
-    ADD_FAILURE() << "the tour ran away";
-  }
-  EXPECT_TRUE(input.Finished());
+  play.onFrame = [&game](std::uint64_t frame) { TakeTourStep(game, frame); };
+  play.Play(kTour, kLastFrame);
 
   const auto at = [](std::uint64_t frame) -> const TourStep& { return TourSteps[frame]; };
   using HpMp = std::vector<std::pair<int, int>>;

@@ -11,30 +11,20 @@
 #include <vector>
 
 #include "game/core/base/sine_table.h"
-#include "game/core/devices/plugin_host.h"
-#include "game/core/devices/screen_handles.h"
-#include "game/core/input/input_state.h"
-#include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
-#include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
-#include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
-#include "tests/game/menus/support/recorded_input.h"
+#include "tests/game/menus/support/scene_play.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_scenes.h"
 
 namespace sampletowntest {
 namespace {
 
-constexpr RECT kTownWholeScreen{0, 0, 640, 480};
 // The world map's item, which the chest gives.
 constexpr int kWorldMapItem = 5;
-
-// Thrown by the input poll once the recording ran out long ago: a loop that never ends.
-struct TownRanAway {};
 
 // Frames count the game's frames from the town's first. The leader starts at (19, 24) facing
 // up, the traveller stands two cells to its right; the leader walks 8 frames a cell.
@@ -97,21 +87,11 @@ struct TownStep {
 };
 const std::uint64_t kTownCheckpoints[] = {180, 205, 235, 440, 740, kLastFrame};
 
-Game* TownGame = nullptr;
-menutest::RecordedInput* TownInput = nullptr;
-std::uint32_t TownLastCounter = 0;
-std::uint64_t TownFrame = 0;
-decltype(InputTable.GetKeyboard) TownReadKeys = nullptr;
-std::map<std::uint64_t, TownStep> TownSteps;
-
-void TakeTownStep(std::uint64_t frame) {
-  bool checkpoint = false;
-  for (const std::uint64_t at : kTownCheckpoints) checkpoint = checkpoint || at == frame;
-  if (!checkpoint || TownSteps.count(frame) != 0) return;
-  const GameState& state = *TownGame->state;
+TownStep TakeTownStep(const Game& game) {
+  const GameState& state = *game.state;
   TownStep step;
-  step.mode = TownGame->mode;
-  step.openWindows = TownGame->windowManager->OpenWindowCount();
+  step.mode = game.mode;
+  step.openWindows = game.windowManager->OpenWindowCount();
   for (const std::uint8_t who : state.Party.Who) {
     if (who < kCharacterCount) step.party.push_back(who);
   }
@@ -125,64 +105,19 @@ void TakeTownStep(std::uint64_t frame) {
   step.maps = state.Inventory.Count(kWorldMapItem);
   step.leaderX = state.Actor[0].X;
   step.leaderY = state.Actor[0].Y;
-  TownSteps[frame] = step;
+  return step;
 }
-
-// The keyboard read of the input poll: counts the game's frames, looks at the checkpoints and
-// plays the recording up to the frame.
-bool TownKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
-  if (TownGame->frameCounterA != TownLastCounter) {
-    TownLastCounter = TownGame->frameCounterA;
-    ++TownFrame;
-  }
-  TakeTownStep(TownFrame);
-  if (TownFrame > kLastFrame + 600) throw TownRanAway{};
-  TownInput->BeginFrame(TownFrame);
-  return TownReadKeys(devices, keys);
-}
-
-struct TownHooks {
-  explicit TownHooks(Game& game) {
-    TownGame = &game;
-    WindowManager::SetInstance(game.windowManager);
-  }
-  ~TownHooks() {
-    InputTable.GetKeyboard = TownReadKeys;
-    TownInput = nullptr;
-    TownGame = nullptr;
-    WindowManager::SetInstance(nullptr);
-  }
-  TownHooks(const TownHooks&) = delete;
-  TownHooks& operator=(const TownHooks&) = delete;
-};
 
 class SampleTownTest : public ::testing::Test {
  protected:
-  SampleTownTest() {
-    menutest::OpenInProcessScreen565();
-    ScreenRecord* screen = ScreenHandles.screen;
-    ScreenHandles.front = ScreenTable.GetFront(screen);
-    for (int n = 0; n < 4; ++n) ScreenHandles.textures[n] = ScreenTable.GetTexture(screen, n);
-    ScreenTable.FillScreen(ScreenHandles.back, 0, &kTownWholeScreen);
-  }
-  ~SampleTownTest() override {
-    FreeViewSurfaces();
-    for (SurfaceHandle** handle :
-         {&ScreenHandles.front, &ScreenHandles.textures[0], &ScreenHandles.textures[1],
-          &ScreenHandles.textures[2], &ScreenHandles.textures[3]}) {
-      if (*handle != nullptr) ScreenTable.FreeScreen(*handle);
-      *handle = nullptr;
-    }
-    menutest::CloseInProcessScreen();
-  }
-
   worldtest::WorldGlobals globals_{qrvtools::SampleGameEntries(QRV_SAMPLE_SOURCE_DIR)};
   menutest::TestGlyphs glyphs_;
+  const menutest::SceneScreen screen_;
 };
 
 TEST_F(SampleTownTest, TheCampMenuOpensFromTheFieldTheTravellerJoinsAndTheInnRestores) {
   Game game;
-  const TownHooks hooks(game);
+  menutest::ScenePlay play(game);
   game.SetMode(kModeField);
   GameState& state = *game.state;
   worldtest::HeldLock lock;
@@ -201,26 +136,15 @@ TEST_F(SampleTownTest, TheCampMenuOpensFromTheFieldTheTravellerJoinsAndTheInnRes
     status.MP = 1;
   }
 
-  menutest::RecordedInput input(kTownWalk);
-  ASSERT_TRUE(input.Ok()) << input.Error();
-  TownInput = &input;
-  TownReadKeys = InputTable.GetKeyboard;
-  InputTable.GetKeyboard = &TownKeyboard;
-  TownLastCounter = game.frameCounterA;
-  TownFrame = 0;
-  TownSteps.clear();
-  Input.Reset();
-  Input.mouseMode = false;
-
-  bool draw = true;
-  try {
-    while (TownFrame <= kLastFrame) FrameStep(draw);
-  } catch (const TownRanAway&) {
-    ADD_FAILURE() << "the walk ran away";
-  }
-  EXPECT_TRUE(input.Finished());
-  ASSERT_EQ(TownSteps.size(), std::size(kTownCheckpoints));
-  const auto at = [](std::uint64_t frame) -> const TownStep& { return TownSteps[frame]; };
+  std::map<std::uint64_t, TownStep> steps;
+  play.onFrame = [&](std::uint64_t frame) {
+    for (const std::uint64_t at : kTownCheckpoints) {
+      if (at == frame) steps[frame] = TakeTownStep(game);
+    }
+  };
+  play.Play(kTownWalk, kLastFrame);
+  ASSERT_EQ(steps.size(), std::size(kTownCheckpoints));
+  const auto at = [&steps](std::uint64_t frame) -> const TownStep& { return steps[frame]; };
   using HpMp = std::vector<std::pair<int, int>>;
   using Ints = std::vector<int>;
   constexpr auto kField = static_cast<std::uint32_t>(kModeField);

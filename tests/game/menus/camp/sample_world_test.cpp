@@ -8,31 +8,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/core/base/sine_table.h"
-#include "game/core/devices/screen_handles.h"
-#include "game/core/input/input_state.h"
 #include "game/core/save/save_file.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/game_state.h"
-#include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/core/world/party_resources.h"
 #include "game/field/maps/world_map_view.h"
-#include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
-#include "tests/game/menus/support/recorded_input.h"
+#include "tests/game/menus/support/scene_play.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_scenes.h"
 
 namespace sampleworldtest {
 namespace {
 
-constexpr RECT kWorldWholeScreen{0, 0, 640, 480};
 constexpr std::int32_t kTownPlace = 0;
 constexpr std::int32_t kPortPlace = 2;
 constexpr std::int32_t kSailorFlag = 20;
@@ -44,16 +40,6 @@ std::map<FileId, qrvtools::ArchiveEntry> WorldEntries() {
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   return entries;
 }
-
-// Thrown by the input poll once the recording ran out long ago: a loop that never ends.
-struct WorldRanAway {};
-
-Game* WorldGame = nullptr;
-menutest::RecordedInput* WorldInput = nullptr;
-std::uint32_t WorldLastCounter = 0;
-std::uint64_t WorldFrame = 0;
-std::uint64_t WorldFrameLimit = 0;
-decltype(InputTable.GetKeyboard) WorldReadKeys = nullptr;
 
 // What a checkpoint leaves: the mode, the world map's cursor while it is open, the open
 // windows, the scene and entry, and the leader's cell.
@@ -68,21 +54,20 @@ struct WorldProbe {
 std::vector<std::uint64_t> WorldCheckpoints;
 std::map<std::uint64_t, WorldProbe> WorldProbes;
 
-void TakeWorldProbe(std::uint64_t frame) {
+void TakeWorldProbe(const Game& game, std::uint64_t frame) {
   if (std::find(WorldCheckpoints.begin(), WorldCheckpoints.end(), frame) ==
-          WorldCheckpoints.end() ||
-      WorldProbes.count(frame) != 0) {
+      WorldCheckpoints.end()) {
     return;
   }
-  const GameState& state = *WorldGame->state;
+  const GameState& state = *game.state;
   WorldProbe probe;
-  probe.mode = static_cast<std::int32_t>(WorldGame->mode);
-  if (const WorldMapView* view = WorldGame->worldMap) {
+  probe.mode = static_cast<std::int32_t>(game.mode);
+  if (const WorldMapView* view = game.worldMap) {
     probe.worldMapOpen = true;
     probe.cursorX = view->cursorX;
     probe.cursorY = view->cursorY;
   }
-  probe.openWindows = WorldGame->windowManager->OpenWindowCount();
+  probe.openWindows = game.windowManager->OpenWindowCount();
   probe.scene = state.ScenarioFileNo;
   probe.entry = state.EntryNo;
   probe.leaderX = state.Actor[0].X;
@@ -90,49 +75,20 @@ void TakeWorldProbe(std::uint64_t frame) {
   WorldProbes[frame] = probe;
 }
 
-// The keyboard read of the input poll: counts the game's frames (each advances frameCounterA;
-// the transitions poll without advancing it) and plays the recording up to the frame.
-bool WorldKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
-  if (WorldGame->frameCounterA != WorldLastCounter) {
-    WorldLastCounter = WorldGame->frameCounterA;
-    ++WorldFrame;
-  }
-  TakeWorldProbe(WorldFrame);
-  if (WorldFrame > WorldFrameLimit + 600) throw WorldRanAway{};
-  WorldInput->BeginFrame(WorldFrame);
-  return WorldReadKeys(devices, keys);
-}
-
 class SampleWorldTest : public ::testing::Test {
  protected:
   SampleWorldTest() {
     // The program builds it at its start; the town's rain slants its streaks by it.
     BuildSineTable();
-    menutest::OpenInProcessScreen565();
-    ScreenRecord* screen = ScreenHandles.screen;
-    ScreenHandles.front = ScreenTable.GetFront(screen);
-    for (int n = 0; n < 4; ++n) ScreenHandles.textures[n] = ScreenTable.GetTexture(screen, n);
-    ScreenTable.FillScreen(ScreenHandles.back, 0, &kWorldWholeScreen);
   }
   ~SampleWorldTest() override {
-    WorldInput = nullptr;
-    WorldGame = nullptr;
+    play_.reset();
     WorldCheckpoints.clear();
-    WindowManager::SetInstance(nullptr);
-    FreeViewSurfaces();
-    for (SurfaceHandle** handle :
-         {&ScreenHandles.front, &ScreenHandles.textures[0], &ScreenHandles.textures[1],
-          &ScreenHandles.textures[2], &ScreenHandles.textures[3]}) {
-      if (*handle != nullptr) ScreenTable.FreeScreen(*handle);
-      *handle = nullptr;
-    }
-    menutest::CloseInProcessScreen();
   }
 
   // The two members of a new game, with the world map, enter `scene` at `entry`.
   void Enter(Game& game, FileId scene, std::int32_t entry) {
-    WorldGame = &game;
-    WindowManager::SetInstance(game.windowManager);
+    play_.emplace(game);
     game.SetMode(kModeField);
     GameState& state = *game.state;
     host::SeedRandom(1);
@@ -146,40 +102,18 @@ class SampleWorldTest : public ::testing::Test {
     ASSERT_EQ(state.ScenarioFileNo, static_cast<std::int32_t>(scene));
   }
 
-  // Runs `body` with the recording playing into the input poll, frames counted from 1.
-  template <class Body>
-  void Play(Game& game, const std::string& recording, std::uint64_t last, Body body) {
-    menutest::RecordedInput input(recording);
-    ASSERT_TRUE(input.Ok()) << input.Error();
-    WorldInput = &input;
-    WorldReadKeys = InputTable.GetKeyboard;
-    InputTable.GetKeyboard = &WorldKeyboard;
-    WorldLastCounter = game.frameCounterA;
-    WorldFrame = 0;
-    WorldFrameLimit = last;
-    WorldProbes.clear();
-    Input.Reset();
-    Input.mouseMode = false;
-    try {
-      body();
-    } catch (const WorldRanAway&) {
-      ADD_FAILURE() << "the run ran away";
-    }
-    InputTable.GetKeyboard = WorldReadKeys;
-    WorldInput = nullptr;
-    EXPECT_TRUE(input.Finished());
-  }
-
-  // Runs frames of the field until frame `last` of the recording has passed.
+  // Runs frames of the field until frame `last` of the recording has passed, the probes taken
+  // at WorldCheckpoints.
   void PlayField(Game& game, const std::string& recording, std::uint64_t last) {
-    bool draw = true;
-    Play(game, recording, last, [&] {
-      while (WorldFrame <= last) FrameStep(draw);
-    });
+    WorldProbes.clear();
+    play_->onFrame = [&game](std::uint64_t frame) { TakeWorldProbe(game, frame); };
+    play_->Play(recording, last);
   }
 
   worldtest::WorldGlobals globals_{WorldEntries()};
   menutest::TestGlyphs glyphs_;
+  const menutest::SceneScreen screen_;
+  std::optional<menutest::ScenePlay> play_;
 };
 
 // The Map on the camp menu's item page shows the world map; the cancel key's release goes back
@@ -307,10 +241,7 @@ TEST_F(SampleWorldTest, ThePortsSaveStoneWritesTheAutomaticSave) {
     worldtest::HeldLock lock;
     Enter(game, qrvtools::kPortScene, 0);
     ASSERT_EQ(game.state->ActorCount, 4) << "the leader, the follower, the sailor, the stone";
-    bool draw = true;
-    Play(game, walk + c.answer, 320, [&] {
-      while (WorldFrame <= 320) FrameStep(draw);
-    });
+    PlayField(game, walk + c.answer, 320);
     EXPECT_EQ(game.windowManager->OpenWindowCount(), 0);
     EXPECT_EQ(game.state->Actor[0].X, 16);
     EXPECT_EQ(game.state->Actor[0].Y, 18);
@@ -332,10 +263,7 @@ TEST_F(SampleWorldTest, TheSailorTalksAndRemembers) {
   // Right four cells, up the square against the sailor at (24, 9): the talk starts.
   const std::string recording =
       "20 key 0xCD down\n52 key 0xCD up\n56 key 0xC8 down\n200 key 0xC8 up\n";
-  bool draw = true;
-  Play(game, recording, 230, [&] {
-    while (WorldFrame <= 230) FrameStep(draw);
-  });
+  PlayField(game, recording, 230);
   EXPECT_EQ(GetFlag(*game.state, kSailorFlag), 1);
   ASSERT_NE(game.statusPanel, nullptr);
   ASSERT_NE(game.statusPanel->messageStart, nullptr) << "the talk waits for a key";

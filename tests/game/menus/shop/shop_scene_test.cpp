@@ -12,29 +12,26 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/devices/screen_handles.h"
-#include "game/core/input/input_state.h"
-#include "game/core/program/run_pass.h"
 #include "game/core/state/game_state.h"
 #include "game/core/text/font_rasterizer.h"
 #include "game/core/text/font_setup.h"
-#include "game/core/world/frame_step.h"
 #include "game/core/world/game.h"
 #include "game/field/commands/shop_event_queue.h"
 #include "game/menus/shop/shop_window.h"
 #include "game/menus/status_panel.h"
-#include "game/menus/window_manager.h"
 #include "host/random.h"
 #include "host/replay.h"
 #include "tests/game/core/graphics/graphics_fixture.h"
 #include "tests/game/core/world/world_fixture.h"
 #include "tests/game/menus/support/menu_fixture.h"
-#include "tests/game/menus/support/recorded_input.h"
+#include "tests/game/menus/support/scene_play.h"
 #include "tests/support/fake_glyph_source.h"
 #include "tests/support/golden_image.h"
 #include "tools/data_tables/shop_prices.h"
@@ -44,7 +41,6 @@ namespace shopscenetest {
 namespace {
 
 constexpr FileId kShopSceneFile = 0x4003;
-constexpr RECT kShopWholeScreen{0, 0, 640, 480};
 
 // The talk script's Work layout.
 constexpr int kEventCount = 0;
@@ -73,30 +69,8 @@ std::map<FileId, qrvtools::ArchiveEntry> ShopSceneEntries() {
   return entries;
 }
 
-// Thrown by the input poll once the recording ran out long ago: a loop that never ends.
-struct ShopRanAway {};
-
-// The hooks of a run: the game, the recording, the frame count and what runs at each frame.
-Game* ShopGame = nullptr;
-menutest::RecordedInput* ShopInput = nullptr;
-std::uint32_t ShopLastCounter = 0;
-std::uint64_t ShopFrame = 0;
-std::uint64_t ShopFrameLimit = 0;
-decltype(InputTable.GetKeyboard) ShopReadKeys = nullptr;
-std::function<void(std::uint64_t)> ShopOnFrame;
-
-// The keyboard read of the input poll: counts the game's frames (each advances frameCounterA),
-// runs the test's step for a new frame and plays the recording up to it.
-bool ShopKeyboard(InputDevices* devices, std::uint8_t keys[kKeyboardStateSize]) {
-  if (ShopGame->frameCounterA != ShopLastCounter) {
-    ShopLastCounter = ShopGame->frameCounterA;
-    ++ShopFrame;
-    if (ShopOnFrame) ShopOnFrame(ShopFrame);
-  }
-  if (ShopFrame > ShopFrameLimit + 600) throw ShopRanAway{};
-  ShopInput->BeginFrame(ShopFrame);
-  return ShopReadKeys(devices, keys);
-}
+// The test's run, whose frame the stand-in shop notes as it opens.
+menutest::ScenePlay* ShopPlay = nullptr;
 
 // The game on the in-process screen of `Layout`, in the shop scene.
 template <class Layout>
@@ -104,37 +78,15 @@ class ShopSceneRun : public ::testing::Test {
  protected:
   static constexpr bool kRgb565 = std::is_same_v<Layout, screen::Rgb565>;
 
-  ShopSceneRun() {
-    if (kRgb565) {
-      menutest::OpenInProcessScreen565();
-    } else {
-      menutest::OpenInProcessScreen555();
-    }
-    ScreenRecord* screen = ScreenHandles.screen;
-    ScreenHandles.front = ScreenTable.GetFront(screen);
-    for (int n = 0; n < 4; ++n) ScreenHandles.textures[n] = ScreenTable.GetTexture(screen, n);
-    ScreenTable.FillScreen(ScreenHandles.back, 0, &kShopWholeScreen);
-  }
   ~ShopSceneRun() override {
-    ShopOnFrame = nullptr;
-    ShopInput = nullptr;
-    ShopGame = nullptr;
+    ShopPlay = nullptr;
+    play_.reset();
     Mixer.SetPlayObserver(nullptr);
-    WindowManager::SetInstance(nullptr);
-    FreeViewSurfaces();
-    for (SurfaceHandle** handle :
-         {&ScreenHandles.front, &ScreenHandles.textures[0], &ScreenHandles.textures[1],
-          &ScreenHandles.textures[2], &ScreenHandles.textures[3]}) {
-      if (*handle != nullptr) ScreenTable.FreeScreen(*handle);
-      *handle = nullptr;
-    }
-    menutest::CloseInProcessScreen();
   }
 
   // Puts the party (four members, `money`, the inventory given) into the scene.
   void Enter(Game& game, std::int32_t money, std::initializer_list<std::pair<int, int>> inventory) {
-    ShopGame = &game;
-    WindowManager::SetInstance(game.windowManager);
+    ShopPlay = &play_.emplace(game);
     game.SetMode(kModeField);
     GameState& state = *game.state;
     host::SeedRandom(1);
@@ -147,31 +99,17 @@ class ShopSceneRun : public ::testing::Test {
     ASSERT_TRUE(game.ChangeMap());
   }
 
-  // Runs frames until `last` with the recording.
-  void Play(Game& game, const std::string& recording, std::uint64_t last) {
-    menutest::RecordedInput input(recording);
-    ASSERT_TRUE(input.Ok()) << input.Error();
-    ShopInput = &input;
-    ShopReadKeys = InputTable.GetKeyboard;
-    InputTable.GetKeyboard = &ShopKeyboard;
-    ShopLastCounter = game.frameCounterA;
-    ShopFrame = 0;
-    ShopFrameLimit = last;
-    Input.Reset();
-    Input.mouseMode = false;
-    bool draw = true;
-    try {
-      while (ShopFrame <= last) FrameStep(draw);
-    } catch (const ShopRanAway&) {
-      ADD_FAILURE() << "the run ran away";
-    }
-    InputTable.GetKeyboard = ShopReadKeys;
-    ShopInput = nullptr;
-    EXPECT_TRUE(input.Finished());
+  // Runs frames until `last` with the recording, `onFrame` at the first poll of each.
+  void Play(const std::string& recording, std::uint64_t last,
+            std::function<void(std::uint64_t)> onFrame) {
+    play_->onFrame = std::move(onFrame);
+    play_->Play(recording, last);
   }
 
   worldtest::WorldGlobals globals_{ShopSceneEntries()};
   menutest::TestGlyphs glyphs_;
+  const menutest::SceneScreen screen_{kRgb565};
+  std::optional<menutest::ScenePlay> play_;
 };
 
 // The place name shows until frame 181; then Up pushes the leader against the shopkeeper.
@@ -194,7 +132,7 @@ bool StandInShop(ShopEventQueue& queue, const std::uint8_t* goods) {
   }
   StandInQueue = &queue;
   ++StandInOpens;
-  StandInOpenFrame = ShopFrame;
+  StandInOpenFrame = ShopPlay->Frame();
   return true;
 }
 
@@ -234,7 +172,7 @@ TEST_F(ShopSceneScript, TheTalkScriptRecordsEveryEventInOrder) {
   const std::map<std::uint64_t, std::vector<std::int32_t>> writes = {
       {5, {1, 3}}, {10, {4}}, {15, {2, 5, 7, 8, 6}}, {20, {0}}};
   std::map<std::uint64_t, std::string> panel;
-  ShopOnFrame = [&](std::uint64_t frame) {
+  const auto onFrame = [&](std::uint64_t frame) {
     if (StandInOpens == 0) return;
     const std::uint64_t since = frame - StandInOpenFrame;
     if (const auto w = writes.find(since); w != writes.end()) {
@@ -242,7 +180,7 @@ TEST_F(ShopSceneScript, TheTalkScriptRecordsEveryEventInOrder) {
     }
     if (since == 4 || since == 8 || since == 13 || since == 30) panel[since] = PanelText(game);
   };
-  Play(game, kTalkToShopkeeper, 260);
+  Play(kTalkToShopkeeper, 260, onFrame);
 
   EXPECT_EQ(StandInOpens, 1);
   EXPECT_EQ(StandInGoods, (std::vector<std::uint16_t>{1, 7, 10, 4, 20, 0xFFFF}));
@@ -268,7 +206,7 @@ TEST_F(ShopSceneScript, EventsPastTheTwentiethAreCountedOnly) {
   const StandInOpener opener;
   worldtest::HeldLock lock;
   Enter(game, 1000, {});
-  ShopOnFrame = [](std::uint64_t frame) {
+  const auto onFrame = [](std::uint64_t frame) {
     if (StandInOpens == 0) return;
     const std::uint64_t since = frame - StandInOpenFrame;
     // 16 writes unread: the sixteenth is dropped.
@@ -280,7 +218,7 @@ TEST_F(ShopSceneScript, EventsPastTheTwentiethAreCountedOnly) {
     }
     if (since == 9) StandInQueue->Add(0);
   };
-  Play(game, kTalkToShopkeeper, 240);
+  Play(kTalkToShopkeeper, 240, onFrame);
 
   const GameState& state = *game.state;
   EXPECT_EQ(state.Work[kEventCount], 15 + 10 + 1);
@@ -416,7 +354,7 @@ TYPED_TEST(ShopThroughScript, BuysTwoSellsOneAndLeaves) {
   this->Enter(game, 1000, {{1, 2}});
   std::map<std::uint64_t, ShopStep> steps;
   std::map<std::string, ShopFrameShot> shots;
-  ShopOnFrame = [&](std::uint64_t frame) {
+  const auto onFrame = [&](std::uint64_t frame) {
     const GameState& state = *game.state;
     steps[frame] = ShopStep{state.Work[kEventCount], state.Dalm, state.Inventory.Count(1),
                             game.windowManager->OpenWindowCount(), PanelText(game)};
@@ -424,7 +362,7 @@ TYPED_TEST(ShopThroughScript, BuysTwoSellsOneAndLeaves) {
       shots[key->second] = ShotOfBackSurface();
     }
   };
-  this->Play(game, kShopping, kShoppingEnd);
+  this->Play(kShopping, kShoppingEnd, onFrame);
 
   const GameState& state = *game.state;
   const std::vector<std::int32_t> expected = {1, 3, 4, 2, 5, 7, 8, 6, 0};
