@@ -126,6 +126,15 @@ void OnJoystickButton(const SDL_JoyButtonEvent& event) {
   }
 }
 
+// Hands one key, wheel or button event to the recording.
+void RecordInputEvent(ReplayEvent::Kind kind, std::int32_t a, bool down) {
+  ReplayEvent event;
+  event.kind = kind;
+  event.a = a;
+  event.down = down;
+  detail::RecordEvent(event);
+}
+
 // While recording, the player's input reaches the snapshot through the recording, at the next
 // frame's hand-over (host/replay.h). True for an event it took or drops.
 bool RecordInput(const SDL_Event& event, bool warpMotion) {
@@ -138,11 +147,7 @@ bool RecordInput(const SDL_Event& event, bool warpMotion) {
       if (event.key.repeat != 0) return true;
       const std::uint8_t code = detail::KeyCodeFromScancode(event.key.keysym.scancode);
       if (code == 0) return true;
-      ReplayEvent key;
-      key.kind = ReplayEvent::Kind::kKey;
-      key.a = code;
-      key.down = event.type == SDL_KEYDOWN;
-      detail::RecordEvent(key);
+      RecordInputEvent(ReplayEvent::Kind::kKey, code, event.type == SDL_KEYDOWN);
       return true;
     }
     case SDL_MOUSEMOTION: {
@@ -157,10 +162,7 @@ bool RecordInput(const SDL_Event& event, bool warpMotion) {
     case SDL_MOUSEWHEEL: {
       std::int32_t delta = event.wheel.y * 120;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
-      ReplayEvent wheel;
-      wheel.kind = ReplayEvent::Kind::kWheel;
-      wheel.a = delta;
-      if (delta != 0) detail::RecordEvent(wheel);
+      if (delta != 0) RecordInputEvent(ReplayEvent::Kind::kWheel, delta, false);
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -168,11 +170,7 @@ bool RecordInput(const SDL_Event& event, bool warpMotion) {
       if (detail::TakeHeldPointer(x, y)) detail::RecordPointer(true, x, y, 0, 0);
       const int slot = ButtonSlot(event.button.button);
       if (slot < 0) return true;
-      ReplayEvent button;
-      button.kind = ReplayEvent::Kind::kButton;
-      button.a = slot;
-      button.down = event.type == SDL_MOUSEBUTTONDOWN;
-      detail::RecordEvent(button);
+      RecordInputEvent(ReplayEvent::Kind::kButton, slot, event.type == SDL_MOUSEBUTTONDOWN);
       return true;
     }
     case SDL_WINDOWEVENT:

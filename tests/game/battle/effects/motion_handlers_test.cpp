@@ -424,6 +424,17 @@ class ShieldPhaseHandlerTest : public motiontest::MotionTest {
   BattleEffects::MotionScriptState& StateOf(const EffectActor& actor) {
     return Engine().motionScripts[Engine().IndexOf(actor)];
   }
+  // Back-to-back actions, each taking the arena above its mark, writing over what it took and
+  // giving it back.
+  void RunScribblingActions(int count) {
+    for (int action = 0; action < count; ++action) {
+      void* actionMark = ArenaAlloc(0);
+      EffectActor& player = StartRecord(motiontest::kMotionPlayer);
+      ASSERT_LT(RunWhileLive(player, 100), 100);
+      std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
+      ArenaRelease(actionMark);
+    }
+  }
 };
 
 TEST_F(ShieldPhaseHandlerTest, PartsStayShieldedUntilSlotNineLosesItsShield) {
@@ -502,13 +513,7 @@ TEST_F(ShieldPhaseHandlerTest, AMotionLargerThanTheReserveKeepsItsDataWhileOther
   for (const EffectActor* script : scripts)
     parsed.push_back(CopyMotionParsed(StateOf(*script).commands));
   // Twenty actions, each taking the arena above its mark and giving it back.
-  for (int action = 0; action < 20; ++action) {
-    void* actionMark = ArenaAlloc(0);
-    EffectActor& player = StartRecord(motiontest::kMotionPlayer);
-    ASSERT_LT(RunWhileLive(player, 100), 100);
-    std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
-    ArenaRelease(actionMark);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunScribblingActions(20));
   ASSERT_EQ(ScriptsOn(9), scripts);
   for (std::size_t k = 0; k < scripts.size(); ++k) {
     SCOPED_TRACE(k);
@@ -622,15 +627,8 @@ TEST_F(ShieldPhaseHandlerTest, AScriptCalledLaterKeepsItsCommandsWhileOtherActio
       battle_->units[9]->flags &= ~kMotionShieldBit;
       Frame();
     }
-    // Back-to-back actions, each writing over what it took before giving it back; the call
-    // comes during the first of them.
-    for (int action = 0; action < 20; ++action) {
-      void* actionMark = ArenaAlloc(0);
-      EffectActor& player = StartRecord(motiontest::kMotionPlayer);
-      ASSERT_LT(RunWhileLive(player, 100), 100);
-      std::memset(ArenaAlloc(64 * 1024), 0xA5, 64 * 1024);
-      ArenaRelease(actionMark);
-    }
+    // Back-to-back actions; the call comes during the first of them.
+    ASSERT_NO_FATAL_FAILURE(RunScribblingActions(20));
     EXPECT_EQ(SoundCount(0x7044), 1);
     std::vector<EffectActor*> scripts = ScriptsOn(slot);
     ASSERT_EQ(scripts.size(), 2u);
