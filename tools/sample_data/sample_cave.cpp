@@ -9,6 +9,7 @@
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/battle_writers/effect_motion_builder.h"
+#include "tools/battle_writers/magic_presets.h"
 #include "tools/data_tables/table_archive.h"
 #include "tools/map_writers/map_text.h"
 #include "tools/map_writers/map_writer.h"
@@ -39,10 +40,28 @@ constexpr std::uint16_t kCaveFacingLeft = 0;
 
 }  // namespace
 
+// The cave's creatures, sized for a party that comes in at level 1: the battle tests' walker
+// and beast with less HP and weaker blows (the same sheets).
+EnemyKindSpec CaveWalker() {
+  EnemyKindSpec walker = SampleWalker();
+  walker.maxHp = walker.hp = 50;
+  walker.exp = 150;
+  walker.stats = {6, 8, 6, 8, 40, 90, 10, 100, 100};
+  return walker;
+}
+
+EnemyKindSpec CaveBeast() {
+  EnemyKindSpec beast = SampleBeast();
+  beast.maxHp = beast.hp = 120;
+  beast.exp = 200;
+  beast.stats = {10, 12, 8, 12, 55, 95, 15, 100, 100};
+  return beast;
+}
+
 EnemyKindSpec SampleArcher() {
-  EnemyKindSpec archer = SampleWalker();
-  archer.maxHp = archer.hp = 220;
-  archer.exp = 50;
+  EnemyKindSpec archer = CaveWalker();
+  archer.maxHp = archer.hp = 40;
+  archer.exp = 180;
   archer.spoils = 30;
   archer.actions = {{static_cast<std::uint16_t>(kSampleShotMagic), 100, 0}};
   archer.name = "Archer";
@@ -77,6 +96,16 @@ std::vector<MagicSpec> CaveMagicTable() {
   std::vector<MagicSpec> magic = SampleMagicRecords();
   const std::vector<MagicSpec> boss = BossMagicTable();
   for (std::size_t m = magic.size(); m < boss.size(); ++m) magic.push_back(boss[m]);
+  // The strike is the party's Attack as well as the creatures': aimed at one foe of whoever
+  // strikes.
+  magic[kSampleStrikeMagic].words[kMagicTargetWord] = kPresetFoeTargets;
+  // The camp menu's healing is usable in battle too, on the caster's own side (revival on its
+  // fallen), so a herb or a spell aims at a member.
+  constexpr std::uint16_t kUsable = 0x1, kOwnSide = 0x4, kFallen = 0x8;
+  for (int m = 1; m < kSampleCampMagicCount; ++m) {
+    magic[static_cast<std::size_t>(m)].words[kMagicTargetWord] |= kUsable | kOwnSide;
+  }
+  magic[3].words[kMagicTargetWord] |= kFallen;
   return magic;
 }
 
@@ -94,6 +123,12 @@ TableSet CaveTables() {
   const char* const names[] = {"Hero", "Mage", "Ranger"};
   for (std::size_t c = 0; c < std::size(names); ++c)
     SetCharacterName(tables.characters, c, names[c]);
+  // The ring's Attack runs the first action: the strike (record 0 is the chant indicator),
+  // which a member on its own tactics chooses as well.
+  for (int c = 0; c < kPartyBattleMembers; ++c) {
+    SetCharacterAction(tables.characters, static_cast<std::size_t>(c), 0,
+                       static_cast<std::uint16_t>(kSampleStrikeMagic), 100);
+  }
   return tables;
 }
 
@@ -179,6 +214,8 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
   entries[kChamberMapFile] = CavePacked(BuildMapFile(map.spec));
 
   AddTableEntries(entries, CaveTables());
+  entries[kSampleWalkerKindFile] = CavePacked(WriteEnemyKindRecord(CaveWalker()));
+  entries[kSampleBeastKindFile] = CavePacked(WriteEnemyKindRecord(CaveBeast()));
   entries[kSampleArcherKindFile] = CavePacked(WriteEnemyKindRecord(SampleArcher()));
   auto [archerChips, archerPatterns] = SampleArcherSheet();
   entries[kSampleArcherChipFile] = CavePacked(std::move(archerChips));

@@ -41,7 +41,11 @@ inline constexpr int kBattleTune = 3;
 inline constexpr int kVictoryTune = 4;
 inline constexpr int kBossTune = 5;
 
-// The walker's stats in a red cloak, a bow's reach: its action is the sample's shot.
+// The cave's walker and beast: the battle tests' kinds with less HP and weaker blows, for a
+// party at level 1.
+EnemyKindSpec CaveWalker();
+EnemyKindSpec CaveBeast();
+// The cave walker's stats in a red cloak, a bow's reach: its action is the sample's shot.
 EnemyKindSpec SampleArcher();
 // The three battles appended to the sample's battle table.
 std::vector<BattleSpec> CaveBattles();
