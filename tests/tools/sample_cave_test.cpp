@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +19,10 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/game_state.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
 #include "tests/support/battle_fixture.h"
+#include "tests/support/battle_fixture_screen.h"
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/sample_data/sample_art.h"
@@ -28,12 +33,20 @@ namespace {
 
 const std::filesystem::path kCaveSources = QRV_SAMPLE_SOURCE;
 
+std::string CaveChamberMapText() {
+  std::ifstream in(kCaveSources / "maps" / "chamber.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct CaveBattleCase {
   const char* name;
   int battle;
   bool boss;
   std::vector<std::string> enemies;  // the names of the units standing at the start
 };
+
+const CaveBattleCase kCaveBossCase{
+    "boss", qrvtools::kBossBattleNumber, true, {"LEFT ARM", "RIGHT ARM", "CORE"}};
 
 // What the battle's first turn frame saw, and whether the enemies are felled there.
 struct CaveBattleSeen {
@@ -64,10 +77,13 @@ class SampleCaveBattleTest : public testing::TestWithParam<CaveBattleCase> {
     options.party = {{0, 0, 0}, {1, 4, 0}};
     options.command.battle = static_cast<std::int16_t>(c.battle);
     if (c.boss) {
-      options.mapText = qrvtools::BossFieldMapText();
+      // The chamber's own sorted map, its floor and its effects.
+      options.sceneKind = 1;
+      options.mapText = CaveChamberMapText();
       options.startMapEffects = true;
       options.leaderX = qrvtools::kBossLeaderX;
       options.leaderY = qrvtools::kBossLeaderY;
+      options.leaderZ = qrvtools::kChamberGround;
     } else {
       // In the passage at the field's first column, walking east.
       options.leaderX = qrvtools::kCaveFieldX;
@@ -177,9 +193,46 @@ INSTANTIATE_TEST_SUITE_P(
         CaveBattleCase{
             "walkers_and_archer", qrvtools::kCaveBattles[0], false, {"Walker", "Walker", "Archer"}},
         CaveBattleCase{"beasts", qrvtools::kCaveBattles[1], false, {"Beast", "Beast", "Walker"}},
-        CaveBattleCase{
-            "boss", qrvtools::kBossBattleNumber, true, {"LEFT ARM", "RIGHT ARM", "CORE"}}),
+        kCaveBossCase),
     [](const testing::TestParamInfo<CaveBattleCase>& info) { return info.param.name; });
+
+// The boss battle on the deep chamber's own ground: its sorted map with the jointed-arm effect,
+// whose depth fog thins the sprites that stand below its fog line. In the 64 x 64 pattern box
+// of the core (slot 10), the glowing centre, a disc of radius 8, shows in full red (RGB565
+// presents) frame after frame; fogged, at most a few red sparks of the actions pass over it.
+constexpr std::int32_t kCaveCoreSlot = 10;
+constexpr int kCaveCoreDiscPixels = 180;
+int caveCoreShownPresents = 0;
+
+void CaveCountCoreRed() {
+  if (CurrentBattle == nullptr || CurrentBattle->units[kCaveCoreSlot] == nullptr) return;
+  const Actor& core = CurrentBattle->units[kCaveCoreSlot]->actor.actor;
+  const Map* map = Game::Instance()->scene;
+  const POINT box = MapToScreen(core.DispPosX - 16, core.DispPosY - 48, map->scrollX, map->scrollY);
+  int count = 0;
+  for (int y = box.y; y < box.y + 64; ++y) {
+    for (int x = box.x; x < box.x + 64; ++x) {
+      const std::uint16_t pixel = qrvtest::BattleBackPixel(x, y);
+      if ((pixel >> 11) == 31 && (pixel & 31) < 12) ++count;
+    }
+  }
+  if (count >= kCaveCoreDiscPixels) ++caveCoreShownPresents;
+}
+
+TEST_F(SampleCaveBattleTest, TheCoreStandsClearOfTheArmEffectsFogOnTheChambersFloor) {
+  qrvtest::BattleFixture fixture(Options(kCaveBossCase));
+  AddCaveSet(fixture);
+  fixture.Load();
+  // Past the effect's opening flash.
+  for (int frame = 0; frame < 250; ++frame) fixture.FieldFrame();
+  fixture.DecideAfterNoticePresents(20);
+  caveCoreShownPresents = 0;
+  fixture.onPresent = &CaveCountCoreRed;
+  BattleTesting.maxTurnFrames = 60;
+  fixture.Run();
+
+  EXPECT_GE(caveCoreShownPresents, 30);
+}
 
 // The battles after the town's six, the boss's magic after the sample's, the archer shooting.
 TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {

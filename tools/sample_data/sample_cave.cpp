@@ -69,7 +69,14 @@ std::vector<BattleSpec> CaveBattles() {
   SetPlacement(second, 1, {35, 13, kCaveGround, kCaveFacingLeft, 0});
   SetPlacement(second, 2, {42, 10, kCaveGround, kCaveFacingLeft, 1});
   battles.push_back(second);
-  battles.push_back(BossBattle(2));
+  // The boss's parts on their cells, on the chamber's floor.
+  BattleSpec boss = BossBattle(2);
+  for (int part = 0; part < 3; ++part) {
+    Placement placement = kBossPlacements[part];
+    placement.z = kChamberGround;
+    SetPlacement(boss, part, placement);
+  }
+  battles.push_back(boss);
   return battles;
 }
 

@@ -35,6 +35,10 @@ inline constexpr int kBossBattleNumber = 8;
 // The cave's battle field: its top-left cell (the passage's cell 24, the great hall east of it).
 inline constexpr std::uint16_t kCaveFieldX = 24;
 inline constexpr std::uint16_t kCaveFieldY = 3;
+// The deep chamber's walking level (its floor's height 64): high enough that the jointed-arm
+// effect's depth fog, which fogs sprites standing below level 65, leaves the actors and the
+// boss battle's units as they are drawn.
+inline constexpr std::uint16_t kChamberGround = 65;
 
 // Tunes the battles play (the program folder's QRSnn): battle, victory, boss.
 inline constexpr int kBattleTune = 3;
