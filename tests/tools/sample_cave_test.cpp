@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,65 @@ TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
   EXPECT_EQ(patterns, set.at(qrvtools::kSampleWalkerPatternFile).data);
   EXPECT_EQ(chips.size(), set.at(qrvtools::kSampleWalkerChipFile).data.size());
   EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
+}
+
+// The drawn extent of a 64 x 64 pattern over its chips (rows from the top).
+struct CavePatternExtent {
+  int width = 0;
+  int height = 0;
+  int bottom = -1;
+};
+
+CavePatternExtent CaveExtentOf(const std::vector<qrvtools::ChipFields>& chips,
+                               const qrvtools::PatternCells& cells) {
+  int left = 64, right = -1, top = 64, bottom = -1;
+  for (int place = 0; place < 16; ++place) {
+    const std::uint16_t chip = cells[static_cast<std::size_t>(place)];
+    if (chip == qrvtools::kNoChip) continue;
+    const qrvtools::ChipFields& fields = chips.at(chip);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if ((fields.masks[static_cast<std::size_t>(y)] & (0x8000 >> x)) != 0) continue;
+        const int px = (place % 4) * 16 + x;
+        const int py = (place / 4) * 16 + y;
+        left = std::min(left, px);
+        right = std::max(right, px);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+    }
+  }
+  if (bottom < 0) return {};
+  return {right - left + 1, bottom - top + 1, bottom};
+}
+
+// A member that falls sinks (pattern 13), goes down (14) and lies (15; a member fallen before
+// the battle starts on 15): the members' battle sheets draw these lower than the standing
+// figure, on the ground, the last one lying along it, over the field figure's own chips.
+TEST(SampleCave, AFallenMemberSinksAndLiesOnTheGround) {
+  const qrvtools::ArtSource figures = qrvtools::ReadArtFile(kCaveSources / "art" / "figures.txt");
+  const std::vector<qrvtools::PatternCells> patterns = qrvtools::PartyBattlePatternCells();
+  ASSERT_EQ(patterns.size(), static_cast<std::size_t>(qrvtools::kUnitSheetPatterns));
+  const auto at = [&patterns](int pattern) { return patterns[static_cast<std::size_t>(pattern)]; };
+  for (const char* member : {"hero", "mage", "ranger"}) {
+    SCOPED_TRACE(member);
+    const std::vector<qrvtools::ChipFields> chips = qrvtools::PartyBattleChips(figures, member);
+    const std::vector<qrvtools::ChipFields> figure = qrvtools::FigureChips(figures, member);
+    ASSERT_GE(chips.size(), figure.size());
+    EXPECT_EQ(qrvtools::BuildChips(std::span(chips).first(figure.size())),
+              qrvtools::BuildChips(figure));
+    const CavePatternExtent standing = CaveExtentOf(chips, at(qrvtools::kUnitIdlePattern + 6));
+    const CavePatternExtent sinking = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern));
+    const CavePatternExtent down = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern + 1));
+    const CavePatternExtent lying = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern + 2));
+    EXPECT_GT(standing.height, standing.width);
+    EXPECT_LT(sinking.height, standing.height);
+    EXPECT_LT(down.height, sinking.height);
+    EXPECT_GT(lying.width, lying.height);
+    for (const CavePatternExtent& pose : {standing, sinking, down, lying}) {
+      EXPECT_EQ(pose.bottom, standing.bottom);
+    }
+  }
 }
 
 // The cave's entries go on top of the sample's battle set without replacing any of it (the
