@@ -12,6 +12,11 @@
 #include "drivers/screen/image_rows.h"
 #include "drivers/screen/pixel_blend.h"
 #include "drivers/screen/screen_core.h"
+#include "drivers/screen/shared/blend_path.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace screen {
 namespace {
@@ -26,6 +31,37 @@ template <class Layout>
 std::uint16_t QuarterUp(std::uint16_t p) {
   return static_cast<std::uint16_t>(QuarterDown<Layout>(p) + (p >> 1 & Layout::kBlurRoundMask));
 }
+
+#if defined(__SSE2__)
+// The blur's row in SSE2, eight pixels a step; returns how many it drew. Masking each input to
+// its quarter left in place (every channel's bits 2..4), the four quarters' sum is exact and fits
+// each channel, so averaging twice gives it, shifted into place; the rounding bits (every
+// channel's bit 1) of the three inputs that round up are added and halved the same way.
+template <class Layout>
+std::int32_t BlurRowSse2(std::uint16_t* row, const std::uint16_t* here, const std::uint16_t* above,
+                         const std::uint16_t* below, std::int32_t count) {
+  const __m128i quarter = _mm_set1_epi16(static_cast<short>(Layout::kBlurQuarterMask << 2));
+  const __m128i round = _mm_set1_epi16(static_cast<short>(Layout::kBlurRoundMask << 1));
+  const auto load = [](const std::uint16_t* pixels) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  };
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i down = load(below + i);
+    const __m128i up = load(above + i);
+    const __m128i left = load(here + i - 1);
+    const __m128i right = load(here + i + 1);
+    const __m128i quarters =
+        _mm_avg_epu16(_mm_avg_epu16(_mm_and_si128(down, quarter), _mm_and_si128(up, quarter)),
+                      _mm_avg_epu16(_mm_and_si128(left, quarter), _mm_and_si128(right, quarter)));
+    const __m128i rounds =
+        _mm_avg_epu16(_mm_add_epi16(_mm_and_si128(up, round), _mm_and_si128(left, round)),
+                      _mm_and_si128(right, round));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi16(quarters, rounds));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -45,6 +81,7 @@ void Blur(LockInfo* image, const RECT* rect) {
   // This row as it was, between its left and right neighbours: the blur reads only these, the
   // row above (already blurred) and the row below (not yet).
   std::vector<std::uint16_t> line(static_cast<std::size_t>(count) + 2);
+  const bool sse2 = UseSse2TransitionRows();
   for (std::int32_t j = 0; j < height; ++j) {
     std::uint16_t* row = PixelAt(image, rect->left, rect->top + j);
     line[0] = leftEdge ? row[0] : row[-1];
@@ -59,6 +96,9 @@ void Blur(LockInfo* image, const RECT* rect) {
           QuarterUp<Layout>(here[i - 1]) + QuarterUp<Layout>(here[i + 1]));
     };
     std::int32_t i = 0;
+#if defined(__SSE2__)
+    if (sse2) i = BlurRowSse2<Layout>(row, here, above, below, count);
+#endif
     for (; i + 16 <= count; i += 16) {
       std::uint16_t out[16];
       for (int k = 0; k < 16; ++k) out[k] = blur(i + k);

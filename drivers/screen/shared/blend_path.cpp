@@ -6,6 +6,7 @@ namespace screen {
 namespace {
 
 std::atomic<bool> gPortable{false};
+std::atomic<bool> gPortableTransitions{false};
 
 }  // namespace
 
@@ -18,5 +19,15 @@ bool UseSse2ChipBlend() {
 }
 
 void UsePortableChipBlendForTests(bool portable) { gPortable.store(portable); }
+
+bool UseSse2TransitionRows() {
+#if defined(__SSE2__)
+  return !gPortableTransitions.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void UsePortableTransitionRowsForTests(bool portable) { gPortableTransitions.store(portable); }
 
 }  // namespace screen

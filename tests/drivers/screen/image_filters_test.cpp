@@ -1,4 +1,5 @@
-// Blur and HorizontalFocus against the model, at the image edges and on uniform images.
+// Blur and HorizontalFocus against the model, at the image edges and on uniform images; the blur
+// through its SSE2 rows and its portable ones.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "drivers/screen/screen_core.h"
 #include "tests/drivers/screen/layout_cases.h"
+#include "tests/drivers/screen/transition_row_path.h"
 #include "tests/support/bitmap_model.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/pixel_model.h"
@@ -50,12 +52,16 @@ TYPED_TEST(ImageFilters, BlurMatchesTheModelInsideAndAtEveryEdge) {
         {"whole image", {0, 0, w, h}},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch));
-      CanaryImage actual = original;
-      CanaryImage expected = original;
-      screen::Blur<L>(actual.info(), &c.rect);
-      pixel_model::Blur(kLayout, expected.info(), c.rect);
-      EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+      for (const bool portable : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch) +
+                     (portable ? ", portable rows" : ", build's rows"));
+        const TransitionRowPath path(portable);
+        CanaryImage actual = original;
+        CanaryImage expected = original;
+        screen::Blur<L>(actual.info(), &c.rect);
+        pixel_model::Blur(kLayout, expected.info(), c.rect);
+        EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+      }
     }
   }
 }
@@ -136,6 +142,36 @@ TYPED_TEST(ImageFilters, FocusOfUniformRows) {
   const std::vector<std::uint16_t> odd = focus(4, 33);
   EXPECT_EQ(odd[31], focus(4, 32)[31]);
   EXPECT_EQ(odd[32], 0xBEEF);
+}
+
+// The SSE2 rows and the portable ones blur the same pixels, over many rectangles touching any of
+// the edges or none, repeated on the same image as the transitions do.
+TYPED_TEST(ImageFilters, BothBlurLoopsGiveTheSamePixels) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  PixelRandom random(2030);
+  CanaryImage viaSse2(131, 36, kLayout, random);
+  CanaryImage viaPortable = viaSse2;
+  const int w = static_cast<int>(viaSse2.width());
+  const int h = static_cast<int>(viaSse2.height());
+  for (int round = 0; round < 60; ++round) {
+    const int left = round % 3 == 0 ? 0 : random.Between(1, w - 2);
+    const int top = round % 4 == 0 ? 0 : random.Between(1, h - 2);
+    const int right = round % 5 == 0 ? w : random.Between(left + 1, w);
+    const int bottom = round % 6 == 0 ? h : random.Between(top + 1, h);
+    const RECT rect{left, top, right, bottom};
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << left << ", " << top << ", "
+                                    << right << ", " << bottom);
+    {
+      const TransitionRowPath path(false);
+      screen::Blur<L>(viaSse2.info(), &rect);
+    }
+    {
+      const TransitionRowPath path(true);
+      screen::Blur<L>(viaPortable.info(), &rect);
+    }
+    ASSERT_TRUE(pixel_model::SamePixels(viaSse2, viaPortable));
+  }
 }
 
 }  // namespace
