@@ -9,6 +9,7 @@
 
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/image_rows.h"
+#include "drivers/screen/lane_blend_avx2.h"
 #include "drivers/screen/lane_blend_sse2.h"
 #include "drivers/screen/pixel_blend.h"
 #include "drivers/screen/screen_core.h"
@@ -92,15 +93,61 @@ std::int32_t FadeRowSse2(std::uint16_t* target, const std::uint16_t* first,
     __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * step));
     const __m128i advance = _mm_set1_epi32(8 * step);
     for (; i + 8 <= count; i += 8) {
-      const __m128i lanes = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
-      FadeStore(target + i, BlendLanesSse2<Layout>(FadeLoad(second + i), FadeLoad(first + i),
-                                                   LaneLevelsFor<Layout>(lanes)));
+      const LaneLevels levels = LaneLevelsFromTop<Layout>(LevelTopsOf<Layout>(low, high));
+      FadeStore(target + i,
+                BlendLanesSse2<Layout>(FadeLoad(second + i), FadeLoad(first + i), levels));
       low = _mm_add_epi32(low, advance);
       high = _mm_add_epi32(high, advance);
     }
   }
   return i;
 }
+
+#if defined(QRV_SCREEN_AVX2_ROWS)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i FadeLoad16(const std::uint16_t* pixels) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void FadeStore16(std::uint16_t* pixels,
+                                                                    __m256i value) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), value);
+}
+
+// FadeRowSse2 sixteen pixels a step, where the processor has AVX2.
+template <class Layout>
+[[gnu::target("avx2")]] std::int32_t FadeRowAvx2(std::uint16_t* target, const std::uint16_t* first,
+                                                 const std::uint16_t* second, std::int32_t count,
+                                                 std::int32_t level, std::int32_t step) {
+  std::int32_t i = 0;
+  if (step == 0 && level >> 16 == 128) {
+    for (; i + 16 <= count; i += 16) {
+      FadeStore16(target + i, HalfBlendAvx2<Layout>(FadeLoad16(second + i), FadeLoad16(first + i)));
+    }
+  } else if (step == 0) {
+    const LaneLevels16 levels = LaneLevelsFromTop16<Layout>(
+        _mm256_set1_epi16(static_cast<short>((level >> 16) << kLevelTop<Layout>)));
+    for (; i + 16 <= count; i += 16) {
+      FadeStore16(target + i,
+                  BlendLanesAvx2<Layout>(FadeLoad16(second + i), FadeLoad16(first + i), levels));
+    }
+  } else {
+    // Levels 0..3 and 8..11 in low, 4..7 and 12..15 in high (LevelTopsOf16).
+    __m256i low = _mm256_add_epi32(
+        _mm256_set1_epi32(level),
+        _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11)));
+    __m256i high = _mm256_add_epi32(low, _mm256_set1_epi32(4 * step));
+    const __m256i advance = _mm256_set1_epi32(16 * step);
+    for (; i + 16 <= count; i += 16) {
+      const LaneLevels16 levels = LaneLevelsFromTop16<Layout>(LevelTopsOf16<Layout>(low, high));
+      FadeStore16(target + i,
+                  BlendLanesAvx2<Layout>(FadeLoad16(second + i), FadeLoad16(first + i), levels));
+      low = _mm256_add_epi32(low, advance);
+      high = _mm256_add_epi32(high, advance);
+    }
+  }
+  return i;
+}
+#endif
 
 // Four lanes of start + k * step, k = 0..3.
 __m128i UvRamp(std::int32_t start, std::int32_t step) {
@@ -214,18 +261,25 @@ void BltAlpha2(LockInfo* dst, const LockInfo* a, const LockInfo* b, std::int32_t
   const bool lanes = std::all_of(levels, levels + 4, [](std::int32_t level) {
     return level >= -kLaneLevelLimit && level <= kLaneLevelLimit;
   });
-  // The same holds for the SSE2 rows, which take levels 0..256.
-  const bool sse2 = FadeLevelsInRange(levels, 4) && UseSse2TransitionRows();
+  // The same holds for the SIMD rows, which take levels 0..256.
+  const RowLoops loops = FadeLevelsInRange(levels, 4) ? TransitionRowLoops() : RowLoops::kPortable;
   for (std::int32_t j = 0; j < height; ++j, left += leftStep, right += rightStep) {
     std::uint16_t* target = PixelAt(dst, x, y + j);
     const std::uint16_t* first = PixelAt(a, rect->left, rect->top + j);
     const std::uint16_t* second = PixelAt(b, rect->left, rect->top + j);
     const std::int32_t step = (right - left) / width;
     std::int32_t i = 0;
-#if defined(__SSE2__)
-    if (sse2) i = FadeRowSse2<Layout>(target, first, second, drawn, left, step);
+#if defined(QRV_SCREEN_AVX2_ROWS)
+    if (loops == RowLoops::kAvx2) i = FadeRowAvx2<Layout>(target, first, second, drawn, left, step);
 #endif
-    if (!sse2 && lanes) i = FadeRowLanes<Layout>(target, first, second, drawn, left, step);
+#if defined(__SSE2__)
+    if (loops != RowLoops::kPortable) {
+      i += FadeRowSse2<Layout>(target + i, first + i, second + i, drawn - i, left + i * step, step);
+    }
+#endif
+    if (loops == RowLoops::kPortable && lanes) {
+      i = FadeRowLanes<Layout>(target, first, second, drawn, left, step);
+    }
     std::int32_t level = left + i * step;
     for (; i < drawn; ++i, level += step) {
       target[i] = BlendPixelsMmx<Layout>(second[i], first[i], level >> 16);
@@ -237,7 +291,7 @@ template <class Layout>
 void DrawUVChip(LockInfo* dst, std::int32_t x, std::int32_t y, const std::uint16_t* source,
                 const std::int32_t* corners, std::uint32_t level) {
 #if defined(__SSE2__)
-  if (level <= 256 && UseSse2TransitionRows()) {
+  if (level <= 256 && TransitionRowLoops() != RowLoops::kPortable) {
     UvChipSse2<Layout>(dst, x, y, source, corners, level);
     return;
   }

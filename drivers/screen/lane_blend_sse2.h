@@ -20,12 +20,39 @@ struct LaneLevels {
   __m128i low;      // level * 64
 };
 
+// The lowest bit of every channel.
+template <class Layout>
+inline constexpr std::uint16_t kChannelLowBits =
+    static_cast<std::uint16_t>((Layout::kRedMask & ~(Layout::kRedMask << 1)) |
+                               (Layout::kGreenMask & ~(Layout::kGreenMask << 1)) |
+                               (Layout::kBlueMask & ~(Layout::kBlueMask << 1)));
+
+// How far toTop is shifted up from the level.
+template <class Layout>
+inline constexpr int kLevelTop = 16 - kRedShift<Layout>;
+
+// The factors from toTop alone (level << kLevelTop): one subtraction, and a doubling or nothing,
+// since red sits at bit 10 or 11.
+template <class Layout>
+[[gnu::always_inline]] inline LaneLevels LaneLevelsFromTop(__m128i toTop) {
+  static_assert(kLevelTop<Layout> == 5 || kLevelTop<Layout> == 6);
+  const __m128i fromTop = _mm_sub_epi16(_mm_set1_epi16(256 << kLevelTop<Layout>), toTop);
+  if constexpr (kLevelTop<Layout> == 5) return {toTop, fromTop, _mm_add_epi16(toTop, toTop)};
+  return {toTop, fromTop, toTop};
+}
+
 template <class Layout>
 [[gnu::always_inline]] inline LaneLevels LaneLevelsFor(__m128i level) {
-  constexpr int kTop = 16 - kRedShift<Layout>;
-  return {_mm_slli_epi16(level, kTop),
-          _mm_slli_epi16(_mm_sub_epi16(_mm_set1_epi16(256), level), kTop),
-          _mm_slli_epi16(level, 6)};
+  return LaneLevelsFromTop<Layout>(_mm_slli_epi16(level, kLevelTop<Layout>));
+}
+
+// toTop of eight 16.16 levels (0..256 once shifted), four in each of low and high.
+template <class Layout>
+[[gnu::always_inline]] inline __m128i LevelTopsOf(__m128i low, __m128i high) {
+  constexpr int kShift = 16 - kLevelTop<Layout>;
+  const __m128i whole = _mm_set1_epi16(static_cast<short>(-(1 << kLevelTop<Layout>)));
+  return _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(low, kShift), _mm_srai_epi32(high, kShift)),
+                       whole);
 }
 
 // Every channel of `to` weighted by its level / 256 against `from`, floored. Red is the sum
@@ -60,11 +87,7 @@ template <class Layout>
 template <class Layout>
 [[gnu::always_inline]] inline __m128i HalfBlendSse2(__m128i to, __m128i from) {
   const __m128i halves = _mm_set1_epi16(static_cast<short>(Layout::kShadeMask));
-  constexpr auto kLowest = [](std::uint16_t mask) {
-    return static_cast<std::uint16_t>(mask & ~(mask << 1));
-  };
-  const __m128i lows = _mm_set1_epi16(static_cast<short>(
-      kLowest(Layout::kRedMask) | kLowest(Layout::kGreenMask) | kLowest(Layout::kBlueMask)));
+  const __m128i lows = _mm_set1_epi16(static_cast<short>(kChannelLowBits<Layout>));
   const __m128i sum = _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(to, 1), halves),
                                     _mm_and_si128(_mm_srli_epi16(from, 1), halves));
   return _mm_add_epi16(sum, _mm_and_si128(_mm_and_si128(to, from), lows));

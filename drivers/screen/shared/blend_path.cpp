@@ -1,12 +1,25 @@
 #include "drivers/screen/shared/blend_path.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace screen {
 namespace {
 
 std::atomic<bool> gPortable{false};
-std::atomic<bool> gPortableTransitions{false};
+std::atomic<RowLoops> gRowLimit{RowLoops::kAvx2};
+
+RowLoops AvailableRowLoops() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return RowLoops::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return RowLoops::kSse2;
+#else
+  return RowLoops::kPortable;
+#endif
+}
 
 }  // namespace
 
@@ -20,14 +33,10 @@ bool UseSse2ChipBlend() {
 
 void UsePortableChipBlendForTests(bool portable) { gPortable.store(portable); }
 
-bool UseSse2TransitionRows() {
-#if defined(__SSE2__)
-  return !gPortableTransitions.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
+RowLoops TransitionRowLoops() {
+  return std::min(AvailableRowLoops(), gRowLimit.load(std::memory_order_relaxed));
 }
 
-void UsePortableTransitionRowsForTests(bool portable) { gPortableTransitions.store(portable); }
+void LimitTransitionRowLoopsForTests(RowLoops widest) { gRowLimit.store(widest); }
 
 }  // namespace screen

@@ -1,8 +1,8 @@
 #pragma once
 
-// Which inner loops the blends take. Builds for x86-64 have hand-written SSE2 loops beside the
-// portable ones and use them; tests switch to the portable loops to check that both give the
-// same pixels.
+// Which inner loops the blends take. Builds for x86-64 have hand-written SIMD loops beside the
+// portable ones and use them; tests switch to narrower loops to check that all give the same
+// pixels.
 
 namespace screen {
 
@@ -11,9 +11,13 @@ namespace screen {
 bool UseSse2ChipBlend();
 void UsePortableChipBlendForTests(bool portable);
 
-// The same for the transitions' rows: the cross-fade of two images, the blur and the warped
-// chip.
-bool UseSse2TransitionRows();
-void UsePortableTransitionRowsForTests(bool portable);
+// The loops of the transitions' rows (the cross-fade of two images, the blur and the warped
+// chip), narrowest first.
+enum class RowLoops { kPortable, kSse2, kAvx2 };
+
+// The widest the build and the processor have: AVX2 where the processor has it (x86-64 builds),
+// else SSE2 (x86-64 builds), else the portable loops; never wider than a test's limit.
+RowLoops TransitionRowLoops();
+void LimitTransitionRowLoopsForTests(RowLoops widest);
 
 }  // namespace screen

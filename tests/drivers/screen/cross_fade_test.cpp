@@ -1,5 +1,5 @@
-// BltAlpha, BltAlpha2 and DrawUVChip against the model and hand-computed levels, through the
-// SSE2 rows and the portable ones.
+// BltAlpha, BltAlpha2 and DrawUVChip against the model and hand-computed levels, through each
+// kind of row the build has.
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,11 @@ TYPED_TEST(CrossFade, BltAlphaMatchesTheModel) {
 TYPED_TEST(CrossFade, BltAlpha2MatchesTheModel) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
-  for (const bool portable : {false, true}) {
-    const TransitionRowPath path(portable);
+  for (const screen::RowLoops loops : kEveryRowLoop) {
+    const TransitionRowPath path(loops);
     for (const std::uint32_t pitch : {640u, 641u, 97u}) {
-      SCOPED_TRACE(std::string(portable ? "portable rows" : "build's rows") + ", pitch " +
-                   std::to_string(pitch) + " seed " + std::to_string(pitch + 1));
+      SCOPED_TRACE(std::string(RowLoopName(loops)) + ", pitch " + std::to_string(pitch) + " seed " +
+                   std::to_string(pitch + 1));
       FadeScene s(kLayout, pitch + 1, pitch);
       CanaryImage expected = s.target;
       for (int n = 0; n < 10; ++n) {
@@ -218,13 +218,12 @@ TYPED_TEST(CrossFade, UvChipWithIdentityCornersCopiesAPlane) {
 TYPED_TEST(CrossFade, UvChipWarpsMatchTheModel) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
-  for (const bool portable : {false, true}) {
-    const TransitionRowPath path(portable);
+  for (const screen::RowLoops loops : kEveryRowLoop) {
+    const TransitionRowPath path(loops);
     PixelRandom random(62);
     const UvSource source(kLayout, random);
     for (const std::uint32_t pitch : {640u, 641u, 97u}) {
-      SCOPED_TRACE(std::string(portable ? "portable rows" : "build's rows") + ", pitch " +
-                   std::to_string(pitch));
+      SCOPED_TRACE(std::string(RowLoopName(loops)) + ", pitch " + std::to_string(pitch));
       CanaryImage target(pitch, 40, kLayout, random);
       CanaryImage expected = target;
       for (int n = 0; n < 10; ++n) {
@@ -283,11 +282,11 @@ TYPED_TEST(CrossFade, LevelsOutsideTheRangeMatchTheModel) {
   EXPECT_TRUE(pixel_model::SamePixels(target, uvExpected));
 }
 
-// The SSE2 rows and the portable ones on the same calls: one level for the whole rectangle (128
+// The SIMD rows and the portable ones on the same calls: one level for the whole rectangle (128
 // has a row of its own), levels interpolated across and down it, levels past 0..256 (the
-// portable rows either way), widths with and without a remainder after whole groups of eight,
-// and warped chips at levels on both sides of 256.
-TYPED_TEST(CrossFade, BothRowLoopsGiveTheSamePixels) {
+// portable rows either way), widths with and without a remainder after whole groups of sixteen
+// and eight, and warped chips at levels on both sides of 256.
+TYPED_TEST(CrossFade, EveryRowLoopGivesTheSamePixels) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
   struct LevelCase {
@@ -305,18 +304,21 @@ TYPED_TEST(CrossFade, BothRowLoopsGiveTheSamePixels) {
       {"half at the top", {128, 128, 0, 256}},
       {"past the range", {-40, 300, 12, 900}},
   };
-  const auto both = [](auto draw, const CanaryImage& start) {
-    CanaryImage viaSse2 = start;
-    CanaryImage viaPortable = start;
+  // Each SIMD kind against the portable rows.
+  const auto same = [](auto draw, const CanaryImage& start) {
+    CanaryImage portable = start;
     {
-      const TransitionRowPath path(false);
-      draw(viaSse2);
+      const TransitionRowPath path(screen::RowLoops::kPortable);
+      draw(portable);
     }
-    {
-      const TransitionRowPath path(true);
-      draw(viaPortable);
+    for (const screen::RowLoops loops : {screen::RowLoops::kAvx2, screen::RowLoops::kSse2}) {
+      CanaryImage image = start;
+      const TransitionRowPath path(loops);
+      draw(image);
+      if (!pixel_model::SamePixels(image, portable))
+        return testing::AssertionFailure() << RowLoopName(loops);
     }
-    return pixel_model::SamePixels(viaSse2, viaPortable);
+    return testing::AssertionSuccess();
   };
   FadeScene s(kLayout, 2029, 97);
   for (const LevelCase& c : cases) {
@@ -327,7 +329,7 @@ TYPED_TEST(CrossFade, BothRowLoopsGiveTheSamePixels) {
       const int x = s.random.Between(0, 40);
       const int y = s.random.Between(0, 20);
       SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
-      EXPECT_TRUE(both(
+      EXPECT_TRUE(same(
           [&](CanaryImage& target) {
             screen::BltAlpha2<L>(target.info(), s.a.info(), s.b.info(), x, y, &rect, c.levels);
           },
@@ -345,7 +347,7 @@ TYPED_TEST(CrossFade, BothRowLoopsGiveTheSamePixels) {
       const int x = s.random.Between(0, 80);
       const int y = s.random.Between(0, 24);
       SCOPED_TRACE(testing::Message() << "warped chip, level " << level << ", round " << round);
-      EXPECT_TRUE(both(
+      EXPECT_TRUE(same(
           [&](CanaryImage& target) {
             screen::DrawUVChip<L>(target.info(), x, y, source.pixels.data(), corners,
                                   static_cast<std::uint32_t>(level));

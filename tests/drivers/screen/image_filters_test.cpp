@@ -1,5 +1,5 @@
 // Blur and HorizontalFocus against the model, at the image edges and on uniform images; the blur
-// through its SSE2 rows and its portable ones.
+// through each kind of row the build has.
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,10 @@ TYPED_TEST(ImageFilters, BlurMatchesTheModelInsideAndAtEveryEdge) {
         {"whole image", {0, 0, w, h}},
     };
     for (const Case& c : cases) {
-      for (const bool portable : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch) +
-                     (portable ? ", portable rows" : ", build's rows"));
-        const TransitionRowPath path(portable);
+      for (const screen::RowLoops loops : kEveryRowLoop) {
+        SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch) + ", " +
+                     RowLoopName(loops));
+        const TransitionRowPath path(loops);
         CanaryImage actual = original;
         CanaryImage expected = original;
         screen::Blur<L>(actual.info(), &c.rect);
@@ -144,16 +144,16 @@ TYPED_TEST(ImageFilters, FocusOfUniformRows) {
   EXPECT_EQ(odd[32], 0xBEEF);
 }
 
-// The SSE2 rows and the portable ones blur the same pixels, over many rectangles touching any of
-// the edges or none, repeated on the same image as the transitions do.
-TYPED_TEST(ImageFilters, BothBlurLoopsGiveTheSamePixels) {
+// Every kind of row blurs the same pixels, over many rectangles touching any of the edges or
+// none, repeated on the same image as the transitions do.
+TYPED_TEST(ImageFilters, EveryBlurLoopGivesTheSamePixels) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
   PixelRandom random(2030);
-  CanaryImage viaSse2(131, 36, kLayout, random);
-  CanaryImage viaPortable = viaSse2;
-  const int w = static_cast<int>(viaSse2.width());
-  const int h = static_cast<int>(viaSse2.height());
+  const CanaryImage start(131, 36, kLayout, random);
+  CanaryImage images[] = {start, start, start};
+  const int w = static_cast<int>(start.width());
+  const int h = static_cast<int>(start.height());
   for (int round = 0; round < 60; ++round) {
     const int left = round % 3 == 0 ? 0 : random.Between(1, w - 2);
     const int top = round % 4 == 0 ? 0 : random.Between(1, h - 2);
@@ -162,15 +162,12 @@ TYPED_TEST(ImageFilters, BothBlurLoopsGiveTheSamePixels) {
     const RECT rect{left, top, right, bottom};
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << left << ", " << top << ", "
                                     << right << ", " << bottom);
-    {
-      const TransitionRowPath path(false);
-      screen::Blur<L>(viaSse2.info(), &rect);
+    for (int k = 0; k < 3; ++k) {
+      const TransitionRowPath path(kEveryRowLoop[k]);
+      screen::Blur<L>(images[k].info(), &rect);
     }
-    {
-      const TransitionRowPath path(true);
-      screen::Blur<L>(viaPortable.info(), &rect);
-    }
-    ASSERT_TRUE(pixel_model::SamePixels(viaSse2, viaPortable));
+    ASSERT_TRUE(pixel_model::SamePixels(images[0], images[2])) << RowLoopName(kEveryRowLoop[0]);
+    ASSERT_TRUE(pixel_model::SamePixels(images[1], images[2])) << RowLoopName(kEveryRowLoop[1]);
   }
 }
 
