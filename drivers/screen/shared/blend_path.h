@@ -16,7 +16,8 @@ void UsePortableChipBlendForTests(bool portable);
 enum class RowLoops { kPortable, kSse2, kAvx2 };
 
 // The widest the build and the processor have: AVX2 where the processor has it (x86-64 builds),
-// else SSE2 (x86-64 builds), else the portable loops; never wider than a test's limit.
+// else SSE2 (x86-64 builds), else the portable loops; never wider than a test's limit. The warped
+// chip has no AVX2 rows and takes its SSE2 ones for either.
 RowLoops TransitionRowLoops();
 void LimitTransitionRowLoopsForTests(RowLoops widest);
 
