@@ -36,93 +36,121 @@ std::uint16_t QuarterUp(std::uint16_t p) {
   return static_cast<std::uint16_t>(QuarterDown<Layout>(p) + (p >> 1 & Layout::kBlurRoundMask));
 }
 
-// Where a row's SIMD part stops: its blurred groups go from the row's start while the pixel
-// right of the group lies inside the row. The rows read the row's own pixels before they
-// overwrite them: the left neighbours of the next group are loaded before a group is stored.
+// Where a row's SIMD part stops: it blurs whole groups from the row's start, reading the row's
+// own pixels before it overwrites them (the left neighbours of the next group are loaded before
+// a group is stored).
 struct BlurRowEnd {
   std::int32_t drawn = 0;
   std::uint16_t left = 0;  // the value pixel `drawn - 1` had before
 };
 
 #if defined(__SSE2__)
-// The blur's row in SSE2, eight pixels a step. `above` or `below` null stands for the row
-// itself; `left` is the left neighbour of the row's first pixel. Masking each input to its
-// quarter left in place (every channel's bits 2..4), the four quarters' sum is exact and fits
-// each channel, so averaging twice gives it, shifted into place; the rounding bits (every
-// channel's bit 1) of the three inputs that round up are added and halved the same way.
+// Eight blurred pixels from their neighbours. Masking each input to its quarter left in place
+// (every channel's bits 2..4), the four quarters' sum is exact and fits each channel, so
+// averaging twice gives it, shifted into place; the rounding bits (every channel's bit 1) of the
+// three inputs that round up are added and halved the same way.
 template <class Layout>
-BlurRowEnd BlurRowSse2(std::uint16_t* row, const std::uint16_t* above, const std::uint16_t* below,
-                       std::uint16_t left, std::int32_t count) {
-  constexpr int kStep = 8;
-  BlurRowEnd end{0, left};
-  if (count <= kStep) return end;
-  const auto load = [](const std::uint16_t* pixels) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-  };
+[[gnu::always_inline]] inline __m128i BlurGroupSse2(__m128i lefts, __m128i rights, __m128i up,
+                                                    __m128i down) {
   const __m128i quarter = _mm_set1_epi16(static_cast<short>(Layout::kBlurQuarterMask << 2));
   const __m128i round = _mm_set1_epi16(static_cast<short>(Layout::kBlurRoundMask << 1));
-  std::uint16_t first[kStep];
-  first[0] = left;
-  std::memcpy(first + 1, row, sizeof(std::uint16_t) * (kStep - 1));
-  __m128i lefts = load(first);
+  const __m128i quarters =
+      _mm_avg_epu16(_mm_avg_epu16(_mm_and_si128(down, quarter), _mm_and_si128(up, quarter)),
+                    _mm_avg_epu16(_mm_and_si128(lefts, quarter), _mm_and_si128(rights, quarter)));
+  const __m128i rounds =
+      _mm_avg_epu16(_mm_add_epi16(_mm_and_si128(up, round), _mm_and_si128(lefts, round)),
+                    _mm_and_si128(rights, round));
+  return _mm_add_epi16(quarters, rounds);
+}
+
+[[gnu::always_inline]] inline __m128i BlurLoad(const std::uint16_t* pixels) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
+// The blur's row in SSE2, eight pixels a step. `above` or `below` may be the row itself; `left`
+// and `right` are the neighbours of the row's first and last pixels.
+template <class Layout>
+BlurRowEnd BlurRowSse2(std::uint16_t* row, const std::uint16_t* above, const std::uint16_t* below,
+                       std::uint16_t left, std::uint16_t right, std::int32_t count) {
+  constexpr int kStep = 8;
+  if (count < kStep) return {0, left};
+  std::uint16_t edge[kStep];
+  edge[0] = left;
+  std::memcpy(edge + 1, row, sizeof(std::uint16_t) * (kStep - 1));
+  __m128i lefts = BlurLoad(edge);
   std::int32_t i = 0;
+  std::uint16_t last = left;
+  // Groups whose right neighbours lie in the row, then the last group if it ends the row.
   for (; i + kStep < count; i += kStep) {
-    const __m128i here = load(row + i);
-    const __m128i rights = load(row + i + 1);
-    const __m128i up = above != nullptr ? load(above + i) : here;
-    const __m128i down = below != nullptr ? load(below + i) : here;
-    const __m128i quarters =
-        _mm_avg_epu16(_mm_avg_epu16(_mm_and_si128(down, quarter), _mm_and_si128(up, quarter)),
-                      _mm_avg_epu16(_mm_and_si128(lefts, quarter), _mm_and_si128(rights, quarter)));
-    const __m128i rounds =
-        _mm_avg_epu16(_mm_add_epi16(_mm_and_si128(up, round), _mm_and_si128(lefts, round)),
-                      _mm_and_si128(rights, round));
-    end.left = static_cast<std::uint16_t>(_mm_extract_epi16(here, kStep - 1));
-    if (i + 2 * kStep < count) lefts = load(row + i + kStep - 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi16(quarters, rounds));
+    const __m128i blurred = BlurGroupSse2<Layout>(lefts, BlurLoad(row + i + 1), BlurLoad(above + i),
+                                                  BlurLoad(below + i));
+    if (i + 2 * kStep <= count) lefts = BlurLoad(row + i + kStep - 1);
+    last = row[i + kStep - 1];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), blurred);
   }
-  end.drawn = i;
-  return end;
+  if (i + kStep == count) {
+    std::memcpy(edge, row + i + 1, sizeof(std::uint16_t) * (kStep - 1));
+    edge[kStep - 1] = right;
+    last = row[count - 1];
+    const __m128i blurred =
+        BlurGroupSse2<Layout>(lefts, BlurLoad(edge), BlurLoad(above + i), BlurLoad(below + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), blurred);
+    i = count;
+  }
+  return {i, last};
 }
 #endif
 
 #if defined(QRV_SCREEN_AVX2_BLUR)
+template <class Layout>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlurGroupAvx2(__m256i lefts,
+                                                                         __m256i rights, __m256i up,
+                                                                         __m256i down) {
+  const __m256i quarter = _mm256_set1_epi16(static_cast<short>(Layout::kBlurQuarterMask << 2));
+  const __m256i round = _mm256_set1_epi16(static_cast<short>(Layout::kBlurRoundMask << 1));
+  const __m256i quarters = _mm256_avg_epu16(
+      _mm256_avg_epu16(_mm256_and_si256(down, quarter), _mm256_and_si256(up, quarter)),
+      _mm256_avg_epu16(_mm256_and_si256(lefts, quarter), _mm256_and_si256(rights, quarter)));
+  const __m256i rounds = _mm256_avg_epu16(
+      _mm256_add_epi16(_mm256_and_si256(up, round), _mm256_and_si256(lefts, round)),
+      _mm256_and_si256(rights, round));
+  return _mm256_add_epi16(quarters, rounds);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlurLoad16(const std::uint16_t* pixels) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
 // BlurRowSse2 sixteen pixels a step, where the processor has AVX2.
 template <class Layout>
 [[gnu::target("avx2")]] BlurRowEnd BlurRowAvx2(std::uint16_t* row, const std::uint16_t* above,
                                                const std::uint16_t* below, std::uint16_t left,
-                                               std::int32_t count) {
+                                               std::uint16_t right, std::int32_t count) {
   constexpr int kStep = 16;
-  BlurRowEnd end{0, left};
-  if (count <= kStep) return end;
-  const __m256i quarter = _mm256_set1_epi16(static_cast<short>(Layout::kBlurQuarterMask << 2));
-  const __m256i round = _mm256_set1_epi16(static_cast<short>(Layout::kBlurRoundMask << 1));
-  std::uint16_t first[kStep];
-  first[0] = left;
-  std::memcpy(first + 1, row, sizeof(std::uint16_t) * (kStep - 1));
-  __m256i lefts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+  if (count < kStep) return {0, left};
+  std::uint16_t edge[kStep];
+  edge[0] = left;
+  std::memcpy(edge + 1, row, sizeof(std::uint16_t) * (kStep - 1));
+  __m256i lefts = BlurLoad16(edge);
   std::int32_t i = 0;
+  std::uint16_t last = left;
   for (; i + kStep < count; i += kStep) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
-    const __m256i rights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i + 1));
-    const __m256i up =
-        above != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + i)) : here;
-    const __m256i down =
-        below != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i)) : here;
-    const __m256i quarters = _mm256_avg_epu16(
-        _mm256_avg_epu16(_mm256_and_si256(down, quarter), _mm256_and_si256(up, quarter)),
-        _mm256_avg_epu16(_mm256_and_si256(lefts, quarter), _mm256_and_si256(rights, quarter)));
-    const __m256i rounds = _mm256_avg_epu16(
-        _mm256_add_epi16(_mm256_and_si256(up, round), _mm256_and_si256(lefts, round)),
-        _mm256_and_si256(rights, round));
-    end.left = static_cast<std::uint16_t>(_mm256_extract_epi16(here, kStep - 1));
-    if (i + 2 * kStep < count) {
-      lefts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i + kStep - 1));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_add_epi16(quarters, rounds));
+    const __m256i blurred = BlurGroupAvx2<Layout>(lefts, BlurLoad16(row + i + 1),
+                                                  BlurLoad16(above + i), BlurLoad16(below + i));
+    if (i + 2 * kStep <= count) lefts = BlurLoad16(row + i + kStep - 1);
+    last = row[i + kStep - 1];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), blurred);
   }
-  end.drawn = i;
-  return end;
+  if (i + kStep == count) {
+    std::memcpy(edge, row + i + 1, sizeof(std::uint16_t) * (kStep - 1));
+    edge[kStep - 1] = right;
+    last = row[count - 1];
+    const __m256i blurred = BlurGroupAvx2<Layout>(lefts, BlurLoad16(edge), BlurLoad16(above + i),
+                                                  BlurLoad16(below + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), blurred);
+    i = count;
+  }
+  return {i, last};
 }
 #endif
 
@@ -147,20 +175,22 @@ void Blur(LockInfo* image, const RECT* rect) {
   std::vector<std::uint16_t> line(static_cast<std::size_t>(count) + 2);
   for (std::int32_t j = 0; j < height; ++j) {
     std::uint16_t* row = PixelAt(image, rect->left, rect->top + j);
-    // Null: the row itself.
-    const std::uint16_t* rowAbove = topEdge ? nullptr : row - pitch;
-    const std::uint16_t* rowBelow = bottomEdge && j == height - 1 ? nullptr : row + pitch;
+    // At the edges the row itself, whose pixels the SIMD rows read before they change them.
+    const bool ownBelow = bottomEdge && j == height - 1;
+    const std::uint16_t* rowAbove = topEdge ? row : row - pitch;
+    const std::uint16_t* rowBelow = ownBelow ? row : row + pitch;
     const std::uint16_t right = rightEdge ? row[count - 1] : row[count];
     BlurRowEnd end{0, leftEdge ? row[0] : row[-1]};
 #if defined(QRV_SCREEN_AVX2_BLUR)
-    if (loops == RowLoops::kAvx2)
-      end = BlurRowAvx2<Layout>(row, rowAbove, rowBelow, end.left, count);
+    if (loops == RowLoops::kAvx2) {
+      end = BlurRowAvx2<Layout>(row, rowAbove, rowBelow, end.left, right, count);
+    }
 #endif
 #if defined(__SSE2__)
     if (loops != RowLoops::kPortable) {
-      const BlurRowEnd more = BlurRowSse2<Layout>(
-          row + end.drawn, rowAbove == nullptr ? nullptr : rowAbove + end.drawn,
-          rowBelow == nullptr ? nullptr : rowBelow + end.drawn, end.left, count - end.drawn);
+      const BlurRowEnd more =
+          BlurRowSse2<Layout>(row + end.drawn, rowAbove + end.drawn, rowBelow + end.drawn, end.left,
+                              right, count - end.drawn);
       end = {end.drawn + more.drawn, more.left};
     }
 #endif
@@ -170,8 +200,8 @@ void Blur(LockInfo* image, const RECT* rect) {
     std::memcpy(line.data() + 1, row, sizeof(std::uint16_t) * rest);
     line[rest + 1] = right;
     const std::uint16_t* here = line.data() + 1;
-    const std::uint16_t* above = rowAbove == nullptr ? here : rowAbove + end.drawn;
-    const std::uint16_t* below = rowBelow == nullptr ? here : rowBelow + end.drawn;
+    const std::uint16_t* above = topEdge ? here : rowAbove + end.drawn;
+    const std::uint16_t* below = ownBelow ? here : rowBelow + end.drawn;
     const auto blur = [&](std::int32_t i) {
       return static_cast<std::uint16_t>(
           QuarterDown<Layout>(below[i]) + QuarterUp<Layout>(above[i]) +
