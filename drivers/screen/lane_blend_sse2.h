@@ -56,10 +56,10 @@ template <class Layout>
 }
 
 // Every channel of `to` weighted by its level / 256 against `from`, floored. Red is the sum
-// to * level + from * (256 - level), which is at most 31 * 256. Green and blue are
-// from + floor((to - from) * level / 256): the difference moved to bit 8 (green) or bit 2
-// (blue) times level * 64, high half, gives it a channel's width above its place, and the mask
-// drops what lies below the place; a sum of 0..31 there cannot carry into the next channel.
+// to * level + from * (256 - level), at most 31 * 256, moved into place. Green and blue are
+// from + floor((to - from) * level / 256): the difference in place, moved up two bits, times
+// level * 64, high half, is that quotient at the channel's place over bits below it, which the
+// mask drops (blue has none). A sum of 0..31 in place cannot carry into the next channel.
 template <class Layout>
 [[gnu::always_inline]] inline __m128i BlendLanesSse2(__m128i to, __m128i from,
                                                      const LaneLevels& levels) {
