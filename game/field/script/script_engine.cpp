@@ -57,7 +57,7 @@ Actor* ScriptEngine::ActorAt(std::int32_t index) const {
   Actor** table = world_.actors;
   std::int32_t size = kMaxActors;
   if (world_.state == nullptr) {
-    const Game* game = Game::Instance();
+    const Game* game = frameGame_ != nullptr ? frameGame_ : Game::Instance();
     if (game == nullptr) return nullptr;
     table = game->actors;
     size = game->actorTableSize;
@@ -374,6 +374,15 @@ void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
   Actor* actor = ActorAt(index);
   if (actor == nullptr || (actor->Status & kActorLocked) != 0) return;
   selfActor = index;
+  // The game object does not change under a running thread.
+  struct Pin {
+    Game*& pinned;
+    Game* const outer;
+    Pin(Game*& p, Game* game) : pinned(p), outer(p) { pinned = game; }
+    ~Pin() { pinned = outer; }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+  } pin(frameGame_, GameObject());
   Execute(actor->Script[slot], actor->HiddenWork[slot]);
 }
 

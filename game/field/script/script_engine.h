@@ -214,6 +214,9 @@ class ScriptEngine {
   // The state Execute runs on, for as long as it runs: the state of a game object or world
   // does not change under a running thread.
   GameState* runState_ = nullptr;
+  // The game object a thread of the frame runs on (RunActorThread), for as long as it runs;
+  // null otherwise.
+  Game* frameGame_ = nullptr;
   ScriptCodeRegion regions_[kMaxRegions];
   std::int32_t companionOffsets_[2] = {-1, -1};
   bool faulted_ = false;
