@@ -38,7 +38,7 @@ ScriptEngine::ScriptEngine(const ScriptOpTable& ops) : ops_(ops) {}
 
 // ---- The world ---------------------------------------------------------------------------------
 
-GameState& ScriptEngine::State() const {
+GameState& ScriptEngine::WorldState() const {
   return world_.state != nullptr ? *world_.state : *Game::Instance()->state;
 }
 
@@ -53,10 +53,15 @@ Game* ScriptEngine::GameObject() const {
 }
 
 Actor* ScriptEngine::ActorAt(std::int32_t index) const {
-  Actor** table = Actors();
   // A battle's table is longer than a scene's: its effect actors run motions too.
-  const Game* game = GameObject();
-  const std::int32_t size = game != nullptr ? game->actorTableSize : kMaxActors;
+  Actor** table = world_.actors;
+  std::int32_t size = kMaxActors;
+  if (world_.state == nullptr) {
+    const Game* game = frameGame_ != nullptr ? frameGame_ : Game::Instance();
+    if (game == nullptr) return nullptr;
+    table = game->actors;
+    size = game->actorTableSize;
+  }
   if (table == nullptr || index < 0 || index >= size) return nullptr;
   return table[index];
 }
@@ -101,13 +106,6 @@ void ScriptEngine::SetCodeBase(const std::uint8_t* sceneFile) {
 
 void ScriptEngine::SetCodeRegion(const std::uint8_t* base, std::size_t size) {
   regions_[0] = base != nullptr ? ScriptCodeRegion{0, size, base} : ScriptCodeRegion{};
-}
-
-const ScriptCodeRegion* ScriptEngine::RegionOf(std::int64_t offset, std::size_t n) const {
-  for (const ScriptCodeRegion& region : regions_) {
-    if (region.Holds(offset, n)) return &region;
-  }
-  return nullptr;
 }
 
 ScriptEngine::ScopedCodeRegion::ScopedCodeRegion(ScriptEngine& engine, const std::uint8_t* bytes,
@@ -261,7 +259,8 @@ void ScriptEngine::StopActorThreads(Actor& actor, std::int32_t slot) {
 
 std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&registers)[4]) {
   GameState& state = State();
-  std::copy(std::begin(registers), std::end(registers), std::begin(state.HiddenWork));
+  static_assert(sizeof state.HiddenWork == sizeof registers);
+  std::memmove(state.HiddenWork, registers, sizeof registers);
   if (thread.Actor < 0) thread.Actor = selfActor;
 
   // A run inside a handler (an immediate run, a command as value) keeps the outer dispatch's
@@ -274,13 +273,22 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
     chainDispatches_ = 0;
     chainReports_ = 0;
   }
+  // Undone however the run ends (a handler may end the game thread by throwing).
   struct Nesting {
     int& depth;
-    explicit Nesting(int& d) : depth(d) { ++depth; }
-    ~Nesting() { --depth; }
+    GameState*& pinned;
+    GameState* const outer;
+    Nesting(int& d, GameState*& p, GameState& state) : depth(d), pinned(p), outer(p) {
+      ++depth;
+      pinned = &state;
+    }
+    ~Nesting() {
+      --depth;
+      pinned = outer;
+    }
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
-  } nesting(executeDepth_);
+  } nesting(executeDepth_, runState_, state);
   while (thread.Offset != 0) {
     if ((thread.Status & kSuspended) != 0 || ReturnToTitle) break;
     const std::int64_t offset = thread.Offset;
@@ -321,7 +329,7 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   faulted_ = outerFaulted;
   faultWhat_ = outerWhat;
   currentOpcode_ = outerOpcode;
-  std::copy(std::begin(state.HiddenWork), std::end(state.HiddenWork), std::begin(registers));
+  std::memmove(registers, state.HiddenWork, sizeof registers);
   return registers[3];
 }
 
@@ -366,6 +374,15 @@ void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
   Actor* actor = ActorAt(index);
   if (actor == nullptr || (actor->Status & kActorLocked) != 0) return;
   selfActor = index;
+  // The game object does not change under a running thread.
+  struct Pin {
+    Game*& pinned;
+    Game* const outer;
+    Pin(Game*& p, Game* game) : pinned(p), outer(p) { pinned = game; }
+    ~Pin() { pinned = outer; }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+  } pin(frameGame_, GameObject());
   Execute(actor->Script[slot], actor->HiddenWork[slot]);
 }
 

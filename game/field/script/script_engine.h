@@ -88,8 +88,6 @@ class ScriptEngine {
 
   // ---- Expressions ----
   std::int32_t Evaluate(ScriptThread& thread, ScriptCursor& cursor, std::int32_t initial);
-  // Applies the operator byte just read; false when it ended the expression.
-  bool ApplyOperator(ScriptThread& thread, ScriptCursor& cursor, int& stackTop);
 
   // ---- Operands ----
   // The actor index an actor operand names, or -1 after a fault.
@@ -118,7 +116,12 @@ class ScriptEngine {
     companionOffsets_[1] = second;
   }
   // The region that holds `n` bytes at `offset`; null when none does.
-  const ScriptCodeRegion* RegionOf(std::int64_t offset, std::size_t n) const;
+  const ScriptCodeRegion* RegionOf(std::int64_t offset, std::size_t n) const {
+    for (const ScriptCodeRegion& region : regions_) {
+      if (region.Holds(offset, n)) return &region;
+    }
+    return nullptr;
+  }
   const std::uint8_t* CodeBase() const { return regions_[0].bytes; }
 
   // Adds the code of a file loaded after the scene for its lifetime: threads run it at
@@ -149,7 +152,7 @@ class ScriptEngine {
   const ScriptOpTable& Ops() const { return ops_; }
 
   // ---- The world ----
-  GameState& State() const;
+  GameState& State() const { return runState_ != nullptr ? *runState_ : WorldState(); }
   // The 128-entry actor table; null without a scene.
   Actor** Actors() const;
   // Null when the engine runs on an attached world.
@@ -188,6 +191,8 @@ class ScriptEngine {
   friend class ScriptCursor;
   static constexpr int kMaxRegions = 4;
 
+  // The attached world's state, else the game object's.
+  GameState& WorldState() const;
   // Stops a thread after a fault and writes its line.
   void ReportFault(ScriptThread& thread, std::int64_t offset, int opcode);
   // A node index met on a chain; faults outside the stack.
@@ -197,7 +202,6 @@ class ScriptEngine {
   // Hands a thread's remaining nodes back to the free list.
   void ReleaseStack(ScriptThread& thread);
   bool EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, int& stackTop);
-  friend struct ExpressionOps;
   void CallThread(Actor& actor, std::int32_t slot, std::int32_t companion, std::int32_t status,
                   const std::int32_t* values, int count);
   // A path search counts against the chain's command budget as one command for every step it
@@ -207,6 +211,12 @@ class ScriptEngine {
 
   const ScriptOpTable& ops_;
   World world_;
+  // The state Execute runs on, for as long as it runs: the state of a game object or world
+  // does not change under a running thread.
+  GameState* runState_ = nullptr;
+  // The game object a thread of the frame runs on (RunActorThread), for as long as it runs;
+  // null otherwise.
+  Game* frameGame_ = nullptr;
   ScriptCodeRegion regions_[kMaxRegions];
   std::int32_t companionOffsets_[2] = {-1, -1};
   bool faulted_ = false;

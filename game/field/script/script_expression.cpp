@@ -1,5 +1,4 @@
 // The postfix expressions of script commands, on the engine's 256-word value stack.
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -50,71 +49,17 @@ std::int32_t Not(std::int32_t t) { return t == 0 ? 1 : 0; }
 std::int32_t Negate(std::int32_t t) { return Wrap(0u - static_cast<std::uint32_t>(t)); }
 std::int32_t Complement(std::int32_t t) { return ~t; }
 
-}  // namespace
-
-// One small function per operator byte; a byte without one ends the expression.
-struct ExpressionOps {
-  using Op = bool (*)(ScriptEngine&, ScriptThread&, ScriptCursor&, int&);
-
-  template <std::int32_t (*F)(std::int32_t, std::int32_t), bool kContinues>
-  static bool Binary(ScriptEngine& engine, ScriptThread&, ScriptCursor&, int& top) {
-    if (engine.evalBase_ - top < 2) {
-      engine.Fault("expression operator without its operand");
-      return false;
-    }
-    engine.valueStack[top + 1] = F(engine.valueStack[top + 1], engine.valueStack[top]);
-    top += 1;
-    return kContinues;
+// One binary operator on the two values on top: false when fewer than two are there.
+template <std::int32_t (*F)(std::int32_t, std::int32_t)>
+inline bool ExprBinary(ScriptEngine& engine, std::int32_t* values, int base, int& top) {
+  if (base - top < 2) {
+    engine.Fault("expression operator without its operand");
+    return false;
   }
-
-  template <std::int32_t (*F)(std::int32_t)>
-  static bool Unary(ScriptEngine& engine, ScriptThread&, ScriptCursor&, int& top) {
-    engine.valueStack[top] = F(engine.valueStack[top]);
-    return true;
-  }
-
-  static bool CommandValue(ScriptEngine& engine, ScriptThread& thread, ScriptCursor& cursor,
-                           int& top) {
-    return engine.EvaluateNested(thread, cursor, top);
-  }
-
-  static constexpr std::array<Op, 256> Table() {
-    std::array<Op, 256> t{};
-    t[0x61] = &Binary<Eq, true>;
-    t[0x62] = &Binary<Ne, true>;
-    t[0x63] = &Binary<Lt, true>;
-    t[0x64] = &Binary<Gt, true>;
-    t[0x65] = &Binary<Le, true>;
-    t[0x66] = &Binary<Ge, true>;
-    t[0x67] = &Unary<Not>;
-    t[0x68] = &Binary<LogicalAnd, true>;
-    t[0x69] = &Binary<And, true>;
-    t[0x6A] = &Binary<Or, true>;
-    t[0x6B] = &Binary<Add, true>;
-    t[0x6C] = &Binary<Sub, true>;
-    t[0x6D] = &Unary<Negate>;
-    t[0x6E] = &Binary<Xor, true>;
-    t[0x6F] = &Binary<Mul, true>;
-    t[0x70] = &Binary<Div, true>;
-    t[0x71] = &Binary<Mod, true>;
-    t[0x72] = &Binary<Right, false>;
-    t[0x73] = &Binary<Mul, false>;
-    t[0x74] = &Binary<Div, false>;
-    t[0x75] = &Binary<Mod, false>;
-    t[0x76] = &Binary<Add, false>;
-    t[0x77] = &Binary<Sub, false>;
-    t[0x78] = &Binary<And, false>;
-    t[0x79] = &Binary<Xor, false>;
-    t[0x7A] = &Binary<Or, false>;
-    t[0x7B] = &CommandValue;
-    t[0x7C] = &Unary<Complement>;
-    return t;
-  }
-};
-
-namespace {
-
-constexpr std::array<ExpressionOps::Op, 256> kOperators = ExpressionOps::Table();
+  values[top + 1] = F(values[top + 1], values[top]);
+  top += 1;
+  return true;
+}
 
 }  // namespace
 
@@ -137,22 +82,147 @@ std::int32_t ScriptEngine::Evaluate(ScriptThread& thread, ScriptCursor& cursor,
   evalBase_ = outerTop;
   int top = outerTop - 1;
   valueStack[top] = initial;
-  while (!faulted_) {
-    const std::uint8_t byte = cursor.U8();
-    if (faulted_) break;
+  // Operators of bytes 0x61..0x71 and 0x7B..0x7C continue the expression, 0x72..0x7A apply
+  // their operation and end it, and any other byte ends it at once. Every byte and literal is
+  // checked against the cursor's region as the cursor's own reads check it; the position
+  // lives here until the expression ends or runs a command.
+  std::int32_t* const values = valueStack;
+  const int base = outerTop;
+  const std::uint8_t* const code = cursor.region_.bytes;
+  const std::int64_t start = cursor.region_.start;
+  const std::uint64_t size = code != nullptr ? cursor.region_.size : 0;
+  std::int64_t position = cursor.position_;
+  for (;;) {
+    const auto at = static_cast<std::uint64_t>(position - start);
+    if (at >= size) {
+      Fault("operand outside the code");
+      break;
+    }
+    const std::uint8_t byte = code[at];
+    position += 1;
     if (byte == 0x00) {
-      const std::int32_t value = cursor.I32();
-      if (faulted_) break;
+      if (size < 4 || at + 1 > size - 4) {
+        Fault("operand outside the code");
+        break;
+      }
       if (top == 0) {
+        position += 4;
         Fault("expression stack full");
         break;
       }
-      valueStack[--top] = value;
+      values[--top] = ScriptCursor::ReadI32(code + at + 1);
+      position += 4;
       continue;
     }
-    valueTop_ = top;
-    if (!ApplyOperator(thread, cursor, top)) break;
+    bool more = true;
+    switch (byte) {
+      case 0x61:
+        more = ExprBinary<Eq>(*this, values, base, top);
+        break;
+      case 0x62:
+        more = ExprBinary<Ne>(*this, values, base, top);
+        break;
+      case 0x63:
+        more = ExprBinary<Lt>(*this, values, base, top);
+        break;
+      case 0x64:
+        more = ExprBinary<Gt>(*this, values, base, top);
+        break;
+      case 0x65:
+        more = ExprBinary<Le>(*this, values, base, top);
+        break;
+      case 0x66:
+        more = ExprBinary<Ge>(*this, values, base, top);
+        break;
+      case 0x67:
+        values[top] = Not(values[top]);
+        break;
+      case 0x68:
+        more = ExprBinary<LogicalAnd>(*this, values, base, top);
+        break;
+      case 0x69:
+        more = ExprBinary<And>(*this, values, base, top);
+        break;
+      case 0x6A:
+        more = ExprBinary<Or>(*this, values, base, top);
+        break;
+      case 0x6B:
+        more = ExprBinary<Add>(*this, values, base, top);
+        break;
+      case 0x6C:
+        more = ExprBinary<Sub>(*this, values, base, top);
+        break;
+      case 0x6D:
+        values[top] = Negate(values[top]);
+        break;
+      case 0x6E:
+        more = ExprBinary<Xor>(*this, values, base, top);
+        break;
+      case 0x6F:
+        more = ExprBinary<Mul>(*this, values, base, top);
+        break;
+      case 0x70:
+        more = ExprBinary<Div>(*this, values, base, top);
+        break;
+      case 0x71:
+        more = ExprBinary<Mod>(*this, values, base, top);
+        break;
+      case 0x72:
+        ExprBinary<Right>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x73:
+        ExprBinary<Mul>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x74:
+        ExprBinary<Div>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x75:
+        ExprBinary<Mod>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x76:
+        ExprBinary<Add>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x77:
+        ExprBinary<Sub>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x78:
+        ExprBinary<And>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x79:
+        ExprBinary<Xor>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x7A:
+        ExprBinary<Or>(*this, values, base, top);
+        more = false;
+        break;
+      case 0x7B: {
+        // The command's own evaluations start below the values of this one.
+        valueTop_ = top;
+        int nestedTop = top;
+        cursor.position_ = position;
+        more = EvaluateNested(thread, cursor, nestedTop);
+        position = cursor.position_;
+        top = nestedTop;
+        break;
+      }
+      case 0x7C:
+        values[top] = Complement(values[top]);
+        break;
+      default:
+        more = false;
+        break;
+    }
+    if (!more) break;
   }
+  cursor.position_ = position;
   const std::int32_t value = faulted_ ? 0 : valueStack[top];
   valueTop_ = outerTop;
   evalBase_ = outerBase;
@@ -163,11 +233,6 @@ std::int32_t ScriptEngine::Evaluate(ScriptThread& thread, ScriptCursor& cursor,
     faulted_ = false;
   }
   return value;
-}
-
-bool ScriptEngine::ApplyOperator(ScriptThread& thread, ScriptCursor& cursor, int& stackTop) {
-  const ExpressionOps::Op op = kOperators[cursor.Previous()];
-  return op != nullptr && op(*this, thread, cursor, stackTop);
 }
 
 bool ScriptEngine::EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, int& stackTop) {

@@ -197,5 +197,34 @@ TEST_F(ExpressionTest, TheBattleEvaluatesItsOwnBytesAndAFaultStopsItsThread) {
   EXPECT_FALSE(engine_.Faulted());
 }
 
+// Every byte of an expression is read under the same check as a command's operands: an
+// expression cut short faults at the first byte it cannot read, and the cursor stays there.
+TEST_F(ExpressionTest, AnExpressionCutShortFaultsWhereItsBytesEnd) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::int64_t stop;
+  };
+  const Case cases[] = {
+      {"no bytes", {}, 0},
+      {"a literal without its last byte", {0x00, 5, 0, 0}, 1},
+      {"a literal and no end", Push(5), 5},
+      {"an operator and no end", Cat({Push(5), {0x6B}}), 6},
+      {"a command value without its opcode", Cat({Push(5), {0x7B}}), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptThread thread{};
+    ScriptThread::Init(&thread, 10, 0, 0);
+    ScriptCursor cursor(engine_, thread, c.data.data(), c.data.size(), 0);
+    qrvtest::StderrCapture err;
+    EXPECT_EQ(engine_.Evaluate(thread, cursor, 10), 0);
+    EXPECT_EQ(cursor.Position(), c.stop);
+    EXPECT_EQ(thread.Offset, 0);
+    EXPECT_FALSE(engine_.Faulted());
+    EXPECT_NE(err.Text().find("outside the code"), std::string::npos) << err.Text();
+  }
+}
+
 }  // namespace
 }  // namespace scripttest
