@@ -6,9 +6,10 @@
 ; Flags: 43 the boss was met (its event scene is not played again).
 .scene 1, 0x3005, 0x3002, 0x3003, 1, 1
 .string "Deep chamber"
-; 0: from the cave, at the passage's foot; 1: the ending's way in, behind the staff roll.
-.entry 46, 26, 2, 2, 0, 64, 0, 30, chips, patterns, init, enter, leader
-.entry 46, 26, 2, 2, 0, 64, 0, 30, chips, patterns, init, ending, 0
+; 0: from the cave, at the passage's foot; 1: the ending's way in, behind the staff roll. The
+; floor is the walking level 65 (sample/maps/chamber.txt says why).
+.entry 46, 26, 65, 2, 0, 64, 0, 30, chips, patterns, init, enter, leader
+.entry 46, 26, 65, 2, 0, 64, 0, 30, chips, patterns, init, ending, 0
 .trigger 46, 17, -1, 0, 2, 1, boss
 .trigger 46, 27, -1, 0, 2, 1, out
 

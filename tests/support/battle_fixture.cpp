@@ -223,8 +223,9 @@ std::string BattleFixture::SceneSource() const {
     << ", " << kFixtureCompositeFile << ", 0, 0\n";
   s << ".string \"Field\"\n";
   const std::string place =
-      std::to_string(options_.leaderX) + ", " + std::to_string(options_.leaderY) + ", 2, " +
-      std::to_string(options_.leaderDirection) + ", 0, 50, 0, 34, chips, " + "patterns, ";
+      std::to_string(options_.leaderX) + ", " + std::to_string(options_.leaderY) + ", " +
+      std::to_string(options_.leaderZ) + ", " + std::to_string(options_.leaderDirection) +
+      ", 0, 50, 0, 34, chips, " + "patterns, ";
   // Entry 0 is the way in; entry 1 only names the battle command's offset.
   s << ".entry " << place << "init, init, 0\n";
   s << ".entry " << place << "fight, init, 0\n";

@@ -88,9 +88,10 @@ struct BattleFixtureOptions {
   bool device3D = false;
   std::uint32_t seed = 1;
   std::vector<BattleMember> party{{0, 0, 0}};
-  // The leader's cell and facing (0..7).
+  // The leader's cell, walking level and facing (0..7).
   std::uint16_t leaderX = 20;
   std::uint16_t leaderY = 16;
+  std::uint16_t leaderZ = 2;
   std::uint16_t leaderDirection = 2;
   std::vector<FieldActorSpec> fieldActors;
   // Extra map text after the field (walls, heights); see tools/map_writers/map_text.h. Chip 1

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,10 @@
 #include "game/battle/units/battle_unit.h"
 #include "game/core/graphics/chip_set.h"
 #include "game/core/state/game_state.h"
+#include "game/core/world/game.h"
+#include "game/field/maps/map.h"
 #include "tests/support/battle_fixture.h"
+#include "tests/support/battle_fixture_screen.h"
 #include "tools/battle_writers/battle_sheets.h"
 #include "tools/battle_writers/boss_battle_set.h"
 #include "tools/sample_data/sample_art.h"
@@ -28,12 +35,20 @@ namespace {
 
 const std::filesystem::path kCaveSources = QRV_SAMPLE_SOURCE;
 
+std::string CaveChamberMapText() {
+  std::ifstream in(kCaveSources / "maps" / "chamber.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct CaveBattleCase {
   const char* name;
   int battle;
   bool boss;
   std::vector<std::string> enemies;  // the names of the units standing at the start
 };
+
+const CaveBattleCase kCaveBossCase{
+    "boss", qrvtools::kBossBattleNumber, true, {"LEFT ARM", "RIGHT ARM", "CORE"}};
 
 // What the battle's first turn frame saw, and whether the enemies are felled there.
 struct CaveBattleSeen {
@@ -64,10 +79,13 @@ class SampleCaveBattleTest : public testing::TestWithParam<CaveBattleCase> {
     options.party = {{0, 0, 0}, {1, 4, 0}};
     options.command.battle = static_cast<std::int16_t>(c.battle);
     if (c.boss) {
-      options.mapText = qrvtools::BossFieldMapText();
+      // The chamber's own sorted map, its floor and its effects.
+      options.sceneKind = 1;
+      options.mapText = CaveChamberMapText();
       options.startMapEffects = true;
       options.leaderX = qrvtools::kBossLeaderX;
       options.leaderY = qrvtools::kBossLeaderY;
+      options.leaderZ = qrvtools::kChamberGround;
     } else {
       // In the passage at the field's first column, walking east.
       options.leaderX = qrvtools::kCaveFieldX;
@@ -177,9 +195,46 @@ INSTANTIATE_TEST_SUITE_P(
         CaveBattleCase{
             "walkers_and_archer", qrvtools::kCaveBattles[0], false, {"Walker", "Walker", "Archer"}},
         CaveBattleCase{"beasts", qrvtools::kCaveBattles[1], false, {"Beast", "Beast", "Walker"}},
-        CaveBattleCase{
-            "boss", qrvtools::kBossBattleNumber, true, {"LEFT ARM", "RIGHT ARM", "CORE"}}),
+        kCaveBossCase),
     [](const testing::TestParamInfo<CaveBattleCase>& info) { return info.param.name; });
+
+// The boss battle on the deep chamber's own ground: its sorted map with the jointed-arm effect,
+// whose depth fog thins the sprites that stand below its fog line. In the 64 x 64 pattern box
+// of the core (slot 10), the glowing centre, a disc of radius 8, shows in full red (RGB565
+// presents) frame after frame; fogged, at most a few red sparks of the actions pass over it.
+constexpr std::int32_t kCaveCoreSlot = 10;
+constexpr int kCaveCoreDiscPixels = 180;
+int caveCoreShownPresents = 0;
+
+void CaveCountCoreRed() {
+  if (CurrentBattle == nullptr || CurrentBattle->units[kCaveCoreSlot] == nullptr) return;
+  const Actor& core = CurrentBattle->units[kCaveCoreSlot]->actor.actor;
+  const Map* map = Game::Instance()->scene;
+  const POINT box = MapToScreen(core.DispPosX - 16, core.DispPosY - 48, map->scrollX, map->scrollY);
+  int count = 0;
+  for (int y = box.y; y < box.y + 64; ++y) {
+    for (int x = box.x; x < box.x + 64; ++x) {
+      const std::uint16_t pixel = qrvtest::BattleBackPixel(x, y);
+      if ((pixel >> 11) == 31 && (pixel & 31) < 12) ++count;
+    }
+  }
+  if (count >= kCaveCoreDiscPixels) ++caveCoreShownPresents;
+}
+
+TEST_F(SampleCaveBattleTest, TheCoreStandsClearOfTheArmEffectsFogOnTheChambersFloor) {
+  qrvtest::BattleFixture fixture(Options(kCaveBossCase));
+  AddCaveSet(fixture);
+  fixture.Load();
+  // Past the effect's opening flash.
+  for (int frame = 0; frame < 250; ++frame) fixture.FieldFrame();
+  fixture.DecideAfterNoticePresents(20);
+  caveCoreShownPresents = 0;
+  fixture.onPresent = &CaveCountCoreRed;
+  BattleTesting.maxTurnFrames = 60;
+  fixture.Run();
+
+  EXPECT_GE(caveCoreShownPresents, 30);
+}
 
 // The battles after the town's six, the boss's magic after the sample's, the archer shooting.
 TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
@@ -198,6 +253,65 @@ TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
   EXPECT_EQ(patterns, set.at(qrvtools::kSampleWalkerPatternFile).data);
   EXPECT_EQ(chips.size(), set.at(qrvtools::kSampleWalkerChipFile).data.size());
   EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
+}
+
+// The drawn extent of a 64 x 64 pattern over its chips (rows from the top).
+struct CavePatternExtent {
+  int width = 0;
+  int height = 0;
+  int bottom = -1;
+};
+
+CavePatternExtent CaveExtentOf(const std::vector<qrvtools::ChipFields>& chips,
+                               const qrvtools::PatternCells& cells) {
+  int left = 64, right = -1, top = 64, bottom = -1;
+  for (int place = 0; place < 16; ++place) {
+    const std::uint16_t chip = cells[static_cast<std::size_t>(place)];
+    if (chip == qrvtools::kNoChip) continue;
+    const qrvtools::ChipFields& fields = chips.at(chip);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if ((fields.masks[static_cast<std::size_t>(y)] & (0x8000 >> x)) != 0) continue;
+        const int px = (place % 4) * 16 + x;
+        const int py = (place / 4) * 16 + y;
+        left = std::min(left, px);
+        right = std::max(right, px);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+    }
+  }
+  if (bottom < 0) return {};
+  return {right - left + 1, bottom - top + 1, bottom};
+}
+
+// A member that falls sinks (pattern 13), goes down (14) and lies (15; a member fallen before
+// the battle starts on 15): the members' battle sheets draw these lower than the standing
+// figure, on the ground, the last one lying along it, over the field figure's own chips.
+TEST(SampleCave, AFallenMemberSinksAndLiesOnTheGround) {
+  const qrvtools::ArtSource figures = qrvtools::ReadArtFile(kCaveSources / "art" / "figures.txt");
+  const std::vector<qrvtools::PatternCells> patterns = qrvtools::PartyBattlePatternCells();
+  ASSERT_EQ(patterns.size(), static_cast<std::size_t>(qrvtools::kUnitSheetPatterns));
+  const auto at = [&patterns](int pattern) { return patterns[static_cast<std::size_t>(pattern)]; };
+  for (const char* member : {"hero", "mage", "ranger"}) {
+    SCOPED_TRACE(member);
+    const std::vector<qrvtools::ChipFields> chips = qrvtools::PartyBattleChips(figures, member);
+    const std::vector<qrvtools::ChipFields> figure = qrvtools::FigureChips(figures, member);
+    ASSERT_GE(chips.size(), figure.size());
+    EXPECT_EQ(qrvtools::BuildChips(std::span(chips).first(figure.size())),
+              qrvtools::BuildChips(figure));
+    const CavePatternExtent standing = CaveExtentOf(chips, at(qrvtools::kUnitIdlePattern + 6));
+    const CavePatternExtent sinking = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern));
+    const CavePatternExtent down = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern + 1));
+    const CavePatternExtent lying = CaveExtentOf(chips, at(qrvtools::kUnitCollapsePattern + 2));
+    EXPECT_GT(standing.height, standing.width);
+    EXPECT_LT(sinking.height, standing.height);
+    EXPECT_LT(down.height, sinking.height);
+    EXPECT_GT(lying.width, lying.height);
+    for (const CavePatternExtent& pose : {standing, sinking, down, lying}) {
+      EXPECT_EQ(pose.bottom, standing.bottom);
+    }
+  }
 }
 
 // The cave's entries go on top of the sample's battle set without replacing any of it (the

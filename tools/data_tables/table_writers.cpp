@@ -158,6 +158,16 @@ void SetCharacterName(std::string& table, std::size_t character, const std::stri
   PutBytes(table, kCharacterSize * character + 412, field, 17);
 }
 
+void SetCharacterAction(std::string& table, std::size_t character, std::size_t entry,
+                        std::uint16_t magic, std::uint16_t weight) {
+  if (character >= table.size() / kCharacterSize || entry >= CharacterStats::kMagicEntries) {
+    throw std::out_of_range("no action entry " + std::to_string(entry) + " of character " +
+                            std::to_string(character));
+  }
+  PutU16(table, kCharacterSize * character + 120 + 6 * entry, magic);
+  PutU16(table, kCharacterSize * character + 122 + 6 * entry, weight);
+}
+
 std::string WriteExpTable(std::span<const std::uint16_t> thresholds) {
   std::string out(2 * thresholds.size(), '\0');
   for (std::size_t i = 0; i < thresholds.size(); ++i) PutU16(out, 2 * i, thresholds[i]);

@@ -61,6 +61,11 @@ void SetCharacterBattleSheet(std::string& table, std::size_t character, std::uin
 // Names character `character` of a written character table (at most 16 bytes are kept).
 // Throws std::out_of_range when the table has no such record.
 void SetCharacterName(std::string& table, std::size_t character, const std::string& name);
+// Entry `entry` of a character's action list: magic record `magic`, chosen by the battle's
+// tactics with weight `weight` (entry 0 is also the action the command ring's Attack runs).
+// Throws std::out_of_range when the table has no such record or entry.
+void SetCharacterAction(std::string& table, std::size_t character, std::size_t entry,
+                        std::uint16_t magic, std::uint16_t weight);
 
 // The thresholds as u16 (the game reads 50).
 std::string WriteExpTable(std::span<const std::uint16_t> thresholds);
