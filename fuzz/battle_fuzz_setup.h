@@ -184,9 +184,10 @@ struct FieldSandbox {
   };
 
   // One input's battle from the field as it stood at the start, with `onTurnFrame` called at
-  // its first turn frame and at most `presents` presents. A battle that returns must leave the
-  // field's actors and the arena as it found them (`whenReturned` checks what the target adds);
-  // one that ends in an error or out of time has the field put back.
+  // its first turn frame and at most `presents` presents. The opening runs without its fixed
+  // pauses: the targets that run a battle this way work on what comes after it. A battle that
+  // returns must leave the field's actors and the arena as it found them (`whenReturned` checks
+  // what the target adds); one that ends in an error or out of time has the field put back.
   template <typename Check>
   BattleEnd RunBattle(std::int32_t music, std::int32_t quietFlags, void (*onTurnFrame)(void*),
                       int presents, Check&& whenReturned) {
@@ -194,6 +195,7 @@ struct FieldSandbox {
     host::SeedRandom(1);
     BattleTesting = BattleTestHooks{};
     BattleTesting.maxTurnFrames = 1;
+    BattleTesting.shortOpening = true;
     BattleTesting.onTurnFrame = onTurnFrame;
     ReturnToTitle = false;
     presentsLeft = presents;

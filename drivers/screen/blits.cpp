@@ -140,6 +140,11 @@ ScreenResult BltStretch(SurfaceHandle* dst, const RECT* dstRect, SurfaceHandle* 
     const std::uint16_t* in = base + dy * sh / dh * pitch;
     std::uint16_t* out =
         SurfacePixelAt(to, target.left, target.top + static_cast<std::int32_t>(dy));
+    // A row of the same width is a plain copy (a picture shown at its own size, every frame).
+    if (sw == dw) {
+      std::memcpy(out, in, static_cast<std::size_t>(dw) * sizeof(std::uint16_t));
+      continue;
+    }
     std::int64_t column = 0;
     std::int64_t error = 0;
     for (std::int64_t dx = 0; dx < dw; ++dx) {

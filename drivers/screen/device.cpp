@@ -19,21 +19,27 @@ bool IsFullScreen() {
 
 template <class Layout>
 void ConvertPixel(ScreenRecord* screen, std::uint16_t* pixels, std::int32_t count) {
+  // The shifts are read once, not for every pixel (a pixel's store could change them as far as
+  // the compiler knows); the same below.
+  const std::int32_t red = screen->redShift;
+  const std::int32_t green = screen->greenShift;
+  const std::int32_t blue = screen->blueShift;
   for (std::int32_t i = 0; i < count; ++i) {
     const unsigned p = pixels[i];
-    pixels[i] = static_cast<std::uint16_t>(((p >> 10) & 31) << screen->redShift |
-                                           ((p >> 5) & 31) << screen->greenShift |
-                                           (p & 31) << screen->blueShift);
+    pixels[i] = static_cast<std::uint16_t>(((p >> 10) & 31) << red | ((p >> 5) & 31) << green |
+                                           (p & 31) << blue);
   }
 }
 
 template <class Layout>
 void RestorePixel(ScreenRecord* screen, std::uint16_t* pixels, std::int32_t count) {
+  const std::int32_t red = screen->redShift;
+  const std::int32_t green = screen->greenShift;
+  const std::int32_t blue = screen->blueShift;
   for (std::int32_t i = 0; i < count; ++i) {
     const unsigned p = pixels[i];
-    pixels[i] = static_cast<std::uint16_t>(((p >> screen->redShift) & 31) << 10 |
-                                           ((p >> screen->greenShift) & 31) << 5 |
-                                           ((p >> screen->blueShift) & 31));
+    pixels[i] = static_cast<std::uint16_t>(((p >> red) & 31) << 10 | ((p >> green) & 31) << 5 |
+                                           ((p >> blue) & 31));
   }
 }
 

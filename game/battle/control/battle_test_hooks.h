@@ -12,6 +12,9 @@ struct BattleTestHooks {
   // the battle leaves through its restoring path; the player's command input is skipped
   // meanwhile, so members on manual tactics stand.
   std::int32_t maxTurnFrames = 0;
+  // The opening's fixed pauses (after the enemies' entrances and in formation) are left out,
+  // for a target that works on what comes after them; the entrances and the walk still run.
+  bool shortOpening = false;
   // Called at the start of each turn-loop frame with `context`.
   void (*onTurnFrame)(void* context) = nullptr;
   void* context = nullptr;

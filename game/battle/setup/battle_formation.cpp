@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/setup/battle_setup.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/constants.h"
@@ -52,7 +53,8 @@ void Battle::EnemyEntry(const std::int32_t* params) {
     while (unit->EntryBusy()) openingFrame();
   }
   const std::uint32_t start = game.state->Time;
-  while (FramesSince(game.state->Time, start) < kEntryPauseFrames) openingFrame();
+  const std::uint32_t pause = BattleTesting.shortOpening ? 0 : kEntryPauseFrames;
+  while (FramesSince(game.state->Time, start) < pause) openingFrame();
   for (std::int32_t slot = 8; slot < kBattleSlots; ++slot) {
     if (IsPresent(units[slot])) units[slot]->PlayIdle(kIdleSpeed);
   }
@@ -170,7 +172,8 @@ std::int32_t Battle::FormParty(const std::int32_t* params) {
     if (units[slot] != nullptr) units[slot]->ClearActorStatus(kMovingStatus);
   }
   const std::uint32_t start = game.frameCounterA;
-  while (FramesSince(game.frameCounterA, start) < kFormationPauseFrames) walkFrame();
+  const std::uint32_t pause = BattleTesting.shortOpening ? 0 : kFormationPauseFrames;
+  while (FramesSince(game.frameCounterA, start) < pause) walkFrame();
   return 0;
 }
 

@@ -180,8 +180,10 @@ void Game::GlidePointer(bool force, std::uint32_t durationMs) {
 
 void Game::RunActorScripts() {
   // Every actor of the table the game draws, a battle's effect actors among them.
+  // A battle's table is mostly empty effect places, and no thread of an empty place runs.
   const std::int32_t count = TableCount(state->ActorCount);
   for (std::int32_t i = 0; i < count; ++i) {
+    if (scriptEngine == nullptr || scriptEngine->ActorAt(i) == nullptr) continue;
     for (std::int32_t slot = 0; slot < kScriptSlots; ++slot) {
       // A command that asks for a map change or a load keeps the later threads from running.
       if (pendingMap >= 0 || pendingLoadSlot >= 0) break;

@@ -262,6 +262,13 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   static_assert(sizeof state.HiddenWork == sizeof registers);
   std::memmove(state.HiddenWork, registers, sizeof registers);
   if (thread.Actor < 0) thread.Actor = selfActor;
+  if (executeDepth_ == 0) {
+    chainDispatches_ = 0;
+    chainReports_ = 0;
+  }
+  // An ended thread runs nothing (most of an actor table's threads each frame): its registers
+  // come back as they went in.
+  if (thread.Offset == 0) return registers[3];
 
   // A run inside a handler (an immediate run, a command as value) keeps the outer dispatch's
   // fault state for it.
@@ -269,10 +276,6 @@ std::int32_t ScriptEngine::Execute(ScriptThread& thread, std::int32_t (&register
   const char* const outerWhat = std::exchange(faultWhat_, "");
   const int outerOpcode = currentOpcode_;
 
-  if (executeDepth_ == 0) {
-    chainDispatches_ = 0;
-    chainReports_ = 0;
-  }
   // Undone however the run ends (a handler may end the game thread by throwing).
   struct Nesting {
     int& depth;

@@ -231,15 +231,18 @@ TYPED_TEST(ScreenSurfaces, BltStretchScalesNearest) {
   d.FreeScreen(large);
 }
 
-// Ratios that are no whole number each way: target pixel (x, y) takes source pixel
-// (x * sw / dw, y * sh / dh) of the source rectangle, rounded down.
+// Ratios that are no whole number each way, and rows of the same width: target pixel (x, y)
+// takes source pixel (x * sw / dw, y * sh / dh) of the source rectangle, rounded down.
 TYPED_TEST(ScreenSurfaces, BltStretchSamplesUnevenRatios) {
   ScreenDriver& d = this->driver_;
   struct Case {
     RECT from, to;
   };
-  const Case cases[] = {
-      {{1, 2, 6, 5}, {2, 1, 9, 5}}, {{0, 0, 13, 7}, {3, 3, 8, 6}}, {{2, 1, 9, 3}, {0, 0, 16, 9}}};
+  const Case cases[] = {{{1, 2, 6, 5}, {2, 1, 9, 5}},
+                        {{0, 0, 13, 7}, {3, 3, 8, 6}},
+                        {{2, 1, 9, 3}, {0, 0, 16, 9}},
+                        {{1, 2, 6, 5}, {4, 1, 9, 8}},
+                        {{0, 1, 16, 9}, {0, 0, 16, 8}}};
   for (const Case& c : cases) {
     SurfaceHandle* src = this->Canvas(16, 9, 4);
     SurfaceHandle* dst = this->Canvas(16, 9, 5);

@@ -382,6 +382,33 @@ TEST_P(WholeBattleTest, ThreeEnemiesAgainstTwoMembersEndTheSameWayEveryTime) {
   CheckGolden(kWholeThreeEnemies.name, GetParam(), first);
 }
 
+// A fuzz target's short opening leaves out the opening's two fixed pauses (60 frames after the
+// entrances, 20 in formation, every other one presented): the first turn frame comes 40
+// presents sooner, and the battle goes on to its turns and its retreat as before.
+TEST_P(WholeBattleTest, AShortOpeningReachesTheFirstTurnFrameWithoutItsPauses) {
+  int firstTurnPresent[2] = {-1, -1};
+  for (const bool shortOpening : {false, true}) {
+    BattleFixture fixture(LayoutOptions());
+    Prepare(fixture, kWholeVictory);
+    fixture.Load();
+    BattleTesting.maxTurnFrames = 1;
+    BattleTesting.shortOpening = shortOpening;
+    int presents = 0;
+    int& first = firstTurnPresent[shortOpening ? 1 : 0];
+    WholeWatch watch;
+    watch.onPresent = [&presents] { ++presents; };
+    watch.onTurnFrame = [&presents, &first](int frame) {
+      if (frame == 0) first = presents;
+    };
+    BattleRunResult run;
+    const WholeRun whole = RunWhole(fixture, run, watch);
+    EXPECT_EQ(whole.result, 3) << shortOpening;
+    EXPECT_EQ(whole.turnFrames, 1) << shortOpening;
+  }
+  ASSERT_GT(firstTurnPresent[1], 0);
+  EXPECT_EQ(firstTurnPresent[0] - firstTurnPresent[1], 40);
+}
+
 // At half the frame time the clock still moves 60 frames a second: an AT wait of W frames
 // takes W frames of game clock, over twice as many turn frames.
 TEST_P(WholeBattleTest, AtTheDivisor2TheWaitAfterAnActionRunsSixtyFramesASecond) {
