@@ -185,7 +185,11 @@ TEST_F(PointerTest, AnImageAWindowChoseThisFrameIsKept) {
 }
 
 TEST_F(PointerTest, ActorScriptsRunInOrderUntilAChangeIsPending) {
-  game_.state->ActorCount = 3;
+  game_.state->ActorCount = 4;
+  game_.actors[1] = &game_.state->Actor[1];
+  game_.actors[2] = &game_.state->Actor[2];
+  // Place 3 is empty: no thread of it runs.
+  game_.actors[3] = nullptr;
   game_.RunActorScripts();
   Calls all;
   for (int i = 0; i < 3; ++i) {
