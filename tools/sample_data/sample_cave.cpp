@@ -226,7 +226,8 @@ std::vector<MagicSpec> CaveMagicTable() {
   magic[kSampleStrikeMagic].description = "Strikes one foe";
   // The boss's own actions at half their power: a party at level 3 or 4 stands through them.
   for (std::size_t m = kSampleMagicCount; m < magic.size(); ++m) {
-    magic[m].words[kMagicPowerWord] = static_cast<std::uint16_t>(magic[m].words[kMagicPowerWord] / 2);
+    magic[m].words[kMagicPowerWord] =
+        static_cast<std::uint16_t>(magic[m].words[kMagicPowerWord] / 2);
   }
   // The camp menu's healing is usable in battle too, on the caster's own side (revival on its
   // fallen), so a herb or a spell aims at a member.
