@@ -1,11 +1,13 @@
 // One step of each screen transition on the in-process RGB565 routines, with an open screen
-// under the dummy video driver, beside SDL2's 16-bit alpha blit and the memcpy of one frame.
-// After the run a table of ours / theirs time ratios follows the figures. Pictures are random
-// with a fixed seed and built before timing.
+// under the dummy video driver, beside SDL2's 16-bit alpha blit, the ripple's step in plain
+// loops and the memcpy of one frame. After the run a table of ours / theirs time ratios follows
+// the figures. Pictures are random with a fixed seed and built before timing.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +159,69 @@ void OursRippleStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kViewPixels);
 }
 
+// The ripple's step as plain loops would write it: the same grid, then for every 16x16 cell
+// the texture position stepped in 16.16 down its left and right edges and across each row from
+// the cell's four displaced corners, both planes read there and blended the way SDL2 blends
+// RGB565 (five-bit alpha, green moved to the high half so that one multiply weighs all three
+// channels).
+void PlainRippleStep(const std::uint16_t* planes, std::int32_t* grid, double t,
+                     std::uint16_t* target) {
+  for (std::int32_t r = 0; r < kRippleRows; ++r) {
+    for (std::int32_t c = 0; c < kRippleColumns; ++c) {
+      grid[r * kRippleColumns + c] = RippleDisplacement(-256 + 16 * c, -160 + 16 * r, t);
+    }
+  }
+  const auto alpha = static_cast<std::uint32_t>(std::lround(t * 256)) >> 3;
+  const std::uint16_t* planeB = planes + kPlanePixels;
+  for (std::int32_t r = 0; r + 1 < kRippleRows; ++r) {
+    for (std::int32_t c = 0; c + 1 < kRippleColumns; ++c) {
+      // The corners' (u, v) in 16.16: top-left, top-right, bottom-left, bottom-right.
+      std::int32_t u[4];
+      std::int32_t v[4];
+      for (int k = 0; k < 4; ++k) {
+        const std::int32_t pc = c + k % 2;
+        const std::int32_t pr = r + k / 2;
+        const std::int32_t d = grid[pr * kRippleColumns + pc];
+        u[k] = std::clamp(16 * pc + d, 0, kViewWidth) << 16;
+        v[k] = std::clamp(16 * pr + d, 0, kViewHeight) << 16;
+      }
+      std::uint16_t* cell = target + (16 + 16 * r) * kWidth + 16 + 16 * c;
+      for (int y = 0; y < 16; ++y) {
+        // Pixel centres: the edges at row y + 1/2, the row's samples at column x + 1/2.
+        const std::int32_t leftU = u[0] + (u[2] - u[0]) / 32 * (2 * y + 1);
+        const std::int32_t leftV = v[0] + (v[2] - v[0]) / 32 * (2 * y + 1);
+        const std::int32_t rightU = u[1] + (u[3] - u[1]) / 32 * (2 * y + 1);
+        const std::int32_t rightV = v[1] + (v[3] - v[1]) / 32 * (2 * y + 1);
+        const std::int32_t stepU = (rightU - leftU) / 16;
+        const std::int32_t stepV = (rightV - leftV) / 16;
+        std::int32_t at = leftU + stepU / 2;
+        std::int32_t down = leftV + stepV / 2;
+        std::uint16_t* out = cell + y * kWidth;
+        for (int x = 0; x < 16; ++x, at += stepU, down += stepV) {
+          const std::int32_t texel = (down >> 16) * kViewWidth + (at >> 16);
+          std::uint32_t from = planes[texel];
+          std::uint32_t to = planeB[texel];
+          from = (from | from << 16) & 0x07E0F81F;
+          to = (to | to << 16) & 0x07E0F81F;
+          from = (from + ((to - from) * alpha >> 5)) & 0x07E0F81F;
+          out[x] = static_cast<std::uint16_t>(from | from >> 16);
+        }
+      }
+    }
+  }
+}
+
+void PlainRipple(benchmark::State& state) {
+  std::vector<std::uint16_t> planes = RandomPixels(2 * kPlanePixels, 5);
+  std::vector<std::int32_t> grid(kRippleRows * kRippleColumns);
+  std::vector<std::uint16_t> target(kScreenPixels);
+  for (auto _ : state) {
+    PlainRippleStep(planes.data(), grid.data(), 0.5, target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kViewPixels);
+}
+
 void Memcpy(benchmark::State& state) {
   std::vector<std::uint16_t> from = RandomPixels(kScreenPixels, 6);
   std::vector<std::uint16_t> to(kScreenPixels);
@@ -209,7 +274,7 @@ const std::vector<qrvbench::Comparison> kComparisons = {
     {"ours/cross_fade_blur_512x320", "cross-fade step of the view", "sdl/alpha_blit_512x320"},
     {"ours/cross_fade_512x320", "cross-fade step", "sdl/alpha_blit_512x320"},
     {"ours/soft_wipe_step24", "soft-wipe step", "sdl/alpha_blit_512x320"},
-    {"ours/ripple_step", "warp and blend of the view", "sdl/alpha_blit_512x320"},
+    {"ours/ripple_step", "warp and blend of the view", "plain/ripple_step"},
     {"memcpy/614400_bytes", "the limit: one 640x480 RGB565 frame written once", nullptr},
 };
 
@@ -225,6 +290,7 @@ int main(int argc, char** argv) {
   add("ours/cross_fade_512x320", [](benchmark::State& state) { OursCrossFade(state, false); });
   add("ours/soft_wipe_step24", OursSoftWipe);
   add("ours/ripple_step", OursRippleStep);
+  add("plain/ripple_step", PlainRipple);
   add("sdl/alpha_blit_512x320", [](benchmark::State& state) { SdlAlphaBlit(state, true); });
   add("memcpy/614400_bytes", Memcpy);
 

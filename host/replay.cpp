@@ -1,9 +1,12 @@
 #include "host/replay.h"
 
 #include <SDL.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -271,19 +274,17 @@ bool ReplayActive() { return gActive.load(); }
 bool RecordingActive() { return gRecording.load(); }
 
 std::uint32_t Crc32(const void* data, std::size_t size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  // zlib's CRC-32 is the same sum (polynomial 0xEDB88320, all ones in and out); it takes at
+  // most 4 GB a call.
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const auto* bytes = static_cast<const Bytef*>(data);
+  while (size > 0) {
+    const std::size_t chunk = std::min<std::size_t>(size, 1u << 30);
+    crc = crc32(crc, bytes, static_cast<uInt>(chunk));
+    bytes += chunk;
+    size -= chunk;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 namespace detail {
@@ -291,15 +292,21 @@ namespace detail {
 void ReplayFrame(std::uint64_t sequence, const std::uint16_t* pixels, int width, int height) {
   const char* sums = std::getenv("QRV_FRAME_SUMS");
   if (sums != nullptr && *sums != '\0' && width > 0 && height > 0) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-         ++i) {
-      bytes.push_back(static_cast<std::uint8_t>(pixels[i]));
-      bytes.push_back(static_cast<std::uint8_t>(pixels[i] >> 8));
+    // The sum is over the pixels' little-endian bytes, whatever the machine's order.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::uint32_t sum = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      sum = Crc32(pixels, count * 2);
+    } else {
+      std::vector<std::uint8_t> bytes(count * 2);
+      for (std::size_t i = 0; i < count; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(pixels[i]);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+      }
+      sum = Crc32(bytes.data(), bytes.size());
     }
     if (FILE* out = std::fopen(sums, "a")) {
-      std::fprintf(out, "%08x\n", Crc32(bytes.data(), bytes.size()));
+      std::fprintf(out, "%08x\n", sum);
       std::fclose(out);
     }
   }

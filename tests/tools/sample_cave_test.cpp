@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -255,6 +256,31 @@ TEST(SampleCave, TablesAppendTheCaveBattlesAndTheBossMagic) {
   EXPECT_NE(chips, set.at(qrvtools::kSampleWalkerChipFile).data);
 }
 
+// The command ring's Attack and a member on its own tactics run the first action: the strike,
+// aimed at one foe and usable; the camp's healing is usable in battle on the caster's side.
+TEST(SampleCave, TheMembersStrikeAtFoesAndHealTheirOwnSide) {
+  const qrvtools::TableSet cave = qrvtools::CaveTables();
+  const auto word = [](const std::string& table, std::size_t at) {
+    return static_cast<unsigned>(static_cast<std::uint8_t>(table[at]) |
+                                 static_cast<std::uint8_t>(table[at + 1]) << 8);
+  };
+  // Character records are 868 bytes; the action list's entries (magic, weight, level) from 120.
+  for (std::size_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(word(cave.characters, 868 * c + 120), unsigned{qrvtools::kSampleStrikeMagic});
+    EXPECT_GT(word(cave.characters, 868 * c + 122), 0u);
+  }
+  const std::vector<qrvtools::MagicSpec> magic = qrvtools::CaveMagicTable();
+  const auto targets = [&magic](int m) { return magic[static_cast<std::size_t>(m)].words[0]; };
+  EXPECT_EQ(targets(qrvtools::kSampleStrikeMagic) & 0x15, 0x11) << "usable, the other side";
+  EXPECT_EQ(magic[qrvtools::kSampleStrikeMagic].words[qrvtools::kMagicRangeWord], 1) << "one unit";
+  for (int m = 1; m < qrvtools::kSampleCampMagicCount; ++m) {
+    EXPECT_EQ(targets(m) & 0x17, 0x7) << m << ": camp, usable, own side";
+  }
+  // The chant indicator stays the chant indicator.
+  EXPECT_EQ(magic[0].words[qrvtools::kMagicHandlerWord], qrvtools::kChantHandlerRow);
+}
+
 // The drawn extent of a 64 x 64 pattern over its chips (rows from the top).
 struct CavePatternExtent {
   int width = 0;
@@ -316,12 +342,16 @@ TEST(SampleCave, AFallenMemberSinksAndLiesOnTheGround) {
 
 // The cave's entries go on top of the sample's battle set without replacing any of it (the
 // command ring's sheet, the HUD, the walkers ...): only the tables change.
-TEST(SampleCave, TheCaveEntriesReplaceNothingOfTheSampleBattleSet) {
+// The cave replaces only the walker's and the beast's kind records (weaker, on the same sheets).
+TEST(SampleCave, TheCaveEntriesReplaceOnlyTheCreaturesKindsOfTheSampleBattleSet) {
   std::map<FileId, qrvtools::ArchiveEntry> set = qrvtools::SampleBattleEntries();
   qrvtools::AddSampleMotionEntries(set, kCaveSources);
   std::map<FileId, qrvtools::ArchiveEntry> cave;
   qrvtools::AddSampleCaveEntries(cave, kCaveSources);
-  for (const auto& [id, entry] : set) EXPECT_FALSE(cave.contains(id)) << std::hex << id;
+  const std::set<FileId> kinds = {qrvtools::kSampleWalkerKindFile, qrvtools::kSampleBeastKindFile};
+  for (const auto& [id, entry] : set) {
+    EXPECT_EQ(cave.contains(id), kinds.contains(id)) << std::hex << id;
+  }
   for (const FileId id : {qrvtools::kBattleLayerChipFile, qrvtools::kBattleLayerPatternFile,
                           qrvtools::kBattleMarkerChipFile, qrvtools::kBattleSheetPatternFile}) {
     EXPECT_FALSE(cave.contains(id)) << std::hex << id;

@@ -161,6 +161,20 @@ EnemyKindSpec CaveBeast() {
   return beast;
 }
 
+// The boss's arms and core as the chamber fields them: the boss tests' kinds with blows a party
+// at level 3 or 4 survives.
+EnemyKindSpec ChamberArmKind(int arm) {
+  EnemyKindSpec kind = BossArmKind(arm);
+  kind.stats = {22, 20, 22, 20, 40, 100, 0, 100, 100};
+  return kind;
+}
+
+EnemyKindSpec ChamberCoreKind() {
+  EnemyKindSpec kind = BossBodyKind();
+  kind.stats = {22, 20, 22, 20, 30, 100, 0, 100, 100};
+  return kind;
+}
+
 EnemyKindSpec SampleArcher() {
   EnemyKindSpec archer = CaveWalker();
   archer.maxHp = archer.hp = 40;
@@ -206,9 +220,10 @@ std::vector<MagicSpec> CaveMagicTable() {
   std::vector<MagicSpec> magic = SampleMagicRecords();
   const std::vector<MagicSpec> boss = BossMagicTable();
   for (std::size_t m = magic.size(); m < boss.size(); ++m) magic.push_back(boss[m]);
-  // The strike is the party's Attack as well as the creatures': aimed at one foe of whoever
-  // strikes.
-  magic[kSampleStrikeMagic].words[kMagicTargetWord] = kPresetFoeTargets;
+  // The strike is the party's Attack as well as the creatures': the boss set's, aimed at one
+  // foe of whoever strikes, with the reach that gets the party's blows up to the boss's arms.
+  magic[kSampleStrikeMagic] = boss[kSampleStrikeMagic];
+  magic[kSampleStrikeMagic].description = "Strikes one foe";
   // The camp menu's healing is usable in battle too, on the caster's own side (revival on its
   // fallen), so a herb or a spell aims at a member.
   constexpr std::uint16_t kUsable = 0x1, kOwnSide = 0x4, kFallen = 0x8;
@@ -361,11 +376,11 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
   // The boss set, as the boss tests' AddBossBattle puts it into their archives.
   entries[kBossArmPatternFile] = CavePacked(BossArmPatterns());
   entries[kBossArmChipFile] = CavePacked(BossArmChips());
-  entries[kBossLeftArmKindFile] = CavePacked(WriteEnemyKindRecord(BossArmKind(0)));
-  entries[kBossRightArmKindFile] = CavePacked(WriteEnemyKindRecord(BossArmKind(1)));
+  entries[kBossLeftArmKindFile] = CavePacked(WriteEnemyKindRecord(ChamberArmKind(0)));
+  entries[kBossRightArmKindFile] = CavePacked(WriteEnemyKindRecord(ChamberArmKind(1)));
   entries[kBossBodyChipFile] = CavePacked(BossBodyChips(-1));
   entries[kBossBodyPatternFile] = CavePacked(BossBodyPatterns());
-  entries[kBossBodyKindFile] = CavePacked(WriteEnemyKindRecord(BossBodyKind()));
+  entries[kBossBodyKindFile] = CavePacked(WriteEnemyKindRecord(ChamberCoreKind()));
   for (int look = 0; look < 3; ++look) {
     entries[kTwinDefeatChipFiles[look]] = CavePacked(BossBodyChips(look));
     entries[kTwinDefeatPatternFiles[look]] = CavePacked(BossBodyPatterns());

@@ -54,6 +54,10 @@ inline constexpr int kBossTune = 5;
 // party at level 1.
 EnemyKindSpec CaveWalker();
 EnemyKindSpec CaveBeast();
+// The boss's arms (0 left, 1 right) and core as the chamber fields them: weaker blows than the
+// boss tests' kinds.
+EnemyKindSpec ChamberArmKind(int arm);
+EnemyKindSpec ChamberCoreKind();
 // The cave walker's stats in a red cloak, a bow's reach: its action is the sample's shot.
 EnemyKindSpec SampleArcher();
 // The three battles appended to the sample's battle table.

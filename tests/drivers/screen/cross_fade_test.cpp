@@ -1,4 +1,5 @@
-// BltAlpha, BltAlpha2 and DrawUVChip against the model and hand-computed levels.
+// BltAlpha, BltAlpha2 and DrawUVChip against the model and hand-computed levels, through each
+// kind of row the build has.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "drivers/screen/screen_core.h"
 #include "tests/drivers/screen/layout_cases.h"
+#include "tests/drivers/screen/transition_row_path.h"
 #include "tests/support/bitmap_model.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/pixel_model.h"
@@ -60,22 +62,27 @@ TYPED_TEST(CrossFade, BltAlphaMatchesTheModel) {
 TYPED_TEST(CrossFade, BltAlpha2MatchesTheModel) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
-  for (const std::uint32_t pitch : {640u, 641u, 97u}) {
-    SCOPED_TRACE("pitch " + std::to_string(pitch) + " seed " + std::to_string(pitch + 1));
-    FadeScene s(kLayout, pitch + 1, pitch);
-    CanaryImage expected = s.target;
-    for (int n = 0; n < 10; ++n) {
-      const int left = s.random.Between(0, 20);
-      const int top = s.random.Between(0, 20);
-      const RECT rect{left, top, left + s.random.Between(1, 40), top + s.random.Between(1, 20)};
-      const int x = s.random.Between(0, static_cast<int>(s.target.width()) - 40);
-      const int y = s.random.Between(0, 20);
-      const std::int32_t levels[4] = {s.random.Between(0, 256), s.random.Between(0, 256),
-                                      s.random.Between(0, 256), s.random.Between(0, 256)};
-      screen::BltAlpha2<L>(s.target.info(), s.a.info(), s.b.info(), x, y, &rect, levels);
-      pixel_model::BltAlpha2(kLayout, expected.info(), s.a.info(), s.b.info(), x, y, rect, levels);
+  for (const screen::RowLoops loops : kEveryRowLoop) {
+    const TransitionRowPath path(loops);
+    for (const std::uint32_t pitch : {640u, 641u, 97u}) {
+      SCOPED_TRACE(std::string(RowLoopName(loops)) + ", pitch " + std::to_string(pitch) + " seed " +
+                   std::to_string(pitch + 1));
+      FadeScene s(kLayout, pitch + 1, pitch);
+      CanaryImage expected = s.target;
+      for (int n = 0; n < 10; ++n) {
+        const int left = s.random.Between(0, 20);
+        const int top = s.random.Between(0, 20);
+        const RECT rect{left, top, left + s.random.Between(1, 40), top + s.random.Between(1, 20)};
+        const int x = s.random.Between(0, static_cast<int>(s.target.width()) - 40);
+        const int y = s.random.Between(0, 20);
+        const std::int32_t levels[4] = {s.random.Between(0, 256), s.random.Between(0, 256),
+                                        s.random.Between(0, 256), s.random.Between(0, 256)};
+        screen::BltAlpha2<L>(s.target.info(), s.a.info(), s.b.info(), x, y, &rect, levels);
+        pixel_model::BltAlpha2(kLayout, expected.info(), s.a.info(), s.b.info(), x, y, rect,
+                               levels);
+      }
+      EXPECT_TRUE(pixel_model::SamePixels(s.target, expected));
     }
-    EXPECT_TRUE(pixel_model::SamePixels(s.target, expected));
   }
 }
 
@@ -211,28 +218,32 @@ TYPED_TEST(CrossFade, UvChipWithIdentityCornersCopiesAPlane) {
 TYPED_TEST(CrossFade, UvChipWarpsMatchTheModel) {
   using L = typename TypeParam::Layout;
   constexpr pixel_model::Layout kLayout = TypeParam::kModel;
-  PixelRandom random(62);
-  const UvSource source(kLayout, random);
-  for (const std::uint32_t pitch : {640u, 641u, 97u}) {
-    SCOPED_TRACE(pitch);
-    CanaryImage target(pitch, 40, kLayout, random);
-    CanaryImage expected = target;
-    for (int n = 0; n < 10; ++n) {
-      // Corners around a centre, skewed, turned or mirrored.
-      const int u = random.Between(40, 460);
-      const int v = random.Between(40, 260);
-      std::int32_t corners[8];
-      for (int k = 0; k < 8; k += 2) {
-        corners[k] = u + random.Between(-30, 30);
-        corners[k + 1] = v + random.Between(-30, 30);
+  for (const screen::RowLoops loops : kEveryRowLoop) {
+    const TransitionRowPath path(loops);
+    PixelRandom random(62);
+    const UvSource source(kLayout, random);
+    for (const std::uint32_t pitch : {640u, 641u, 97u}) {
+      SCOPED_TRACE(std::string(RowLoopName(loops)) + ", pitch " + std::to_string(pitch));
+      CanaryImage target(pitch, 40, kLayout, random);
+      CanaryImage expected = target;
+      for (int n = 0; n < 10; ++n) {
+        // Corners around a centre, skewed, turned or mirrored.
+        const int u = random.Between(40, 460);
+        const int v = random.Between(40, 260);
+        std::int32_t corners[8];
+        for (int k = 0; k < 8; k += 2) {
+          corners[k] = u + random.Between(-30, 30);
+          corners[k + 1] = v + random.Between(-30, 30);
+        }
+        const int x = random.Between(0, static_cast<int>(target.width()) - 16);
+        const int y = random.Between(0, 24);
+        const int level = random.Between(0, 256);
+        screen::DrawUVChip<L>(target.info(), x, y, source.pixels.data(), corners, level);
+        pixel_model::DrawUVChip(kLayout, expected.info(), x, y, source.pixels.data(), corners,
+                                level);
       }
-      const int x = random.Between(0, static_cast<int>(target.width()) - 16);
-      const int y = random.Between(0, 24);
-      const int level = random.Between(0, 256);
-      screen::DrawUVChip<L>(target.info(), x, y, source.pixels.data(), corners, level);
-      pixel_model::DrawUVChip(kLayout, expected.info(), x, y, source.pixels.data(), corners, level);
+      EXPECT_TRUE(pixel_model::SamePixels(target, expected));
     }
-    EXPECT_TRUE(pixel_model::SamePixels(target, expected));
   }
 }
 
@@ -269,6 +280,81 @@ TYPED_TEST(CrossFade, LevelsOutsideTheRangeMatchTheModel) {
     pixel_model::DrawUVChip(kLayout, uvExpected.info(), x, y, source.pixels.data(), corners, level);
   }
   EXPECT_TRUE(pixel_model::SamePixels(target, uvExpected));
+}
+
+// The SIMD rows and the portable ones on the same calls: one level for the whole rectangle (128
+// has a row of its own), levels interpolated across and down it, levels past 0..256 (the
+// portable rows either way), widths with and without a remainder after whole groups of sixteen
+// and eight, and warped chips at levels on both sides of 256.
+TYPED_TEST(CrossFade, EveryRowLoopGivesTheSamePixels) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  struct LevelCase {
+    const char* name;
+    std::int32_t levels[4];
+  };
+  const LevelCase cases[] = {
+      {"half", {128, 128, 128, 128}},
+      {"one level", {77, 77, 77, 77}},
+      {"A", {0, 0, 0, 0}},
+      {"B", {256, 256, 256, 256}},
+      {"across", {0, 256, 0, 256}},
+      {"down", {0, 0, 256, 256}},
+      {"corners", {256, 3, 200, 129}},
+      {"half at the top", {128, 128, 0, 256}},
+      {"past the range", {-40, 300, 12, 900}},
+  };
+  // Each SIMD kind against the portable rows.
+  const auto same = [](auto draw, const CanaryImage& start) {
+    CanaryImage portable = start;
+    {
+      const TransitionRowPath path(screen::RowLoops::kPortable);
+      draw(portable);
+    }
+    for (const screen::RowLoops loops : {screen::RowLoops::kAvx2, screen::RowLoops::kSse2}) {
+      CanaryImage image = start;
+      const TransitionRowPath path(loops);
+      draw(image);
+      if (!pixel_model::SamePixels(image, portable))
+        return testing::AssertionFailure() << RowLoopName(loops);
+    }
+    return testing::AssertionSuccess();
+  };
+  FadeScene s(kLayout, 2029, 97);
+  for (const LevelCase& c : cases) {
+    for (int round = 0; round < 12; ++round) {
+      const int left = s.random.Between(0, 20);
+      const int top = s.random.Between(0, 20);
+      const RECT rect{left, top, left + s.random.Between(1, 51), top + s.random.Between(1, 20)};
+      const int x = s.random.Between(0, 40);
+      const int y = s.random.Between(0, 20);
+      SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+      EXPECT_TRUE(same(
+          [&](CanaryImage& target) {
+            screen::BltAlpha2<L>(target.info(), s.a.info(), s.b.info(), x, y, &rect, c.levels);
+          },
+          s.target));
+    }
+  }
+  const UvSource source(kLayout, s.random);
+  for (const int level : {0, 1, 77, 128, 255, 256, 257, 1024, -1}) {
+    for (int round = 0; round < 6; ++round) {
+      std::int32_t corners[8];
+      for (int k = 0; k < 8; k += 2) {
+        corners[k] = 200 + s.random.Between(-40, 40);
+        corners[k + 1] = 150 + s.random.Between(-40, 40);
+      }
+      const int x = s.random.Between(0, 80);
+      const int y = s.random.Between(0, 24);
+      SCOPED_TRACE(testing::Message() << "warped chip, level " << level << ", round " << round);
+      EXPECT_TRUE(same(
+          [&](CanaryImage& target) {
+            screen::DrawUVChip<L>(target.info(), x, y, source.pixels.data(), corners,
+                                  static_cast<std::uint32_t>(level));
+          },
+          s.target));
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Blur and HorizontalFocus against the model, at the image edges and on uniform images.
+// Blur and HorizontalFocus against the model, at the image edges and on uniform images; the blur
+// through each kind of row the build has.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "drivers/screen/screen_core.h"
 #include "tests/drivers/screen/layout_cases.h"
+#include "tests/drivers/screen/transition_row_path.h"
 #include "tests/support/bitmap_model.h"
 #include "tests/support/canary_image.h"
 #include "tests/support/pixel_model.h"
@@ -50,12 +52,16 @@ TYPED_TEST(ImageFilters, BlurMatchesTheModelInsideAndAtEveryEdge) {
         {"whole image", {0, 0, w, h}},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch));
-      CanaryImage actual = original;
-      CanaryImage expected = original;
-      screen::Blur<L>(actual.info(), &c.rect);
-      pixel_model::Blur(kLayout, expected.info(), c.rect);
-      EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+      for (const screen::RowLoops loops : kEveryRowLoop) {
+        SCOPED_TRACE(std::string(c.name) + ", pitch " + std::to_string(pitch) + ", " +
+                     RowLoopName(loops));
+        const TransitionRowPath path(loops);
+        CanaryImage actual = original;
+        CanaryImage expected = original;
+        screen::Blur<L>(actual.info(), &c.rect);
+        pixel_model::Blur(kLayout, expected.info(), c.rect);
+        EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+      }
     }
   }
 }
@@ -136,6 +142,33 @@ TYPED_TEST(ImageFilters, FocusOfUniformRows) {
   const std::vector<std::uint16_t> odd = focus(4, 33);
   EXPECT_EQ(odd[31], focus(4, 32)[31]);
   EXPECT_EQ(odd[32], 0xBEEF);
+}
+
+// Every kind of row blurs the same pixels, over many rectangles touching any of the edges or
+// none, repeated on the same image as the transitions do.
+TYPED_TEST(ImageFilters, EveryBlurLoopGivesTheSamePixels) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  PixelRandom random(2030);
+  const CanaryImage start(131, 36, kLayout, random);
+  CanaryImage images[] = {start, start, start};
+  const int w = static_cast<int>(start.width());
+  const int h = static_cast<int>(start.height());
+  for (int round = 0; round < 60; ++round) {
+    const int left = round % 3 == 0 ? 0 : random.Between(1, w - 2);
+    const int top = round % 4 == 0 ? 0 : random.Between(1, h - 2);
+    const int right = round % 5 == 0 ? w : random.Between(left + 1, w);
+    const int bottom = round % 6 == 0 ? h : random.Between(top + 1, h);
+    const RECT rect{left, top, right, bottom};
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << left << ", " << top << ", "
+                                    << right << ", " << bottom);
+    for (int k = 0; k < 3; ++k) {
+      const TransitionRowPath path(kEveryRowLoop[k]);
+      screen::Blur<L>(images[k].info(), &rect);
+    }
+    ASSERT_TRUE(pixel_model::SamePixels(images[0], images[2])) << RowLoopName(kEveryRowLoop[0]);
+    ASSERT_TRUE(pixel_model::SamePixels(images[1], images[2])) << RowLoopName(kEveryRowLoop[1]);
+  }
 }
 
 }  // namespace
