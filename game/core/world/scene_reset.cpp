@@ -31,6 +31,11 @@ void Game::ResetScene() {
   // Frees the previous scene's map, effects, chip sets and actor caches.
   if (sceneMark != nullptr) ArenaRelease(sceneMark);
   scene = nullptr;
+  // A picture view opened in the scene (an event scene's flight, a battle's spotlight) lay in
+  // the blocks just given back: the next scene draws its own live view.
+  pictureView = nullptr;
+  pictureViewMark = nullptr;
+  pictureViewEnd = nullptr;
   pendingMap = -1;
   pendingEntry = -1;
   pendingKind = -1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
 #include "game/core/base/exceptions.h"
 #include "game/core/graphics/chip_set.h"
@@ -469,6 +470,25 @@ TEST_F(MapChangeTest, ResetSceneDropsTheSceneState) {
   ASSERT_NE(game_.commonChips, nullptr);
   ASSERT_NE(game_.markChips, nullptr);
   EXPECT_GE(game_.markChips->patternCapacity, 116);
+}
+
+// A still picture of the view opened in a scene (an event scene's flight leaves it up) lies in
+// the scene's blocks: the map change gives it back with them, and the next scene is drawn live,
+// not from a picture whose block the new scene has taken.
+TEST_F(MapChangeTest, AStillPictureOfTheViewGoesWithItsScene) {
+  game_.OpenPictureView(0, 1, 0);
+  ASSERT_NE(game_.pictureView, nullptr);
+  game_.RequestMapChange(9, 0, 19, false);
+  EXPECT_TRUE(game_.ChangeMap());
+  EXPECT_EQ(game_.pictureView, nullptr);
+  EXPECT_EQ(game_.pictureViewMark, nullptr);
+  Log().Clear();
+  game_.DrawFrame(0, 0x82);
+  EXPECT_EQ(Logged({"map DrawFrame"}), (Calls{"map DrawFrame 0,130"}));
+  // Closing afterwards has no block of its own to give back.
+  void* const bottom = ArenaBottom();
+  game_.ClosePictureView();
+  EXPECT_EQ(ArenaBottom(), bottom);
 }
 
 TEST_F(MapChangeTest, CreateSceneByKind) {

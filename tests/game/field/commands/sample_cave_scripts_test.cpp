@@ -48,32 +48,38 @@ struct CaveScriptCase {
   bool title;
 };
 
-class SampleCaveScriptTest : public SceneOpsTest,
-                             public testing::WithParamInterface<CaveScriptCase> {
+class SampleCaveScripts : public SceneOpsTest {
  protected:
-  SampleCaveScriptTest() {
+  SampleCaveScripts() {
     caveBattlesRun.clear();
     BattleSystem = BattleEntries{};
     BattleSystem.run = &CaveTestBattle;
     ReturnToTitle = false;
   }
-  ~SampleCaveScriptTest() override {
+  ~SampleCaveScripts() override {
     BattleSystem = BattleEntries{};
     ReturnToTitle = false;
   }
+
+  // Loads the scene with entry 0's init script replaced by `label`, the test thread's start.
+  void LoadAt(const char* file, const char* label) {
+    std::string source = CaveSceneText(file);
+    ASSERT_FALSE(source.empty()) << file;
+    const std::size_t at = source.find("patterns, init,");
+    ASSERT_NE(at, std::string::npos);
+    source.replace(at, std::string("patterns, init,").size(),
+                   std::string("patterns, ") + label + ",");
+    LoadScene(source);
+    State().LoseBGMNo = 9;
+  }
 };
+
+class SampleCaveScriptTest : public SampleCaveScripts,
+                             public testing::WithParamInterface<CaveScriptCase> {};
 
 TEST_P(SampleCaveScriptTest, TheBattleScriptRunsItsBattleAndFollowsTheOutcome) {
   const CaveScriptCase& c = GetParam();
-  std::string source = CaveSceneText(c.file);
-  ASSERT_FALSE(source.empty()) << c.file;
-  // Entry 0's init script becomes the label under test.
-  const std::size_t at = source.find("patterns, init,");
-  ASSERT_NE(at, std::string::npos);
-  source.replace(at, std::string("patterns, init,").size(),
-                 std::string("patterns, ") + c.label + ",");
-  LoadScene(source);
-  State().LoseBGMNo = 9;
+  LoadAt(c.file, c.label);
   caveOutcome = c.outcome;
   Run();
 
@@ -101,6 +107,28 @@ INSTANTIATE_TEST_SUITE_P(
         CaveScriptCase{"boss_fled", "chamber.qs", "fight", 3, "8 5 4 9 0", -1, false, false, false},
         CaveScriptCase{"boss_lost", "chamber.qs", "fight", 2, "8 5 4 9 0", -1, false, false, true}),
     [](const testing::TestParamInfo<CaveScriptCase>& info) { return info.param.name; });
+
+// The boss's event scene plays over a still picture of the view and leaves it up, with no actor
+// drawn over it: the battle does not start under it. Once the flight is over the party comes
+// back into the hall (entry 2, which gives the picture back with the scene); met once, the boss
+// fights at once.
+TEST_F(SampleCaveScripts, TheBossFightsOnTheLiveViewAfterItsEventScene) {
+  LoadAt("chamber.qs", "meet");
+  caveOutcome = 2;
+  int yields = 0;
+  while (Run() && yields < 2000) ++yields;
+  EXPECT_GE(yields, 760);
+  EXPECT_TRUE(caveBattlesRun.empty());
+  EXPECT_NE(game_.GetFlag(43), 0);
+  EXPECT_EQ(game_.pendingMap, 0x403E);
+  EXPECT_EQ(game_.pendingEntry, 2);
+
+  game_.pendingMap = -1;
+  Start(game_.sceneData->View().Entry(0).initScript);
+  Run();
+  EXPECT_EQ(caveBattlesRun, std::vector<std::string>{"8 5 4 9 0"});
+  EXPECT_EQ(game_.pendingMap, -1);
+}
 
 }  // namespace
 }  // namespace sceneops
