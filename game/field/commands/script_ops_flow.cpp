@@ -536,8 +536,8 @@ std::uint8_t OpStartTimer(ScriptEngine& engine, ScriptThread& thread) {
 // D = 0 gives P0 (t has no value); results beyond 32 bits saturate.
 std::uint8_t OpQuadratic(ScriptEngine& engine, ScriptThread& thread) {
   ScriptCursor cursor(engine, thread);
-  std::uint8_t depth[5];
-  for (std::uint8_t& d : depth) d = cursor.U8();
+  std::array<std::uint8_t, 5> depth{};
+  for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = cursor.U8();
   if (engine.Faulted()) return 0;
   double v[5];
   for (int i = 0; i < 5; ++i) {
