@@ -264,9 +264,14 @@ void JointedArmEffect::PutFlash(Game& game, SortedTileMap& tiles) {
     for (std::int32_t i = 0; i < count; ++i) {
       Actor* actor = game.drawList[i];
       if (actor == nullptr || (actor->X == 0 && actor->Y == 0 && actor->Z == 0)) continue;
-      // The actor's chips as copied above the originals.
+      // A hidden actor is not drawn, and its chip set may be gone with the arena block that
+      // held it (a battle's markers between two uses): it would be read from freed memory.
+      if ((actor->Status & 0x80) != 0 || actor->actorChips == nullptr) continue;
+      // The actor's chips as copied above the originals. Only the game's actor set holds the
+      // copies; an actor on a set of its own (a battle unit's sheet) keeps its chip line, which
+      // raised would read past the end of its chips.
       const std::int32_t chipLine = actor->ChipLine;
-      actor->ChipLine = chipLine + kRaisedChipLines;
+      if (actor->actorChips == game.actorChips) actor->ChipLine = chipLine + kRaisedChipLines;
       tiles.PutActor(*actor);
       actor->ChipLine = chipLine;
       if ((actor->Status & 1) != 0) tiles.PutActorShadow(*actor, kFirstCopiedChip);

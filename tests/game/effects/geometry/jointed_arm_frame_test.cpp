@@ -134,6 +134,43 @@ TEST(JointedArmFlash, ActorsAreDrawnFromTheCopiedChipsAndKeepTheirChipLine) {
   EXPECT_EQ(after.count(0), after.size());
 }
 
+// Only the game's actor set holds the copied chips: an actor on a sheet of its own (a battle
+// unit's) is put with its own chip line, and a hidden actor, whose sheet may be gone with the
+// arena block that held it, is not put at all (a set without patterns shows it: reading it
+// would crash).
+TEST(JointedArmFlash, HiddenActorsAndActorsOnTheirOwnSheetsAreNotRaised) {
+  auto bench = armtest::MakeBench(ArmBenchOptions{.scrollY = 224});
+  AddTwoActors(*bench);
+  std::vector<SpriteChip> ownChips(16);
+  std::vector<ChipPattern> ownPatterns(1);
+  for (const int place : {4, 5, 6}) ownPatterns[0].cells[place] = 0;
+  ChipSet own;
+  own.Attach(ownChips.data(), ownPatterns.data(), 16, 1);
+  ChipSet gone;
+  Actor& onOwn = *bench->game().actors[bench->AddActor(37, 20, 2)];
+  onOwn.actorChips = &own;
+  Actor& hidden = *bench->game().actors[bench->AddActor(38, 20, 2, 0x80)];
+  hidden.actorChips = &gone;
+  ASSERT_NE(armtest::AddArms(*bench), nullptr);
+  bench->StartAndPrepare();
+  bench->RunFrames(1);
+  std::multiset<int> mainLines;
+  std::multiset<int> ownLines;
+  for (const BenchNode& node : AllNodes(*bench)) {
+    if (node.op != 19) continue;
+    const SpriteParams* record = RecordOf(node);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->set, &gone);
+    if (record->pattern != 0) continue;
+    (record->set == &own ? ownLines : mainLines).insert(record->chipLine);
+  }
+  ASSERT_FALSE(mainLines.empty());
+  EXPECT_EQ(mainLines.count(1024), mainLines.size());
+  ASSERT_FALSE(ownLines.empty());
+  EXPECT_EQ(ownLines.count(0), ownLines.size());
+  EXPECT_EQ(onOwn.ChipLine, 0);
+}
+
 TEST(JointedArmFlash, TheBasesComeFromTheLoadedPatterns) {
   auto bench = armtest::MakeBench();
   ASSERT_NE(armtest::AddArms(*bench), nullptr);
