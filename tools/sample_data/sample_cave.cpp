@@ -231,11 +231,11 @@ std::vector<MagicSpec> CaveMagicTable() {
   }
   // The camp menu's healing is usable in battle too, on the caster's own side (revival on its
   // fallen), so a herb or a spell aims at a member.
-  constexpr std::uint16_t kUsable = 0x1, kOwnSide = 0x4, kFallen = 0x8;
+  constexpr std::size_t kReviveMagic = 3;
   for (int m = 1; m < kSampleCampMagicCount; ++m) {
-    magic[static_cast<std::size_t>(m)].words[kMagicTargetWord] |= kUsable | kOwnSide;
+    magic[static_cast<std::size_t>(m)].words[kMagicTargetWord] |= kPresetOwnTargets;
   }
-  magic[3].words[kMagicTargetWord] |= kFallen;
+  magic[kReviveMagic].words[kMagicTargetWord] |= kPresetFallenTargets;
   return magic;
 }
 
