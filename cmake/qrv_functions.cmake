@@ -24,14 +24,29 @@ if(QRV_LINKER)
   endif()
 endif()
 
+# Line tables only (-g1): what a sanitizer report, a crash's backtrace and perf need, at about
+# two thirds of the compile time full debug information costs at -O2. scripts/test asks for it
+# under CI, where nobody steps through the build in a debugger.
+option(QRV_DEBUG_LINES_ONLY "Compile with line tables only (-g1) instead of full debug information" OFF)
+set(_qrv_debug -g)
+if(QRV_DEBUG_LINES_ONLY)
+  set(_qrv_debug -g1)
+  foreach(config RELWITHDEBINFO DEBUG)
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config}
+                           "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+endif()
+
 if(QRV_SANITIZE)
-  set(_qrv_san -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
+  set(_qrv_san -O1 ${_qrv_debug} -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
   add_compile_options(${_qrv_san})
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(QRV_TSAN)
-  add_compile_options(-g -fsanitize=thread)
+  add_compile_options(${_qrv_debug} -fsanitize=thread)
   add_link_options(-fsanitize=thread)
 endif()
 if(QRV_FUZZ)

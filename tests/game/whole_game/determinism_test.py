@@ -33,12 +33,22 @@ O0_SETTINGS = [
 TARGETS = ["qrvwin", "settings-writer"]
 
 
-def build_o0(source, folder):
+def lines_only(build):
+    """Whether the build under test keeps line tables only (QRV_DEBUG_LINES_ONLY)."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            return any(line.strip() == "QRV_DEBUG_LINES_ONLY:BOOL=ON" for line in f)
+    except OSError:
+        return False
+
+
+def build_o0(build, source, folder):
     started = time.monotonic()
     env = dict(os.environ)
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
     if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", source, "-B", folder, *O0_SETTINGS], check=True, env=env,
+        settings = O0_SETTINGS + [f"-DQRV_DEBUG_LINES_ONLY={'ON' if lines_only(build) else 'OFF'}"]
+        subprocess.run(["cmake", "-S", source, "-B", folder, *settings], check=True, env=env,
                        stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", folder, "--target", *TARGETS], check=True, env=env,
                    stdout=subprocess.DEVNULL)
@@ -50,7 +60,7 @@ def main():
     if os.environ.get("QRV_DETERMINISM", "") in ("", "0"):
         print("skipped: runs when asked (QRV_DETERMINISM=1, ctest --preset determinism)")
         return 77
-    build_o0(source, second)
+    build_o0(build, source, second)
     replay = whole_game.RUN3
     if not os.path.exists(replay):
         print("run3.replay is not recorded yet: run 1 is compared")
