@@ -33,21 +33,14 @@ O0_SETTINGS = [
 TARGETS = ["qrvwin", "settings-writer"]
 
 
-def lines_only(build):
-    """Whether the build under test keeps line tables only (QRV_DEBUG_LINES_ONLY)."""
-    try:
-        with open(os.path.join(build, "CMakeCache.txt")) as f:
-            return any(line.strip() == "QRV_DEBUG_LINES_ONLY:BOOL=ON" for line in f)
-    except OSError:
-        return False
-
-
 def build_o0(build, source, folder):
     started = time.monotonic()
     env = dict(os.environ)
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
     if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        settings = O0_SETTINGS + [f"-DQRV_DEBUG_LINES_ONLY={'ON' if lines_only(build) else 'OFF'}"]
+        # Line tables only when the build under test has them (as under CI).
+        lines_only = headless_run.cache_option_on(build, "QRV_DEBUG_LINES_ONLY")
+        settings = O0_SETTINGS + [f"-DQRV_DEBUG_LINES_ONLY={'ON' if lines_only else 'OFF'}"]
         subprocess.run(["cmake", "-S", source, "-B", folder, *settings], check=True, env=env,
                        stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", folder, "--target", *TARGETS], check=True, env=env,
