@@ -1,10 +1,11 @@
 ; The port (scene file 0x403D, place 2 of the place table, the second dot on the world map).
-; The sorted tile map of sample/maps/port.txt (kind 1) on the port's own chips (0x3040), the
-; travelling tune, a sailor on the quay who talks, a save stone that writes the automatic save,
-; and the boat at the pier's end that sails to the town.
+; The sorted tile map of sample/maps/port.txt (kind 1) on the port's own chips (0x3040) and
+; composites (0x3043, the sea's frames), the travelling tune, a sailor on the quay who talks, a
+; save stone that writes the automatic save, and the boat at the pier's end that sails to the
+; town.
 ;
 ; Flags: 20 the sailor has spoken once.
-.scene 1, 0x3006, 0x3040, 0x3003, 2, 2
+.scene 1, 0x3006, 0x3040, 0x3043, 2, 2
 .string "Port"
 ; 0: on the square; 1: off the boat from the town, on the pier.
 .entry 20, 20, 2, 2, 0, 8, 0, 10, chips, patterns, init, enter, leader
@@ -18,8 +19,10 @@
 init:     Return
 
 ; The map change brings the view in, and the place's caption, which closes by itself: an open
-; caption would keep the field control from opening the camp menu.
+; caption would keep the field control from opening the camp menu. The map's effects are the
+; sea's moving frames.
 enter:    PlayMusic 2
+          StartMapEffects
           Return
 
 ; The leader walks where the keys say, enters triggers and talks to whom it faces. The field

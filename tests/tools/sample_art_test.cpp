@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,52 @@ TEST(SampleArt, TheMapsFindEveryChipTheyName) {
         ASSERT_LT(cell.upper, chips.size());
       }
     }
+  }
+}
+
+// The water of every map moves: each water cell shows a composite of an animated block whose
+// frames are the water chips in their order, and no cell shows a water chip standing still.
+TEST(SampleArt, EveryMapsWaterCyclesThroughItsFrames) {
+  const struct {
+    const char* map;
+    std::vector<std::uint16_t> frames;  // the water chips, frame by frame
+  } maps[] = {{"town.txt", {3, 9, 10}}, {"port.txt", {5, 11, 12}}, {"cave.txt", {5, 11, 12}}};
+  for (const auto& water : maps) {
+    SCOPED_TRACE(water.map);
+    const std::filesystem::path mapPath = kArtSources / "maps" / water.map;
+    const qrvtools::MapText map =
+        qrvtools::ParseMapText(ArtTestRead(mapPath), mapPath.parent_path());
+    const auto isWater = [&](std::uint16_t chip) {
+      return std::find(water.frames.begin(), water.frames.end(), chip) != water.frames.end();
+    };
+    int waterCells = 0;
+    for (const qrvtools::MapFileCellFields& cell : map.spec.cells) {
+      if ((cell.flags & qrvtools::kCellLowerComposite) == 0) {
+        ASSERT_FALSE(isWater(cell.lower));
+        continue;
+      }
+      ASSERT_LT(cell.lower, map.composites.size());
+      if (!isWater(map.composites[cell.lower].chips[0])) continue;
+      ++waterCells;
+      // The block that animates the cell's composite: a frame is `columns` composites on.
+      bool animated = false;
+      for (const qrvtools::MapEffectFields& effect : map.spec.effects) {
+        const auto& p = effect.params;
+        if (effect.kind != 0 || p[2] != 1 || cell.lower < p[0] || cell.lower >= p[0] + p[1]) {
+          continue;
+        }
+        ASSERT_EQ(p[3], static_cast<std::int32_t>(water.frames.size()));
+        for (std::size_t k = 0; k < water.frames.size(); ++k) {
+          const auto frame = static_cast<std::size_t>(cell.lower + static_cast<int>(k) * p[1]);
+          ASSERT_LT(frame, map.composites.size());
+          EXPECT_EQ(map.composites[frame].chips[0], water.frames[k]) << k;
+          EXPECT_EQ(map.composites[frame].levelMask, 1);
+        }
+        animated = true;
+      }
+      ASSERT_TRUE(animated) << cell.lower;
+    }
+    EXPECT_GT(waterCells, 0);
   }
 }
 

@@ -79,9 +79,11 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   const std::filesystem::path cavePath = sourceFolder / "maps" / "cave.txt";
   const MapText cave = ParseMapText(ReadText(cavePath), cavePath.parent_path());
   entries[kCaveMapFile] = ArchiveEntry::Packed(BuildMapFile(cave.spec));
+  entries[kCaveCompositeFile] = ArchiveEntry::Packed(BuildCompositeFile(cave.composites));
   const std::filesystem::path portPath = sourceFolder / "maps" / "port.txt";
   const MapText port = ParseMapText(ReadText(portPath), portPath.parent_path());
   entries[kPortMapFile] = ArchiveEntry::Packed(BuildMapFile(port.spec));
+  entries[kPortCompositeFile] = ArchiveEntry::Packed(BuildCompositeFile(port.composites));
   const std::filesystem::path townPath = sourceFolder / "maps" / "town.txt";
   const MapText town = ParseMapText(ReadText(townPath), townPath.parent_path());
   entries[kTownMapFile] = ArchiveEntry::Packed(BuildMapFile(town.spec));
