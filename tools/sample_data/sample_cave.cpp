@@ -17,6 +17,7 @@
 #include "tools/resource_writers/image_writer.h"
 #include "tools/sample_data/sample_art.h"
 #include "tools/sample_data/sample_battle.h"
+#include "tools/sample_data/sample_boss_arms.h"
 #include "tools/sample_data/sample_colours.h"
 #include "tools/scene_writer/scene_source.h"
 #include "tools/window_resources/letter_art.h"
@@ -395,8 +396,9 @@ void AddSampleCaveEntries(std::map<FileId, ArchiveEntry>& entries,
       CavePacked(SingleChipPatterns(kUnitSheetPatterns, kUnitSheetPatterns));
   const std::filesystem::path motions = sourceFolder / "battle" / "boss_motions.txt";
   entries[kBossMotionFile] = CavePacked(WriteEffectMotionText(CaveReadText(motions)));
-  entries[kArmEffectPictureFile] = CavePacked(ArmEffectPicture());
-  entries[kArmEffectChipFile] = CavePacked(SolidChips(kArmEffectBaseChips));
+  // The arms drawn as the sample's own: jointed steel with glowing joints and claws.
+  entries[kArmEffectPictureFile] = CavePacked(SampleArmPicture());
+  entries[kArmEffectChipFile] = CavePacked(SampleArmBaseChips());
   entries[kArmEffectPatternFile] =
       CavePacked(SingleChipPatterns(kArmEffectBasePatterns, kArmEffectBaseChips));
   entries[kSampleCreditsFile] = CavePacked(SampleCreditsPicture());
