@@ -42,11 +42,13 @@ struct ArmArtStroke {
   double bx, by, br;
 };
 
-// Left arm: a long upper link from the shoulder beside the core, the forearm down to the wrist,
-// a fixed jaw and two talons that spread as the claw opens. Right arm: a short upper link (the
+// Left arm: a long upper link from the shoulder beside the core (its joint drawn just inside the
+// link's rectangle, which ends 3 pixels above the root), the forearm down to the wrist, a fixed
+// jaw and two talons that spread as the claw opens. Right arm: a short upper link (the
 // shoulder's joint shows), the forearm, and a three-talon claw.
 constexpr ArmArtStroke kArmArtStrokes[] = {
-    {0, ArmArtKind::kLink, 195, 99, 7, 132, 159, 8},
+    {0, ArmArtKind::kLink, 191, 104, 7, 132, 159, 8},
+    {0, ArmArtKind::kJoint, 191, 104, 7, 0, 0, 0},
     {1, ArmArtKind::kLink, 132, 159, 9, 140, 200, 7},
     {1, ArmArtKind::kTalon, 140, 202, 5, 149, 228, 3},
     {1, ArmArtKind::kTalon, 149, 228, 3, 150, 246, 0.8},
