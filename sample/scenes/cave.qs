@@ -1,11 +1,10 @@
 ; The cave behind the town's door (scene file 0x403C): the sample's sorted tile map (kind 1)
-; from sample/maps/cave.txt on the sample set's chips and its own composites (0x3007, the
-; pool's frames), dark but for the leader's light and the wandering lights, its own
+; from sample/maps/cave.txt, dark but for the leader's light and the wandering lights, its own
 ; music. The passage into the great hall is a battle zone; a chest there holds an axe, and the
 ; way on at the hall's east end leads into the deep chamber (scene 0x403E).
 ;
 ; Flags: 40 the first band of creatures was beaten, 41 the second, 42 the chest is open.
-.scene 1, 0x3004, 0x3002, 0x3007, 1, 1
+.scene 1, 0x3004, 0x3002, 0x3003, 1, 1
 .string "Cave"
 ; 0: from the town; 1: back from the deep chamber, in front of its way.
 .entry 10, 14, 2, 0, 0, 24, 0, 14, chips, patterns, init, enter, leader

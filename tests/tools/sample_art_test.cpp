@@ -120,13 +120,13 @@ TEST(SampleArt, TheMapsFindEveryChipTheyName) {
   }
 }
 
-// The water of every map moves: each water cell shows a composite of an animated block whose
-// frames are the water chips in their order, and no cell shows a water chip standing still.
-TEST(SampleArt, EveryMapsWaterCyclesThroughItsFrames) {
+// The town's and the port's water moves: each water cell shows a composite of an animated block
+// whose frames are the water chips in their order, and no cell shows a water chip standing still.
+TEST(SampleArt, TheTownsAndThePortsWaterCyclesThroughItsFrames) {
   const struct {
     const char* map;
     std::vector<std::uint16_t> frames;  // the water chips, frame by frame
-  } maps[] = {{"town.txt", {3, 9, 10}}, {"port.txt", {5, 11, 12}}, {"cave.txt", {5, 11, 12}}};
+  } maps[] = {{"town.txt", {3, 9, 10}}, {"port.txt", {5, 11, 12}}};
   for (const auto& water : maps) {
     SCOPED_TRACE(water.map);
     const std::filesystem::path mapPath = kArtSources / "maps" / water.map;

@@ -79,7 +79,6 @@ void AddSampleSceneEntries(std::map<FileId, ArchiveEntry>& entries,
   const std::filesystem::path cavePath = sourceFolder / "maps" / "cave.txt";
   const MapText cave = ParseMapText(ReadText(cavePath), cavePath.parent_path());
   entries[kCaveMapFile] = ArchiveEntry::Packed(BuildMapFile(cave.spec));
-  entries[kCaveCompositeFile] = ArchiveEntry::Packed(BuildCompositeFile(cave.composites));
   const std::filesystem::path portPath = sourceFolder / "maps" / "port.txt";
   const MapText port = ParseMapText(ReadText(portPath), portPath.parent_path());
   entries[kPortMapFile] = ArchiveEntry::Packed(BuildMapFile(port.spec));
