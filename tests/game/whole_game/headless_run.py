@@ -24,6 +24,15 @@ def report(failures):
     return 1 if failures else 0
 
 
+def cache_option_on(build, name):
+    """Whether the build folder was configured with the boolean option `name` on."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            return any(line.strip() == f"{name}:BOOL=ON" for line in f)
+    except OSError:
+        return False
+
+
 def make_config(build, work, config, *settings):
     """A settings folder `config` in `work`: the sample's settings with the movies off (they
     play in real time; a whole-game run keeps to recorded frames) and `settings` on top."""

@@ -130,9 +130,15 @@ def adventure_runs(build, work, dump, failures):
         return outputs
     headless_run.make_config(build, work, "config-direct3d-off", "EnableDirect3D=0")
     sums3, transcript3, saves3 = play_adventure(build, work, "run3", RUN3, dump)
-    again = play_adventure(build, work, "run3-again", RUN3, None)
-    if again != (sums3, transcript3, saves3):
-        failures.append("run 3 played twice gave different frame sums, transcripts or saves")
+    # Run 3 twice is the build's determinism check. In a sanitizer build the second play would
+    # walk the paths the first one checked, at the cost of the longest play of the test run: it
+    # is left to the dev build (which plays it twice, and -O0 against -O2).
+    if headless_run.cache_option_on(build, "QRV_SANITIZE"):
+        print("run3-again: not played in a sanitizer build (the dev build plays run 3 twice)")
+    else:
+        again = play_adventure(build, work, "run3-again", RUN3, None)
+        if again != (sums3, transcript3, saves3):
+            failures.append("run 3 played twice gave different frame sums, transcripts or saves")
     outputs.update({"run3.sums": sums3, "run3.transcript": transcript3})
     outputs.update({"run3." + file: data for file, data in saves3.items()})
     direct3d_off = play_adventure(build, work, "run3-direct3d-off", RUN3, dump,
