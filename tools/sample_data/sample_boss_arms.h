@@ -35,7 +35,8 @@ inline constexpr SampleArmPoint kSampleArmJoints[2][3] = {{{195, 99}, {132, 159}
 // The picture: RGB555 with an alpha plane of 0 (clear) or 32 (shown).
 ImageResource SampleArmPictureImage();
 std::vector<std::uint8_t> SampleArmPicture();
-// The bases' 16 chips (shown only while the arms' flash lasts): plates of the same steel.
+// The bases' kArmEffectBaseChips chips (shown only while the arms' flash lasts): plates of the
+// same steel.
 std::vector<std::uint8_t> SampleArmBaseChips();
 
 }  // namespace qrvtools
