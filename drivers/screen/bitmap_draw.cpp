@@ -81,8 +81,9 @@ void MapRect(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
   }
 }
 
-// MapRect for a perPixel in 16-bit arithmetic: sixteen pixels at a time through a local row,
-// which compilers draw in vector steps.
+// MapRect for a perPixel in 16-bit arithmetic: sixteen pixels at a time through local rows in
+// and out, which compilers draw in vector steps (and which cost a checked build one bounds
+// check a block rather than one a pixel).
 template <class PerPixel>
 void MapRect16(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
                const RECT* srcRect, PerPixel perPixel) {
@@ -93,8 +94,10 @@ void MapRect16(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* sr
     const std::uint16_t* source = PixelAt(src, srcRect->left, srcRect->top + j);
     std::int32_t i = 0;
     for (; i + 16 <= width; i += 16) {
+      std::uint16_t in[16];
       std::uint16_t out[16];
-      for (int k = 0; k < 16; ++k) out[k] = perPixel(source[i + k]);
+      std::memcpy(in, source + i, sizeof in);
+      for (int k = 0; k < 16; ++k) out[k] = perPixel(in[k]);
       std::memcpy(target + i, out, sizeof out);
     }
     for (; i < width; ++i) target[i] = perPixel(source[i]);
