@@ -144,7 +144,9 @@ void AddCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     const auto channel = [p, add](std::uint16_t mask) {
       const auto room = static_cast<std::uint16_t>(mask - (p & mask));
       const auto a = static_cast<std::uint16_t>(add & mask);
-      return static_cast<std::uint16_t>(mask - (std::max(room, a) - a));
+      // By value, not std::max's references: a checked build keeps a referenced local on the
+      // stack, poisoned and unpoisoned for every pixel.
+      return static_cast<std::uint16_t>(mask - ((room > a ? room : a) - a));
     };
     return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
                                       channel(Layout::kBlueMask));
@@ -159,7 +161,7 @@ void SubCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     const auto channel = [p, colour](std::uint16_t mask) {
       const auto c = static_cast<std::uint16_t>(p & mask);
       const auto s = static_cast<std::uint16_t>(colour & mask);
-      return static_cast<std::uint16_t>(std::max(c, s) - s);
+      return static_cast<std::uint16_t>((c > s ? c : s) - s);
     };
     return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
                                       channel(Layout::kBlueMask));
