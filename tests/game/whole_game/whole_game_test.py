@@ -10,8 +10,8 @@ Run 3 (a cold start, New game, the adventure) and run 4 (a warm start: the title
 run 3's save in the second row of the save list, slot 9, which the test puts in run 4's save
 folder) are played when their replay files exist, each with EnableDirect3D on and off:
 the same transcript and save files under both, frame sums of their own; their save folders are
-compared with golden files byte for byte. Run 3 is played twice: sums, transcript and saves must
-agree. Each run prints its wall time.
+compared with golden files byte for byte. Run 3 is played twice (once in a sanitizer build): sums,
+transcript and saves must agree. Each run prints its wall time.
 QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
 (QRV_WHOLE_GAME_FRAMES names a folder for them) before committing them.
 
