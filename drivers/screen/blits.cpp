@@ -166,9 +166,20 @@ bool FillScreen(SurfaceHandle* handle, std::uint32_t colour, const RECT* rect) {
   RECT area{};
   if (surface.locked || !ValidRect(rect, surface, area)) return false;
   ++handle->surface->changes;
-  for (std::int32_t y = area.top; y < area.bottom; ++y) {
-    std::fill(SurfacePixelAt(surface, area.left, y), SurfacePixelAt(surface, area.right, y),
-              static_cast<std::uint16_t>(colour));
+  // Byte fills and row copies: the C library's own loops, at their full speed in every build
+  // (an instrumented build checks each such call once, not each pixel).
+  const auto pixel = static_cast<std::uint16_t>(colour);
+  const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(pixel);
+  std::uint16_t* first = SurfacePixelAt(surface, area.left, area.top);
+  if ((pixel & 0xFF) == (pixel >> 8)) {
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+      std::memset(SurfacePixelAt(surface, area.left, y), pixel & 0xFF, bytes);
+    }
+    return true;
+  }
+  std::fill(first, SurfacePixelAt(surface, area.right, area.top), pixel);
+  for (std::int32_t y = area.top + 1; y < area.bottom; ++y) {
+    std::memcpy(SurfacePixelAt(surface, area.left, y), first, bytes);
   }
   return true;
 }

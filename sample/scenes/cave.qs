@@ -7,8 +7,8 @@
 .scene 1, 0x3004, 0x3002, 0x3003, 1, 1
 .string "Cave"
 ; 0: from the town; 1: back from the deep chamber, in front of its way.
-.entry 10, 14, 2, 0, 0, 56, 0, 30, chips, patterns, init, enter, leader
-.entry 50, 11, 2, 0, 0, 56, 0, 30, chips, patterns, init, back, leader
+.entry 10, 14, 2, 0, 0, 24, 0, 14, chips, patterns, init, enter, leader
+.entry 50, 11, 2, 0, 0, 24, 0, 14, chips, patterns, init, back, leader
 .actor 46, 5, 2, 6, 8, 0, 0, chest
 .trigger 10, 16, -1, 0, 2, 1, out
 .trigger 52, 11, -1, 0, 2, 2, deeper

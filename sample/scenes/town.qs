@@ -10,8 +10,8 @@
 .scene 0, 0x3030, 0x3031, 0x3032, 0, 0
 .string "Town"
 ; 0: the start of a new game, on the path; 1: back from the cave, on the path below the door.
-.entry 19, 24, 2, 2, 0, 40, 0, 30, chips, patterns, init, enter, leader
-.entry 19, 14, 2, 6, 0, 40, 0, 30, chips, patterns, init, back, leader
+.entry 19, 24, 2, 2, 0, 8, 0, 14, chips, patterns, init, enter, leader
+.entry 19, 14, 2, 6, 0, 8, 0, 14, chips, patterns, init, back, leader
 .actor 19, 25, 2, 2, 2, 0, follower, 0
 .actor 13, 15, 2, 4, 6, 0, villager, talk
 .actor 21, 13, 2, 4, 8, 0, 0, chest

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 
 #include "game/core/data/archive_format.h"
+#include "tools/archive/file_bytes.h"
 
 namespace qrvtools {
 namespace {
@@ -43,15 +45,6 @@ void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // Packing is the slow part of writing a data folder, and tests write the same entries again
 // and again, each test in a process of its own: chains already packed are reused from this
 // process's memory, and from the folder QRV_PACK_CACHE names when it is set (the test
@@ -62,7 +55,7 @@ class PackCache {
  public:
   std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, const PackOptions& options) {
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    const std::uint64_t hashA = Fnv1a(bytes);
+    const std::uint64_t hashA = WordHash(bytes);
     const std::uint64_t hashB = std::hash<std::string_view>{}(bytes);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -104,12 +97,22 @@ class PackCache {
     std::vector<std::uint8_t> chain;
   };
 
-  static std::uint64_t Fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char c : bytes) {
-      hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3u;
+  // A multiply-and-fold hash eight bytes at a time: every test process hashes megabytes of
+  // entries on its way to the cache, and a byte-wise hash was a tenth of a short test.
+  static std::uint64_t WordHash(std::string_view bytes) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = 0xcbf29ce484222325u ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 29;
     }
-    return hash;
+    std::uint64_t tail = 0;
+    if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 32);
   }
 
   static std::filesystem::path CacheFile(std::uint64_t hashA, std::uint64_t hashB, std::size_t size,
@@ -124,11 +127,8 @@ class PackCache {
   }
 
   static std::optional<std::vector<std::uint8_t>> ReadCached(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> chain((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad() || chain.empty()) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> chain = ReadFileBytes(file);
+    if (!chain || chain->empty()) return std::nullopt;
     return chain;
   }
 
@@ -271,7 +271,7 @@ int RunArchiveWriter(std::span<const std::string_view> args, std::ostream& error
       if (file.empty()) return fail("entry " + indexText + " needs a file");
       std::filesystem::path source(file);
       if (source.is_relative()) source = manifestPath.parent_path() / source;
-      std::optional<std::vector<std::uint8_t>> bytes = ReadFile(source);
+      std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(source);
       if (!bytes) return fail("cannot read " + source.string());
       entry = kind == "raw" ? ArchiveEntry::Raw(std::move(*bytes))
                             : ArchiveEntry::Packed(std::move(*bytes), {.method = *method});

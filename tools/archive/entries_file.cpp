@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/archive/byte_append.h"
+#include "tools/archive/file_bytes.h"
 
 namespace qrvtools {
 namespace {
@@ -87,12 +88,9 @@ void WriteEntriesFile(const std::filesystem::path& path,
 }
 
 std::optional<std::map<FileId, ArchiveEntry>> ReadEntriesFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  EntriesReader reader(bytes);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  EntriesReader reader(*bytes);
   std::uint32_t count = 0;
   if (!reader.Magic() || !reader.U32(count)) return std::nullopt;
   std::map<FileId, ArchiveEntry> entries;

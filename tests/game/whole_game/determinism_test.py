@@ -33,12 +33,15 @@ O0_SETTINGS = [
 TARGETS = ["qrvwin", "settings-writer"]
 
 
-def build_o0(source, folder):
+def build_o0(build, source, folder):
     started = time.monotonic()
     env = dict(os.environ)
     env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
     if not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", source, "-B", folder, *O0_SETTINGS], check=True, env=env,
+        # Line tables only when the build under test has them (as under CI).
+        lines_only = headless_run.cache_option_on(build, "QRV_DEBUG_LINES_ONLY")
+        settings = O0_SETTINGS + [f"-DQRV_DEBUG_LINES_ONLY={'ON' if lines_only else 'OFF'}"]
+        subprocess.run(["cmake", "-S", source, "-B", folder, *settings], check=True, env=env,
                        stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", folder, "--target", *TARGETS], check=True, env=env,
                    stdout=subprocess.DEVNULL)
@@ -50,7 +53,7 @@ def main():
     if os.environ.get("QRV_DETERMINISM", "") in ("", "0"):
         print("skipped: runs when asked (QRV_DETERMINISM=1, ctest --preset determinism)")
         return 77
-    build_o0(source, second)
+    build_o0(build, source, second)
     replay = whole_game.RUN3
     if not os.path.exists(replay):
         print("run3.replay is not recorded yet: run 1 is compared")

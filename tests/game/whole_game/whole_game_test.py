@@ -10,8 +10,8 @@ Run 3 (a cold start, New game, the adventure) and run 4 (a warm start: the title
 run 3's save in the second row of the save list, slot 9, which the test puts in run 4's save
 folder) are played when their replay files exist, each with EnableDirect3D on and off:
 the same transcript and save files under both, frame sums of their own; their save folders are
-compared with golden files byte for byte. Run 3 is played twice: sums, transcript and saves must
-agree. Each run prints its wall time.
+compared with golden files byte for byte. Run 3 is played twice (once in a sanitizer build): sums,
+transcript and saves must agree. Each run prints its wall time.
 QRV_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing; look at the frames
 (QRV_WHOLE_GAME_FRAMES names a folder for them) before committing them.
 
@@ -130,9 +130,15 @@ def adventure_runs(build, work, dump, failures):
         return outputs
     headless_run.make_config(build, work, "config-direct3d-off", "EnableDirect3D=0")
     sums3, transcript3, saves3 = play_adventure(build, work, "run3", RUN3, dump)
-    again = play_adventure(build, work, "run3-again", RUN3, None)
-    if again != (sums3, transcript3, saves3):
-        failures.append("run 3 played twice gave different frame sums, transcripts or saves")
+    # Run 3 twice is the build's determinism check. In a sanitizer build the second play would
+    # walk the paths the first one checked, at the cost of the longest play of the test run: it
+    # is left to the dev build (which plays it twice, and -O0 against -O2).
+    if headless_run.cache_option_on(build, "QRV_SANITIZE"):
+        print("run3-again: not played in a sanitizer build (the dev build plays run 3 twice)")
+    else:
+        again = play_adventure(build, work, "run3-again", RUN3, None)
+        if again != (sums3, transcript3, saves3):
+            failures.append("run 3 played twice gave different frame sums, transcripts or saves")
     outputs.update({"run3.sums": sums3, "run3.transcript": transcript3})
     outputs.update({"run3." + file: data for file, data in saves3.items()})
     direct3d_off = play_adventure(build, work, "run3-direct3d-off", RUN3, dump,
