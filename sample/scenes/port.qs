@@ -37,10 +37,16 @@ leader:   FieldControl
 
 ; The follower starts on the leader's cell and walks the leader's trail.
 follower: JoinLeader 1
-follow:   If [(FollowTrail 1) 4 <], rest
+follow:   If [(FollowTrail 1) 4 <], off
           Step 1, 8
 rest:     Yield
           Jump follow
+; Off the trail (4): the leader walked back past it or somewhere it never stood, and the trail
+; no longer holds its cell. It walks toward the leader by the map's paths until it stands on
+; the trail again; with no path it waits.
+off:      If [(PathToActor 1, 0)], rest
+          Step 1, 8
+          Jump rest
 
 sailor:   PanelBeginMessage
           PanelSetSpeaker "SAILOR"

@@ -74,11 +74,16 @@ stand:    Yield
 
 ; The follower starts on the leader's cell and walks the leader's trail.
 follower: JoinLeader 1
-; Off the trail (4) it waits instead of walking on in its last direction.
-follow:   If [(FollowTrail 1) 4 <], rest
+follow:   If [(FollowTrail 1) 4 <], off
           Step 1, 8
 rest:     Yield
           Jump follow
+; Off the trail (4): the leader walked back past it or somewhere it never stood, and the trail
+; no longer holds its cell. It walks toward the leader by the map's paths until it stands on
+; the trail again; with no path it waits.
+off:      If [(PathToActor 1, 0)], rest
+          Step 1, 8
+          Jump rest
 
 ; Round the square west of the path (actors stand on two cells side by side, so its east side
 ; is right beside the path), corner to corner. Heading for the next corner each step brings the
