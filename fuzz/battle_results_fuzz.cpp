@@ -184,5 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Require(resultsSandbox->game->state->Inventory.Count(item.key) <= Inventory::kMaxCount);
         }
       });
+  // The parts go with the input: kept for the next one, an input with more parts than the one
+  // before looked like a leak to the fuzzer, which then ran it twice and searched the heap.
+  resultsInput = {};
   return 0;
 }

@@ -6,13 +6,13 @@
 // table, the four enemy kind records, the spirit record and the magic table, whose records name
 // the effect handlers, sheet slots and sheet files the actions run with; the target serves the
 // records from the battle archive and attaches the two tables, then runs the battle entry
-// headless on a fake clock for at most 300 turn frames, so that every battle leaves through its
-// restoring path. A battle that returns has cleared CurrentBattle, put the field's actor table,
-// draw list and count back and given back every temporary block; the arena's bottom is the
-// caller's to release. A data error (a record naming a file that is not there) ends the input,
-// as it ends the game; a read the archive would retry (a file id past an archive's end, which the
-// game waits for as if a disc were slow) rejects the input, since the game would wait for ever;
-// the field's tables are put back for the next one.
+// headless on a fake clock, without the opening's fixed pauses, for at most 300 turn frames, so
+// that every battle leaves through its restoring path. A battle that returns has cleared
+// CurrentBattle, put the field's actor table, draw list and count back and given back every
+// temporary block; the arena's bottom is the caller's to release. A data error (a record naming a
+// file that is not there) ends the input, as it ends the game; a read the archive would retry (a
+// file id past an archive's end, which the game waits for as if a disc were slow) rejects the
+// input, since the game would wait for ever; the field's tables are put back for the next one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -268,6 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::SeedRandom(1);
   BattleTesting = BattleTestHooks{};
   BattleTesting.maxTurnFrames = kTurnFrames;
+  // The opening's fixed pauses only draw the standing field for eighty frames, over a quarter of
+  // an input's time; the entrances, the walk into formation and the turns still run.
+  BattleTesting.shortOpening = true;
   ReturnToTitle = false;
   battlefuzz::presentsLeft = kPresentsPerInput;
   sandbox.clock.StartInput();

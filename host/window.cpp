@@ -18,6 +18,7 @@
 #include "host/pixel_widen.h"
 #include "host/pointer.h"
 #include "host/program_icon.h"
+#include "host/replay.h"
 #include "host/sdl_handles.h"
 #include "host/video.h"
 
@@ -264,7 +265,10 @@ WindowHandle CreateWindow(const WindowParams& params) {
     SDL_SetWindowMinimumSize(window->sdlWindow.get(), params.minWidth, params.minHeight);
   }
   SetIcon(window->sdlWindow.get());
-  window->renderer = CreateSdlRenderer(window->sdlWindow.get(), params.fullScreen);
+  // Full screen presents wait for the display, except in a replay: it runs on the fake clock, as
+  // fast as the frames come.
+  window->renderer =
+      CreateSdlRenderer(window->sdlWindow.get(), params.fullScreen && !ReplayActive());
   if (!window->renderer) return Fail("renderer");
   window->texture = CreateSdlTexture(window->renderer.get(), SDL_PIXELFORMAT_RGB888,
                                      params.frameWidth, params.frameHeight);

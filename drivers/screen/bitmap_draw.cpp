@@ -81,8 +81,9 @@ void MapRect(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
   }
 }
 
-// MapRect for a perPixel in 16-bit arithmetic: sixteen pixels at a time through a local row,
-// which compilers draw in vector steps.
+// MapRect for a perPixel in 16-bit arithmetic: sixteen pixels at a time through local rows in
+// and out, which compilers draw in vector steps (and which cost a checked build one bounds
+// check a block rather than one a pixel).
 template <class PerPixel>
 void MapRect16(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* src,
                const RECT* srcRect, PerPixel perPixel) {
@@ -93,8 +94,10 @@ void MapRect16(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* sr
     const std::uint16_t* source = PixelAt(src, srcRect->left, srcRect->top + j);
     std::int32_t i = 0;
     for (; i + 16 <= width; i += 16) {
+      std::uint16_t in[16];
       std::uint16_t out[16];
-      for (int k = 0; k < 16; ++k) out[k] = perPixel(source[i + k]);
+      std::memcpy(in, source + i, sizeof in);
+      for (int k = 0; k < 16; ++k) out[k] = perPixel(in[k]);
       std::memcpy(target + i, out, sizeof out);
     }
     for (; i < width; ++i) target[i] = perPixel(source[i]);
@@ -141,7 +144,9 @@ void AddCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     const auto channel = [p, add](std::uint16_t mask) {
       const auto room = static_cast<std::uint16_t>(mask - (p & mask));
       const auto a = static_cast<std::uint16_t>(add & mask);
-      return static_cast<std::uint16_t>(mask - (std::max(room, a) - a));
+      // By value, not std::max's references: a checked build keeps a referenced local on the
+      // stack, poisoned and unpoisoned for every pixel.
+      return static_cast<std::uint16_t>(mask - ((room > a ? room : a) - a));
     };
     return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
                                       channel(Layout::kBlueMask));
@@ -156,7 +161,7 @@ void SubCompose(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     const auto channel = [p, colour](std::uint16_t mask) {
       const auto c = static_cast<std::uint16_t>(p & mask);
       const auto s = static_cast<std::uint16_t>(colour & mask);
-      return static_cast<std::uint16_t>(std::max(c, s) - s);
+      return static_cast<std::uint16_t>((c > s ? c : s) - s);
     };
     return static_cast<std::uint16_t>(channel(Layout::kRedMask) | channel(Layout::kGreenMask) |
                                       channel(Layout::kBlueMask));

@@ -314,7 +314,7 @@ std::vector<uint8_t> SampleCreditsPicture() {
                                "BATTLES AND EFFECTS",
                                "TUNES AND SOUNDS",
                                "DRAWN AND WRITTEN",
-                               "BY THE PROJECTS OWN TOOLS",
+                               "BY THE PROJECT'S OWN TOOLS",
                                "MADE WITH QRV",
                                "THANK YOU FOR PLAYING"};
   constexpr int kScale = 3;

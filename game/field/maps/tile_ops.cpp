@@ -52,8 +52,9 @@ std::int32_t Keep(std::int32_t level) {
   return 256 - (level >= 255 ? 256 : std::clamp(level, 0, 255));
 }
 
-std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t level) {
-  return ConstantBlend(p, c, Keep(level));
+// `keep` from Keep(level): the node's operands are read once a tile, not once a pixel.
+std::uint16_t FadeToward(std::uint16_t c, std::uint16_t p, std::int32_t keep) {
+  return ConstantBlend(p, c, keep);
 }
 
 const SpriteChip* SetChip(const ChipSet* set, std::uint32_t chip) {
@@ -170,9 +171,12 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
         });
         break;
       }
-      case 12:
-        for (int i = 0; i < 256; ++i) out[i] = FadeToward(node.Word(0), out[i], node.Word(1));
+      case 12: {
+        const std::uint16_t colour = node.Word(0);
+        const std::int32_t keep = Keep(node.Word(1));
+        for (int i = 0; i < 256; ++i) out[i] = FadeToward(colour, out[i], keep);
         break;
+      }
       case 13:
         for (int i = 0; i < 256; ++i) out[i] = SaturatingAdd(out[i], node.Word(0));
         break;
@@ -227,10 +231,13 @@ bool SortedTileMap::ComposeTile(std::uint16_t* out, std::uint16_t first,
           return picture->pixels[y * picture->width + x];
         };
         if (node.op == 14) {
+          const std::int64_t left = node.Word(0);
+          const std::int64_t top = node.Word(1);
+          const std::uint16_t colour = node.Word(2);
+          const std::int32_t keep = Keep(node.Word(3));
           for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 16; ++x) {
-              out[y * 16 + x] =
-                  FadeToward(node.Word(2), at(node.Word(0) + x, node.Word(1) + y), node.Word(3));
+              out[y * 16 + x] = FadeToward(colour, at(left + x, top + y), keep);
             }
           }
           break;

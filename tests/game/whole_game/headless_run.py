@@ -63,4 +63,16 @@ def run_qrvwin(build, config, saves, replay, sums, transcript=None, dump=None):
         env["QRV_FRAME_DUMP_DIR"] = dump
     args = [os.path.join(build, "qrvwin"), "-l" + os.path.join(build, "Lib"), "-s" + saves]
     return subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          timeout=300)
+                          timeout=replay_timeout(replay))
+
+
+def replay_timeout(replay):
+    """Seconds a run of `replay` may take before it counts as hung: a minute, and 50 ms a frame
+    up to its last event (ten times what a -O0 or sanitizer build takes on a busy machine)."""
+    last = 0
+    with open(replay) as f:
+        for line in f:
+            words = line.split("#")[0].split()
+            if words:
+                last = max(last, int(words[0], 0))
+    return 60 + last * 0.05

@@ -18,6 +18,7 @@
 #include "game/core/world/game.h"
 #include "host/random.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/game/menus/camp/sample_game_entries.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/game/menus/support/scene_play.h"
 #include "tools/sample_data/sample_data.h"
@@ -113,7 +114,7 @@ TownStep TakeTownStep(const Game& game) {
 
 class SampleTownTest : public ::testing::Test {
  protected:
-  worldtest::WorldGlobals globals_{qrvtools::SampleGameEntries(QRV_SAMPLE_SOURCE_DIR)};
+  worldtest::WorldGlobals globals_{camptest::SampleGameEntries()};
   menutest::TestGlyphs glyphs_;
   const menutest::SceneScreen screen_;
 };

@@ -21,6 +21,7 @@
 #include "game/field/maps/world_map_view.h"
 #include "host/random.h"
 #include "tests/game/core/world/world_fixture.h"
+#include "tests/game/menus/camp/sample_game_entries.h"
 #include "tests/game/menus/support/menu_fixture.h"
 #include "tests/game/menus/support/scene_play.h"
 #include "tools/sample_data/sample_data.h"
@@ -35,8 +36,7 @@ constexpr std::int32_t kSailorFlag = 20;
 constexpr int kMapItem = 5;
 
 std::map<FileId, qrvtools::ArchiveEntry> WorldEntries() {
-  std::map<FileId, qrvtools::ArchiveEntry> entries =
-      qrvtools::SampleGameEntries(QRV_SAMPLE_SOURCE_DIR);
+  std::map<FileId, qrvtools::ArchiveEntry> entries = camptest::SampleGameEntries();
   qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
   return entries;
 }
