@@ -243,6 +243,8 @@ struct Sandbox {
   SandboxGame* game = nullptr;
 };
 
+Sandbox* sandboxInstance = nullptr;
+
 // Every node on exactly one chain: the free list or one running thread's stack.
 void CheckChains(const GameState& state) {
   // On the stack: a bit vector made and indexed bit by bit nine times an input cost a twentieth
@@ -281,12 +283,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The sandbox's data and save folder: the scene archive is written for every input and the
   // save commands sync what they write.
   menufuzz::TempFoldersInMemory();
+  // Built here, outside every input's time limit: drawing the sample entries and writing the data
+  // folder (without a sample entries file, on a busy machine) took the first input past it.
+  static Sandbox instance;
+  sandboxInstance = &instance;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kChoiceBytes) return 0;
-  static Sandbox sandbox;
+  Sandbox& sandbox = *sandboxInstance;
   Game& game = *sandbox.game;
   ScriptEngine& engine = sandbox.engine;
   GameState& state = *game.state;

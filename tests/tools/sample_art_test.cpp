@@ -13,8 +13,10 @@
 
 #include "game/core/world/game_files.h"
 #include "tools/map_writers/map_text.h"
+#include "tools/sample_data/sample_colours.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/sample_data/sample_system_chips.h"
+#include "tools/window_resources/camp_pictures.h"
 
 namespace {
 
@@ -135,6 +137,36 @@ TEST(SampleArt, TheArtGoesOverThePlayableSampleOnly) {
   // The shared fixtures the tests read stay as they are.
   EXPECT_EQ(qrvtools::SampleEntries().at(kTitlePictureFile).data,
             before.at(kTitlePictureFile).data);
+}
+
+// The options page's first rows lie on its picture's top edge: the panel's frame runs on
+// unbroken above them and their buttons begin at its inner edge, with their dark top line.
+TEST(SampleArt, TheOptionsPageKeepsItsRowsOffThePanelsFrame) {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
+  qrvtools::AddSampleArtEntries(entries, kArtSources);
+  constexpr int kSide = 256;
+  constexpr int kFrame = 3;
+  // Between the first label row and the first choice: no box reaches the frame there.
+  constexpr int kClear = 120;
+  for (const FileId file : {qrvtools::kOptionsPagePicture, qrvtools::kOptionsPageHighlight}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::uint8_t>& image = entries.at(file).data;
+    ASSERT_EQ(image.size(), 8u + 2u * kSide * kSide);
+    const auto at = [&](int x, int y) {
+      const std::size_t i = 8 + 2 * static_cast<std::size_t>(y * kSide + x);
+      return image[i] | image[i + 1] << 8;
+    };
+    for (int y = 0; y < kFrame; ++y) {
+      for (int x = 16; x < kSide - 16; ++x) ASSERT_EQ(at(x, y), at(kClear, y)) << x << "," << y;
+    }
+    const auto boxes = qrvtools::CampPictureBoxes(file);
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_LT(boxes[k].top, kFrame) << k;
+      for (int x = boxes[k].left; x < boxes[k].right; ++x) {
+        EXPECT_EQ(at(x, kFrame), qrvtools::HeldRgb555(1, 1, 4)) << k << ": " << x;
+      }
+    }
+  }
 }
 
 TEST(SampleArt, BadSourcesAreRefusedAtTheirLine) {

@@ -291,26 +291,36 @@ struct ArtMenuBox {
   bool track;
 };
 
+// The width of the panel's frame in windows.txt (its dark, gold and blue lines).
+constexpr int kArtPanelFrame = 3;
+
 // A menu picture in the windows' style: the panel's frame and ground, each box sunk into it with
-// a dark edge and a light lower right, its words in white (yellow when lit).
+// a dark edge and a light lower right, its words in white (yellow when lit). With `inside` set
+// the boxes keep off the panel's frame: a box reaching into it is drawn from the frame's inner
+// edge (its hot area, which the game reads from its own table, stays as it is).
 ImageResource ArtMenuPicture(const ArtSource& windows, int width, int height,
-                             const std::vector<ArtMenuBox>& boxes) {
+                             const std::vector<ArtMenuBox>& boxes, bool inside = false) {
   ImageResource image = ArtNineSlice(windows, "panel", width, height);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     if (image.alpha[i] == 0) image.pixels[i] = HeldRgb555(2, 3, 8);
     image.alpha[i] = 255;
   }
+  const int margin = inside ? kArtPanelFrame : 0;
   // Drawn last first, so that where boxes overlap the earlier one is on top.
   for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
-    for (int y = std::max(box->top, 0); y < std::min(box->bottom, height); ++y) {
-      for (int x = std::max(box->left, 0); x < std::min(box->right, width); ++x) {
+    const int left = std::max(box->left, margin);
+    const int top = std::max(box->top, margin);
+    const int right = std::min(box->right, width - margin);
+    const int bottom = std::min(box->bottom, height - margin);
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
         std::uint16_t colour = box->lit ? HeldRgb555(7, 10, 22) : HeldRgb555(3, 5, 12);
-        if (x == box->left || y == box->top) {
+        if (x == left || y == top) {
           colour = HeldRgb555(1, 1, 4);
-        } else if (x == box->right - 1 || y == box->bottom - 1) {
+        } else if (x == right - 1 || y == bottom - 1) {
           colour = box->lit ? HeldRgb555(30, 26, 12) : HeldRgb555(11, 14, 24);
         } else if ((box->track && y == box->top + 14 && x >= 150 && x <= 216) ||
-                   LabelInk(box->label, box->left, box->top, box->right, box->bottom, x, y)) {
+                   LabelInk(box->label, left, top, right, bottom, x, y)) {
           colour = box->lit ? HeldRgb555(31, 29, 8) : HeldRgb555(30, 30, 30);
         }
         image.pixels[static_cast<std::size_t>(y * width + x)] = colour;
@@ -354,7 +364,10 @@ void ArtAddMenuPictures(std::map<FileId, ArchiveEntry>& entries, const ArtSource
       boxes.push_back({box.left, box.top, box.right, box.bottom, box.row && highlighted,
                        CampBoxLabel(file, k), CampBoxIsSlider(file, k)});
     }
-    ImageResource image = ArtMenuPicture(windows, width, height, boxes);
+    // The options page's first rows lie on the picture's top edge: drawn over the panel's
+    // frame they would look cut by it.
+    const bool options = file == kOptionsPagePicture || file == kOptionsPageHighlight;
+    ImageResource image = ArtMenuPicture(windows, width, height, boxes, options);
     image.alpha.clear();
     entries[file] = ArchiveEntry::Packed(BuildImage(image));
   }

@@ -64,6 +64,14 @@ void MarkSelected(Battle& battle, std::int32_t slot, std::int32_t ringMotion,
   copy.actorChips = unit.actorChips;
 }
 
+// The key that closed a prompt of the command input (the retreat question, unit selection, a
+// ring with its lists) is used up with it: an action that starts in the same frame must not
+// latch it again as a key pressed while the clock runs. A key pressed after it still counts.
+void CiUseUpPromptKeys() {
+  Input.pressed &= ~(kDirections | kDecide);
+  Input.released &= ~(kCancel | kRightButton);
+}
+
 }  // namespace
 
 std::int32_t Battle::IndexOf(const TargetList& candidates, std::int32_t slot) {
@@ -143,7 +151,9 @@ std::int32_t Battle::AskRetreat(bool always, bool openSound) {
   ask.items = kYesNo;
   ask.openSound = openSound ? AskParams{}.openSound : -1;
   if (special != 0) ask.enabledMask = kOnlyNo;
-  return AskChoice(ask) == kYesRow ? kRetreat : 0;
+  const std::int32_t answer = AskChoice(ask);
+  CiUseUpPromptKeys();
+  return answer == kYesRow ? kRetreat : 0;
 }
 
 std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates) {
@@ -190,6 +200,7 @@ std::int32_t Battle::SelectUnit(std::int32_t start, const TargetList& candidates
   input_hud::ClearHighlight(*this);
   HideMarker(kSelectionMarker);
   HideMarker(kSpriteCopyMarker);
+  CiUseUpPromptKeys();
   return result;
 }
 
@@ -304,5 +315,6 @@ std::int32_t Battle::UnitCommand(std::int32_t slot) {
   HideMarker(kSpriteCopyMarker);
   lastPointerX = Input.pointer.x;
   lastPointerY = Input.pointer.y;
+  CiUseUpPromptKeys();
   return result;
 }

@@ -83,6 +83,9 @@ void QuantityWindow::Draw(LockInfo* layer) {
   writer.Draw(layer, total);
 }
 
+// The total under the counts follows the cursor.
+void QuantityWindow::OnCursorMoved() { WindowManager::Instance()->MarkDirty(Slot()); }
+
 // The count under the cursor always shows the click highlight.
 bool QuantityWindow::OnClick() { return HighlightCursorRow(); }
 

@@ -26,6 +26,7 @@ class QuantityWindow final : public ListWidget {
   void MoveLeft() override { SetCursor(cursor - 1); }
   void MoveRight() override { SetCursor(cursor + 1); }
   bool OnClick() override;
+  void OnCursorMoved() override;
   void OnPointerMove() override;
   bool OnPointerClick() override;
   void Decide(bool byKey) override;

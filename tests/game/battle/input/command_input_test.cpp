@@ -403,6 +403,54 @@ TEST(UnitSelectionTest, KeysAfterThePointerResumeFromTheHighlightedUnit) {
   EXPECT_EQ(ringOn, 1);
 }
 
+// The key that closes a prompt is used up with it: the actions that run on in the same frame
+// latch nothing, so the clock runs on; a key pressed while they run still stops it.
+TEST(PromptKeysTest, TheKeyThatClosesAPromptIsNotLatchedAgainWhileTheClockRuns) {
+  qrvtest::BattleFixtureOptions options;
+  options.party = {{0, 0, 0}, {1, 1, 0}};
+  InputBattle b({{30, 16}}, options);
+  b.Run([&](Battle& battle) {
+    ASSERT_NE(battle.units[1], nullptr);
+    struct Case {
+      const char* what;
+      std::vector<Step> steps;
+      std::function<void()> prompt;
+    } cases[] = {
+        {"an order through the ring, the action list and the target",
+         Then(Then({Key(Shown::kRing, kDikReturn)}, Wait(Shown::kMagicList, 10)),
+              Then({Key(Shown::kMagicList, kDikReturn)},
+                   Then(Wait(Shown::kNoRing, 4), {Key(Shown::kNoRing, kDikReturn)}))),
+         [&] { EXPECT_EQ(battle.UnitCommand(0), 1); }},
+        {"a ring cancelled",
+         {Key(Shown::kRing, kDikEscape)},
+         [&] { EXPECT_EQ(battle.UnitCommand(0), Battle::kRingCancelled); }},
+        {"unit selection cancelled",
+         {Key(Shown::kAnything, kDikEscape)},
+         [&] {
+           EXPECT_EQ(battle.SelectUnit(0, {2, {0, 1}}), -1);
+         }},
+        {"the retreat question answered no",
+         Then(Wait(Shown::kQuestion, 10), {Key(Shown::kQuestion, kDikReturn)}),
+         [&] { EXPECT_EQ(battle.AskRetreat(true, false), 0); }},
+    };
+    for (Case& c : cases) {
+      Input.mouseMode = false;
+      battle.keyLatch = 0;
+      battle.retreatLatch = 0;
+      b.Script(Then(c.steps, Wait(Shown::kAnything, 20)));
+      c.prompt();
+      EXPECT_EQ(b.StepsRun(), c.steps.size()) << c.what;
+      for (int i = 0; i < 4; ++i) battle.StepFrame(true);
+      EXPECT_EQ(battle.keyLatch, 0) << c.what;
+      EXPECT_EQ(battle.retreatLatch, 0) << c.what;
+
+      b.Script(Then({Key(Shown::kAnything, kDikDown)}, Wait(Shown::kAnything, 20)));
+      for (int i = 0; i < 20 && battle.keyLatch == 0; ++i) battle.StepFrame(true);
+      EXPECT_EQ(battle.keyLatch, 1) << c.what;
+    }
+  });
+}
+
 // The pointer image of a presented frame: the ring's own while the ring waits, the battle's
 // plain one while the clock runs.
 TEST(CommandInputTest, TheRingShowsItsPointerImageAndTheBattleItsOwnOtherwise) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/data/settings.h"
 #include "game/core/input/input_state.h"
 #include "game/field/commands/shop_event_queue.h"
 #include "game/menus/script_choice_window.h"
@@ -219,6 +220,68 @@ TEST_F(WindowOpsTest, PanelWaitTextAlwaysYieldsAndAdvancesOnceTheTextIsDone) {
   Run();
   EXPECT_EQ(thread_.Offset, Sym("W") + 1);
   EXPECT_EQ(thread_.StackPointer, -1);
+}
+
+// The input of one frame with `down` held, as the poll makes it: a key is pressed in the first
+// frame it is held, and a suppressed key stays out until it is released.
+void PollKeys(KeyMask down) {
+  Input.pressed = down & ~Input.held;
+  Input.released = Input.held & ~down;
+  Input.held = down;
+  Input.released &= ~Input.suppressed;
+  Input.suppressed &= Input.held;
+  Input.held &= ~Input.suppressed;
+  Input.pressed &= ~Input.suppressed;
+}
+
+// A question's text written out by a press (a tap, or a hold that ends after the choice opened,
+// its release included): the choice opens and waits; a press of its own decides.
+TEST_F(WindowOpsTest, ThePressThatWritesAQuestionOutLeavesItsChoiceOpen) {
+  struct Wait {
+    std::int32_t kept = Settings.MessageWait;
+    ~Wait() { Settings.MessageWait = kept; }
+  } wait;
+  Settings.MessageWait = 2;
+  ASSERT_TRUE(panel_->BeginMessage());
+  Input.held = 0;
+  Input.suppressed = 0;
+  // One field frame in the game's order: input, the event script, the windows, the typewriter.
+  auto frame = [&](KeyMask down) {
+    PollKeys(down);
+    Run();
+    manager->Tick();
+    panel_->Update();
+  };
+  const struct {
+    const char* name;
+    KeyMask key;
+    int frames;
+  } presses[] = {{"enter tapped", kKeyMasks.decide, 1},
+                 {"enter held", kKeyMasks.decide, 6},
+                 {"escape held", kKeyMasks.cancel, 6}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    State().MenuSelect = -7;
+    Load(
+        "PanelSetMessage \"SAIL AWAY?\"\nPanelWaitText\nChoiceWindow 24, 14, 6, 2, 1, "
+        "\"YES\", \"NO\"\nW: WaitWindows\nE: Yield\n");
+    frame(0);
+    frame(0);
+    ASSERT_FALSE(panel_->IsMessageDone());
+    frame(press.key);
+    EXPECT_TRUE(panel_->IsMessageDone()) << "the press writes the text out";
+    for (int n = 1; n < press.frames; ++n) frame(press.key);
+    for (int n = 0; n < 4; ++n) frame(0);
+    EXPECT_EQ(thread_.Offset, Sym("W"));
+    ASSERT_EQ(Choices().size(), 1u) << "the choice waits";
+    EXPECT_EQ(State().MenuSelect, -7);
+    frame(kKeyMasks.decide);
+    frame(0);
+    EXPECT_EQ(State().MenuSelect, 0);
+    EXPECT_EQ(thread_.Offset, Sym("E") + 1);
+    manager->Tick();
+    EXPECT_TRUE(Choices().empty());
+  }
 }
 
 TEST_F(WindowOpsTest, PanelEndMessageTakesTheFrameCounter) {

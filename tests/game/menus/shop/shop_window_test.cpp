@@ -938,6 +938,46 @@ TYPED_TEST(ShopPixels, TheCountWindowOverTheDescription) {
   this->Close();
 }
 
+// The total under the counts is drawn again as the cursor moves: after two steps right it shows
+// what a window opened on the third count shows.
+TYPED_TEST(ShopPixels, TheCountWindowsTotalFollowsTheCursor) {
+  const std::int32_t parent = this->OpenLog("parent", -1, RECT{0, 0, 400, 300});
+  // The total's line, on the screen: the layer lies at (16, 16).
+  const RECT line{16 + 100, 16 + 220, 16 + 356, 16 + 240};
+  auto totalLine = [&] {
+    this->manager->DrawWindows();
+    std::vector<std::uint16_t> pixels;
+    for (int y = line.top; y < line.bottom; ++y) {
+      for (int x = line.left; x < line.right; ++x) pixels.push_back(TestFixture::BackPixel(x, y));
+    }
+    return pixels;
+  };
+  auto open = [&](std::int32_t first) {
+    static std::int32_t count = 0;
+    count = first;
+    auto* window = NewWindow<QuantityWindow>(parent, POINT{100, 200}, &count, 5, 10);
+    EXPECT_NE(window, nullptr);
+    OpenWindow(window);
+    this->manager->Tick();
+    return window;
+  };
+  QuantityWindow* window = open(3);
+  const std::vector<std::uint16_t> three = totalLine();
+  CloseWindow(window);
+  this->manager->Tick();
+  window = open(1);
+  const std::vector<std::uint16_t> one = totalLine();
+  EXPECT_NE(one, three);
+  menutest::TapKey(*this->manager, menutest::kKeyRight);
+  menutest::TapKey(*this->manager, menutest::kKeyRight);
+  EXPECT_EQ(window->cursor, 2);
+  EXPECT_EQ(totalLine(), three);
+  CloseWindow(window);
+  this->manager->Tick();
+  CloseWindow(this->At(parent));
+  this->manager->Tick();
+}
+
 TYPED_TEST(ShopPixels, SellMode) {
   GameState& state = this->State();
   state.Inventory.Add(kHerb, 3, true);
