@@ -74,11 +74,19 @@ stand:    Yield
 
 ; The follower starts on the leader's cell and walks the leader's trail.
 follower: JoinLeader 1
-; Off the trail (4) it waits instead of walking on in its last direction.
-follow:   If [(FollowTrail 1) 4 <], rest
+follow:   If [(FollowTrail 1) 4 <], off
           Step 1, 8
 rest:     Yield
           Jump follow
+; Off the trail (4): the trail no longer holds its cell (the leader walked round it, the trail
+; is empty after a load, or the follower fell behind by more than the trail holds). It walks
+; toward the leader by the map's paths until it stands on the trail again. From then on it is
+; not solid (status bit 0x20) until the next map change: one that walks up to the leader or
+; stands on the leader's way back must never block the leader.
+off:      SetActorField 1, 12, [0x20 |=]
+          If [(PathToActor 1, 0)], rest
+          Step 1, 8
+          Jump rest
 
 ; Round the square west of the path (actors stand on two cells side by side, so its east side
 ; is right beside the path), corner to corner. Heading for the next corner each step brings the

@@ -1,5 +1,6 @@
 // The playable town's item table: the shop's goods are priced, the spear raises one stat and
-// lowers another, and the tests' fixture table is left as it was.
+// lowers another, and the tests' fixture table is left as it was. Its skill table names the
+// battle commands for the player and keeps the shared records' values.
 #include "tools/sample_data/sample_town.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,48 @@ TEST(SampleTownItems, TheFixtureTableKeepsItsRecordsUnpriced) {
     SCOPED_TRACE("item " + std::to_string(key));
     EXPECT_EQ(record.field8, 0);
     EXPECT_EQ(town.at(key).category, record.category);
+  }
+}
+
+struct SkillText {
+  std::string record;  // the 50 bytes of values before the text offsets
+  std::string name;
+  std::string description;
+};
+
+std::vector<SkillText> Skills(const std::string& table, std::size_t count) {
+  constexpr std::size_t kSkillSize = 54;
+  const auto text = [&table](std::size_t at) {
+    const std::size_t offset =
+        static_cast<std::uint8_t>(table[at]) | static_cast<std::uint8_t>(table[at + 1]) << 8;
+    return std::string(table.c_str() + offset);
+  };
+  std::vector<SkillText> skills;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kSkillSize * i;
+    skills.push_back({table.substr(at, 50), text(at + 50), text(at + 52)});
+  }
+  return skills;
+}
+
+TEST(SampleTownSkills, EveryBattleCommandHasItsOwnNameAndADescription) {
+  const std::size_t count = qrvtools::SampleSkills().size();
+  const std::vector<SkillText> fixture = Skills(qrvtools::SampleTables().skills, count);
+  const std::vector<SkillText> town = Skills(qrvtools::SampleTownSkillTable(), count);
+  ASSERT_EQ(count, 4u);
+  for (std::size_t code = 0; code < count; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    EXPECT_EQ(town[code].record, fixture[code].record);
+    EXPECT_EQ(town[code].name.find("Skill"), std::string::npos);
+    EXPECT_GE(town[code].description.size(), 20u);
+    for (std::size_t other = 0; other < code; ++other) EXPECT_NE(town[code].name, town[other].name);
+    // The tests' fixtures keep theirs.
+    EXPECT_EQ(fixture[code].name, "Skill" + std::to_string(code));
+  }
+  // Code 0 leaves the member to the player's orders; the others fight on their own.
+  EXPECT_NE(town[0].description.find("orders"), std::string::npos);
+  for (std::size_t code = 1; code < count; ++code) {
+    EXPECT_NE(town[code].description.find("on its own"), std::string::npos);
   }
 }
 

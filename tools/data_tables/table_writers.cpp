@@ -512,12 +512,7 @@ TableSet SampleTables() {
                               {0, 0, 1, "Cave", "\xB2\xDD\xD4\xAD"},
                               {420, 260, 2, "Port", "By the sea"},
                               {380, 470, 3, "Lake", "Still water"}};
-  std::vector<SkillSpec> skills(4);
-  for (int s = 0; s < 4; ++s) {
-    skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
-    skills[s].name = "Skill" + std::to_string(s);
-    skills[s].description = "Does thing " + std::to_string(s);
-  }
+  const std::vector<SkillSpec> skills = SampleSkills();
   const std::vector<ItemSpec> items = SampleItems();
   const std::vector<MagicSpec> magic = SampleMagic();
   std::vector<BattleSpec> battles(3);
@@ -531,6 +526,16 @@ TableSet SampleTables() {
   return {WritePlaceTable(places),  WriteCharacterTable(characters), WriteExpTable(thresholds),
           WriteSkillTable(skills),  WriteItemTable(items),           WriteMagicTable(magic),
           WriteBattleTable(battles)};
+}
+
+std::vector<SkillSpec> SampleSkills() {
+  std::vector<SkillSpec> skills(4);
+  for (int s = 0; s < 4; ++s) {
+    skills[s].fields[0] = static_cast<std::uint16_t>(s + 1);
+    skills[s].name = "Skill" + std::to_string(s);
+    skills[s].description = "Does thing " + std::to_string(s);
+  }
+  return skills;
 }
 
 TableSet SampleCampTables() {

@@ -179,6 +179,9 @@ TableSet SampleTables();
 std::vector<MagicSpec> SampleMagicRecords();
 // The items of SampleTables(), for tables that build on them.
 std::vector<ItemSpec> SampleItems();
+// The four skill records of SampleTables() (battle-command codes 0..3), for tables that build
+// on them.
+std::vector<SkillSpec> SampleSkills();
 // The same with only the camp menu's magic records (0..5), for inputs that must stay small.
 inline constexpr int kSampleCampMagicCount = 6;
 TableSet SampleCampTables();

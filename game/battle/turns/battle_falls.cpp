@@ -18,6 +18,10 @@ void Battle::MarkFallen(std::int32_t slot) {
   BattleUnit& unit = *units[slot];
   unit.atWait = 0;
   unit.atSaved = 0;
+  // A unit can fall while the units before it act in the same frame; its readiness from that
+  // frame's count must not let it act on the floor. Enemies and members on auto keep their
+  // command through ResetCommand, so the readiness is the only guard.
+  unit.readiness = 0;
   unit.actor.actor.Vec = 0;
   unit.flags = (unit.flags & kUnitKeptWhenFallen) | kUnitFallen;
   unit.actor.actor.Priority = kFallenPriority;

@@ -159,6 +159,37 @@ TEST_F(ExecutionTest, ReadyUnitsActInSlotOrderWhenTheirTargetIsInReach) {
   EXPECT_EQ(Unit(0).readiness, 7);
 }
 
+// Ready units act one after the other in the same frame: one felled by an earlier unit's action
+// stays on the floor, whether it kept its command (an enemy, a member on auto) or not.
+TEST_F(ExecutionTest, AUnitFelledByAnEarlierActionInTheSameFrameDoesNotAct) {
+  AddUnit(9, kUnitEnemySide, 11, 11);
+  AddUnit(5, kUnitPlayerSide, 10, 11);
+  struct Case {
+    std::int32_t victim;
+    std::int32_t kind;
+    std::int32_t target;
+  };
+  const Case cases[] = {
+      {8, kCommandAuto, 4},     // an enemy
+      {5, kCommandAuto, 9},     // a member on auto
+      {5, kCommandDefault, 9},  // a member on the player's orders
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.victim);
+    effects_.calls.clear();
+    for (const int slot : {5, 8}) Unit(slot).flags &= ~kUnitFallen;
+    battle_->SetCommand(4, kCommandDefault, kAttack, -1, 8, kModeApproach, 0, 0, 0);
+    battle_->SetCommand(c.victim, c.kind, kAttack, -1, c.target, kModeApproach, 0, 0, 0);
+    Unit(4).readiness = Unit(c.victim).readiness = 7;
+    effects_.onStart = [&](const EffectStart& start) {
+      if (start.owner == 4) battle_->MarkFallen(c.victim);
+    };
+    battle_->ExecuteReady();
+    EXPECT_EQ(Calls("alloc"), std::vector<std::string>{"alloc 4 0"});
+    EXPECT_EQ(Unit(c.victim).readiness, 0);
+  }
+}
+
 TEST_F(ExecutionTest, AChantTakesAnIndicatorAndTheActionRunsWhenItsWaitHasRunOut) {
   TestUnit& unit = Unit(8);
   unit.chantVariant = 95;

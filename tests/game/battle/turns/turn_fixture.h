@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -54,6 +55,7 @@ class RecordingEffects : public BattleEffects {
     if (start.text != nullptr) call += std::string(" text ") + start.text;
     if (start.paramA != 0) call += " a " + std::to_string(start.paramA);
     calls.push_back(call);
+    if (onStart) onStart(start);
   }
   void FreeActor(EffectActor* actor) override {
     calls.push_back("free " + std::to_string(Index(actor)));
@@ -87,6 +89,8 @@ class RecordingEffects : public BattleEffects {
   }
 
   std::vector<std::string> calls;
+  // Called after each started actor is recorded: what the action does to the battle.
+  std::function<void(const EffectStart&)> onStart;
   int freeActors = 8;
   // Frames of effect ticks each actor stays in use after it was handed out.
   int busyFrames = 0;

@@ -2,10 +2,13 @@
 // entries (sample/scenes/town.qs), the real frame step and window manager, the input poll fed
 // by a recording, the fake clock and the generator seeded with 1. Escape on the field opens the
 // camp menu through the leader's loop, the traveller joins, the chest gives the world map, and
-// a night at the inn restores the party for its price.
+// a night at the inn restores the party for its price; the follower left off the leader's trail
+// finds its way back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -183,6 +186,56 @@ TEST_F(SampleTownTest, TheCampMenuOpensFromTheFieldTheTravellerJoinsAndTheInnRes
   EXPECT_EQ(at(kLastFrame).money, 190);
   EXPECT_EQ(at(kLastFrame).mode, kField);
   EXPECT_EQ(at(kLastFrame).openWindows, 0);
+}
+
+// The leader walks down the path, turns back up against the follower (which leaves the
+// follower off the leader's trail), walks right along the row and down again.
+constexpr char kFollowerWalk[] =
+    R"(# Down the path, back up against the follower, right, then down again.
+190 key 0xD0 down
+210 key 0xD0 up
+230 key 0xC8 down
+232 key 0xC8 up
+245 key 0xC8 down
+247 key 0xC8 up
+260 key 0xCD down
+308 key 0xCD up
+320 key 0xD0 down
+350 key 0xD0 up
+)";
+
+TEST_F(SampleTownTest, AFollowerLeftOffTheTrailComesBackToTheLeader) {
+  Game game;
+  menutest::ScenePlay play(game);
+  game.SetMode(kModeField);
+  GameState& state = *game.state;
+  worldtest::HeldLock lock;
+  host::SeedRandom(1);
+  BuildSineTable();
+  state.Party.Reset();
+  state.Inventory.Clear();
+  game.RequestMapChange(static_cast<std::int32_t>(qrvtools::kTownScene), 0, 0, false);
+  ASSERT_TRUE(game.ChangeMap());
+  // The follower's farthest distance from the leader (cells, either axis) once the leader has
+  // stopped for good, and how far it got to the right.
+  constexpr std::uint64_t kSettled = 400;
+  constexpr std::uint64_t kLast = 460;
+  std::int32_t farthest = 0;
+  std::int32_t rightmost = 0;
+  play.onFrame = [&](std::uint64_t frame) {
+    const Actor& leader = state.Actor[0];
+    const Actor& follower = state.Actor[1];
+    rightmost = std::max(rightmost, follower.X);
+    if (frame < kSettled) return;
+    farthest =
+        std::max({farthest, std::abs(leader.X - follower.X), std::abs(leader.Y - follower.Y)});
+  };
+  play.Play(kFollowerWalk, kLast);
+  // The leader walked right from the path's column 19 and down at the end of the walk.
+  EXPECT_GE(state.Actor[0].X, 26);
+  EXPECT_GE(rightmost, 24);
+  // A few steps of trail behind, as a follower walks.
+  EXPECT_LE(farthest, 3);
 }
 
 }  // namespace
