@@ -257,12 +257,7 @@ std::vector<MagicSpec> BossMagicTable() {
 }
 
 std::vector<std::uint8_t> ArmEffectPicture() {
-  ImageResource image;
-  image.width = kBossSetArmPictureSide;
-  image.height = kBossSetArmPictureSide;
-  const auto texels = static_cast<std::size_t>(kBossSetArmPictureSide) * kBossSetArmPictureSide;
-  image.pixels.assign(texels, 0);
-  image.alpha.assign(texels, 0);
+  ImageResource image = BlankImage(kBossSetArmPictureSide, kBossSetArmPictureSide, true);
   for (const BossSetArmPiece& piece : kBossSetArmPieces) {
     const int w = piece.right - piece.left;
     const int h = piece.bottom - piece.top;

@@ -23,6 +23,16 @@ std::vector<std::uint8_t> BuildImageHeader(std::int32_t width, std::int32_t heig
   return out;
 }
 
+ImageResource BlankImage(std::int32_t width, std::int32_t height, bool withAlpha) {
+  ImageResource image;
+  image.width = width;
+  image.height = height;
+  const auto texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  image.pixels.assign(texels, 0);
+  if (withAlpha) image.alpha.assign(texels, 0);
+  return image;
+}
+
 std::vector<std::uint8_t> BuildImage(const ImageResource& image) {
   const std::size_t area = Area(image.width, image.height);
   if (image.pixels.size() != area) throw std::invalid_argument("pixels do not match the size");

@@ -19,6 +19,10 @@ struct ImageResource {
   std::vector<std::uint8_t> alpha;  // empty: no alpha plane
 };
 
+// A `width` x `height` picture with every pixel 0 and, with `withAlpha`, an alpha plane of 0
+// (fully transparent), for a writer to paint into.
+ImageResource BlankImage(std::int32_t width, std::int32_t height, bool withAlpha);
+
 // The 8-byte header alone, so that a test can pair any header with any body.
 std::vector<std::uint8_t> BuildImageHeader(std::int32_t width, std::int32_t height);
 

@@ -131,12 +131,7 @@ std::uint16_t ArmArtStrokePixel(const ArmArtStroke& s, double x, double y) {
 }  // namespace
 
 ImageResource SampleArmPictureImage() {
-  ImageResource image;
-  image.width = kArmArtSide;
-  image.height = kArmArtSide;
-  const auto texels = static_cast<std::size_t>(kArmArtSide) * kArmArtSide;
-  image.pixels.assign(texels, 0);
-  image.alpha.assign(texels, 0);
+  ImageResource image = BlankImage(kArmArtSide, kArmArtSide, true);
   for (int p = 0; p < kSampleArmPieces; ++p) {
     const SampleArmPiece& piece = kSampleArmPieceTable[p];
     for (int v = piece.top; v < piece.bottom; ++v) {

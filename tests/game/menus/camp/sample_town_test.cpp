@@ -114,6 +114,19 @@ TownStep TakeTownStep(const Game& game) {
 
 class SampleTownTest : public ::testing::Test {
  protected:
+  // A new game in the town on seed 1: an empty party and inventory, the town's first entry
+  // adds the first two members. The sine table is the program's, built at its start; the
+  // town's rain slants its streaks by it.
+  static bool EnterTownAsNewGame(Game& game) {
+    GameState& state = *game.state;
+    host::SeedRandom(1);
+    BuildSineTable();
+    state.Party.Reset();
+    state.Inventory.Clear();
+    game.RequestMapChange(static_cast<std::int32_t>(qrvtools::kTownScene), 0, 0, false);
+    return game.ChangeMap();
+  }
+
   worldtest::WorldGlobals globals_{camptest::SampleGameEntries()};
   menutest::TestGlyphs glyphs_;
   const menutest::SceneScreen screen_;
@@ -125,14 +138,7 @@ TEST_F(SampleTownTest, TheCampMenuOpensFromTheFieldTheTravellerJoinsAndTheInnRes
   game.SetMode(kModeField);
   GameState& state = *game.state;
   worldtest::HeldLock lock;
-  host::SeedRandom(1);
-  // The program builds it at its start; the town's rain slants its streaks by it.
-  BuildSineTable();
-  state.Party.Reset();
-  state.Inventory.Clear();
-  // A new game: the town's first entry adds the first two members.
-  game.RequestMapChange(static_cast<std::int32_t>(qrvtools::kTownScene), 0, 0, false);
-  ASSERT_TRUE(game.ChangeMap());
+  ASSERT_TRUE(EnterTownAsNewGame(game));
   // The party comes to the inn worn out.
   for (int c = 0; c < 3; ++c) {
     CharacterStatus& status = state.Party.CharacterStatus[c];
@@ -210,12 +216,7 @@ TEST_F(SampleTownTest, AFollowerLeftOffTheTrailComesBackToTheLeader) {
   game.SetMode(kModeField);
   GameState& state = *game.state;
   worldtest::HeldLock lock;
-  host::SeedRandom(1);
-  BuildSineTable();
-  state.Party.Reset();
-  state.Inventory.Clear();
-  game.RequestMapChange(static_cast<std::int32_t>(qrvtools::kTownScene), 0, 0, false);
-  ASSERT_TRUE(game.ChangeMap());
+  ASSERT_TRUE(EnterTownAsNewGame(game));
   // The follower's farthest distance from the leader (cells, either axis) once the leader has
   // stopped for good, and how far it got to the right.
   constexpr std::uint64_t kSettled = 400;
