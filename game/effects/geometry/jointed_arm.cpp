@@ -371,6 +371,28 @@ void JointedArmEffect::AddArms(PrimitiveBatch& batch) const {
   }
 }
 
+void JointedArmEffect::DrawArms(const Game& game) const {
+  const TempBlock block(kMaxQuads * 4 * sizeof(BatchVertex) +
+                        kMaxQuads * 2 * sizeof(BatchTriangle));
+  auto* vertices = static_cast<BatchVertex*>(block.Get());
+  auto* triangles = reinterpret_cast<BatchTriangle*>(vertices + kMaxQuads * 4);
+  PrimitiveBatch batch;
+  batch.Reset();
+  batch.SetVertexBuffer(vertices, kMaxQuads * 4, 0);
+  batch.SetTriangleBuffer(triangles, kMaxQuads * 2, 0);
+  batch.list.flags |= 3;
+  batch.list.shadeMode = 1;
+  batch.list.cullMode = 1;
+  batch.list.srcBlend = 2;
+  batch.list.destBlend = 1;
+  batch.texture3D = 0;
+  batch.textureSoft = texels_;
+  batch.offsetX = static_cast<float>(ViewRect.left + kPlaneX - game.scene->scrollX);
+  batch.offsetY = static_cast<float>(ViewRect.top - game.scene->scrollY);
+  AddArms(batch);
+  batch.Flush();
+}
+
 void JointedArmEffect::DrawLast() {
   if (!Ready()) return;
   Game* game = Game::Instance();
@@ -378,29 +400,11 @@ void JointedArmEffect::DrawLast() {
   // Also here: a map that skips the pass after the map must not keep the flash forever.
   UpdateFlash(*game);
   Solve();
-  const bool device = Settings.EnableDirect3D;
-  if (done_ || device) {
-    const TempBlock block(kMaxQuads * 4 * sizeof(BatchVertex) +
-                          kMaxQuads * 2 * sizeof(BatchTriangle));
-    auto* vertices = static_cast<BatchVertex*>(block.Get());
-    auto* triangles = reinterpret_cast<BatchTriangle*>(vertices + kMaxQuads * 4);
-    PrimitiveBatch batch;
-    batch.Reset();
-    batch.SetVertexBuffer(vertices, kMaxQuads * 4, 0);
-    batch.SetTriangleBuffer(triangles, kMaxQuads * 2, 0);
-    batch.list.flags |= 3;
-    batch.list.shadeMode = 1;
-    batch.list.cullMode = 1;
-    batch.list.srcBlend = 2;
-    batch.list.destBlend = 1;
-    batch.texture3D = 0;
-    batch.textureSoft = texels_;
-    batch.offsetX = static_cast<float>(ViewRect.left + kPlaneX - game->scene->scrollX);
-    batch.offsetY = static_cast<float>(ViewRect.top - game->scene->scrollY);
-    AddArms(batch);
-    batch.Flush();
-  }
-  if (!done_ && device) DrawFlashQuad();
+  // The arms are drawn while the flash runs on both paths. The flash counts the game clock, which
+  // a battle holds still while a command is chosen: skipping them on the software path until it
+  // ends hid the boss's arms for the whole of a battle begun under the flash.
+  DrawArms(*game);
+  if (!done_ && Settings.EnableDirect3D) DrawFlashQuad();
 }
 
 void JointedArmEffect::DrawFlashQuad() const {

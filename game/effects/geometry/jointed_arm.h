@@ -82,6 +82,8 @@ class JointedArmEffect final : public SceneEffect {
   // The flash level for the clock; done for good once it reaches 0.
   void UpdateFlash(const Game& game);
   void PutFlash(Game& game, SortedTileMap& tiles);
+  // The arms as textured quads through a batch, on the path the settings choose.
+  void DrawArms(const Game& game) const;
   void DrawFlashQuad() const;
   static bool FollowedVisible(const Game& game, std::int32_t follow, std::int32_t statusValue,
                               std::int32_t statusMask);

@@ -385,6 +385,23 @@ TEST(JointedArmDraw, TheArmsShowTheirPictureOnBothPaths) {
   }
 }
 
+// A battle holds the game clock still while a command is chosen, and so the flash with it: the
+// software path draws the arms over the flash all the while, as it draws the actors.
+TEST(JointedArmDraw, TheSoftwarePathDrawsTheArmsWhileAHeldClockKeepsTheFlash) {
+  auto bench = armtest::MakeBench();
+  JointedArmEffect* arms = armtest::AddArms(*bench);
+  ASSERT_NE(arms, nullptr);
+  bench->StartAndPrepare();
+  for (const std::uint32_t step : {256u, 0u, 0u}) {
+    bench->RunFrames(100, step);
+    EXPECT_FALSE(arms->done());
+    EXPECT_GT(arms->flash(), 0);
+    const std::vector<std::uint16_t> pixel = bench->BackPixels(RECT{206, 116, 207, 117});
+    ASSERT_EQ(pixel.size(), 1u);
+    EXPECT_EQ(pixel[0], arms->texels()[84 * 256 + 214]);
+  }
+}
+
 // A sprite-overlay map under an effect that covers the field skips the pass after the map; the
 // flash still ends with the clock and the arms appear.
 TEST(JointedArmDraw, TheFlashEndsWithoutThePassAfterTheMap) {
