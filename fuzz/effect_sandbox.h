@@ -6,6 +6,9 @@
 // canary targets whose borders must stay untouched, every primitive list reaching the device
 // must hold finite coordinates, and a frame may make only a bounded number of screen calls.
 // One sandbox a process: it installs the screen table.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -464,11 +467,21 @@ inline void StartScene(Game& game) {
 // The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
 // field it never wrote (an untextured vertex's texture position) would see what the last input
 // left there: cleared at the start of each input, the input plays the same alone as after any
-// other.
+// other. Its whole pages are given back to the system, which maps zeroed ones in where the
+// input touches them: a memset wrote all 24 MB for every input, most of it never touched.
 inline void ClearFreeArena() {
   auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
   auto* const top = static_cast<unsigned char*>(ArenaTop());
-  std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto* const first = reinterpret_cast<unsigned char*>((Address(bottom) + page - 1) & ~(page - 1));
+  auto* const last = reinterpret_cast<unsigned char*>(Address(top) & ~(page - 1));
+  if (first >= last) {
+    std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+    return;
+  }
+  std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
+  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
+  std::memset(last, 0, static_cast<std::size_t>(top - last));
 }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the
