@@ -185,9 +185,10 @@ struct FieldSandbox {
 
   // One input's battle from the field as it stood at the start, with `onTurnFrame` called at
   // its first turn frame and at most `presents` presents. The opening runs without its fixed
-  // pauses: the targets that run a battle this way work on what comes after it. A battle that
-  // returns must leave the field's actors and the arena as it found them (`whenReturned` checks
-  // what the target adds); one that ends in an error or out of time has the field put back.
+  // pauses and the field dims around an action in three frames: the targets that run a battle
+  // this way work on what comes after the opening and on the action, not on the dimming. A battle
+  // that returns must leave the field's actors and the arena as it found them (`whenReturned`
+  // checks what the target adds); one that ends in an error or out of time has the field put back.
   template <typename Check>
   BattleEnd RunBattle(std::int32_t music, std::int32_t quietFlags, void (*onTurnFrame)(void*),
                       int presents, Check&& whenReturned) {
@@ -196,6 +197,7 @@ struct FieldSandbox {
     BattleTesting = BattleTestHooks{};
     BattleTesting.maxTurnFrames = 1;
     BattleTesting.shortOpening = true;
+    BattleTesting.shortFades = true;
     BattleTesting.onTurnFrame = onTurnFrame;
     ReturnToTitle = false;
     presentsLeft = presents;

@@ -271,6 +271,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The opening's fixed pauses only draw the standing field for eighty frames, over a quarter of
   // an input's time; the entrances, the walk into formation and the turns still run.
   BattleTesting.shortOpening = true;
+  // The field's dim around each action shows only its first, middle and last levels: the target
+  // works on the actions, not on the dimming.
+  BattleTesting.shortFades = true;
   ReturnToTitle = false;
   battlefuzz::presentsLeft = kPresentsPerInput;
   sandbox.clock.StartInput();

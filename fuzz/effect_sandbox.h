@@ -6,10 +6,15 @@
 // canary targets whose borders must stay untouched, every primitive list reaching the device
 // must hold finite coordinates, and a frame may make only a bounded number of screen calls.
 // One sandbox a process: it installs the screen table.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -320,6 +325,7 @@ struct Sandbox {
   // as they were; the entries are spliced into copies, and the offsets after each move by the
   // change in size. An archive spliced before that no entry names now is put back as built.
   void ReplaceEntries(const std::map<FileId, std::vector<std::uint8_t>>& replaced) {
+    Require(!reuseScenes);
     for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
       bool touched = false;
       for (const auto& [id, bytes] : replaced) {
@@ -385,6 +391,12 @@ struct Sandbox {
     game->frameCounterA = 0;
     game->frameCounterB = 0;
     game->sceneKind = kind;
+    if (reuseScenes && RestoreScene(kind, scroll)) return;
+    BuildScene(kind, scroll);
+    if (reuseScenes) KeepScene(kind, scroll);
+  }
+
+  void BuildScene(std::uint32_t kind, POINT scroll) {
     Map* map = nullptr;
     if (kind == 0) {
       auto* layered = ArenaNew<LayeredChipMap>();
@@ -402,7 +414,7 @@ struct Sandbox {
       tiles->Init();
       AttachMapChips(tiles->table, sortedChips.data(), sortedChips.size());
       AttachComposites(tiles->table, sortedComposites.data(), sortedComposites.size());
-      ExpandMapFile(*tiles, sortedMap.data(), sortedMap.size(), tiles->table, 0x3001);
+      ExpandSortedMap(*tiles);
       map = tiles;
     }
     map->SetScrollBounds(0, 0, 2048, 1600);
@@ -411,6 +423,62 @@ struct Sandbox {
     map->SetScroll(scroll.x, scroll.y);
     game->scene = map;
     game->SceneAfterLoad();
+  }
+
+  // A scene as built, kept as the arena bytes from the scene's mark up: its map and the chip
+  // sets the reset loaded, premultiplied and converted. The arena is one block whose addresses
+  // never change and the scene keeps no other memory, so the bytes put back where they were are
+  // the scene again. Built again it would differ only where blocks it takes without clearing
+  // still hold what earlier inputs left; the image holds the same for every input. Only for a
+  // target that replaces no archive entry (the reset reloads the chip sets from them); for the
+  // scene effects, building the scene was two fifths of an input.
+  struct SceneImage {
+    std::uint32_t kind = 0;
+    POINT scroll{};
+    bool direct3D = false;
+    Map* map = nullptr;
+    std::vector<unsigned char> bytes;
+  };
+
+  bool RestoreScene(std::uint32_t kind, POINT scroll) {
+    for (const SceneImage& image : sceneImages) {
+      if (image.kind != kind || image.scroll.x != scroll.x || image.scroll.y != scroll.y ||
+          image.direct3D != Settings.EnableDirect3D) {
+        continue;
+      }
+      auto* const start = static_cast<unsigned char*>(game->sceneMark);
+      auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
+      Require(bottom >= start && static_cast<std::size_t>(bottom - start) <= image.bytes.size());
+      Require(ArenaAlloc(image.bytes.size() - static_cast<std::size_t>(bottom - start)) == bottom);
+      std::memcpy(start, image.bytes.data(), image.bytes.size());
+      game->scene = image.map;
+      return true;
+    }
+    return false;
+  }
+
+  void KeepScene(std::uint32_t kind, POINT scroll) {
+    Require(std::none_of(std::begin(splicedIn), std::end(splicedIn), [](bool b) { return b; }));
+    auto* const start = static_cast<unsigned char*>(game->sceneMark);
+    auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
+    sceneImages.push_back(SceneImage{kind, scroll, Settings.EnableDirect3D, game->scene,
+                                     std::vector<unsigned char>(start, bottom)});
+  }
+
+  // The sorted maps' cells and effect table as the sample map file expands them. The file and
+  // the chip tables never change, so it is expanded for the first scene and copied for the
+  // others: expanding it cell by cell took a tenth of a scene effects input.
+  void ExpandSortedMap(SortedTileMap& map) {
+    if (sortedCells.empty()) {
+      ExpandMapFile(map, sortedMap.data(), sortedMap.size(), map.table, 0x3001);
+      sortedCells.assign(std::begin(map.cells), std::end(map.cells));
+      sortedEffectCount = map.mapEffectCount;
+      std::copy(std::begin(map.mapEffects), std::end(map.mapEffects), sortedEffects);
+      return;
+    }
+    std::copy(sortedCells.begin(), sortedCells.end(), map.cells);
+    map.mapEffectCount = sortedEffectCount;
+    std::copy(std::begin(sortedEffects), std::end(sortedEffects), map.mapEffects);
   }
 
   host::FakeClock clock{5000};
@@ -422,6 +490,9 @@ struct Sandbox {
   std::vector<std::uint8_t> layeredChips;
   std::vector<std::uint8_t> layeredComposites;
   std::vector<std::uint8_t> layeredMap;
+  std::vector<MapCell> sortedCells;
+  std::int32_t sortedEffectCount = 0;
+  MapEffectEntry sortedEffects[kMapEffectSlots] = {};
   Game* game = nullptr;
   // The archive files as built, their paths as the game names them, and the copies entries were
   // last spliced into (kept, so that their room is reused).
@@ -437,6 +508,10 @@ struct Sandbox {
     std::vector<std::uint8_t> chain;
   };
   std::map<FileId, PackedEntry> packed;
+  // Set by a target that replaces no archive entry: each scene is built once and put back from
+  // its image after.
+  bool reuseScenes = false;
+  std::vector<SceneImage> sceneImages;
 };
 
 // One frame: the clock and both frame counters advance by `step`, the draw list is built and
@@ -464,11 +539,21 @@ inline void StartScene(Game& game) {
 // The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
 // field it never wrote (an untextured vertex's texture position) would see what the last input
 // left there: cleared at the start of each input, the input plays the same alone as after any
-// other.
+// other. Its whole pages are given back to the system, which maps zeroed ones in where the
+// input touches them: a memset wrote all 24 MB for every input, most of it never touched.
 inline void ClearFreeArena() {
   auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
   auto* const top = static_cast<unsigned char*>(ArenaTop());
-  std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto* const first = reinterpret_cast<unsigned char*>((Address(bottom) + page - 1) & ~(page - 1));
+  auto* const last = reinterpret_cast<unsigned char*>(Address(top) & ~(page - 1));
+  if (first >= last) {
+    std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+    return;
+  }
+  std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
+  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
+  std::memset(last, 0, static_cast<std::size_t>(top - last));
 }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the

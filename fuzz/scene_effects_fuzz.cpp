@@ -158,6 +158,8 @@ void SetActorField(Actor& actor, std::uint32_t field, std::int32_t raw) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   QuietStderr(argc, argv);
   sandbox = new effect_sandbox::Sandbox;
+  // No input replaces an archive entry: each scene is built once and put back after.
+  sandbox->reuseScenes = true;
   return 0;
 }
 

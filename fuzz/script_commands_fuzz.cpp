@@ -16,7 +16,6 @@
 // empty (battles refused), set installs a runner answering bits 1..2 as the outcome. Shop commands
 // open the game's own shop windows.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +35,7 @@
 #include "fuzz/input_clock.h"
 #include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
+#include "fuzz/script_stack_chains.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
@@ -245,31 +245,6 @@ struct Sandbox {
 
 Sandbox* sandboxInstance = nullptr;
 
-// Every node on exactly one chain: the free list or one running thread's stack.
-void CheckChains(const GameState& state) {
-  // On the stack: a bit vector made and indexed bit by bit nine times an input cost a twentieth
-  // of it under the sanitizers.
-  std::array<bool, kScriptStackNodes> seen{};
-  int count = 0;
-  auto walk = [&](std::int32_t head) {
-    for (std::int32_t node = head; node != -1; node = state.ScriptStack[node].next) {
-      Require(node >= 0 && node < kScriptStackNodes && !seen[static_cast<std::size_t>(node)]);
-      seen[static_cast<std::size_t>(node)] = true;
-      ++count;
-    }
-  };
-  // An idle thread's StackPointer is never used: a cleared state's points into the free list.
-  auto walkThread = [&](const ScriptThread& thread) {
-    if (thread.Offset != 0) walk(thread.StackPointer);
-  };
-  walk(state.FreeStack);
-  walkThread(state.EventScript);
-  for (const Actor& actor : state.Actor) {
-    for (const ScriptThread& thread : actor.Script) walkThread(thread);
-  }
-  Require(count == kScriptStackNodes);
-}
-
 // The actor records beyond the scene's, as bytes; compared in place after every frame.
 std::span<const std::uint8_t> ActorsBeyond(const GameState& state) {
   const auto* from = reinterpret_cast<const std::uint8_t*>(&state.Actor[kSceneActors]);
@@ -334,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
     }
     engine.Run(offsets[0], 1);
-    CheckChains(state);
+    RequireWholeScriptStackChains(state);
     for (int frame = 0; frame < kFrames; ++frame) {
       state.Time += 256;
       Input.Poll();
@@ -343,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int i = 0; i < kSceneActors; ++i) {
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
       }
-      CheckChains(state);
+      RequireWholeScriptStackChains(state);
       const std::span<const std::uint8_t> after = ActorsBeyond(state);
       // One memcmp: a compared loop would trace every byte.
       Require(after.size() == beyond.size() &&

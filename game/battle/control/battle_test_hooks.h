@@ -15,6 +15,9 @@ struct BattleTestHooks {
   // The opening's fixed pauses (after the enemies' entrances and in formation) are left out,
   // for a target that works on what comes after them; the entrances and the walk still run.
   bool shortOpening = false;
+  // The dims of the field around an action (FadeIn, FadeOut) show only their first, middle and
+  // last levels, for a target that works on the action rather than on the dimming.
+  bool shortFades = false;
   // Called at the start of each turn-loop frame with `context`.
   void (*onTurnFrame)(void* context) = nullptr;
   void* context = nullptr;

@@ -13,6 +13,9 @@ inline constexpr int kTileNodeCount = 8192;
 inline constexpr std::uint16_t kNoNode = 0xFFFF;
 inline constexpr std::uint32_t kMixedSignature = 0xFFFFFFFF;
 
+// The depth a tile node sorts by: the low 16 bits of a depth worked out in 64.
+inline std::uint16_t TileDepthKey(std::int64_t depth) { return static_cast<std::uint16_t>(depth); }
+
 // One draw operation on a tile. Bytes 0..7 of the operand area hold the small operands (word 0,
 // word 1 or the s8 offsets dx, dy, bytes 4..7); bytes 8..15 the one pointer an op reads. Nodes
 // are made through the builders, which zero the area, so equal operands compare equal.

@@ -2,6 +2,7 @@
 // after its action has ended, and the battle can be decided while it is still up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/battle/control/battle.h"
@@ -50,10 +51,8 @@ class SpotlightBattleTest : public ::testing::Test {
   ~SpotlightBattleTest() override { BattleTesting = BattleTestHooks{}; }
 };
 
-// The still picture lies in the battle's memory, which the battle's caller gives back: a battle
-// won under a deferred spotlight closes it, and the field's next picture starts afresh.
-TEST_F(SpotlightBattleTest, ABattleWonUnderADeferredSpotlightClosesItsPicture) {
-  qrvtest::BattleFixture fixture;
+// A battle of one enemy whose first turn frame casts the deferred bolt.
+void PrepareDeferredBolt(qrvtest::BattleFixture& fixture) {
   std::vector<qrvtools::MagicSpec> magic = attacktest::AttackMagic();
   magic[kDeferredBolt].words[2] = kHomingBoltRow;
   magic[kDeferredBolt].words[qrvtools::kMagicTargetWord] |= kTargetDeferred;
@@ -70,6 +69,13 @@ TEST_F(SpotlightBattleTest, ABattleWonUnderADeferredSpotlightClosesItsPicture) {
   fixture.DecideAfterNoticePresents(30);
   BattleTesting.onTurnFrame = &DeferredSpotlightFrame;
   BattleTesting.maxTurnFrames = 600;
+}
+
+// The still picture lies in the battle's memory, which the battle's caller gives back: a battle
+// won under a deferred spotlight closes it, and the field's next picture starts afresh.
+TEST_F(SpotlightBattleTest, ABattleWonUnderADeferredSpotlightClosesItsPicture) {
+  qrvtest::BattleFixture fixture;
+  PrepareDeferredBolt(fixture);
   const qrvtest::BattleRunResult run = fixture.Run();
 
   ASSERT_TRUE(deferredSpotlightSeen.litFromTurnLoop);
@@ -81,6 +87,29 @@ TEST_F(SpotlightBattleTest, ABattleWonUnderADeferredSpotlightClosesItsPicture) {
   fixture.game().OpenPictureView(0, 1, 0);
   EXPECT_EQ(fixture.game().pictureViewMark, run.arenaAfter);
   fixture.game().ClosePictureView();
+}
+
+// Short fades dim the field as deep in far fewer frames, and the battle goes on as before.
+TEST_F(SpotlightBattleTest, ShortFadesDimAsDeepInFewerPresents) {
+  int presents[2] = {};
+  int deepest[2] = {};
+  std::int32_t result[2] = {};
+  for (const bool shortFades : {false, true}) {
+    deferredSpotlightSeen = {};
+    qrvtest::BattleFixture fixture;
+    PrepareDeferredBolt(fixture);
+    BattleTesting.shortFades = shortFades;
+    int& deep = deepest[shortFades ? 1 : 0];
+    fixture.onPresent = [&fixture, &deep] { deep = std::max(deep, fixture.game().pictureGrey); };
+    const qrvtest::BattleRunResult run = fixture.Run();
+    ASSERT_TRUE(deferredSpotlightSeen.litFromTurnLoop) << shortFades;
+    presents[shortFades ? 1 : 0] = run.presents;
+    result[shortFades ? 1 : 0] = run.result;
+  }
+  EXPECT_EQ(result[1], result[0]);
+  EXPECT_EQ(deepest[1], deepest[0]);
+  EXPECT_GT(deepest[0], 0);
+  EXPECT_LT(presents[1] + 100, presents[0]);
 }
 
 }  // namespace
