@@ -39,6 +39,21 @@ if(QRV_DEBUG_LINES_ONLY)
   endforeach()
 endif()
 
+# The integer pixel kernels (SIMD spans and row conversions, no floating point, so the optimiser
+# cannot change what they compute) take most of a recorded run's time in a build without
+# optimisation: several minutes of the determinism test's -O0 run. With this option on (as that
+# build has it) they are compiled at -O2 whatever the build's own level; the rest of the game,
+# the 3-D device's snapping and set-up included, keeps it.
+option(QRV_OPTIMISE_PIXEL_KERNELS "Compile the integer pixel kernels at -O2 in any build" OFF)
+
+# Marks sources of the current folder as integer pixel kernels (see QRV_OPTIMISE_PIXEL_KERNELS).
+function(qrv_pixel_kernels)
+  if(QRV_OPTIMISE_PIXEL_KERNELS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2
+                                                   SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 ${_qrv_debug} -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)

@@ -30,6 +30,9 @@ O0_SETTINGS = [
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG",
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g -DNDEBUG",
     "-DQRV_TESTS=OFF", "-DQRV_WERROR=ON",
+    # Integer-only SIMD kernels at -O2: at -O0 they took three quarters of the run's time, and
+    # without floating point the optimiser cannot change their results.
+    "-DQRV_OPTIMISE_PIXEL_KERNELS=ON",
 ]
 TARGETS = ["qrvwin"]
 
