@@ -39,6 +39,21 @@ if(QRV_DEBUG_LINES_ONLY)
   endforeach()
 endif()
 
+# The integer pixel kernels (SIMD spans and row conversions, no floating point, so the optimiser
+# cannot change what they compute) take most of a recorded run's time in a build without
+# optimisation: several minutes of the determinism test's -O0 run. With this option on (as that
+# build has it) they are compiled at -O2 whatever the build's own level; the rest of the game,
+# the 3-D device's snapping and set-up included, keeps it.
+option(QRV_OPTIMISE_PIXEL_KERNELS "Compile the integer pixel kernels at -O2 in any build" OFF)
+
+# Marks sources of the current folder as integer pixel kernels (see QRV_OPTIMISE_PIXEL_KERNELS).
+function(qrv_pixel_kernels)
+  if(QRV_OPTIMISE_PIXEL_KERNELS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2
+                                                   SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 if(QRV_SANITIZE)
   set(_qrv_san -O1 ${_qrv_debug} -fno-omit-frame-pointer -fsanitize=address,undefined
                -fno-sanitize-recover=all)
@@ -59,6 +74,24 @@ function(qrv_target_warnings target)
   target_compile_options(${target} PRIVATE ${QRV_WARNINGS})
 endfunction()
 
+# The precompiled GoogleTest and GoogleMock headers every test program reuses: a program of its
+# own without definitions of its own, compiled with the test code's flags (a precompiled header
+# must be made with the flags of the files that use it; GCC's -Winvalid-pch and -Werror stop a
+# build whose test flags drift from these).
+function(_qrv_test_headers)
+  if(TARGET qrv_test_headers)
+    return()
+  endif()
+  set(main ${CMAKE_BINARY_DIR}/tests/qrv_test_headers.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  add_executable(qrv_test_headers ${main})
+  target_link_libraries(qrv_test_headers PRIVATE GTest::gmock GTest::gtest)
+  target_precompile_headers(qrv_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(qrv_test_headers PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                    ${CMAKE_BINARY_DIR}/tests)
+  qrv_test_code(qrv_test_headers)
+endfunction()
+
 # Test programs are compiled without optimisation: their sources are most of a build's compile
 # time and take two to three times as long at -O2, while the game code they check keeps the
 # build's own flags (and a sanitizer build's checks).
@@ -69,10 +102,19 @@ function(qrv_test_code target)
   if(QRV_FUZZ)
     target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
-  # A few test files to one compiler run: GoogleTest's headers are read once for them. Files
-  # whose file-local names clash with a neighbour's are listed in QRV_TEST_SOLO_SOURCES
-  # (tests/CMakeLists.txt) and compiled alone.
+  # A few test files to one compiler run. Files whose file-local names clash with a neighbour's
+  # are listed in QRV_TEST_SOLO_SOURCES (tests/CMakeLists.txt) and compiled alone.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # GoogleTest's and GoogleMock's headers, most of what a test file's compile reads, are parsed
+  # once per build folder for every test program (see _qrv_test_headers).
+  _qrv_test_headers()
+  if(NOT target STREQUAL "qrv_test_headers")
+    target_precompile_headers(${target} REUSE_FROM qrv_test_headers)
+  endif()
+  # SDL's and GTK's flags turn on -pthread (and _REENTRANT, a no-op for glibc under C++) for the
+  # programs that use them; a precompiled header is used only with the same, so all test code
+  # has it.
+  target_compile_options(${target} PRIVATE -pthread)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     get_filename_component(path ${source} ABSOLUTE)

@@ -24,13 +24,18 @@ def report(failures):
     return 1 if failures else 0
 
 
-def cache_option_on(build, name):
-    """Whether the build folder was configured with the boolean option `name` on."""
+def cache_has(build, line):
+    """Whether the build folder's cache holds `line` (NAME:TYPE=value)."""
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as f:
-            return any(line.strip() == f"{name}:BOOL=ON" for line in f)
+            return any(entry.strip() == line for entry in f)
     except OSError:
         return False
+
+
+def cache_option_on(build, name):
+    """Whether the build folder was configured with the boolean option `name` on."""
+    return cache_has(build, f"{name}:BOOL=ON")
 
 
 def make_config(build, work, config, *settings):
