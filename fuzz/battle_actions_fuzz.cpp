@@ -171,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   actionRan = false;
   actionEnded = false;
   actionBudget = 0;
-  const battlefuzz::FieldSandbox::BattleEnd end = actionsSandbox->RunBattle(
-      kActionsMusic, kActionsQuietFlags, &ActOnce, kBattleFrames, [] { Require(actionRan); });
+  const battlefuzz::FieldSandbox::BattleEnd end =
+      actionsSandbox->RunBattle(size == 0, kActionsMusic, kActionsQuietFlags, &ActOnce,
+                                kBattleFrames, [] { Require(actionRan); });
   // An action given the whole bound ends within it (a root that never ends goes on by itself
   // and leaves the action).
   if (end.timeOver && actionRan && !actionEnded) Require(actionBudget < kFrameBound);
