@@ -5,15 +5,18 @@
 
 #include "drivers/contracts/input_driver.h"
 
+// The keyboard's polls so far; its parity says whether the next one holds Return. A target that
+// puts a kept state back sets it as it was.
+inline int alternateReturnPolls = 0;
+
 // An input table whose keyboard holds Return down on every other poll and reports nothing else,
 // so that every message or question waiting for a key ends.
 inline InputDriver AlternateReturn() {
-  static int keyboardPolls = 0;
   constexpr int kDikReturn = 0x1C;
   InputDriver table;
   table.GetKeyboard = [](InputDevices*, std::uint8_t keys[kKeyboardStateSize]) {
     std::fill_n(keys, kKeyboardStateSize, std::uint8_t{0});
-    if ((++keyboardPolls & 1) != 0) keys[kDikReturn] = 0x80;
+    if ((++alternateReturnPolls & 1) != 0) keys[kDikReturn] = 0x80;
     return true;
   };
   table.GetMouse = [](InputDevices*, DIMOUSESTATE* out) {

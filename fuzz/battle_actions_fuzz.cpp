@@ -6,7 +6,8 @@
 // The record's words are stored data every handler reads (its handler row, power, duration,
 // interval, chained magic, area, sheet words, a duel's files): whatever they hold, nothing
 // crashes or reads outside a table, and an action whose root has not gone on by itself ends within
-// 4,000 frames.
+// 4,000 frames. The battle's opening, which no byte of the input steers, runs once and is put
+// back for every input.
 //   bytes 0..41   words 0..20 of the record (its name and description stay the fixture's)
 //   byte 42       the acting slot (mod 14), byte 43 the target slot (mod 14)
 //   bytes 44..47  the game generator's seed, 48..49 the effect generator's seed
@@ -152,6 +153,7 @@ struct ActionsSandbox : battlefuzz::FieldSandbox {
     Require(actionMagicFile.size() >= (kFuzzedMagic + 1) * kRecordBytes);
     ServeBattleSet(set, "/qrvfuzz-actions", "/qrvfuzz-actions-saves");
     StartOnField(4, kActionsMusic);
+    keepOpening = true;
   }
 };
 
@@ -171,8 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   actionRan = false;
   actionEnded = false;
   actionBudget = 0;
-  const battlefuzz::FieldSandbox::BattleEnd end = actionsSandbox->RunBattle(
-      kActionsMusic, kActionsQuietFlags, &ActOnce, kBattleFrames, [] { Require(actionRan); });
+  const battlefuzz::FieldSandbox::BattleEnd end =
+      actionsSandbox->RunBattle(size == 0, kActionsMusic, kActionsQuietFlags, &ActOnce,
+                                kBattleFrames, [] { Require(actionRan); });
   // An action given the whole bound ends within it (a root that never ends goes on by itself
   // and leaves the action).
   if (end.timeOver && actionRan && !actionEnded) Require(actionBudget < kFrameBound);

@@ -4,7 +4,9 @@
 // standing on a small field, over archives held in memory, with a headless screen whose presents
 // are counted, so that an input that never ends a battle still ends.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +20,10 @@
 #include "fuzz/require.h"
 #include "game/battle/control/battle.h"
 #include "game/battle/control/battle_test_hooks.h"
+#include "game/battle/fx/fx_heap.h"
+#include "game/battle/fx/fx_texture_page.h"
+#include "game/battle/rules/effect_random.h"
+#include "game/battle/shapes/ring_shapes.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
 #include "game/core/base/sine_table.h"
@@ -26,7 +32,9 @@
 #include "game/core/data/data_tables.h"
 #include "game/core/devices/plugin_host.h"
 #include "game/core/devices/screen_handles.h"
+#include "game/core/graphics/sync_rects.h"
 #include "game/core/input/input_state.h"
+#include "game/core/program/game_thread.h"
 #include "game/core/save/save_name.h"
 #include "game/core/state/game_state.h"
 #include "game/core/state/pass_state.h"
@@ -156,6 +164,8 @@ struct FieldSandbox {
     InputTable = AlternateReturn();
     BuildSineTable();
     ArenaInit();
+    arenaStart = static_cast<unsigned char*>(ArenaAlloc(0));
+    arenaEnd = static_cast<unsigned char*>(ArenaTop());
     Require(LoadArchiveTables());
     Input.Reset();
     // This thread is the game thread: it holds the shared lock between its yields.
@@ -190,8 +200,8 @@ struct FieldSandbox {
   // that returns must leave the field's actors and the arena as it found them (`whenReturned`
   // checks what the target adds); one that ends in an error or out of time has the field put back.
   template <typename Check>
-  BattleEnd RunBattle(std::int32_t music, std::int32_t quietFlags, void (*onTurnFrame)(void*),
-                      int presents, Check&& whenReturned) {
+  BattleEnd RunBattle(bool emptyInput, std::int32_t music, std::int32_t quietFlags,
+                      void (*onTurnFrame)(void*), int presents, Check&& whenReturned) {
     game->state->CopyFrom(*pristine);
     host::SeedRandom(1);
     BattleTesting = BattleTestHooks{};
@@ -205,9 +215,18 @@ struct FieldSandbox {
     const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     void* const mark = ArenaAlloc(0);
     void* const top = ArenaTop();
+    inputTop = static_cast<unsigned char*>(top);
     BattleEnd end;
     try {
-      BattleSystem.run(0, music, music, music, quietFlags, params);
+      if (keepOpening) {
+        // libFuzzer runs an empty input first and counts none of its edges: the opening is
+        // kept from the first input with bytes, whose edges count, and an empty input opens
+        // afresh.
+        const auto [battle, formed] = OpenBattle(music, params, !emptyInput);
+        battle->Fight(formed, music, music, music, quietFlags);
+      } else {
+        BattleSystem.run(0, music, music, music, quietFlags, params);
+      }
       end.returned = true;
     } catch (const DataError&) {
     } catch (const GameTimeOver&) {
@@ -230,6 +249,135 @@ struct FieldSandbox {
     return end;
   }
 
+  // The battle as its opening leaves it at the first turn, for a target whose input steers
+  // nothing before that: the entrances, the walk into formation and the grid's search were
+  // nearly all of such an input, the same for every one. The first input opens the battle and
+  // keeps what the opening changed; the others put it back and fight from there. What it
+  // changed: the arena (the field, the battle and every object the game keeps in it), the game
+  // object, the screen's surfaces, the clock, the presents left and the globals the battle
+  // keeps state in. The game's generator, the battle's frame pacing and the keyboard's polls
+  // start over at that point, so that the first input and the others play alike.
+  struct OpeningImage {
+    bool kept = false;
+    Battle* battle = nullptr;
+    bool formed = false;
+    unsigned char* bottom = nullptr;
+    std::vector<unsigned char> low;
+    std::vector<unsigned char> high;
+    std::vector<unsigned char> gameBytes;
+    std::uint32_t now = 0;
+    std::uint32_t elapsed = 0;
+    int presentsLeft = 0;
+    std::uint32_t effectSeed = 0;
+    std::uint32_t frameClock = 0;
+    FxHeap effectHeap;
+    alignas(FxTexturePage) unsigned char texturePage[sizeof(FxTexturePage)] = {};
+    std::int32_t ringsBuilt = 0;
+    SyncRectSet syncRects;
+    alignas(InputState) unsigned char input[sizeof(InputState)] = {};
+    std::vector<std::vector<std::uint16_t>> surfaces;
+  };
+
+  // The battle opened, or put back as kept, and whether the party formed.
+  std::pair<Battle*, bool> OpenBattle(std::int32_t music, const std::int32_t (&params)[10],
+                                      bool keep) {
+    std::pair<Battle*, bool> opened{opening.battle, opening.formed};
+    if (keep && opening.kept) {
+      PutOpeningBack();
+    } else {
+      openingStart = clock.NowMs();
+      opened.first = ArenaNew<Battle>();
+      opened.second = opened.first->Open(0, music, params);
+      if (keep) {
+        opening.battle = opened.first;
+        opening.formed = opened.second;
+        KeepOpening();
+      }
+    }
+    host::SeedRandom(kOpenedSeed);
+    Battle::ResetFramePacing();
+    alternateReturnPolls = 0;
+    return opened;
+  }
+
+  // Every surface of the screen the game draws on or reads back.
+  template <typename Visit>
+  static void ForEachSurface(Visit&& visit) {
+    SurfaceHandle* const handles[] = {
+        ScreenHandles.front,       ScreenHandles.back,        ScreenHandles.textures[0],
+        ScreenHandles.textures[1], ScreenHandles.textures[2], ScreenHandles.textures[3],
+        ScreenHandles.view,        ScreenHandles.layer,       ScreenHandles.effectScratch};
+    for (SurfaceHandle* handle : handles) {
+      if (handle == nullptr) continue;
+      LockInfo info{};
+      Require(ScreenTable.Lock(handle, &info));
+      visit(info);
+      ScreenTable.Unlock(&info);
+    }
+  }
+
+  void KeepOpening() {
+    Require(CurrentBattle == opening.battle);
+    auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
+    auto* const top = static_cast<unsigned char*>(ArenaTop());
+    opening.bottom = bottom;
+    opening.low.assign(arenaStart, bottom);
+    opening.high.assign(top, arenaEnd);
+    Require(top == inputTop);
+    const auto* const gameStart = reinterpret_cast<const unsigned char*>(game);
+    opening.gameBytes.assign(gameStart, gameStart + sizeof(Game));
+    opening.now = clock.NowMs();
+    opening.elapsed = opening.now - openingStart;
+    opening.presentsLeft = presentsLeft;
+    opening.effectSeed = EffectRandomSeed;
+    opening.frameClock = FrameClock;
+    opening.effectHeap = EffectHeap;
+    std::memcpy(opening.texturePage, static_cast<const void*>(&EffectTexturePage),
+                sizeof(FxTexturePage));
+    opening.ringsBuilt = SpinRingShape::builtCount;
+    opening.syncRects = SyncRectList;
+    std::memcpy(&opening.input, static_cast<const void*>(&Input), sizeof(InputState));
+    opening.surfaces.clear();
+    ForEachSurface([this](const LockInfo& info) {
+      std::vector<std::uint16_t>& pixels = opening.surfaces.emplace_back();
+      for (std::uint32_t y = 0; y < info.height; ++y) {
+        pixels.insert(pixels.end(), info.bits + y * info.pitch,
+                      info.bits + y * info.pitch + info.width);
+      }
+    });
+    opening.kept = true;
+  }
+
+  void PutOpeningBack() {
+    Require(ArenaTop() == inputTop);
+    Require(static_cast<unsigned char*>(ArenaAlloc(0)) <= opening.bottom);
+    ArenaRelease(opening.bottom);
+    std::memcpy(arenaStart, opening.low.data(), opening.low.size());
+    if (!opening.high.empty()) std::memcpy(inputTop, opening.high.data(), opening.high.size());
+    std::memcpy(static_cast<void*>(game), opening.gameBytes.data(), sizeof(Game));
+    // The input's time limit runs from where the first input started it.
+    clock.Set(opening.now - opening.elapsed);
+    clock.StartInput();
+    clock.Set(opening.now);
+    presentsLeft = opening.presentsLeft;
+    EffectRandomSeed = opening.effectSeed;
+    FrameClock = opening.frameClock;
+    EffectHeap = opening.effectHeap;
+    std::memcpy(static_cast<void*>(&EffectTexturePage), opening.texturePage, sizeof(FxTexturePage));
+    SpinRingShape::builtCount = opening.ringsBuilt;
+    SyncRectList = opening.syncRects;
+    std::memcpy(static_cast<void*>(&Input), &opening.input, sizeof(InputState));
+    CurrentBattle = opening.battle;
+    std::size_t surface = 0;
+    ForEachSurface([this, &surface](const LockInfo& info) {
+      const std::vector<std::uint16_t>& pixels = opening.surfaces[surface++];
+      for (std::uint32_t y = 0; y < info.height; ++y) {
+        std::copy_n(pixels.begin() + y * info.width, info.width, info.bits + y * info.pitch);
+      }
+    });
+    Require(surface == opening.surfaces.size());
+  }
+
   // The field as it stood before the input, after a battle that ended in an error.
   void PutFieldBack() {
     CurrentBattle = nullptr;
@@ -247,6 +395,14 @@ struct FieldSandbox {
     }
   }
 
+  // Set by a target whose input steers nothing before the battle's first turn.
+  bool keepOpening = false;
+  OpeningImage opening;
+  static constexpr std::uint32_t kOpenedSeed = 1;
+  std::uint32_t openingStart = 0;
+  unsigned char* arenaStart = nullptr;
+  unsigned char* arenaEnd = nullptr;
+  unsigned char* inputTop = nullptr;
   InputClock clock{60000};
   host::ScopedClock clockScope{&clock};
   std::vector<std::uint8_t> bytes[kArchiveCount];

@@ -8,7 +8,8 @@
 // the units' absent and fallen flags, the currency held and the spoils items held; then the four
 // screens run. Nothing crashes or reads or writes past a text's buffer, experience stays at
 // most 65535, the currency at most 999999 (or where it stood, when above), no item is held more
-// than 10 times, and the battle leaves through its restoring path.
+// than 10 times, and the battle leaves through its restoring path. The battle's opening, which
+// no byte of the input steers, runs once and is put back for every input.
 //   part 0: u32 currency, 14 flag bytes (bit 0 absent, bit 1 fallen) for slots 0..13, then one
 //           byte per spoils item: how many are held (at most 15)
 //   parts 1..4: the enemy kind records 0..3 (430 bytes each, zero-padded)
@@ -158,6 +159,7 @@ struct ResultsSandbox : battlefuzz::FieldSandbox {
     set.SetBattles({battle});
     ServeBattleSet(set, "/qrvfuzz-results", "/qrvfuzz-results-saves");
     StartOnField(4, kResultsMusic);
+    keepOpening = true;
   }
 };
 
@@ -176,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   resultsInput = qrvtools::SplitBattleFuzzInput(std::span(data, size));
   resultsRan = false;
   resultsSandbox->RunBattle(
-      kResultsMusic, kResultsQuietFlags, &ApplyAndShow, kResultsPresentsPerInput, [] {
+      size == 0, kResultsMusic, kResultsQuietFlags, &ApplyAndShow, kResultsPresentsPerInput, [] {
         Require(resultsRan);
         // What the battle wrote back: no member holds more experience
         // than 65535 can say, and no item more than 10 times.

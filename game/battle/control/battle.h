@@ -49,6 +49,12 @@ class Battle {
   // place. `params` holds an entry value per party slot (0..3) and per enemy slot (4..9).
   std::int32_t Run(std::int32_t battle, std::int32_t battleMusic, std::int32_t victoryMusic,
                    std::int32_t defeatMusic, std::int32_t flags, const std::int32_t (&params)[10]);
+  // Run's two halves. Open sets the battle up to its first turn: sheets, units, view, grid, the
+  // entrances and the formation; true when the party found its formation place. Fight runs the
+  // turns (when formed) and the way back to the field with the result Run hands back.
+  bool Open(std::int32_t battle, std::int32_t battleMusic, const std::int32_t (&params)[10]);
+  std::int32_t Fight(bool formed, std::int32_t battleMusic, std::int32_t victoryMusic,
+                     std::int32_t defeatMusic, std::int32_t flags);
   // 0 running, 1 victory, 2 defeat (defeat wins a tie); a decided battle runs one more second.
   std::int32_t CheckOutcome();
   // The units of side code 2 or 4 that are neither absent nor fallen.

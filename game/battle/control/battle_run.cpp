@@ -90,6 +90,11 @@ ChipSet* LoadSheet(std::int32_t chips, std::int32_t patterns, bool prepare) {
 std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int32_t victoryMusic,
                          std::int32_t defeatMusic, std::int32_t flags,
                          const std::int32_t (&params)[10]) {
+  const bool formed = Open(battle, battleMusic, params);
+  return Fight(formed, battleMusic, victoryMusic, defeatMusic, flags);
+}
+
+bool Battle::Open(std::int32_t battle, std::int32_t battleMusic, const std::int32_t (&params)[10]) {
   Game& game = *Game::Instance();
   GameState& live = *game.state;
   scripts = game.scriptEngine;
@@ -175,6 +180,13 @@ std::int32_t Battle::Run(std::int32_t battle, std::int32_t battleMusic, std::int
   for (std::int32_t slot = 0; slot < kPartyCommandKinds; ++slot) {
     if (units[slot] != nullptr) hud->ShowCommand(slot, units[slot]->command.kind);
   }
+  return formed;
+}
+
+std::int32_t Battle::Fight(bool formed, std::int32_t battleMusic, std::int32_t victoryMusic,
+                           std::int32_t defeatMusic, std::int32_t flags) {
+  Game& game = *Game::Instance();
+  GameState& live = *game.state;
 
   // The turns, then what the enemies were worth.
   std::int32_t result = 0;
