@@ -140,7 +140,9 @@ void RunCampMenu() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static qrvtest::TempFolder data;
   menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
-  saves = new qrvtest::TempFolder;
+  // Static, as the data folder: the target never ends its game, but its folders go at exit.
+  static qrvtest::TempFolder savesFolder;
+  saves = &savesFolder;
   SaveFolder = saves->Path();
   ArenaInit();
   Require(LoadArchiveTables());

@@ -290,7 +290,7 @@ struct Sandbox {
       if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1);
       list[IndexOf(id)] = entry;
     }
-    DataFolder = folder.Path();
+    DataFolder = DataFolderOnDisk().Path();
     for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
       archiveBytes[archive] = qrvtools::BuildArchive(lists[archive]);
       archivePaths[archive] = host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
@@ -483,7 +483,12 @@ struct Sandbox {
 
   host::FakeClock clock{5000};
   host::ScopedClock clockScope{&clock};
-  qrvtest::TempFolder folder;
+  // The data folder outlives the sandbox, which a target keeps to the end of the process without
+  // destroying it: as a static it is removed at exit.
+  static qrvtest::TempFolder& DataFolderOnDisk() {
+    static qrvtest::TempFolder folder;
+    return folder;
+  }
   std::vector<std::uint8_t> sortedChips;
   std::vector<std::uint8_t> sortedComposites;
   std::vector<std::uint8_t> sortedMap;
