@@ -2,6 +2,7 @@
 // conversions between the stored RGB555 pixels and the screen format.
 
 #include "drivers/screen/build_config.h"
+#include "drivers/screen/mode/core_mode.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 
@@ -14,7 +15,7 @@ WindowHandle GetHWnd(ScreenRecord* screen) {
 
 template <class Layout>
 bool IsFullScreen() {
-  return kFullScreen;
+  return qrv_screen_core_mode != 0;
 }
 
 template <class Layout>
