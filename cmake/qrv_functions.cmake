@@ -267,15 +267,16 @@ function(qrv_add_xvfb_gtest name)
 endfunction()
 
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>]
-#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [DEEP] [TIMEOUT <s>])
+#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [TIMES <n>] [TIMEOUT <s>])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
-# fuzz.<name> runs the target for QRV_FUZZ_SECONDS, a DEEP target (one that still finds new
-# edges after that) three times as long. MAX_LEN bounds the inputs libFuzzer makes;
+# fuzz.<name> runs the target for QRV_FUZZ_SECONDS, or TIMES that: a target whose edges still
+# grow after it (measured on one core from the seeds; its seeds take a few seconds to run, or
+# it keeps finding new edges), 3 or 6 times as long. MAX_LEN bounds the inputs libFuzzer makes;
 # LEN_CONTROL (libFuzzer's -len_control, 0 at once) how slowly it lets them grow to that.
 # TIMEOUT bounds the whole test (the run time plus a minute by default): a target whose seeds
 # alone take longer than its run time, on a busy machine, needs more.
 function(qrv_add_fuzz_target)
-  cmake_parse_arguments(ARG "DEEP" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL;TIMEOUT" "SOURCES;LIBS"
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL;TIMES;TIMEOUT" "SOURCES;LIBS"
                         ${ARGN})
   if(NOT QRV_FUZZ)
     return()
@@ -303,8 +304,8 @@ function(qrv_add_fuzz_target)
   add_dependencies(${target} ${target}_seeds)
 
   set(seconds ${QRV_FUZZ_SECONDS})
-  if(ARG_DEEP)
-    math(EXPR seconds "${QRV_FUZZ_SECONDS} * 3")
+  if(DEFINED ARG_TIMES)
+    math(EXPR seconds "${QRV_FUZZ_SECONDS} * ${ARG_TIMES}")
   endif()
   set(args -seed=1 -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
            -artifact_prefix=${fuzz_dir}/artifacts/${ARG_NAME}-)
