@@ -46,11 +46,21 @@ endif()
 # the 3-D device's snapping and set-up included, keeps it.
 option(QRV_OPTIMISE_PIXEL_KERNELS "Compile the integer pixel kernels at -O2 in any build" OFF)
 
-# Marks sources of the current folder as integer pixel kernels (see QRV_OPTIMISE_PIXEL_KERNELS).
+# Marks sources of the current folder as integer pixel kernels (see QRV_OPTIMISE_PIXEL_KERNELS;
+# the sanitizer build compiles them at -O2 too, see qrv_pixel_library).
 function(qrv_pixel_kernels)
-  if(QRV_OPTIMISE_PIXEL_KERNELS)
+  if(QRV_OPTIMISE_PIXEL_KERNELS OR QRV_SANITIZE)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2
                                                    SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# A library whose loops run over every pixel of every frame (the screen routines, the 3-D
+# device). The sanitizer build compiles the game at -O1; these at -O2, as the dev build does:
+# every check stays, and the tests and fuzz targets that draw run a fifth to a third faster.
+function(qrv_pixel_library target)
+  if(QRV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O2)
   endif()
 endfunction()
 
