@@ -7,8 +7,9 @@ and in the build under test (-O2), and compares the frame sums, the transcripts 
 files byte for byte. The second build folder is kept, so a later run only builds what changed.
 
 Runs only when asked (QRV_DETERMINISM=1, as the test preset "determinism" sets it); otherwise it
-reports itself skipped (77). The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, all cores by
-default.
+reports itself skipped (77). The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one
+per core the test may run on (not every core of the machine: under taskset or a container's CPU
+set, more jobs would only wait for each other).
 
 Usage: determinism_test.py <build folder> <source folder> <second build folder>
 """
@@ -40,7 +41,7 @@ TARGETS = ["qrvwin"]
 def build_o0(build, source, folder):
     started = time.monotonic()
     env = dict(os.environ)
-    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(len(os.sched_getaffinity(0)) or 1))
     sample_from = f"-DQRV_SAMPLE_FROM={os.path.abspath(build)}"
     if not headless_run.cache_has(folder, sample_from[2:].replace("=", ":PATH=", 1)):
         # Line tables only when the build under test has them (as under CI).
