@@ -3,6 +3,7 @@
 // touch.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "game/core/graphics/bitmap.h"
 #include "game/field/maps/layered_chip_map.h"
@@ -30,6 +31,20 @@ struct CellRows {
 CellRows RowsOf(std::int32_t rowOffset, std::int32_t count) {
   if (rowOffset < 0) return CellRows{0, -rowOffset, std::min(rowOffset + 16, count)};
   return CellRows{rowOffset, 0, std::max(0, std::min(16, count - rowOffset))};
+}
+
+// A sprite's depth against a block row: `z` plus the row's offset, held at the ends of the int
+// range (every level plane compares the same with a depth that far).
+std::int32_t RowDepth(std::int32_t z, std::int64_t offset) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::int64_t{z} + offset, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// Where the 256-pixel overlay starts against the block: only the low bits of the position count,
+// so the position wraps as the overlay repeats.
+std::int32_t OverlayOrigin(std::int32_t position, std::uint32_t shift, std::uint32_t mask) {
+  return -static_cast<std::int32_t>((static_cast<std::uint32_t>(position) - shift) & mask);
 }
 
 }  // namespace
@@ -64,7 +79,7 @@ void LayeredChipMap::DrawCover(std::uint16_t* rows, std::int32_t cellX, std::int
   const std::int32_t ym = Mod(y, 16);
   for (std::int32_t tr = 0, offset = -ym; offset < 64; ++tr, offset += 16) {
     const std::int32_t cy = BlockRow(y, tr);
-    const std::int32_t zRel = z + ym + 63 - 16 * tr;
+    const std::int32_t zRel = RowDepth(z, ym + 63 - 16 * tr);
     for (int c = 0; c < kMaskWords; ++c) {
       FillCoverRows(rows + c, Cell(BlockColumn(cellX, c), cy), offset, zRel, 64, 1);
     }
@@ -77,7 +92,7 @@ void LayeredChipMap::DrawCoverStrip(std::uint16_t* rows, std::int32_t cellX, std
   const std::int32_t ym = Mod(y, 16);
   for (std::int32_t tr = 0; tr < 2; ++tr) {
     const std::int32_t cy = Mod(std::int64_t{FloorDiv16(y)} + tr, kMapRows);
-    const std::int32_t zRel = z + step * (ym + 15) - 16 * step * tr;
+    const std::int32_t zRel = RowDepth(z, std::int64_t{step} * (ym + 15 - 16 * tr));
     for (int c = 0; c < kMaskWords; ++c) {
       FillCoverRows(rows + c, Cell(BlockColumn(cellX, c), cy), 16 * tr - ym, zRel, 16, step);
     }
@@ -90,7 +105,7 @@ void LayeredChipMap::DrawCoverSmall(std::uint16_t* rows, std::int32_t cellX, std
   const std::int32_t ym = Mod(y, 16);
   for (std::int32_t tr = 0; tr < 2; ++tr) {
     const std::int32_t cy = Mod(std::int64_t{FloorDiv16(y)} + tr, kMapRows);
-    const std::int32_t zRel = z + ym + 15 - 16 * tr;
+    const std::int32_t zRel = RowDepth(z, ym + 15 - 16 * tr);
     for (int c = 0; c < 2; ++c) {
       FillCoverRows(rows + c, Cell(Mod(std::int64_t{cellX} + c, kMapColumns), cy), 16 * tr - ym,
                     zRel, 16, 1);
@@ -254,7 +269,7 @@ void LayeredChipMap::BuildCoverMask(std::uint16_t* colours, std::uint8_t* weight
   const std::int32_t cellX = FloorDiv16(x);
   for (std::int32_t tr = 0, offset = -ym; offset < 64; ++tr, offset += 16) {
     const std::int32_t cy = BlockRow(y, tr);
-    const std::int32_t zRel = z + ym + 63 - 16 * tr;
+    const std::int32_t zRel = RowDepth(z, ym + 63 - 16 * tr);
     for (int c = 0; c < kMaskWords; ++c) {
       CoverImageTile(colours + 16 * c, weights + 16 * c, Cell(BlockColumn(cellX, c), cy), offset,
                      zRel, 64);
@@ -264,8 +279,8 @@ void LayeredChipMap::BuildCoverMask(std::uint16_t* colours, std::uint8_t* weight
   LockInfo image{nullptr, kImagePitch, 64, kImagePitch, colours};
   const std::int32_t xm = Mod(x, 16);
   const RECT clip{xm, 0, xm + 64, 64};
-  const std::int32_t px = -((x - 16) & 0xF0);
-  const std::int32_t py = -((y - 48) & 0xFF);
+  const std::int32_t px = OverlayOrigin(x, 16, 0xF0);
+  const std::int32_t py = OverlayOrigin(y, 48, 0xFF);
   for (const std::int32_t dy : {0, 256}) {
     for (const std::int32_t dx : {0, 256})
       overlay->DrawMergeAlpha(&image, weights, px + dx, py + dy, &clip);
@@ -279,7 +294,7 @@ void LayeredChipMap::DrawChipRow(std::uint16_t* colours, std::uint8_t* weights, 
   const std::int32_t cellX = FloorDiv16(x);
   for (std::int32_t tr = 0; tr < 2; ++tr) {
     const std::int32_t cy = Mod(std::int64_t{FloorDiv16(y)} + tr, kMapRows);
-    const std::int32_t zRel = z + ym + 15 - 16 * tr;
+    const std::int32_t zRel = RowDepth(z, ym + 15 - 16 * tr);
     for (int c = 0; c < kMaskWords; ++c) {
       CoverImageTile(colours + 16 * c, weights + 16 * c, Cell(BlockColumn(cellX, c), cy),
                      16 * tr - ym, zRel, 16);
@@ -289,8 +304,8 @@ void LayeredChipMap::DrawChipRow(std::uint16_t* colours, std::uint8_t* weights, 
   LockInfo image{nullptr, kImagePitch, 16, kImagePitch, colours};
   const std::int32_t xm = Mod(x, 16);
   const RECT clip{xm, 0, xm + 64, 16};
-  const std::int32_t px = -((x - 16) & 0xF0);
-  const std::int32_t py = -(y & 0xFF);
+  const std::int32_t px = OverlayOrigin(x, 16, 0xF0);
+  const std::int32_t py = OverlayOrigin(y, 0, 0xFF);
   for (const std::int32_t dy : {0, 256}) {
     for (const std::int32_t dx : {0, 256})
       overlay->DrawMergeAlpha(&image, weights, px + dx, py + dy, &clip);

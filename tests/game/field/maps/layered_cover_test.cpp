@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/core/graphics/bitmap.h"
@@ -240,6 +243,61 @@ TEST_F(CoverTest, AnOverlayIsMergedIntoTheImageWhereItRepeats) {
   map_->DrawChipRow(row.data(), rowWeights.data(), -7, -300, 0);
   EXPECT_EQ(rowWeights[9], 32);
   EXPECT_EQ(rowWeights[15 * 80 + 72], 32);
+}
+
+TEST_F(CoverTest, DepthsAndPlacesAtTheEndsOfTheIntRangeDrawAsTheFarthestOrdinaryOnes) {
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  // A depth beyond every level plane: the masks and the image of a depth far beyond them.
+  for (const auto& [extreme, far] : {std::pair{kHigh, 1 << 20}, std::pair{kLow, -(1 << 20)}}) {
+    std::vector<std::uint16_t> rows(64 * 5);
+    std::vector<std::uint16_t> farRows(64 * 5);
+    map_->DrawCover(rows.data(), 10, 325, extreme);
+    map_->DrawCover(farRows.data(), 10, 325, far);
+    EXPECT_EQ(rows, farRows) << extreme;
+    map_->DrawCoverStrip(rows.data(), 20, 325, extreme, 3);
+    map_->DrawCoverStrip(farRows.data(), 20, 325, far, 3);
+    map_->DrawCoverSmall(rows.data() + 16 * 5, 21, 325, extreme);
+    map_->DrawCoverSmall(farRows.data() + 16 * 5, 21, 325, far);
+    EXPECT_EQ(rows, farRows) << extreme;
+    std::vector<std::uint16_t> colours(80 * 64);
+    std::vector<std::uint16_t> farColours(80 * 64);
+    std::vector<std::uint8_t> weights(80 * 64);
+    std::vector<std::uint8_t> farWeights(80 * 64);
+    map_->BuildCoverMask(colours.data(), weights.data(), 165, 325, extreme);
+    map_->BuildCoverMask(farColours.data(), farWeights.data(), 165, 325, far);
+    map_->DrawChipRow(colours.data() + 80 * 48, weights.data() + 80 * 48, 170, 330, extreme);
+    map_->DrawChipRow(farColours.data() + 80 * 48, farWeights.data() + 80 * 48, 170, 330, far);
+    EXPECT_EQ(colours, farColours) << extreme;
+    EXPECT_EQ(weights, farWeights) << extreme;
+  }
+  // A place at an end of the range: the map repeats every 2,048 pixels across and 1,600 down,
+  // the overlay every 256, so the block one map width and four map heights nearer looks the same.
+  Bitmap overlay;
+  std::vector<std::uint16_t> pixels(256 * 256);
+  std::vector<std::uint8_t> alpha(256 * 256);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint16_t>(i * 7);
+    alpha[i] = static_cast<std::uint8_t>(i % 33);
+  }
+  overlay.Create(256, 256, true, pixels.data(), alpha.data());
+  map_->SetOverlay(&overlay);
+  for (const auto& [x, y, nearerX, nearerY] :
+       {std::tuple{kLow, kLow, kLow + 2048, kLow + 6400},
+        std::tuple{kHigh, kHigh, kHigh - 2048, kHigh - 6400}}) {
+    std::vector<std::uint16_t> colours(80 * 64);
+    std::vector<std::uint16_t> nearerColours(80 * 64);
+    std::vector<std::uint8_t> weights(80 * 64);
+    std::vector<std::uint8_t> nearerWeights(80 * 64);
+    map_->BuildCoverMask(colours.data(), weights.data(), x, y, 10);
+    map_->BuildCoverMask(nearerColours.data(), nearerWeights.data(), nearerX, nearerY, 10);
+    map_->DrawChipRow(colours.data() + 80 * 48, weights.data() + 80 * 48, x, y, 10);
+    map_->DrawChipRow(nearerColours.data() + 80 * 48, nearerWeights.data() + 80 * 48, nearerX,
+                      nearerY, 10);
+    EXPECT_EQ(colours, nearerColours) << x;
+    EXPECT_EQ(weights, nearerWeights) << x;
+  }
+  map_->SetOverlay(nullptr);
 }
 
 }  // namespace
