@@ -1,6 +1,7 @@
 #include "game/core/graphics/chip_set.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -271,12 +272,21 @@ void ChipSet::Tint(std::int32_t first, std::int32_t n, const std::uint8_t colour
 
 void ChipSet::MultiplyChannels(std::int32_t first, std::int32_t n, std::int32_t red,
                                std::int32_t green, std::int32_t blue) {
-  const auto scale = [](int channel, std::int32_t factor) {
-    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{channel} * factor >> 5, 0, 31));
-  };
-  ChangePixels(first, n, [=](std::uint16_t pixel) {
-    return Pack555(scale((pixel >> 10) & 31, red), scale((pixel >> 5) & 31, green),
-                   scale(pixel & 31, blue));
+  // Each channel scales on its own: three tables of 32 serve every pixel of every chip.
+  std::array<std::uint8_t, 32> reds{};
+  std::array<std::uint8_t, 32> greens{};
+  std::array<std::uint8_t, 32> blues{};
+  for (int c = 0; c < 32; ++c) {
+    const auto scale = [c](std::int32_t factor) {
+      return static_cast<std::uint8_t>(
+          std::clamp<std::int64_t>(std::int64_t{c} * factor >> 5, 0, 31));
+    };
+    reds[c] = scale(red);
+    greens[c] = scale(green);
+    blues[c] = scale(blue);
+  }
+  ChangePixels(first, n, [&](std::uint16_t pixel) {
+    return Pack555(reds[(pixel >> 10) & 31], greens[(pixel >> 5) & 31], blues[pixel & 31]);
   });
 }
 
