@@ -10,11 +10,11 @@
 // scene's four are unchanged. A data error (a battle outside the table) ends the input, as it
 // ends the game. The keyboard presses and releases Return on alternate polls, so notices,
 // choices and the load prompt end; the pointer is the input state's, not the window's; the clock is
-// a fake one, so the commands that wait in real time do not, and past ten seconds of game time or
-// 48 presented frames the input ends. The frames are presented without the window: the screen's
-// pacing and page copy run. The last input byte decides the battle seam: bit 0 clear leaves it
-// empty (battles refused), set installs a runner answering bits 1..2 as the outcome. Shop commands
-// open the game's own shop windows.
+// a fake one, so the commands that wait in real time do not, and past ten seconds of game time,
+// 48 presented frames or four automatic saves the input ends. The frames are presented without
+// the window: the screen's pacing and page copy run. The last input byte decides the battle seam:
+// bit 0 clear leaves it empty (battles refused), set installs a runner answering bits 1..2 as the
+// outcome. Shop commands open the game's own shop windows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,7 @@
 #include "game/field/maps/scene_maps.h"
 #include "game/field/script/scene_data.h"
 #include "game/field/script/script_engine.h"
+#include "game/field/script/script_op_table.h"
 #include "game/menus/window_manager.h"
 #include "host/clock.h"
 #include "tests/support/quiet_map.h"
@@ -104,7 +105,33 @@ class SandboxGame final : public Game {
   void UpdateAmbientSe(bool) override {}
 };
 
-class SandboxEngine final : public ScriptEngine {};
+// Automatic saves one input may write. Each writes and compresses the whole save file, tens of
+// milliseconds under the sanitizers, and a script of a hundred of them ran past the fuzzer's
+// timeout; the first few reach every path of the command. Past them the next one ends the input,
+// as a present past the frames does.
+constexpr int kAutoSavesPerInput = 4;
+constexpr int kAutoSaveOpcode = 11;
+int autoSavesLeft = kAutoSavesPerInput;
+
+std::uint8_t CountedAutoSave(ScriptEngine& engine, ScriptThread& thread) {
+  if (autoSavesLeft-- == 0) throw GameTimeOver{};
+  return GameScriptOps().Find(kAutoSaveOpcode)(engine, thread);
+}
+
+// The game's commands with the automatic save counted.
+const ScriptOpTable& SandboxOps() {
+  static const ScriptOpTable ops = [] {
+    ScriptOpTable table = GameScriptOps();
+    table.Set(kAutoSaveOpcode, &CountedAutoSave);
+    return table;
+  }();
+  return ops;
+}
+
+class SandboxEngine final : public ScriptEngine {
+ public:
+  SandboxEngine() : ScriptEngine(SandboxOps()) {}
+};
 
 std::intptr_t IgnoreMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) {
   return 0;
@@ -282,6 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReturnToTitle = false;
   sandbox.clock.StartInput();
   presentsLeft = kPresentsPerInput;
+  autoSavesLeft = kAutoSavesPerInput;
   game.menuRequest = false;
   game.pendingLoadSlot = -1;
   game.pendingMap = -1;
