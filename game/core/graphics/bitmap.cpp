@@ -23,6 +23,18 @@ std::int32_t ToI32(std::int64_t value) { return static_cast<std::int32_t>(value)
 
 }  // namespace
 
+ChannelScale::ChannelScale(std::int32_t red, std::int32_t green, std::int32_t blue) {
+  for (int c = 0; c < 32; ++c) {
+    const auto scale = [c](std::int32_t factor) {
+      return static_cast<std::uint8_t>(
+          std::clamp<std::int64_t>(std::int64_t{c} * factor >> 5, 0, 31));
+    };
+    reds_[c] = scale(red);
+    greens_[c] = scale(green);
+    blues_[c] = scale(blue);
+  }
+}
+
 void Bitmap::Create(std::int32_t newWidth, std::int32_t newHeight, bool withAlpha,
                     std::uint16_t* pixelBuffer, std::uint8_t* alphaBuffer) {
   width = std::max(newWidth, 0);

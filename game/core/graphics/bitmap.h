@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,20 @@
 inline std::uint16_t Pack555(int red, int green, int blue) {
   return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
 }
+// A channel multiply of RGB555 pixels: each channel times its factor in 32nds, held at 0..31.
+// Three tables of 32 serve every pixel of a set.
+class ChannelScale {
+ public:
+  ChannelScale(std::int32_t red, std::int32_t green, std::int32_t blue);
+  std::uint16_t operator()(std::uint16_t pixel) const {
+    return Pack555(reds_[(pixel >> 10) & 31], greens_[(pixel >> 5) & 31], blues_[pixel & 31]);
+  }
+
+ private:
+  std::array<std::uint8_t, 32> reds_{};
+  std::array<std::uint8_t, 32> greens_{};
+  std::array<std::uint8_t, 32> blues_{};
+};
 // A 5-bit channel widened to 8 bits.
 inline std::uint32_t Expand5(std::uint32_t channel) { return channel << 3 | channel >> 2; }
 

@@ -1,7 +1,6 @@
 #include "game/core/graphics/chip_set.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 
@@ -272,22 +271,7 @@ void ChipSet::Tint(std::int32_t first, std::int32_t n, const std::uint8_t colour
 
 void ChipSet::MultiplyChannels(std::int32_t first, std::int32_t n, std::int32_t red,
                                std::int32_t green, std::int32_t blue) {
-  // Each channel scales on its own: three tables of 32 serve every pixel of every chip.
-  std::array<std::uint8_t, 32> reds{};
-  std::array<std::uint8_t, 32> greens{};
-  std::array<std::uint8_t, 32> blues{};
-  for (int c = 0; c < 32; ++c) {
-    const auto scale = [c](std::int32_t factor) {
-      return static_cast<std::uint8_t>(
-          std::clamp<std::int64_t>(std::int64_t{c} * factor >> 5, 0, 31));
-    };
-    reds[c] = scale(red);
-    greens[c] = scale(green);
-    blues[c] = scale(blue);
-  }
-  ChangePixels(first, n, [&](std::uint16_t pixel) {
-    return Pack555(reds[(pixel >> 10) & 31], greens[(pixel >> 5) & 31], blues[pixel & 31]);
-  });
+  ChangePixels(first, n, ChannelScale(red, green, blue));
 }
 
 std::int32_t ChipSet::CopyChips(std::int32_t dst, std::int32_t src, std::int32_t n) {

@@ -191,20 +191,7 @@ void LayeredChipMap::Tint(std::uint32_t rgb) {
 }
 
 void LayeredChipMap::ScaleColours(std::int32_t red, std::int32_t green, std::int32_t blue) {
-  const auto scale = [](std::int64_t factor, int c) {
-    return static_cast<int>(std::clamp<std::int64_t>(factor * c / 32, 0, 31));
-  };
-  // Each field scales on its own: three tables of 32 serve every chip.
-  int reds[32] = {};
-  int greens[32] = {};
-  int blues[32] = {};
-  for (int c = 0; c < 32; ++c) {
-    reds[c] = scale(red, c);
-    greens[c] = scale(green, c);
-    blues[c] = scale(blue, c);
-  }
-  ChangePixels(
-      [&](std::uint16_t p) { return Pack555(reds[Red(p)], greens[Green(p)], blues[Blue(p)]); });
+  ChangePixels(ChannelScale(red, green, blue));
 }
 
 void LayeredChipMap::ResetLayers() {
