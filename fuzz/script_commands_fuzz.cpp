@@ -65,6 +65,7 @@
 #include "tools/data_tables/table_writers.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/scene_writer/scene_source.h"
+#include "tools/script_asm/script_ops.h"
 #include "tools/window_resources/window_resources.h"
 
 namespace {
@@ -110,19 +111,19 @@ class SandboxGame final : public Game {
 // timeout; the first few reach every path of the command. Past them the next one ends the input,
 // as a present past the frames does.
 constexpr int kAutoSavesPerInput = 4;
-constexpr int kAutoSaveOpcode = 11;
+const int autoSaveOpcode = qrvtools::FindScriptOp("AutoSave");
 int autoSavesLeft = kAutoSavesPerInput;
 
 std::uint8_t CountedAutoSave(ScriptEngine& engine, ScriptThread& thread) {
   if (autoSavesLeft-- == 0) throw GameTimeOver{};
-  return GameScriptOps().Find(kAutoSaveOpcode)(engine, thread);
+  return GameScriptOps().Find(autoSaveOpcode)(engine, thread);
 }
 
 // The game's commands with the automatic save counted.
 const ScriptOpTable& SandboxOps() {
   static const ScriptOpTable ops = [] {
     ScriptOpTable table = GameScriptOps();
-    table.Set(kAutoSaveOpcode, &CountedAutoSave);
+    table.Set(autoSaveOpcode, &CountedAutoSave);
     return table;
   }();
   return ops;
