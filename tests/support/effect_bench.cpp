@@ -393,6 +393,10 @@ std::vector<std::uint16_t> EffectBench::BackPixels(const RECT& area) {
   if (ScreenHandles.back == nullptr || !FailingLock::real(ScreenHandles.back, &back)) {
     return pixels;
   }
+  // One block for the whole area: grown row by row, a frame's copy was most of a recorded run's
+  // time under the address sanitizer.
+  pixels.reserve(static_cast<std::size_t>(std::max(0, area.right - area.left)) *
+                 static_cast<std::size_t>(std::max(0, area.bottom - area.top)));
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
     const std::uint16_t* row = back.bits + static_cast<std::size_t>(y) * back.pitch;
     pixels.insert(pixels.end(), row + area.left, row + area.right);
@@ -402,9 +406,14 @@ std::vector<std::uint16_t> EffectBench::BackPixels(const RECT& area) {
 }
 
 std::uint64_t EffectBench::BackChecksum(const RECT& area) {
-  const std::vector<std::uint16_t> pixels = BackPixels(area);
-  const int width = area.right - area.left;
-  return Fnv1a64(pixels.data(), width, RECT{0, 0, width, area.bottom - area.top});
+  // The sum of the pixels where they are; the same as the sum of BackPixels(area).
+  LockInfo back{};
+  if (ScreenHandles.back == nullptr || !FailingLock::real(ScreenHandles.back, &back)) {
+    return Fnv1a64(nullptr, 0, RECT{0, 0, 0, 0});
+  }
+  const std::uint64_t sum = Fnv1a64(back.bits, back.pitch, area);
+  ScreenTable.Unlock(&back);
+  return sum;
 }
 
 std::vector<std::string>& EffectBench::deviceLog() { return impl_->device.log; }

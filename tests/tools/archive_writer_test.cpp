@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,44 @@ TEST(WriteDataFolder, WritesAllEightArchives) {
   }
   EXPECT_THROW(qrvtools::WriteDataFolder(temp.Path(), {{0x8000, ArchiveEntry::Empty()}}),
                std::invalid_argument);
+}
+
+// The cache folder the test runner names holds whole archives as well as packed chains: a folder
+// written again from the same entries comes from it byte for byte, other entries never do, and
+// what a test does to its own copy leaves the cache alone.
+TEST(WriteDataFolder, ReusesWholeArchivesFromTheCacheFolder) {
+  qrvtest::TempFolder temp;
+  const std::string cache = temp.Path() + "/cache";
+  const char* before = std::getenv("QRV_PACK_CACHE");
+  const std::string saved = before == nullptr ? "" : before;
+  ::setenv("QRV_PACK_CACHE", cache.c_str(), 1);
+  const Bytes data(3000, 'q');
+  Bytes changed = data;
+  changed[1500] = 'r';  // same size, one byte apart
+  const auto write = [&](const std::string& name, const Bytes& packed) {
+    qrvtools::WriteDataFolder(temp.Path() + "/" + name,
+                              {{MakeFileId(2, 0), ArchiveEntry::Packed(packed)},
+                               {MakeFileId(2, 3), ArchiveEntry::Raw({4, 5, 6})}});
+    return temp.Path() + "/" + name + "/" + (kArchiveFileNames[2] + 1);
+  };
+  const std::string first = write("first", data);
+  const std::string again = write("again", data);
+  std::size_t archives = 0;
+  for (const auto& file : std::filesystem::directory_iterator(cache)) {
+    archives += file.path().extension() == ".archive";
+  }
+  EXPECT_EQ(archives, 2u);  // archive 2's, and one the seven empty archives share
+  EXPECT_EQ(ReadFile(again), ReadFile(first));
+  std::filesystem::resize_file(again, 20);
+  const std::string other = write("other", changed);
+  EXPECT_EQ(Unpacked(ReadFile(other), 0), changed);
+  EXPECT_EQ(Unpacked(ReadFile(write("third", data)), 0), data);
+  EXPECT_EQ(ReadFile(temp.Path() + "/third/" + (kArchiveFileNames[2] + 1)), ReadFile(first));
+  if (before == nullptr) {
+    ::unsetenv("QRV_PACK_CACHE");
+  } else {
+    ::setenv("QRV_PACK_CACHE", saved.c_str(), 1);
+  }
 }
 
 class ArchiveWriterProgram : public ::testing::Test {

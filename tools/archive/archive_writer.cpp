@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -45,115 +46,130 @@ void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// Two unrelated 64-bit hashes of an input's bytes: with its size, what the caches below find a
+// packed chain or a whole archive by.
+struct Fingerprint {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+};
+
+// A multiply-and-fold hash eight bytes at a time: every test process hashes megabytes of
+// entries on its way to the caches, and a byte-wise hash was a tenth of a short test.
+std::uint64_t WordHash(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = 0xcbf29ce484222325u ^ bytes.size();
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
+Fingerprint FingerprintOf(std::span<const std::uint8_t> data) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  return {WordHash(bytes), std::hash<std::string_view>{}(bytes)};
+}
+
+// The folder QRV_PACK_CACHE names (the test runner sets it to a folder of the build), or empty.
+std::filesystem::path CacheFolder() {
+  const char* folder = std::getenv("QRV_PACK_CACHE");
+  if (folder == nullptr || *folder == '\0') return {};
+  return folder;
+}
+
+// Written under a name of its own and renamed, so a process running beside never reads half.
+void WriteCached(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  static std::atomic<unsigned> serial{0};
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()), serial++);
+  std::filesystem::path temporary = file;
+  temporary += suffix;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temporary, error);
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) std::filesystem::remove(temporary, error);
+}
+
 // Packing is the slow part of writing a data folder, and tests write the same entries again
 // and again, each test in a process of its own: chains already packed are reused from this
-// process's memory, and from the folder QRV_PACK_CACHE names when it is set (the test
-// runner sets it to a folder of the build). A chain is found by the input's size, method,
-// body limit and two unrelated 64-bit hashes of its bytes. The memory cache holds inputs
-// whole and compares them; its byte limit keeps a long run from holding every entry it packed.
+// process's memory, and from the cache folder when there is one. A chain is found by the
+// input's size, method, body limit and fingerprint; its byte limit keeps a long run from
+// holding every chain it packed.
 class PackCache {
  public:
-  std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, const PackOptions& options) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    const std::uint64_t hashA = WordHash(bytes);
-    const std::uint64_t hashB = std::hash<std::string_view>{}(bytes);
+  std::shared_ptr<const std::vector<std::uint8_t>> Pack(std::span<const std::uint8_t> data,
+                                                        const PackOptions& options,
+                                                        const Fingerprint& print) {
+    const Key key{print.a, print.b, data.size(), options.method, options.bodyLimit};
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      auto [first, last] = chains_.equal_range(hashA);
+      auto [first, last] = chains_.equal_range(key.a);
       for (auto it = first; it != last; ++it) {
-        const Packed& packed = it->second;
-        if (packed.options.method == options.method &&
-            packed.options.bodyLimit == options.bodyLimit &&
-            std::equal(packed.data.begin(), packed.data.end(), data.begin(), data.end())) {
-          return packed.chain;
-        }
+        if (it->second.key == key) return it->second.chain;
       }
     }
-    const std::filesystem::path file = CacheFile(hashA, hashB, data.size(), options);
+    const std::filesystem::path file = CacheFile(key);
     std::optional<std::vector<std::uint8_t>> chain;
-    if (!file.empty()) chain = ReadCached(file);
+    if (!file.empty()) {
+      chain = ReadFileBytes(file);
+      if (chain && chain->empty()) chain.reset();
+    }
     if (!chain) {
       chain = qrvtools::Pack(data, options);
       if (!file.empty()) WriteCached(file, *chain);
     }
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*chain));
     const std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t cost = data.size() + chain->size();
-    if (bytes_ + cost > kLimit) {
+    if (bytes_ + shared->size() > kLimit) {
       chains_.clear();
       bytes_ = 0;
     }
-    if (cost <= kLimit) {
-      chains_.emplace(hashA, Packed{options, {data.begin(), data.end()}, *chain});
-      bytes_ += cost;
+    if (shared->size() <= kLimit) {
+      chains_.emplace(key.a, Packed{key, shared});
+      bytes_ += shared->size();
     }
-    return *chain;
+    return shared;
   }
 
  private:
   static constexpr std::size_t kLimit = 256u << 20;
+  struct Key {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::size_t size;
+    PackMethod method;
+    std::size_t bodyLimit;
+    bool operator==(const Key&) const = default;
+  };
   struct Packed {
-    PackOptions options;
-    std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> chain;
+    Key key;
+    std::shared_ptr<const std::vector<std::uint8_t>> chain;
   };
 
-  // A multiply-and-fold hash eight bytes at a time: every test process hashes megabytes of
-  // entries on its way to the cache, and a byte-wise hash was a tenth of a short test.
-  static std::uint64_t WordHash(std::string_view bytes) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    std::uint64_t hash = 0xcbf29ce484222325u ^ bytes.size();
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes.data() + at, 8);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    std::uint64_t tail = 0;
-    if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
-    hash = (hash ^ tail) * kMultiplier;
-    return hash ^ (hash >> 32);
-  }
-
-  static std::filesystem::path CacheFile(std::uint64_t hashA, std::uint64_t hashB, std::size_t size,
-                                         const PackOptions& options) {
-    const char* folder = std::getenv("QRV_PACK_CACHE");
-    if (folder == nullptr || *folder == '\0') return {};
+  static std::filesystem::path CacheFile(const Key& key) {
+    const std::filesystem::path folder = CacheFolder();
+    if (folder.empty()) return {};
     char name[96];
     std::snprintf(name, sizeof name, "%016llx-%016llx-%zu-%d-%zu.chain",
-                  static_cast<unsigned long long>(hashA), static_cast<unsigned long long>(hashB),
-                  size, static_cast<int>(options.method), options.bodyLimit);
-    return std::filesystem::path(folder) / name;
-  }
-
-  static std::optional<std::vector<std::uint8_t>> ReadCached(const std::filesystem::path& file) {
-    std::optional<std::vector<std::uint8_t>> chain = ReadFileBytes(file);
-    if (!chain || chain->empty()) return std::nullopt;
-    return chain;
-  }
-
-  // Written under a name of its own and renamed, so a test running beside never reads half.
-  static void WriteCached(const std::filesystem::path& file,
-                          const std::vector<std::uint8_t>& chain) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    static std::atomic<unsigned> serial{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()), serial++);
-    std::filesystem::path temporary = file;
-    temporary += suffix;
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(chain.data()),
-                static_cast<std::streamsize>(chain.size()));
-      if (!out) {
-        out.close();
-        std::filesystem::remove(temporary, error);
-        return;
-      }
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) std::filesystem::remove(temporary, error);
+                  static_cast<unsigned long long>(key.a), static_cast<unsigned long long>(key.b),
+                  key.size, static_cast<int>(key.method), key.bodyLimit);
+    return folder / name;
   }
 
   std::mutex mutex_;
@@ -161,9 +177,85 @@ class PackCache {
   std::size_t bytes_ = 0;
 };
 
-std::vector<std::uint8_t> PackOnce(std::span<const std::uint8_t> data, const PackOptions& options) {
+PackCache& Chains() {
   static PackCache cache;
-  return cache.Pack(data, options);
+  return cache;
+}
+
+std::vector<std::uint8_t> BuildArchiveOf(std::span<const ArchiveEntry* const> entries,
+                                         std::span<const Fingerprint> prints) {
+  if (entries.size() > kMaxEntries) {
+    throw std::invalid_argument("an archive holds at most 65535 entries, not " +
+                                std::to_string(entries.size()));
+  }
+  const std::size_t count = entries.size();
+  std::vector<std::uint8_t> out(kArchiveHeaderSize + 4 * (count + 1), 0);
+  PutU16(out, kArchiveCountOffset, static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    PutU32(out, kArchiveHeaderSize + 4 * i, static_cast<std::uint32_t>(out.size()));
+    const ArchiveEntry* entry = entries[i];
+    if (entry == nullptr) continue;
+    if (entry->kind == ArchiveEntry::Kind::kPacked) {
+      const Fingerprint print = prints.empty() ? FingerprintOf(entry->data) : prints[i];
+      const auto chain = Chains().Pack(entry->data, entry->options, print);
+      out.insert(out.end(), chain->begin(), chain->end());
+    } else if (entry->kind == ArchiveEntry::Kind::kRaw) {
+      out.insert(out.end(), entry->data.begin(), entry->data.end());
+    }
+    if (out.size() > 0xFFFF'FFFFu) throw std::invalid_argument("archive larger than 4 GiB");
+  }
+  PutU32(out, kArchiveHeaderSize + 4 * count, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+// Writes an archive file. With a cache folder, a whole archive already built from the same
+// entries (found by the fingerprints of every entry's kind, options and bytes) is copied from
+// it, which the kernel does without the process touching the bytes: the test fixtures write
+// the same eight archives for nearly every test.
+void WriteArchiveOf(const std::filesystem::path& path,
+                    std::span<const ArchiveEntry* const> entries) {
+  const std::filesystem::path folder = CacheFolder();
+  if (folder.empty()) {
+    WriteFile(path, BuildArchiveOf(entries, {}));
+    return;
+  }
+  std::vector<Fingerprint> prints(entries.size());
+  std::vector<std::uint64_t> summary;
+  summary.reserve(entries.size() * 6);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ArchiveEntry* entry = entries[i];
+    const ArchiveEntry::Kind kind = entry == nullptr ? ArchiveEntry::Kind::kEmpty : entry->kind;
+    if (kind != ArchiveEntry::Kind::kEmpty) prints[i] = FingerprintOf(entry->data);
+    const bool packed = kind == ArchiveEntry::Kind::kPacked;
+    summary.insert(
+        summary.end(),
+        {static_cast<std::uint64_t>(kind),
+         packed ? static_cast<std::uint64_t>(entry->options.method) : 0,
+         packed ? static_cast<std::uint64_t>(entry->options.bodyLimit) : 0,
+         kind == ArchiveEntry::Kind::kEmpty ? 0 : entry->data.size(), prints[i].a, prints[i].b});
+  }
+  const Fingerprint print =
+      FingerprintOf({reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size() * 8});
+  char name[96];
+  std::snprintf(name, sizeof name, "%016llx-%016llx-%zu.archive",
+                static_cast<unsigned long long>(print.a), static_cast<unsigned long long>(print.b),
+                entries.size());
+  const std::filesystem::path cached = folder / name;
+  std::error_code error;
+  if (std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing,
+                                 error) &&
+      !error) {
+    return;
+  }
+  const std::vector<std::uint8_t> bytes = BuildArchiveOf(entries, prints);
+  WriteFile(path, bytes);
+  WriteCached(cached, bytes);
+}
+
+std::vector<const ArchiveEntry*> Pointers(std::span<const ArchiveEntry> entries) {
+  std::vector<const ArchiveEntry*> pointers(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) pointers[i] = &entries[i];
+  return pointers;
 }
 
 std::optional<std::size_t> ParseCount(std::string_view text) {
@@ -176,48 +268,30 @@ std::optional<std::size_t> ParseCount(std::string_view text) {
 }  // namespace
 
 std::vector<std::uint8_t> BuildArchive(std::span<const ArchiveEntry> entries) {
-  if (entries.size() > kMaxEntries) {
-    throw std::invalid_argument("an archive holds at most 65535 entries, not " +
-                                std::to_string(entries.size()));
-  }
-  const std::size_t count = entries.size();
-  std::vector<std::uint8_t> out(kArchiveHeaderSize + 4 * (count + 1), 0);
-  PutU16(out, kArchiveCountOffset, static_cast<std::uint32_t>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    PutU32(out, kArchiveHeaderSize + 4 * i, static_cast<std::uint32_t>(out.size()));
-    const ArchiveEntry& entry = entries[i];
-    if (entry.kind == ArchiveEntry::Kind::kPacked) {
-      const std::vector<std::uint8_t> chain = PackOnce(entry.data, entry.options);
-      out.insert(out.end(), chain.begin(), chain.end());
-    } else if (entry.kind == ArchiveEntry::Kind::kRaw) {
-      out.insert(out.end(), entry.data.begin(), entry.data.end());
-    }
-    if (out.size() > 0xFFFF'FFFFu) throw std::invalid_argument("archive larger than 4 GiB");
-  }
-  PutU32(out, kArchiveHeaderSize + 4 * count, static_cast<std::uint32_t>(out.size()));
-  return out;
+  return BuildArchiveOf(Pointers(entries), {});
 }
 
 void WriteArchiveFile(const std::filesystem::path& path, std::span<const ArchiveEntry> entries) {
-  WriteFile(path, BuildArchive(entries));
+  WriteArchiveOf(path, Pointers(entries));
 }
 
 void WriteDataFolder(const std::filesystem::path& folder,
                      const std::map<FileId, ArchiveEntry>& entries) {
-  std::vector<ArchiveEntry> archives[kArchiveCount];
+  // The entries stay where they are: a data folder is megabytes, written for most tests.
+  std::vector<const ArchiveEntry*> archives[kArchiveCount];
   for (const auto& [id, entry] : entries) {
     const std::uint32_t archive = ArchiveOf(id);
     if (archive >= kArchiveCount) {
       throw std::invalid_argument("file id " + std::to_string(id) + " names no archive");
     }
-    std::vector<ArchiveEntry>& list = archives[archive];
-    if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1);
-    list[IndexOf(id)] = entry;
+    std::vector<const ArchiveEntry*>& list = archives[archive];
+    if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1, nullptr);
+    list[IndexOf(id)] = &entry;
   }
   std::filesystem::create_directories(folder);
   for (int archive = 0; archive < kArchiveCount; ++archive) {
     // The names start with the game's '\'.
-    WriteArchiveFile(folder / (kArchiveFileNames[archive] + 1), archives[archive]);
+    WriteArchiveOf(folder / (kArchiveFileNames[archive] + 1), archives[archive]);
   }
 }
 

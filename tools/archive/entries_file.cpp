@@ -1,9 +1,15 @@
 #include "tools/archive/entries_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,7 +30,7 @@ void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
 // Reads little-endian fields from the front of the file's bytes; any read past the end fails.
 class EntriesReader {
  public:
-  explicit EntriesReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  explicit EntriesReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   bool U64(std::uint64_t& value) {
     if (bytes_.size() - at_ < 8) return false;
@@ -59,8 +65,40 @@ class EntriesReader {
   bool AtEnd() const { return at_ == bytes_.size(); }
 
  private:
-  const std::vector<std::uint8_t>& bytes_;
+  std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
+};
+
+// A file's bytes mapped read-only: the entries are copied once, from the page cache into their
+// own vectors, not through a buffer of the whole file first (every test program reads megabytes).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* address =
+          ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (address != MAP_FAILED) {
+        data_ = static_cast<const std::uint8_t*>(address);
+        size_ = static_cast<std::size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool Mapped() const { return data_ != nullptr; }
+  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace
@@ -88,9 +126,13 @@ void WriteEntriesFile(const std::filesystem::path& path,
 }
 
 std::optional<std::map<FileId, ArchiveEntry>> ReadEntriesFile(const std::filesystem::path& path) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
-  EntriesReader reader(*bytes);
+  const MappedFile mapped(path);
+  std::optional<std::vector<std::uint8_t>> read;
+  if (!mapped.Mapped()) {
+    read = ReadFileBytes(path);
+    if (!read) return std::nullopt;
+  }
+  EntriesReader reader(mapped.Mapped() ? mapped.Bytes() : std::span<const std::uint8_t>(*read));
   std::uint32_t count = 0;
   if (!reader.Magic() || !reader.U32(count)) return std::nullopt;
   std::map<FileId, ArchiveEntry> entries;

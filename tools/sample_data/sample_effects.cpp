@@ -301,7 +301,9 @@ std::vector<TileAnimationPicture> SamplePondFrames() {
   return frames;
 }
 
-void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
+namespace {
+
+void DrawSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   entries[kSamplePondAnimationFile] = ArchiveEntry::Packed(BuildTileAnimation(SamplePondFrames()));
   entries[kSampleCloudBackdropFile] = ArchiveEntry::Packed(CloudBackdrop());
   entries[kSampleWeatherMaskFile] = ArchiveEntry::Packed(WeatherMask());
@@ -331,6 +333,19 @@ void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
   AddSamplePillarEntries(entries);
   AddSampleEventScene1Entries(entries);
   AddSampleEventScene2Entries(entries);
+}
+
+}  // namespace
+
+void AddSampleEffectEntries(std::map<FileId, ArchiveEntry>& entries) {
+  // The same pictures every time: drawn once per process (the effect tests take them for
+  // nearly every test, and drawing costs more than copying).
+  static const std::map<FileId, ArchiveEntry> drawn = [] {
+    std::map<FileId, ArchiveEntry> fresh;
+    DrawSampleEffectEntries(fresh);
+    return fresh;
+  }();
+  for (const auto& [id, entry] : drawn) entries[id] = entry;
 }
 
 }  // namespace qrvtools

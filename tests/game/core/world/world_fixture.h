@@ -229,10 +229,14 @@ class TestGame : public Game {
 
 // ---- The fixture ------------------------------------------------------------------------------
 
-// The sample entries the game object reads.
-inline std::map<FileId, qrvtools::ArchiveEntry> GameEntries() {
-  std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
-  qrvtools::AddTableEntries(entries, qrvtools::SampleTables());
+// The sample entries the game object reads: made once per process (megabytes), copied only by
+// the tests that change them.
+inline const std::map<FileId, qrvtools::ArchiveEntry>& GameEntries() {
+  static const std::map<FileId, qrvtools::ArchiveEntry> entries = [] {
+    std::map<FileId, qrvtools::ArchiveEntry> made = qrvtools::SampleEntries();
+    qrvtools::AddTableEntries(made, qrvtools::SampleTables());
+    return made;
+  }();
   return entries;
 }
 

@@ -201,12 +201,9 @@ inline void AddWalkers(EffectBench& bench, const Walk& walk, bool follower) {
   }
 }
 
-inline std::uint64_t ViewSum(const std::vector<std::uint16_t>& view) {
-  return qrvtest::Fnv1a64(view.data(), kViewWidth, RECT{0, 0, kViewWidth, kViewHeight});
-}
-
-// Each frame's view goes to `seen` (frame number, pixels) as well.
-using FrameSeen = std::function<void(int, const std::vector<std::uint16_t>&)>;
+// Each frame's number and sum go to `seen` as well, with the bench, whose back buffer still
+// holds the frame (BackPixels(kView) are its pixels).
+using FrameSeen = std::function<void(int, std::uint64_t, EffectBench&)>;
 
 // The game's own frame step, as the game thread runs it with the shared lock held, after the
 // walk's next step is set, `frames` times; the sums of every frame's view in the back buffer.
@@ -250,9 +247,8 @@ inline std::vector<std::uint64_t> Play(SceneSetUp scene, int frames,
       }
     }
     FrameStep(draw);
-    const std::vector<std::uint16_t> view = bench.BackPixels(kView);
-    sums.push_back(ViewSum(view));
-    if (seen) seen(frame, view);
+    sums.push_back(bench.BackChecksum(kView));
+    if (seen) seen(frame, sums.back(), bench);
   }
   return sums;
 }
@@ -303,15 +299,15 @@ inline void CheckRecordedRun(const std::string& name, const SceneSetUp& scene, i
   const char* dumpFolder = std::getenv("QRV_DUMP_FRAMES");
   const bool dump = dumpFolder != nullptr && *dumpFolder != '\0';
   bool firstMismatch = true;
-  const FrameSeen seen = [&](int frame, const std::vector<std::uint16_t>& view) {
+  const FrameSeen seen = [&](int frame, std::uint64_t sum, EffectBench& bench) {
     const std::string file = name + "-" + std::to_string(frame) + ".ppm";
     if (dump && frame % kDumpEvery == 0) {
-      WriteImage(std::filesystem::path(dumpFolder) / file, view, rgb565);
+      WriteImage(std::filesystem::path(dumpFolder) / file, bench.BackPixels(kView), rgb565);
     }
     const auto i = static_cast<std::size_t>(frame);
-    if (firstMismatch && i < expected.size() && expected[i] != Hex(ViewSum(view))) {
+    if (firstMismatch && i < expected.size() && expected[i] != Hex(sum)) {
       firstMismatch = false;
-      WriteImage(file, view, rgb565);
+      WriteImage(file, bench.BackPixels(kView), rgb565);
     }
   };
   const std::vector<std::uint64_t> sums = Play(scene, frames, seen);
