@@ -44,8 +44,9 @@ constexpr std::uint32_t kSoundArchive = 7;
 constexpr std::int32_t kViewWidth = 528;
 constexpr std::int32_t kViewHeight = 336;
 
+// The bench's own entries, over the sample game's.
 std::map<FileId, qrvtools::ArchiveEntry> BenchEntries(const EffectBenchOptions& options) {
-  std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
   const auto add = [&entries](std::uint32_t archive, const EntryBytes& bytes) {
     for (const auto& [index, data] : bytes) {
       entries[MakeFileId(archive, index)] = qrvtools::ArchiveEntry::Packed(data);
@@ -140,7 +141,7 @@ class BenchScreen {
 
 struct EffectBench::Impl {
   explicit Impl(const EffectBenchOptions& options)
-      : globals(BenchEntries(options)), screen(options.rgb565) {}
+      : globals(worldtest::GameEntries(), BenchEntries(options)), screen(options.rgb565) {}
 
   worldtest::WorldGlobals globals;
   BenchScreen screen;

@@ -277,16 +277,24 @@ void WriteArchiveFile(const std::filesystem::path& path, std::span<const Archive
 
 void WriteDataFolder(const std::filesystem::path& folder,
                      const std::map<FileId, ArchiveEntry>& entries) {
+  WriteDataFolder(folder, entries, {});
+}
+
+void WriteDataFolder(const std::filesystem::path& folder,
+                     const std::map<FileId, ArchiveEntry>& entries,
+                     const std::map<FileId, ArchiveEntry>& overrides) {
   // The entries stay where they are: a data folder is megabytes, written for most tests.
   std::vector<const ArchiveEntry*> archives[kArchiveCount];
-  for (const auto& [id, entry] : entries) {
-    const std::uint32_t archive = ArchiveOf(id);
-    if (archive >= kArchiveCount) {
-      throw std::invalid_argument("file id " + std::to_string(id) + " names no archive");
+  for (const auto* layer : {&entries, &overrides}) {
+    for (const auto& [id, entry] : *layer) {
+      const std::uint32_t archive = ArchiveOf(id);
+      if (archive >= kArchiveCount) {
+        throw std::invalid_argument("file id " + std::to_string(id) + " names no archive");
+      }
+      std::vector<const ArchiveEntry*>& list = archives[archive];
+      if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1, nullptr);
+      list[IndexOf(id)] = &entry;
     }
-    std::vector<const ArchiveEntry*>& list = archives[archive];
-    if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1, nullptr);
-    list[IndexOf(id)] = &entry;
   }
   std::filesystem::create_directories(folder);
   for (int archive = 0; archive < kArchiveCount; ++archive) {

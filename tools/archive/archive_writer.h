@@ -42,6 +42,11 @@ void WriteArchiveFile(const std::filesystem::path& path, std::span<const Archive
 // N = its highest index + 1; indexes not given are empty, an archive without entries has N = 0.
 void WriteDataFolder(const std::filesystem::path& folder,
                      const std::map<FileId, ArchiveEntry>& entries);
+// The same, with the entries of `overrides` in place of those of `entries` with their ids (a
+// test's few entries over the shared sample ones, which stay uncopied).
+void WriteDataFolder(const std::filesystem::path& folder,
+                     const std::map<FileId, ArchiveEntry>& entries,
+                     const std::map<FileId, ArchiveEntry>& overrides);
 
 // archive-writer <out.dat> <manifest> [--entries N]. Manifest lines are
 // "<index> <tokens|bits|raw|empty> [<file>]" (files relative to the manifest's folder) or

@@ -244,6 +244,10 @@ inline const std::map<FileId, qrvtools::ArchiveEntry>& GameEntries() {
 class WorldGlobals {
  public:
   explicit WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>& entries = GameEntries())
+      : WorldGlobals(entries, {}) {}
+  // The data folder holds `entries` with those of `overrides` in their places.
+  WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>& entries,
+               const std::map<FileId, qrvtools::ArchiveEntry>& overrides)
       : clockScope_(&clock_) {
     FakeScreen::Reset();
     ScreenTable = FakeScreen::Table();
@@ -281,7 +285,7 @@ class WorldGlobals {
     SaveFolder = saves_.Path();
     DataFolder = data_.Path();
     SetArchiveHooks({});
-    qrvtools::WriteDataFolder(data_.Path(), entries);
+    qrvtools::WriteDataFolder(data_.Path(), entries, overrides);
     ArenaInit();
     EXPECT_TRUE(LoadArchiveTables());
     Input.Reset();

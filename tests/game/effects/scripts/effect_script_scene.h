@@ -82,7 +82,8 @@ class EffectScriptScene : public ::testing::Test {
 
     const qrvtools::MapText map = qrvtools::ParseMapText(mapText, ".");
     const bool layered = options.sceneKind == 0;
-    std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+    // Over the sample game's entries, which stay shared.
+    std::map<FileId, qrvtools::ArchiveEntry> entries;
     qrvtools::AddSampleEffectEntries(entries);
     entries[kScriptMapFile] = qrvtools::ArchiveEntry::Packed(qrvtools::BuildMapFile(map.spec));
     // The chains' splash, a moment of silence.
@@ -109,7 +110,7 @@ class EffectScriptScene : public ::testing::Test {
     std::string errors;
     ASSERT_TRUE(qrvtools::BuildSceneFile(source, "effects.qs", sceneBytes, errors)) << errors;
     entries[kScriptSceneFile] = qrvtools::ArchiveEntry::Packed(sceneBytes);
-    qrvtools::WriteDataFolder(DataFolder, entries);
+    qrvtools::WriteDataFolder(DataFolder, worldtest::GameEntries(), entries);
     ASSERT_TRUE(LoadArchiveTables());
 
     // As Game::EnterScene, on the bench's map and effect list.
