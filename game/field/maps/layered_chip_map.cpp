@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "game/core/base/arena.h"
@@ -169,14 +170,24 @@ void LayeredChipMap::ConvertPixels() {
 
 template <typename Rule>
 void LayeredChipMap::ChangePixels(Rule rule) {
-  // The rules cut RGB555 fields: converted pixels go back to RGB555 and again after.
+  if (driverChipCount <= 0) return;
+  // A pixel's new value depends on its old value alone: the rule runs once for each of the
+  // 65,536 values, not for each of the quarter million pixels of the driver chips. The rules cut
+  // RGB555 fields: converted values go back to RGB555 and again after.
   const bool convert =
       converted_ && ScreenTable.ConvertPixel != nullptr && ScreenTable.RestorePixel != nullptr;
+  constexpr std::int32_t kValues = 0x10000;
+  const auto block = std::make_unique_for_overwrite<std::uint16_t[]>(kValues);
+  std::uint16_t* const changed = block.get();
+  for (std::int32_t v = 0; v < kValues; ++v) changed[v] = static_cast<std::uint16_t>(v);
+  if (convert) ScreenTable.RestorePixel(ScreenHandles.screen, changed, kValues);
+  for (std::int32_t v = 0; v < kValues; ++v) {
+    changed[v] = rule(static_cast<std::uint16_t>(changed[v] & 0x7FFF));
+  }
+  if (convert) ScreenTable.ConvertPixel(ScreenHandles.screen, changed, kValues);
   for (std::int32_t i = 0; i < driverChipCount; ++i) {
-    std::uint16_t* pixels = driverChips[i].pixels;
-    if (convert) ScreenTable.RestorePixel(ScreenHandles.screen, pixels, 256);
-    for (int p = 0; p < 256; ++p) pixels[p] = rule(static_cast<std::uint16_t>(pixels[p] & 0x7FFF));
-    if (convert) ScreenTable.ConvertPixel(ScreenHandles.screen, pixels, 256);
+    std::uint16_t* const pixels = driverChips[i].pixels;
+    for (int p = 0; p < 256; ++p) pixels[p] = changed[pixels[p]];
   }
 }
 

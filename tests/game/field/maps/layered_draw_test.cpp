@@ -305,6 +305,46 @@ TEST_F(LayeredDrawTest, ColourChangesAfterConversionEqualThoseBefore) {
   }
 }
 
+// Each pixel ends as the rule makes its own value, whatever value it holds and whatever the
+// other pixels hold, with the chips in RGB555 or converted to the screen format.
+TEST_F(LayeredDrawTest, ColourRulesChangeEveryPixelValueByItself) {
+  struct Rule {
+    const char* name;
+    void (*apply)(LayeredChipMap&);
+    std::uint16_t (*expected)(int red, int green, int blue);
+  };
+  const Rule rules[] = {
+      {"scale", [](LayeredChipMap& map) { map.ScaleColours(20, 40, 9); },
+       [](int red, int green, int blue) {
+         return Pack555(std::min(31, red * 20 / 32), std::min(31, green * 40 / 32), blue * 9 / 32);
+       }},
+      {"tint", [](LayeredChipMap& map) { map.Tint(0x0A1F05); },
+       [](int red, int green, int blue) {
+         const int m = std::max(red, std::max(green, blue));
+         return Pack555(10 * m / 31, 31 * m / 31, 5 * m / 31);
+       }},
+  };
+  for (const Rule& rule : rules) {
+    for (const bool converted : {false, true}) {
+      UseRealRoutines(true);
+      SetUp();
+      if (converted) map_->ConvertPixels();
+      // Chips 0..255 hold every 16-bit value once.
+      for (int v = 0; v < 0x10000; ++v)
+        map_->driverChips[v / 256].pixels[v % 256] = static_cast<std::uint16_t>(v);
+      rule.apply(*map_);
+      for (int v = 0; v < 0x10000; ++v) {
+        auto pixel = static_cast<std::uint16_t>(v);
+        if (converted) ScreenTable.RestorePixel(nullptr, &pixel, 1);
+        std::uint16_t expected = rule.expected((pixel >> 10) & 31, (pixel >> 5) & 31, pixel & 31);
+        if (converted) ScreenTable.ConvertPixel(nullptr, &expected, 1);
+        ASSERT_EQ(map_->driverChips[v / 256].pixels[v % 256], expected)
+            << rule.name << " converted " << converted << " value " << v;
+      }
+    }
+  }
+}
+
 // ---- The frame
 // ------------------------------------------------------------------------------------
 
