@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kOperations = 8;
+
 CanaryTarget* target = nullptr;
 void* arenaStart = nullptr;
 // The files of the current input; their storage is kept from input to input.
@@ -92,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint16_t> mask(64 * 5);
   std::vector<std::uint16_t> colours(80 * 64);
   std::vector<std::uint8_t> weights(80 * 64);
-  // Sixteen operations at most: every one redraws much of the view, and a short input runs in a
-  // few milliseconds.
-  for (int step = 0; step < 16 && !ops.Done(); ++step) {
+  // Eight operations at most: most redraw much of the view or change every chip, and an input
+  // of eight already sets up any overlay, tone, scroll and cell for the ones after it.
+  for (int step = 0; step < kOperations && !ops.Done(); ++step) {
     switch (ops.Byte() % 10) {
       case 0:
         map->SetScroll(ops.Int() % 4096, ops.Int() % 4096);
