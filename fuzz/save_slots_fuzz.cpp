@@ -18,6 +18,8 @@
 // own, faked. A modal loop takes its frames from the script and, once it runs out, the cancel key.
 // After each part no window may be open, the modal count is back, no temporary arena block is left,
 // the pool's lists are whole and the canaries untouched.
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -25,12 +27,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fuzz/canary_target.h"
 #include "fuzz/checked_surfaces.h"
@@ -43,6 +47,7 @@
 #include "game/core/base/data_error.h"
 #include "game/core/base/program_folder.h"
 #include "game/core/data/archive.h"
+#include "game/core/data/archive_format.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/screen_handles.h"
 #include "game/core/input/input_state.h"
@@ -63,6 +68,7 @@
 #include "game/menus/save/save_slot_window.h"
 #include "game/menus/window_manager.h"
 #include "game/menus/window_messages.h"
+#include "host/paths.h"
 #include "host/random.h"
 #include "host/registry.h"
 #include "host/thread.h"
@@ -90,6 +96,7 @@ constexpr int kEndedGame = 0;
 constexpr int kSwitchedInGame = 2;
 constexpr int kSwitchedAtTitle = 4;
 constexpr std::int32_t kStartPages[] = {-1, 0, 1, 3};
+constexpr std::size_t kPartStackBytes = 256 * 1024;
 
 // The view surface the options' video row makes again, beside the layer.
 constexpr std::uint32_t kViewWidth = 528;
@@ -266,6 +273,19 @@ void EndPart() {
 // which took a third of each input when every part had a thread of its own.
 class PartThread {
  public:
+  // Threads made from here on (host::Thread takes the default attributes) get a small stack:
+  // after every throw, the use-after-return check scans the thread's whole fake stack, which is
+  // sized after the real one, and the slot rows throw for every missing or malformed file. On
+  // the default 8 MiB stack those scans took a twentieth of each input. The parts' deepest
+  // calls use a small part of this.
+  PartThread() {
+    pthread_attr_t attributes;
+    Require(pthread_getattr_default_np(&attributes) == 0);
+    Require(pthread_attr_setstacksize(&attributes, kPartStackBytes) == 0);
+    Require(pthread_setattr_default_np(&attributes) == 0);
+    pthread_attr_destroy(&attributes);
+  }
+
   // Runs parts[next], parts[next + 1], ... in order; -1 when all ran, else the exit code of the
   // thread that parts[next] ended.
   int Run(std::span<const PartPlan> parts, std::size_t& next) {
@@ -357,6 +377,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static qrvtest::TempFolder data;
   static qrvtest::TempFolder registry;
   menufuzz::WriteMenuDataFolder(data.Path(), qrvtools::SampleTables());
+  // The archives are read from memory: the pictures of every window the parts open are read
+  // afresh, and each read opened and read the file.
+  static std::vector<std::uint8_t> archiveBytes[kArchiveCount];
+  static MemoryArchiveSource archiveFiles;
+  for (std::uint32_t a = 0; a < kArchiveCount; ++a) {
+    const std::string path = host::GamePathToNative(DataFolder + kArchiveFileNames[a]);
+    std::ifstream file(path, std::ios::binary);
+    archiveBytes[a].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Require(!archiveBytes[a].empty());
+    archiveFiles.Put(path, archiveBytes[a]);
+  }
+  SetArchiveFileSource(&archiveFiles);
   // No plug-in libraries here: a music device switched to stays silent.
   ProgramFolder = data.Path();
   // Removed at the end, as the others: the folders now take memory.
