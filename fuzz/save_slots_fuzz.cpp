@@ -17,7 +17,8 @@
 // ends the game thread, and the parts after it go on on a new one; the screen fades are the game's
 // own, faked. A modal loop takes its frames from the script and, once it runs out, the cancel key.
 // After each part no window may be open, the modal count is back, no temporary arena block is left,
-// the pool's lists are whole and the canaries untouched.
+// the pool's lists are whole and the layer's canaries untouched; after the last, the other
+// targets' canaries too.
 #include <pthread.h>
 
 #include <algorithm>
@@ -248,7 +249,12 @@ void BeginPart(const PartPlan& part) {
   partHandles = ScreenHandles;
 }
 
-// The checks after a part.
+// What the parts of an input may have changed on the layer: the union of their layer sizes.
+RECT layerChanged{};
+
+// The checks after a part. The layer's allowed part differs from part to part (the camp's layer
+// is smaller than the title's), so it is checked after each; the back and view surfaces may
+// change the same part in every part, so a stray write is found as well at the input's end.
 void EndPart() {
   menufuzz::RequireWholePool(*manager);
   manager->LeaveBackground();
@@ -257,14 +263,24 @@ void EndPart() {
   ArenaRelease(partMark);
   const RECT layerRect{0, 0, static_cast<std::int32_t>(layerHandle.width),
                        static_cast<std::int32_t>(layerHandle.height)};
-  back->RequireUnchangedOutside(kWholeScreen);
+  // The layer is put back only after the last part: the parts' layers only grow, so what an
+  // earlier part drew lies inside a later part's layer.
+  Require(layerChanged.right <= layerRect.right && layerChanged.bottom <= layerRect.bottom);
   layer->RequireUnchangedOutside(layerRect);
+  layerChanged = RECT{0, 0, std::max(layerChanged.right, layerRect.right),
+                      std::max(layerChanged.bottom, layerRect.bottom)};
+}
+
+// The checks after the last part, and the known pixels put back for the next input. Only what
+// the parts may change is put back, once: the rest was just found as it was. Three whole screens
+// checked and copied after each of the four parts took a tenth of every input.
+void EndInput() {
+  back->RequireUnchangedOutside(kWholeScreen);
   view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
-  // Only what a part may change is put back: the rest was just found as it was. Three whole
-  // screens copied after each of the four parts took a tenth of every input.
   if (std::exchange(backLocked, false)) back->RestoreInside(kWholeScreen);
-  if (std::exchange(layerLocked, false)) layer->RestoreInside(layerRect);
+  if (std::exchange(layerLocked, false)) layer->RestoreInside(layerChanged);
   if (std::exchange(viewLocked, false)) view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
+  layerChanged = RECT{};
 }
 
 // The thread the parts run on, so that the game's end (ExitGameThread) ends only the part it
@@ -466,6 +482,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {false, kWholeScreen, keys[3], [] { RunTitleOptions(); }},
   };
   RunParts(parts);
+  EndInput();
 
   game->mode = kModeField;
   CampMenuEntryMask = -1;
