@@ -377,6 +377,14 @@ void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
   Actor* actor = ActorAt(index);
   if (actor == nullptr || (actor->Status & kActorLocked) != 0) return;
   selfActor = index;
+  ScriptThread& thread = actor->Script[slot];
+  // Most threads of a battle's table have ended and each frame visits them all: what Execute
+  // does for an ended thread, without the run's set-up.
+  if (thread.Offset == 0) {
+    std::memmove(State().HiddenWork, actor->HiddenWork[slot], sizeof actor->HiddenWork[slot]);
+    if (thread.Actor < 0) thread.Actor = index;
+    return;
+  }
   // The game object does not change under a running thread.
   struct Pin {
     Game*& pinned;
@@ -386,7 +394,7 @@ void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
     Pin(const Pin&) = delete;
     Pin& operator=(const Pin&) = delete;
   } pin(frameGame_, GameObject());
-  Execute(actor->Script[slot], actor->HiddenWork[slot]);
+  Execute(thread, actor->HiddenWork[slot]);
 }
 
 bool ScriptEngine::LockActor(std::int32_t index) {
