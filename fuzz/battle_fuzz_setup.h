@@ -370,9 +370,15 @@ struct FieldSandbox {
     CurrentBattle = opening.battle;
     std::size_t surface = 0;
     ForEachSurface([this, &surface](const LockInfo& info) {
-      const std::vector<std::uint16_t>& pixels = opening.surfaces[surface++];
+      const std::uint16_t* const pixels = opening.surfaces[surface++].data();
+      // Row by row, a copy of each of its thousands of rows cost as much as the arena's.
+      if (info.pitch == info.width) {
+        std::memcpy(info.bits, pixels, std::size_t{info.width} * info.height * sizeof *pixels);
+        return;
+      }
       for (std::uint32_t y = 0; y < info.height; ++y) {
-        std::copy_n(pixels.begin() + y * info.width, info.width, info.bits + y * info.pitch);
+        std::memcpy(info.bits + y * info.pitch, pixels + y * info.width,
+                    std::size_t{info.width} * sizeof *pixels);
       }
     });
     Require(surface == opening.surfaces.size());
