@@ -1,4 +1,5 @@
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/units/battle_unit.h"
 #include "game/core/world/game.h"
 
@@ -28,7 +29,8 @@ std::int32_t Battle::CheckOutcome() {
   if (result == 0) return 0;
   const GameState& live = *Game::Instance()->state;
   const std::uint32_t start = live.Time;
-  while (live.Time - start < kOutcomeLinger) {
+  const std::uint32_t linger = BattleTesting.shortOutcome ? 1 : kOutcomeLinger;
+  while (live.Time - start < linger) {
     TickColourRequests();
     FrameUpdate(true);
     TickUnitFrames();

@@ -18,6 +18,9 @@ struct BattleTestHooks {
   // The dims of the field around an action (FadeIn, FadeOut) show only their first, middle and
   // last levels, for a target that works on the action rather than on the dimming.
   bool shortFades = false;
+  // A decided battle lingers one frame instead of a second, for a target that works on what
+  // follows the outcome rather than on the last blow's effects.
+  bool shortOutcome = false;
   // Called at the start of each turn-loop frame with `context`.
   void (*onTurnFrame)(void* context) = nullptr;
   void* context = nullptr;

@@ -7,9 +7,11 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "game/battle/control/battle.h"
+#include "game/battle/control/battle_test_hooks.h"
 #include "game/battle/hud/battle_hud.h"
 #include "game/core/audio/sound_mixer.h"
 #include "game/core/base/arena.h"
@@ -127,9 +129,16 @@ class BattleFrameTest : public ::testing::Test {
 TEST_F(BattleFrameTest, BothSidesWithoutStandingUnitsIsADefeatAfterOneSecondOfClock) {
   EXPECT_EQ(battle_->CountStanding(kPlayerSide), 0);
   EXPECT_EQ(battle_->CountStanding(kEnemySide), 0);
-  const std::uint32_t start = game().state->Time;
-  EXPECT_EQ(battle_->CheckOutcome(), 2);
-  EXPECT_EQ(game().state->Time - start, 15360u);
+  // A test that asks for a short outcome gets the same result after one frame's clock.
+  for (const auto& [shortOutcome, clock] : {std::pair{false, 15360u}, std::pair{true, 256u}}) {
+    BattleTesting.shortOutcome = shortOutcome;
+    const std::uint32_t start = game().state->Time;
+    EXPECT_EQ(battle_->CheckOutcome(), 2) << shortOutcome;
+    EXPECT_EQ(game().state->Time - start, clock) << shortOutcome;
+  }
+  // The odd frame left the half-rate pacing on a frame without a draw.
+  BattleTesting = BattleTestHooks{};
+  Battle::ResetFramePacing();
 }
 
 TEST_F(BattleFrameTest, ANoticeEndsOnDecideAndPlaysItsCloseSound) {
