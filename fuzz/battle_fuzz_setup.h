@@ -208,6 +208,7 @@ struct FieldSandbox {
     BattleTesting.maxTurnFrames = 1;
     BattleTesting.shortOpening = true;
     BattleTesting.shortFades = true;
+    BattleTesting.shortOutcome = shortOutcome;
     BattleTesting.onTurnFrame = onTurnFrame;
     ReturnToTitle = false;
     presentsLeft = presents;
@@ -403,6 +404,8 @@ struct FieldSandbox {
 
   // Set by a target whose input steers nothing before the battle's first turn.
   bool keepOpening = false;
+  // Set by a target that works on what follows a decided battle, not on its last second.
+  bool shortOutcome = false;
   OpeningImage opening;
   static constexpr std::uint32_t kOpenedSeed = 1;
   std::uint32_t openingStart = 0;

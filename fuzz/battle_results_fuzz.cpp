@@ -9,7 +9,8 @@
 // screens run. Nothing crashes or reads or writes past a text's buffer, experience stays at
 // most 65535, the currency at most 999999 (or where it stood, when above), no item is held more
 // than 10 times, and the battle leaves through its restoring path. The battle's opening, which
-// no byte of the input steers, runs once and is put back for every input.
+// no byte of the input steers, runs once and is put back for every input; a battle the flags
+// decide lingers one frame, not a second, before its own results.
 //   part 0: u32 currency, 14 flag bytes (bit 0 absent, bit 1 fallen) for slots 0..13, then one
 //           byte per spoils item: how many are held (at most 15)
 //   parts 1..4: the enemy kind records 0..3 (430 bytes each, zero-padded)
@@ -160,6 +161,7 @@ struct ResultsSandbox : battlefuzz::FieldSandbox {
     ServeBattleSet(set, "/qrvfuzz-results", "/qrvfuzz-results-saves");
     StartOnField(4, kResultsMusic);
     keepOpening = true;
+    shortOutcome = true;
   }
 };
 
