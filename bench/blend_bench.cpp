@@ -43,8 +43,11 @@ std::uint16_t AnyPixel() { return static_cast<std::uint16_t>(Between(0, 0xFFFF))
 
 // An RGB565 pixel premultiplied by alpha (0..32).
 std::uint16_t Premultiplied(int alpha) {
-  return static_cast<std::uint16_t>(Between(0, 31 * alpha / 32) << 11 |
-                                    Between(0, 63 * alpha / 32) << 5 | Between(0, 31 * alpha / 32));
+  // One draw a statement: the operands of | are evaluated in no fixed order.
+  const int red = Between(0, 31 * alpha / 32);
+  const int green = Between(0, 63 * alpha / 32);
+  const int blue = Between(0, 31 * alpha / 32);
+  return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
 }
 
 // The same colour as 8-bit channels, premultiplied, with the alpha in 0..255.

@@ -180,8 +180,11 @@ struct Inputs {
     lines.lines = true;
     lines.shade = 1;
     for (int k = 0; k < 512 * 2; ++k) {
-      lines.vertices.push_back(Vertex(static_cast<float>(Between(0, kWidth - 1)),
-                                      static_cast<float>(Between(0, kHeight - 1)), 0xFFFFFFFF));
+      // Drawn one statement each: a call's arguments are evaluated in no fixed order, and the
+      // committed sums are of y drawn before x.
+      const int y = Between(0, kHeight - 1);
+      const int x = Between(0, kWidth - 1);
+      lines.vertices.push_back(Vertex(static_cast<float>(x), static_cast<float>(y), 0xFFFFFFFF));
     }
     rows.push_back(lines);
   }

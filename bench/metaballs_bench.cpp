@@ -64,8 +64,11 @@ MetaballScene FullPool() {
   MetaballScene scene = ViewScene(48);
   pixel_model::PixelRandom random(20240611);
   for (int i = 0; i < 48; ++i) {
-    Place(scene.ball(i), random.Between(kView.left, kView.right),
-          random.Between(kView.top, kView.bottom), 48, random.Between(86, 150));
+    // One draw a statement: a call's arguments are evaluated in no fixed order.
+    const int x = random.Between(kView.left, kView.right);
+    const int y = random.Between(kView.top, kView.bottom);
+    const int intensity = random.Between(86, 150);
+    Place(scene.ball(i), x, y, 48, intensity);
   }
   return scene;
 }

@@ -347,12 +347,15 @@ int main(int argc, char** argv) {
     std::optional<Game> game;
     game.emplace();
     game->SetMode(kModeField);
-    auto map = std::make_unique<qrvtest::QuietMap>();
-    game->scene = map.get();
+    // Final, so the map is destroyed as what it is (the scene base has no virtual destructor).
+    struct BenchMap final : qrvtest::QuietMap {};
+    std::optional<BenchMap> map;
+    map.emplace();
+    game->scene = &*map;
     const ActorDescriptor walker{8, 20, 2, 0, 0, 0x80, 0, 0};
     game->AddActor(walker, false);
     gGame = &*game;
-    gMap = map.get();
+    gMap = &*map;
     gBattle = new (ArenaAlloc(sizeof(Battle))) Battle;
     Register();
     benchmark::Initialize(&argc, argv);
