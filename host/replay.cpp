@@ -1,7 +1,6 @@
 #include "host/replay.h"
 
 #include <SDL.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -272,20 +271,6 @@ bool StartReplayFromEnvironment() {
 bool ReplayActive() { return gActive.load(); }
 
 bool RecordingActive() { return gRecording.load(); }
-
-std::uint32_t Crc32(const void* data, std::size_t size) {
-  // zlib's CRC-32 is the same sum (polynomial 0xEDB88320, all ones in and out); it takes at
-  // most 4 GB a call.
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* bytes = static_cast<const Bytef*>(data);
-  while (size > 0) {
-    const std::size_t chunk = std::min<std::size_t>(size, 1u << 30);
-    crc = crc32(crc, bytes, static_cast<uInt>(chunk));
-    bytes += chunk;
-    size -= chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
-}
 
 namespace detail {
 

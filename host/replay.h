@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/crc32.h"
 #include "host/export.h"
 
 namespace host {
@@ -59,9 +60,6 @@ QRV_HOST_API bool StartReplayFromEnvironment();
 // True for a replay and for a recording.
 QRV_HOST_API bool ReplayActive();
 QRV_HOST_API bool RecordingActive();
-
-// CRC-32 (the zip polynomial) of `size` bytes.
-QRV_HOST_API std::uint32_t Crc32(const void* data, std::size_t size);
 
 namespace detail {
 // Called for every frame handed over, after it was recorded.
