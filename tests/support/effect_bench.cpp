@@ -141,7 +141,8 @@ class BenchScreen {
 
 struct EffectBench::Impl {
   explicit Impl(const EffectBenchOptions& options)
-      : globals(worldtest::GameEntries(), BenchEntries(options)), screen(options.rgb565) {}
+      : globals(worldtest::WorldGlobals::OverGameEntries(BenchEntries(options))),
+        screen(options.rgb565) {}
 
   worldtest::WorldGlobals globals;
   BenchScreen screen;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "game/core/data/archive_format.h"
 #include "game/core/data/unpack.h"
 #include "tests/support/temp_folder.h"
+#include "tools/archive/entries_file.h"
 
 namespace {
 
@@ -127,6 +129,57 @@ TEST(WriteDataFolder, ReusesWholeArchivesFromTheCacheFolder) {
   EXPECT_EQ(Unpacked(ReadFile(other), 0), changed);
   EXPECT_EQ(Unpacked(ReadFile(write("third", data)), 0), data);
   EXPECT_EQ(ReadFile(temp.Path() + "/third/" + (kArchiveFileNames[2] + 1)), ReadFile(first));
+  if (before == nullptr) {
+    ::unsetenv("QRV_PACK_CACHE");
+  } else {
+    ::setenv("QRV_PACK_CACHE", saved.c_str(), 1);
+  }
+}
+
+// A data folder written from an entries file and overrides is kept whole in the cache folder:
+// written again from the same file and overrides it is that copy; a rewritten file or other
+// overrides make a folder of their own, and a file that cannot be read writes nothing.
+TEST(WriteDataFolder, FromAnEntriesFileCopiesTheFolderWrittenBefore) {
+  qrvtest::TempFolder temp;
+  const std::string cache = temp.Path() + "/cache";
+  const char* before = std::getenv("QRV_PACK_CACHE");
+  const std::string saved = before == nullptr ? "" : before;
+  ::setenv("QRV_PACK_CACHE", cache.c_str(), 1);
+  const std::string file = temp.Path() + "/entries.bin";
+  std::map<FileId, ArchiveEntry> entries = {
+      {MakeFileId(2, 0), ArchiveEntry::Packed(Bytes(900, 'q'))},
+      {MakeFileId(2, 3), ArchiveEntry::Raw({4, 5, 6})}};
+  const std::map<FileId, ArchiveEntry> overrides = {{MakeFileId(2, 3), ArchiveEntry::Raw({7})}};
+  qrvtools::WriteEntriesFile(file, entries);
+  const auto archive = [&](const std::string& folder) {
+    return ReadFile(temp.Path() + "/" + folder + "/" + (kArchiveFileNames[2] + 1));
+  };
+  const auto write = [&](const std::string& folder, const std::map<FileId, ArchiveEntry>& over) {
+    EXPECT_TRUE(qrvtools::WriteDataFolderFromEntriesFile(temp.Path() + "/" + folder, file, over));
+    return archive(folder);
+  };
+  qrvtools::WriteDataFolder(temp.Path() + "/plain", entries, overrides);
+  EXPECT_EQ(write("first", overrides), archive("plain"));
+  std::vector<std::filesystem::path> folders;
+  for (const auto& found : std::filesystem::directory_iterator(cache)) {
+    if (found.path().extension() == ".folder") folders.push_back(found.path());
+  }
+  ASSERT_EQ(folders.size(), 1u);
+  for (int i = 0; i < kArchiveCount; ++i) {
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / (kArchiveFileNames[i] + 1))) << i;
+  }
+  // Marked in the cache, the mark comes back: the folder was copied, the file not read.
+  std::filesystem::resize_file(folders[0] / (kArchiveFileNames[2] + 1), 20);
+  EXPECT_EQ(write("again", overrides).size(), 20u);
+  qrvtools::WriteDataFolder(temp.Path() + "/plain", entries, {});
+  EXPECT_EQ(write("no_overrides", {}), archive("plain"));
+  entries[MakeFileId(2, 0)] = ArchiveEntry::Packed(Bytes(900, 'r'));
+  qrvtools::WriteEntriesFile(file, entries);
+  qrvtools::WriteDataFolder(temp.Path() + "/plain", entries, overrides);
+  EXPECT_EQ(write("rewritten", overrides), archive("plain"));
+  EXPECT_FALSE(qrvtools::WriteDataFolderFromEntriesFile(temp.Path() + "/none",
+                                                        temp.Path() + "/missing.bin", overrides));
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/none"));
   if (before == nullptr) {
     ::unsetenv("QRV_PACK_CACHE");
   } else {

@@ -1,5 +1,6 @@
 #include "tools/archive/archive_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <unordered_map>
 
 #include "game/core/data/archive_format.h"
+#include "tools/archive/entries_file.h"
 #include "tools/archive/file_bytes.h"
 
 namespace qrvtools {
@@ -252,6 +254,90 @@ void WriteArchiveOf(const std::filesystem::path& path,
   WriteCached(cached, bytes);
 }
 
+// The cached copy of a data folder written from an entries file and overrides: its folder in
+// the cache, named by the file's identity and the overrides' kinds, options and fingerprints;
+// empty without a cache folder or when the file cannot be found.
+std::filesystem::path SavedFolderOf(const std::filesystem::path& entriesFile,
+                                    std::span<const std::map<FileId, ArchiveEntry>* const> layers) {
+  const std::filesystem::path cache = CacheFolder();
+  struct stat status {};
+  if (cache.empty() || ::stat(entriesFile.c_str(), &status) != 0) return {};
+  std::vector<std::uint64_t> summary = {
+      static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+      static_cast<std::uint64_t>(status.st_size), static_cast<std::uint64_t>(status.st_mtim.tv_sec),
+      static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+  for (const std::map<FileId, ArchiveEntry>* layer : layers) {
+    // A layer's end is marked, so an entry cannot pass for one of the next layer's.
+    summary.push_back(~std::uint64_t{0});
+    for (const auto& [id, entry] : *layer) {
+      const Fingerprint print = FingerprintOf(entry.data);
+      summary.insert(summary.end(), {id, static_cast<std::uint64_t>(entry.kind),
+                                     static_cast<std::uint64_t>(entry.options.method),
+                                     static_cast<std::uint64_t>(entry.options.bodyLimit),
+                                     entry.data.size(), print.a, print.b});
+    }
+  }
+  const Fingerprint print =
+      FingerprintOf({reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size() * 8});
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%016llx.folder",
+                static_cast<unsigned long long>(print.a), static_cast<unsigned long long>(print.b));
+  return cache / name;
+}
+
+// Copies the eight archives of `from` to `to`; false when one is missing.
+bool CopyArchives(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  for (const char* name : kArchiveFileNames) {
+    // The names start with the game's '\'.
+    if (!std::filesystem::copy_file(from / (name + 1), to / (name + 1),
+                                    std::filesystem::copy_options::overwrite_existing, error) ||
+        error) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteDataFolderOf(const std::filesystem::path& folder,
+                       std::span<const std::map<FileId, ArchiveEntry>* const> layers) {
+  // The entries stay where they are: a data folder is megabytes, written for most tests.
+  std::vector<const ArchiveEntry*> archives[kArchiveCount];
+  for (const auto* layer : layers) {
+    for (const auto& [id, entry] : *layer) {
+      const std::uint32_t archive = ArchiveOf(id);
+      if (archive >= kArchiveCount) {
+        throw std::invalid_argument("file id " + std::to_string(id) + " names no archive");
+      }
+      std::vector<const ArchiveEntry*>& list = archives[archive];
+      if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1, nullptr);
+      list[IndexOf(id)] = &entry;
+    }
+  }
+  std::filesystem::create_directories(folder);
+  for (int archive = 0; archive < kArchiveCount; ++archive) {
+    // The names start with the game's '\'.
+    WriteArchiveOf(folder / (kArchiveFileNames[archive] + 1), archives[archive]);
+  }
+}
+
+// Keeps a copy of the eight archives of `folder` as `saved`: copied under a name of its own and
+// renamed whole, so a process beside never finds half; when another process got there first,
+// its copy stays.
+void SaveFolder(const std::filesystem::path& folder, const std::filesystem::path& saved) {
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path temporary = saved;
+  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+  std::error_code error;
+  std::filesystem::create_directories(temporary, error);
+  if (error || !CopyArchives(folder, temporary)) {
+    std::filesystem::remove_all(temporary, error);
+    return;
+  }
+  std::filesystem::rename(temporary, saved, error);
+  if (error) std::filesystem::remove_all(temporary, error);
+}
+
 std::vector<const ArchiveEntry*> Pointers(std::span<const ArchiveEntry> entries) {
   std::vector<const ArchiveEntry*> pointers(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) pointers[i] = &entries[i];
@@ -283,24 +369,33 @@ void WriteDataFolder(const std::filesystem::path& folder,
 void WriteDataFolder(const std::filesystem::path& folder,
                      const std::map<FileId, ArchiveEntry>& entries,
                      const std::map<FileId, ArchiveEntry>& overrides) {
-  // The entries stay where they are: a data folder is megabytes, written for most tests.
-  std::vector<const ArchiveEntry*> archives[kArchiveCount];
-  for (const auto* layer : {&entries, &overrides}) {
-    for (const auto& [id, entry] : *layer) {
-      const std::uint32_t archive = ArchiveOf(id);
-      if (archive >= kArchiveCount) {
-        throw std::invalid_argument("file id " + std::to_string(id) + " names no archive");
-      }
-      std::vector<const ArchiveEntry*>& list = archives[archive];
-      if (list.size() <= IndexOf(id)) list.resize(IndexOf(id) + 1, nullptr);
-      list[IndexOf(id)] = &entry;
-    }
+  const std::map<FileId, ArchiveEntry>* layers[] = {&entries, &overrides};
+  WriteDataFolderOf(folder, layers);
+}
+
+bool WriteDataFolderFromEntriesFile(const std::filesystem::path& folder,
+                                    const std::filesystem::path& entriesFile,
+                                    const std::map<FileId, ArchiveEntry>& overrides) {
+  const std::map<FileId, ArchiveEntry>* layers[] = {&overrides};
+  return WriteDataFolderFromEntriesFile(folder, entriesFile, layers);
+}
+
+bool WriteDataFolderFromEntriesFile(
+    const std::filesystem::path& folder, const std::filesystem::path& entriesFile,
+    std::span<const std::map<FileId, ArchiveEntry>* const> overrides) {
+  const std::filesystem::path saved = SavedFolderOf(entriesFile, overrides);
+  std::error_code error;
+  if (!saved.empty() && std::filesystem::is_directory(saved, error)) {
+    std::filesystem::create_directories(folder, error);
+    if (CopyArchives(saved, folder)) return true;
   }
-  std::filesystem::create_directories(folder);
-  for (int archive = 0; archive < kArchiveCount; ++archive) {
-    // The names start with the game's '\'.
-    WriteArchiveOf(folder / (kArchiveFileNames[archive] + 1), archives[archive]);
-  }
+  const std::optional<std::map<FileId, ArchiveEntry>> entries = ReadEntriesFile(entriesFile);
+  if (!entries) return false;
+  std::vector<const std::map<FileId, ArchiveEntry>*> layers = {&*entries};
+  layers.insert(layers.end(), overrides.begin(), overrides.end());
+  WriteDataFolderOf(folder, layers);
+  if (!saved.empty()) SaveFolder(folder, saved);
+  return true;
 }
 
 int RunArchiveWriter(std::span<const std::string_view> args, std::ostream& errors) {

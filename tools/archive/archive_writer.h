@@ -48,6 +48,19 @@ void WriteDataFolder(const std::filesystem::path& folder,
                      const std::map<FileId, ArchiveEntry>& entries,
                      const std::map<FileId, ArchiveEntry>& overrides);
 
+// WriteDataFolder of the entries in an entries file (WriteEntriesFile) with `overrides` in
+// their places. With a cache folder (QRV_PACK_CACHE), the eight archives written before from the
+// same file (its size, time and inode) and the same overrides are copied from there and the file
+// is not read: most test fixtures write this one folder. False, with nothing written, when the
+// file cannot be read.
+bool WriteDataFolderFromEntriesFile(const std::filesystem::path& folder,
+                                    const std::filesystem::path& entriesFile,
+                                    const std::map<FileId, ArchiveEntry>& overrides);
+// The same with several maps of overrides, each over those before it.
+bool WriteDataFolderFromEntriesFile(const std::filesystem::path& folder,
+                                    const std::filesystem::path& entriesFile,
+                                    std::span<const std::map<FileId, ArchiveEntry>* const> layers);
+
 // archive-writer <out.dat> <manifest> [--entries N]. Manifest lines are
 // "<index> <tokens|bits|raw|empty> [<file>]" (files relative to the manifest's folder) or
 // "#" comments; indexes not named are empty. Returns the exit code; problems go to `errors`.

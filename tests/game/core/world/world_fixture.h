@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -240,14 +242,48 @@ inline const std::map<FileId, qrvtools::ArchiveEntry>& GameEntries() {
   return entries;
 }
 
+// Writes the data folder of GameEntries(). Most fixtures write this folder, and a test runs in
+// a process of its own: from the build's sample entries file, a folder written before is copied
+// and the megabytes of entries are not read at all.
+// With `overrides`, their entries are in the places of those with their ids.
+inline void WriteGameEntriesFolder(const std::filesystem::path& folder,
+                                   const std::map<FileId, qrvtools::ArchiveEntry>& overrides = {}) {
+  static const std::map<FileId, qrvtools::ArchiveEntry> tables = [] {
+    std::map<FileId, qrvtools::ArchiveEntry> made;
+    qrvtools::AddTableEntries(made, qrvtools::SampleTables());
+    return made;
+  }();
+  const char* file = std::getenv("QRV_SAMPLE_ENTRIES");
+  const std::map<FileId, qrvtools::ArchiveEntry>* layers[] = {&tables, &overrides};
+  if (file != nullptr && *file != '\0' &&
+      qrvtools::WriteDataFolderFromEntriesFile(folder, file, layers)) {
+    return;
+  }
+  qrvtools::WriteDataFolder(folder, GameEntries(), overrides);
+}
+
 // The process-wide state the game object touches, fresh for each test and put back after it.
 class WorldGlobals {
  public:
-  explicit WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>& entries = GameEntries())
-      : WorldGlobals(entries, {}) {}
+  // The data folder holds GameEntries().
+  WorldGlobals() : WorldGlobals(nullptr, nullptr) {}
+  explicit WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>& entries)
+      : WorldGlobals(&entries, nullptr) {}
   // The data folder holds `entries` with those of `overrides` in their places.
   WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>& entries,
                const std::map<FileId, qrvtools::ArchiveEntry>& overrides)
+      : WorldGlobals(&entries, &overrides) {}
+  // GameEntries() with those of `overrides` in their places.
+  static WorldGlobals OverGameEntries(const std::map<FileId, qrvtools::ArchiveEntry>& overrides) {
+    return WorldGlobals(nullptr, &overrides);
+  }
+
+ private:
+  static inline const std::map<FileId, qrvtools::ArchiveEntry> kNoOverrides;
+
+  // GameEntries() when `entries` is null, with `overrides` over either.
+  WorldGlobals(const std::map<FileId, qrvtools::ArchiveEntry>* entries,
+               const std::map<FileId, qrvtools::ArchiveEntry>* overrides)
       : clockScope_(&clock_) {
     FakeScreen::Reset();
     ScreenTable = FakeScreen::Table();
@@ -285,13 +321,20 @@ class WorldGlobals {
     SaveFolder = saves_.Path();
     DataFolder = data_.Path();
     SetArchiveHooks({});
-    qrvtools::WriteDataFolder(data_.Path(), entries, overrides);
+    const auto& over = overrides == nullptr ? kNoOverrides : *overrides;
+    if (entries == nullptr) {
+      WriteGameEntriesFolder(data_.Path(), over);
+    } else {
+      qrvtools::WriteDataFolder(data_.Path(), *entries, over);
+    }
     ArenaInit();
     EXPECT_TRUE(LoadArchiveTables());
     Input.Reset();
     Input.mouseMode = true;
     Log().Clear();
   }
+
+ public:
   ~WorldGlobals() {
     // The mode's view and layer surfaces, which the game object leaves to the thread's end.
     FreeViewSurfaces();

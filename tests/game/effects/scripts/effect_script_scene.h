@@ -110,7 +110,7 @@ class EffectScriptScene : public ::testing::Test {
     std::string errors;
     ASSERT_TRUE(qrvtools::BuildSceneFile(source, "effects.qs", sceneBytes, errors)) << errors;
     entries[kScriptSceneFile] = qrvtools::ArchiveEntry::Packed(sceneBytes);
-    qrvtools::WriteDataFolder(DataFolder, worldtest::GameEntries(), entries);
+    worldtest::WriteGameEntriesFolder(DataFolder, entries);
     ASSERT_TRUE(LoadArchiveTables());
 
     // As Game::EnterScene, on the bench's map and effect list.

@@ -73,12 +73,12 @@ class SceneOpsTest : public ::testing::Test {
     std::vector<std::uint8_t> bytes;
     std::string errors;
     ASSERT_TRUE(qrvtools::BuildSceneFile(source, "scene.qs", bytes, errors)) << errors;
-    std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+    std::map<FileId, qrvtools::ArchiveEntry> entries;
     entries[kSceneFile] = qrvtools::ArchiveEntry::Packed(bytes);
     for (const FileId companion : {FileId{0x1025}, FileId{0x1026}, FileId{0x2169}}) {
       entries[companion] = qrvtools::ArchiveEntry::Packed(std::vector<std::uint8_t>(8, 0));
     }
-    qrvtools::WriteDataFolder(DataFolder, entries);
+    worldtest::WriteGameEntriesFolder(DataFolder, entries);
     ASSERT_TRUE(LoadArchiveTables());
     game_.ResetScene();
     game_.sceneData->Load(static_cast<std::int32_t>(kSceneFile), 0);

@@ -86,15 +86,22 @@ inline std::vector<std::uint8_t> CampBackground() {
   return qrvtools::BuildImage(image);
 }
 
-// The sample entries with the camp pictures: the menu 144 x 192, the pages 256 x 256.
-inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
-  std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+// The camp pictures: the menu 144 x 192, the pages 256 x 256.
+inline std::map<FileId, qrvtools::ArchiveEntry> CampPictureEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> entries;
   entries[kCampBase] = qrvtools::ArchiveEntry::Packed(CampPicture(kCampBase, 144, 192));
   entries[kCampHighlight] = qrvtools::ArchiveEntry::Packed(CampPicture(kCampHighlight, 144, 192));
   for (FileId file = kFirstPagePicture; file <= kLastPagePicture; ++file) {
     entries[file] = qrvtools::ArchiveEntry::Packed(CampPicture(file, 256, 256));
   }
   entries[kCampBackgroundPicture] = qrvtools::ArchiveEntry::Packed(CampBackground());
+  return entries;
+}
+
+// The sample entries with the camp pictures.
+inline std::map<FileId, qrvtools::ArchiveEntry> CampEntries() {
+  std::map<FileId, qrvtools::ArchiveEntry> entries = worldtest::GameEntries();
+  for (auto& [id, entry] : CampPictureEntries()) entries[id] = std::move(entry);
   return entries;
 }
 
@@ -111,11 +118,15 @@ inline void LoadCampBase(Bitmap& normal, Bitmap& darkened) {
 // Rewrites the archives of the data folder for one test and reads their tables again.
 class CampArchives {
  public:
-  explicit CampArchives(const std::map<FileId, qrvtools::ArchiveEntry>& entries = CampEntries())
+  // The sample entries with the camp pictures.
+  CampArchives() : previous_(DataFolder) {
+    worldtest::WriteGameEntriesFolder(folder_.Path(), CampPictureEntries());
+    Load();
+  }
+  explicit CampArchives(const std::map<FileId, qrvtools::ArchiveEntry>& entries)
       : previous_(DataFolder) {
     qrvtools::WriteDataFolder(folder_.Path(), entries);
-    DataFolder = folder_.Path();
-    EXPECT_TRUE(LoadArchiveTables());
+    Load();
   }
   ~CampArchives() {
     DataFolder = previous_;
@@ -125,6 +136,11 @@ class CampArchives {
   CampArchives& operator=(const CampArchives&) = delete;
 
  private:
+  void Load() {
+    DataFolder = folder_.Path();
+    EXPECT_TRUE(LoadArchiveTables());
+  }
+
   std::string previous_;
   qrvtest::TempFolder folder_;
 };

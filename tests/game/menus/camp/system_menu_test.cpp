@@ -169,7 +169,7 @@ class SystemMenuTest : public ::testing::Test {
                               "ResetScene"});
   }
 
-  worldtest::WorldGlobals globals_{CampEntries()};
+  worldtest::WorldGlobals globals_ = worldtest::WorldGlobals::OverGameEntries(CampPictureEntries());
   worldtest::RecordingPanel panel_;
   worldtest::RecordingEngine engine_;
   CampScreenGame game_;
