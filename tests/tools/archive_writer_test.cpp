@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -98,15 +99,35 @@ TEST(WriteDataFolder, WritesAllEightArchives) {
                std::invalid_argument);
 }
 
+// Points QRV_PACK_CACHE at `folder` for one test; the value before comes back after it.
+class ScopedPackCache {
+ public:
+  explicit ScopedPackCache(const std::string& folder) {
+    const char* before = std::getenv("QRV_PACK_CACHE");
+    if (before != nullptr) saved_ = before;
+    ::setenv("QRV_PACK_CACHE", folder.c_str(), 1);
+  }
+  ~ScopedPackCache() {
+    if (saved_) {
+      ::setenv("QRV_PACK_CACHE", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("QRV_PACK_CACHE");
+    }
+  }
+  ScopedPackCache(const ScopedPackCache&) = delete;
+  ScopedPackCache& operator=(const ScopedPackCache&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // The cache folder the test runner names holds whole archives as well as packed chains: a folder
 // written again from the same entries comes from it byte for byte, other entries never do, and
 // what a test does to its own copy leaves the cache alone.
 TEST(WriteDataFolder, ReusesWholeArchivesFromTheCacheFolder) {
   qrvtest::TempFolder temp;
   const std::string cache = temp.Path() + "/cache";
-  const char* before = std::getenv("QRV_PACK_CACHE");
-  const std::string saved = before == nullptr ? "" : before;
-  ::setenv("QRV_PACK_CACHE", cache.c_str(), 1);
+  const ScopedPackCache scoped(cache);
   const Bytes data(3000, 'q');
   Bytes changed = data;
   changed[1500] = 'r';  // same size, one byte apart
@@ -129,11 +150,6 @@ TEST(WriteDataFolder, ReusesWholeArchivesFromTheCacheFolder) {
   EXPECT_EQ(Unpacked(ReadFile(other), 0), changed);
   EXPECT_EQ(Unpacked(ReadFile(write("third", data)), 0), data);
   EXPECT_EQ(ReadFile(temp.Path() + "/third/" + (kArchiveFileNames[2] + 1)), ReadFile(first));
-  if (before == nullptr) {
-    ::unsetenv("QRV_PACK_CACHE");
-  } else {
-    ::setenv("QRV_PACK_CACHE", saved.c_str(), 1);
-  }
 }
 
 // A data folder written from an entries file and overrides is kept whole in the cache folder:
@@ -142,9 +158,7 @@ TEST(WriteDataFolder, ReusesWholeArchivesFromTheCacheFolder) {
 TEST(WriteDataFolder, FromAnEntriesFileCopiesTheFolderWrittenBefore) {
   qrvtest::TempFolder temp;
   const std::string cache = temp.Path() + "/cache";
-  const char* before = std::getenv("QRV_PACK_CACHE");
-  const std::string saved = before == nullptr ? "" : before;
-  ::setenv("QRV_PACK_CACHE", cache.c_str(), 1);
+  const ScopedPackCache scoped(cache);
   const std::string file = temp.Path() + "/entries.bin";
   std::map<FileId, ArchiveEntry> entries = {
       {MakeFileId(2, 0), ArchiveEntry::Packed(Bytes(900, 'q'))},
@@ -180,11 +194,6 @@ TEST(WriteDataFolder, FromAnEntriesFileCopiesTheFolderWrittenBefore) {
   EXPECT_FALSE(qrvtools::WriteDataFolderFromEntriesFile(temp.Path() + "/none",
                                                         temp.Path() + "/missing.bin", overrides));
   EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/none"));
-  if (before == nullptr) {
-    ::unsetenv("QRV_PACK_CACHE");
-  } else {
-    ::setenv("QRV_PACK_CACHE", saved.c_str(), 1);
-  }
 }
 
 class ArchiveWriterProgram : public ::testing::Test {
