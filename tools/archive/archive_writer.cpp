@@ -326,8 +326,10 @@ void WriteDataFolderOf(const std::filesystem::path& folder,
 // its copy stays.
 void SaveFolder(const std::filesystem::path& folder, const std::filesystem::path& saved) {
   static std::atomic<unsigned> serial{0};
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".%ld-%u.part", static_cast<long>(::getpid()), serial++);
   std::filesystem::path temporary = saved;
-  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+  temporary += suffix;
   std::error_code error;
   std::filesystem::create_directories(temporary, error);
   if (error || !CopyArchives(folder, temporary)) {
