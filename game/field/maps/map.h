@@ -231,8 +231,15 @@ class Map {
   SortedTileMap* sortedTiles_ = nullptr;
 };
 
-// The screen position of map point (x, y) at the scroll position.
+// The screen position of map point (x, y) at the scroll position. The sums wrap at 32 bits:
+// a point billions of pixels away (an effect's position from a script) lands somewhere the
+// callers' view checks drop, instead of overflowing.
 inline POINT MapToScreen(std::int32_t x, std::int32_t y, std::int32_t scrollX,
                          std::int32_t scrollY) {
-  return POINT{ViewRect.left + x - scrollX, ViewRect.top + y - scrollY};
+  const auto wrap = [](std::int32_t origin, std::int32_t at, std::int32_t scroll) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(origin) +
+                                     static_cast<std::uint32_t>(at) -
+                                     static_cast<std::uint32_t>(scroll));
+  };
+  return POINT{wrap(ViewRect.left, x, scrollX), wrap(ViewRect.top, y, scrollY)};
 }

@@ -41,6 +41,10 @@ TEST(MapToScreen, PlacesMapPointsByTheViewAndTheScroll) {
       {{16, 16, 528, 336}, {300, 200}, {100, 50}, {216, 166}},
       {{16, 16, 528, 336}, {0, 0}, {0, 0}, {16, 16}},
       {{0, 0, 640, 480}, {10, 20}, {30, 5}, {-20, 15}},
+      // Points billions of pixels away wrap at 32 bits (the sanitizer build checks that no sum
+      // overflows; a fuzzed effect put an overlay there).
+      {{16, 16, 528, 336}, {2147483632, -2147483647}, {0, 20}, {-2147483647 - 1, 2147483645}},
+      {{16, 16, 528, 336}, {0, 0}, {-2147483647 - 1, 0}, {-2147483632, 16}},
   };
   for (const auto& c : cases) {
     ViewRect = c.view;
