@@ -32,16 +32,6 @@ blank() {
   convert "$1" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" -strip "ppm:$2"
 }
 
-# Whether the capture `$1` is the golden image outside the mask.
-matches() {
-  if [[ -z "$mask" ]]; then
-    cmp -s "$1" "$golden"
-    return
-  fi
-  blank "$1" "$work/capture-masked.ppm" && blank "$golden" "$work/golden-masked.ppm" &&
-    cmp -s "$work/capture-masked.ppm" "$work/golden-masked.ppm"
-}
-
 cp -r "$build/sample-config" "$work/config"
 "$build/tools/settings-writer" "$work/config" EnableMovie=0 || exit 1
 if [[ -z "$replay" ]]; then
@@ -68,15 +58,6 @@ if [[ -z "$id" ]]; then
 elif ! xwd -id "$id" -silent | convert xwd:- "ppm:$work/title.ppm"; then
   echo "no screenshot"
   status=1
-elif [[ -z "${QRV_UPDATE_GOLDEN:-}" || "${QRV_UPDATE_GOLDEN}" == 0 ]]; then
-  # The X server draws the pointer itself and a capture can catch it part drawn (one run in
-  # about twenty on a busy machine had the pointer's tip beside the masked row): up to two more
-  # captures a moment apart before the comparison below reports the last.
-  for _ in 1 2; do
-    matches "$work/title.ppm" && break
-    sleep 0.3
-    xwd -id "$id" -silent | convert xwd:- "ppm:$work/title.ppm" || break
-  done
 fi
 # The program ends on the first signal; one that does not react within 30 s gets the second,
 # which ends it at once, so a slow exit is reported rather than hanging the test.
