@@ -39,17 +39,11 @@ if(QRV_DEBUG_LINES_ONLY)
   endforeach()
 endif()
 
-# The integer pixel kernels (SIMD spans and row conversions, no floating point, so the optimiser
-# cannot change what they compute) take most of a recorded run's time in a build without
-# optimisation: several minutes of the determinism test's -O0 run. With this option on (as that
-# build has it) they are compiled at -O2 whatever the build's own level; the rest of the game,
-# the 3-D device's snapping and set-up included, keeps it.
-option(QRV_OPTIMISE_PIXEL_KERNELS "Compile the integer pixel kernels at -O2 in any build" OFF)
-
-# Marks sources of the current folder as integer pixel kernels (see QRV_OPTIMISE_PIXEL_KERNELS;
-# the sanitizer build compiles them at -O2 too, see qrv_pixel_library).
+# Marks sources of the current folder as integer pixel kernels (SIMD spans and row conversions):
+# the sanitizer build compiles them at -O2, as the dev build does, with every check kept (see
+# qrv_pixel_library).
 function(qrv_pixel_kernels)
-  if(QRV_OPTIMISE_PIXEL_KERNELS OR QRV_SANITIZE)
+  if(QRV_SANITIZE)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2
                                                    SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

@@ -73,7 +73,7 @@ def run_qrvwin(build, config, saves, replay, sums, transcript=None, dump=None):
 
 def replay_timeout(replay):
     """Seconds a run of `replay` may take before it counts as hung: a minute, and 50 ms a frame
-    up to its last event (ten times what a -O0 or sanitizer build takes on a busy machine)."""
+    up to its last event (ten times what a sanitizer build takes on a busy machine)."""
     last = 0
     with open(replay) as f:
         for line in f:

@@ -132,7 +132,8 @@ def adventure_runs(build, work, dump, failures):
     sums3, transcript3, saves3 = play_adventure(build, work, "run3", RUN3, dump)
     # Run 3 twice is the build's determinism check. In a sanitizer build the second play would
     # walk the paths the first one checked, at the cost of the longest play of the test run: it
-    # is left to the dev build (which plays it twice, and -O0 against -O2).
+    # is left to the dev build (which plays it twice; its determinism test plays it in the
+    # release build).
     if headless_run.cache_option_on(build, "QRV_SANITIZE"):
         print("run3-again: not played in a sanitizer build (the dev build plays run 3 twice)")
     else:
@@ -281,6 +282,14 @@ def main():
             with open(path, "rb") as f:
                 if f.read() != data:
                     failures.append(f"{name} differs from {path}")
+        # A run's golden save files are the ones it leaves: one it no longer writes is stale.
+        for name in sorted(os.listdir(golden)) if os.path.isdir(golden) else []:
+            if re.match(r"^run\d+\.\d{3}\.sav$", name) and name not in outputs:
+                if update:
+                    os.remove(os.path.join(golden, name))
+                else:
+                    failures.append(f"{name}: the run no longer leaves this save file "
+                                    "(run with QRV_UPDATE_GOLDEN=1)")
         if update:
             print(f"golden files written to {golden}")
     return headless_run.report(failures)
