@@ -106,9 +106,11 @@ function(qrv_test_code target)
   if(QRV_FUZZ)
     target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
-  # A few test files to one compiler run. Files whose file-local names clash with a neighbour's
-  # are listed in QRV_TEST_SOLO_SOURCES (tests/CMakeLists.txt) and compiled alone.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A program's test files in one compiler run (up to 32 of them): each run compiles again the
+  # inline and template code its files share, which is most of a test file's compile time.
+  # Files whose file-local names clash with a neighbour's are listed in QRV_TEST_SOLO_SOURCES
+  # (tests/CMakeLists.txt) and compiled alone.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   # GoogleTest's and GoogleMock's headers, most of what a test file's compile reads, are parsed
   # once per build folder for every test program (see _qrv_test_headers).
   _qrv_test_headers()
@@ -129,10 +131,10 @@ function(qrv_test_code target)
   endforeach()
 endfunction()
 
-# Libraries are compiled a few files to one compiler run, like the tests: most of a game file's
-# compile time goes to parsing the headers it shares with its neighbours. Off for quick
-# rebuilds of one file while working on it.
-option(QRV_UNITY "Compile the libraries eight files to one compiler run (CMake's unity build)" ON)
+# Libraries are compiled many files to one compiler run, like the tests: most of a game file's
+# compile time goes to parsing the headers it shares with its neighbours and to compiling again
+# the inline code they share. Off for quick rebuilds of one file while working on it.
+option(QRV_UNITY "Compile the libraries 32 files to one compiler run (CMake's unity build)" ON)
 
 # Turns the unity build on for one library. Its files keep their file-local names distinct, so
 # any batching compiles; a file that cannot join is marked SKIP_UNITY_BUILD_INCLUSION where its
@@ -145,7 +147,8 @@ function(qrv_unity target)
   if(DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
     set(size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
   else()
-    set(size 8)
+    # 32: a quarter less compile time than 8 files a run, with little more to gain past it.
+    set(size 32)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
 endfunction()

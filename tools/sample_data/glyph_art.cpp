@@ -14,13 +14,13 @@ namespace {
 
 // Where the art sits in a cell of `height` rows: its first row, the column of its left edge,
 // and how many rows its nine are stretched to.
-struct Placement {
+struct GlyphPlacement {
   int top;
   int left;
   int rows;
 };
 
-Placement PlacementFor(int height) {
+GlyphPlacement GlyphPlacementFor(int height) {
   if (height <= 12) return {1, 0, 9};
   if (height <= 14) return {2, 1, 9};
   return {1, 1, 13};
@@ -30,7 +30,7 @@ Placement PlacementFor(int height) {
 
 std::vector<std::uint8_t> MakeGlyphTable(int height, int firstCode, int lastCode) {
   constexpr int kTableRows = 16;
-  const Placement place = PlacementFor(height);
+  const GlyphPlacement place = GlyphPlacementFor(height);
   std::vector<std::uint8_t> table;
   for (int code = firstCode; code <= lastCode; ++code) {
     const std::array<std::uint8_t, kArtRows> art = ArtRows(code);

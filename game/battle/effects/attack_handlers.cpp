@@ -21,10 +21,6 @@ namespace {
 // Pose offsets on the attacker's facing.
 constexpr std::int32_t kRaised = 16;
 constexpr std::int32_t kStruck = 17;
-// Actor Status bits a leap changes: the follow offset applies, the actor is under a move.
-constexpr std::int32_t kLeapOffsetBit = 0x8000;
-constexpr std::int32_t kLeapHeldBit = 0x10000;
-constexpr std::int32_t kLeapMovingBit = 0x20000;
 // The routine the swing sprites and the images play, and its arguments.
 constexpr std::int32_t kFadeRoutine = 8;
 constexpr std::int32_t kAttackMotionThread = 0;

@@ -63,6 +63,12 @@ inline void SetPictureRect(const std::int32_t (&rect)[4]) {
   SetPictureRect(rect[0], rect[1], rect[2], rect[3]);
 }
 
+// Actor Status bits a leap or a lunge changes: the follow offset applies, the actor is held, the
+// actor is under a move.
+inline constexpr std::int32_t kLeapOffsetBit = 0x8000;
+inline constexpr std::int32_t kLeapHeldBit = 0x10000;
+inline constexpr std::int32_t kLeapMovingBit = 0x20000;
+
 // The game's frame clock (256 a frame); 0 without a game.
 inline std::uint32_t EffectFrameClock() {
   const Game* game = Game::Instance();

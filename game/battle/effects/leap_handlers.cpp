@@ -19,9 +19,6 @@
 namespace {
 
 constexpr std::int32_t kLeapAboveLayers = 0x2000;
-constexpr std::int32_t kLeapMovingBit = 0x20000;
-constexpr std::int32_t kLeapOffsetBit = 0x8000;
-constexpr std::int32_t kLeapHeldBit = 0x10000;
 // A unit actor's bit that the blink clears when the unit lands.
 constexpr std::int32_t kLeapBlinkBit = 0x20;
 constexpr std::int32_t kLeapWhite = 0x207FFF;

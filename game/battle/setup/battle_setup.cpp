@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::int32_t kEmptySlotStatus = 0x80B1;
 constexpr std::int32_t kMemberStatus = 0x8031;
-constexpr std::int32_t kPlacedStatus = 0x8091;
+constexpr std::int32_t kPlacedUnitStatus = 0x8091;
 constexpr std::int32_t kSummonedStatus = 0x8011;
 constexpr std::int32_t kMarkerStatus = 0xA0;
 
@@ -164,7 +164,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     unit->commandSkill = 0;
     SummonSpirit(slot, kSpiritRecordFile);
     const Actor& first = units[0]->actor.actor;
-    game.InitActor(unit->actor.actor, first.X, first.Y, first.Z, 2, 0, kPlacedStatus);
+    game.InitActor(unit->actor.actor, first.X, first.Y, first.Z, 2, 0, kPlacedUnitStatus);
     unit->flags = kUnitAbsent | kUnitPlayerSide | kUnitSpirit;
     GiveGauges(*unit);
     CreateBattleAI(slot, unit->stats.Word(CharacterStats::kAiTypeWord));
@@ -195,7 +195,7 @@ void Battle::CreateUnits(const BattleRecord& record) {
     unit->baseStats = unit->stats;
     const std::uint16_t* placement = &record.words[kRecordPlacements + k * kPlacementWords];
     game.InitActor(actor, placement[0], placement[1], placement[2], placement[3] & 7, 0,
-                   kPlacedStatus);
+                   kPlacedUnitStatus);
     unit->flags = kUnitEnemySide;
     unit->stats.SetWord32(CharacterStats::kMagicUseFlagWord, 0xFFFFFFFFu);
     GiveGauges(*unit);

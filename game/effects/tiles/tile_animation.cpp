@@ -16,8 +16,8 @@
 namespace {
 
 constexpr std::int32_t kFiles[] = {0x6021, 0x6025, 0x6033, 0x6034, 0x6035};
-constexpr std::int32_t kViewLeft = 16;
-constexpr std::int32_t kViewTop = 16;
+constexpr std::int32_t kTilesViewLeft = 16;
+constexpr std::int32_t kTilesViewTop = 16;
 
 }  // namespace
 
@@ -138,7 +138,7 @@ void TileAnimationEffect::DrawPicture() {
       !ScreenTable.Lock(ScreenHandles.back, &back)) {
     return;
   }
-  picture_.Draw(&back, kViewLeft, kViewTop);
+  picture_.Draw(&back, kTilesViewLeft, kTilesViewTop);
   ScreenTable.Unlock(&back);
 }
 

@@ -29,7 +29,7 @@ const Log kTransparentScene = {"begin", "26=0", "9=1",  "22=1", "1=0",
                                "27=1",  "21=4", "19=5", "20=6", "draw 4 3 -1 -> 0",
                                "end"};
 
-D3DTLVERTEX Vertex(float x, float y, std::uint32_t colour) {
+D3DTLVERTEX SceneVertex(float x, float y, std::uint32_t colour) {
   return D3DTLVERTEX{x, y, 0.5F, 1.0F, colour, 0, 0.0F, 0.0F};
 }
 
@@ -53,8 +53,8 @@ class Direct3DPath : public ::testing::Test {
   ScreenDriver driver_;
   qrvtest::Device3DScreen<Layout> open_{driver_};
   ScreenRecord* screen_ = open_.Record();
-  D3DTLVERTEX triangle_[3] = {Vertex(10, 10, 0xFFFF0000), Vertex(60, 10, 0xFF00FF00),
-                              Vertex(10, 60, 0xFF0000FF)};
+  D3DTLVERTEX triangle_[3] = {SceneVertex(10, 10, 0xFFFF0000), SceneVertex(60, 10, 0xFF00FF00),
+                              SceneVertex(10, 60, 0xFF0000FF)};
 };
 TYPED_TEST_SUITE(Direct3DPath, screentest::Layouts, screentest::LayoutNames);
 
@@ -257,8 +257,8 @@ TYPED_TEST(Direct3DPath, AListSetsItsStatesInOrderThenDrawsOnce) {
 
 TYPED_TEST(Direct3DPath, IndicesChooseTheIndexedDrawAndTheDeviceResultIsHandedBack) {
   Recorder recorder;
-  D3DTLVERTEX quad[4] = {Vertex(10, 10, 0xFFFFFFFF), Vertex(50, 10, 0xFFFFFFFF),
-                         Vertex(50, 50, 0xFFFFFFFF), Vertex(10, 50, 0xFFFFFFFF)};
+  D3DTLVERTEX quad[4] = {SceneVertex(10, 10, 0xFFFFFFFF), SceneVertex(50, 10, 0xFFFFFFFF),
+                         SceneVertex(50, 50, 0xFFFFFFFF), SceneVertex(10, 50, 0xFFFFFFFF)};
   std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
   PrimitiveList list{0, 1, 1, -1, 4, 6, 2, 1, quad, indices};
   EXPECT_EQ(this->driver_.DrawPrimitives(this->screen_, &list), 0);
@@ -292,9 +292,9 @@ TYPED_TEST(Direct3DPath, ALockedBackBufferRefusesTheDraw) {
 }
 
 TYPED_TEST(Direct3DPath, LinesTakeTheDeviceWithUse3D) {
-  D3DTLVERTEX five[5] = {Vertex(10, 10, 0xFFFF0000), Vertex(100, 10, 0xFF0000FF),
-                         Vertex(10, 20, 0xFFFF0000), Vertex(100, 20, 0xFF0000FF),
-                         Vertex(10, 30, 0xFFFF0000)};
+  D3DTLVERTEX five[5] = {SceneVertex(10, 10, 0xFFFF0000), SceneVertex(100, 10, 0xFF0000FF),
+                         SceneVertex(10, 20, 0xFFFF0000), SceneVertex(100, 20, 0xFF0000FF),
+                         SceneVertex(10, 30, 0xFFFF0000)};
   PrimitiveList list{1, 2, 1, -1, 5, 0, 2, 1, five, nullptr};
   const Log states = {"9=2", "22=1", "1=0", "27=1", "21=4", "19=5", "20=6", "17=1", "18=1"};
   for (const bool strip : {false, true}) {
@@ -319,8 +319,8 @@ TYPED_TEST(Direct3DPath, LinesTakeTheDeviceWithUse3D) {
 
 TYPED_TEST(Direct3DPath, ALineOfTwoColoursIsShadedOnTheDeviceOnly) {
   // Red to blue along row 40 (device) and row 80 (software), opaque.
-  D3DTLVERTEX device[2] = {Vertex(100, 40, 0xFFFF0000), Vertex(300, 40, 0xFF0000FF)};
-  D3DTLVERTEX software[2] = {Vertex(100, 80, 0xFFFF0000), Vertex(300, 80, 0xFF0000FF)};
+  D3DTLVERTEX device[2] = {SceneVertex(100, 40, 0xFFFF0000), SceneVertex(300, 40, 0xFF0000FF)};
+  D3DTLVERTEX software[2] = {SceneVertex(100, 80, 0xFFFF0000), SceneVertex(300, 80, 0xFF0000FF)};
   PrimitiveList list{0, 2, 1, -1, 2, 0, 2, 1, device, nullptr};
   this->driver_.DrawLines(this->screen_, &list, true);
   list.vertices = software;

@@ -27,7 +27,7 @@ using pixel_model::CanaryImage;
 using pixel_model::PixelRandom;
 using Points = std::vector<std::pair<int, int>>;
 
-D3DTLVERTEX Vertex(float x, float y, std::uint32_t color = 0xFFFFFFFF) {
+D3DTLVERTEX LineVertex(float x, float y, std::uint32_t color = 0xFFFFFFFF) {
   return D3DTLVERTEX{x, y, 1280.0f, 1.0f, color, 0, 0, 0};
 }
 
@@ -172,8 +172,9 @@ TYPED_TEST(Lines, EndsOutsideTheLimitsDrawNothing) {
   screen::DrawLine<typename TypeParam::Layout>(image.info(), 3, -16385, 9, 9, 0xFFFF, 32, &clip);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Every pair and every neighbour pair holds one bad end.
-  std::vector<D3DTLVERTEX> vertices = {Vertex(3, 3),   Vertex(20000, 9), Vertex(9, 9),
-                                       Vertex(nan, 4), Vertex(4, 4),     Vertex(9, -1e10f)};
+  std::vector<D3DTLVERTEX> vertices = {LineVertex(3, 3), LineVertex(20000, 9),
+                                       LineVertex(9, 9), LineVertex(nan, 4),
+                                       LineVertex(4, 4), LineVertex(9, -1e10f)};
   const PrimitiveList list{0, 1, 1, -1, 6, 0, 5, 6, vertices.data(), nullptr};
   screen::DrawLineList<typename TypeParam::Layout>(image.info(), &list, false, &clip);
   screen::DrawLineList<typename TypeParam::Layout>(image.info(), &list, true, &clip);
@@ -192,8 +193,8 @@ TYPED_TEST(Lines, ListLinesTakeTheFirstVertexColourAndAlpha) {
   } cases[] = {{255, 32}, {128, 16}, {7, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alphaByte);
-    std::vector<D3DTLVERTEX> vertices = {Vertex(1.9f, 2.7f, c.alphaByte << 24 | 0xF8430F),
-                                         Vertex(14.2f, 2.0f, 0xFF00FF00)};
+    std::vector<D3DTLVERTEX> vertices = {LineVertex(1.9f, 2.7f, c.alphaByte << 24 | 0xF8430F),
+                                         LineVertex(14.2f, 2.0f, 0xFF00FF00)};
     const PrimitiveList list{0, 2, 1, -1, 2, 0, 5, 6, vertices.data(), nullptr};
     std::vector<std::uint16_t> pixels(16 * 8, d);
     LockInfo target{nullptr, 16, 8, 16, pixels.data()};
@@ -239,9 +240,9 @@ class LineEntries : public screentest::OpenScreen<Layout> {
 TYPED_TEST_SUITE(LineEntries, screentest::Layouts, screentest::LayoutNames);
 
 TYPED_TEST(LineEntries, DrawPairsAndStripsThroughTheViewRectangle) {
-  std::vector<D3DTLVERTEX> five = {Vertex(10, 10, 0xFFFF0000), Vertex(300, 40, 0xFF00FF00),
-                                   Vertex(20, 100, 0x80FFFFFF), Vertex(200, 20, 0xFF0000FF),
-                                   Vertex(600, 400, 0xFFFFFFFF)};
+  std::vector<D3DTLVERTEX> five = {LineVertex(10, 10, 0xFFFF0000), LineVertex(300, 40, 0xFF00FF00),
+                                   LineVertex(20, 100, 0x80FFFFFF), LineVertex(200, 20, 0xFF0000FF),
+                                   LineVertex(600, 400, 0xFFFFFFFF)};
   const RECT view{16, 16, 528, 336};
   const struct {
     const char* name;
@@ -273,7 +274,7 @@ TYPED_TEST(LineEntries, DrawPairsAndStripsThroughTheViewRectangle) {
 }
 
 TYPED_TEST(LineEntries, DrawNothingWhileTheBackBufferIsLocked) {
-  std::vector<D3DTLVERTEX> two = {Vertex(20, 20), Vertex(200, 30)};
+  std::vector<D3DTLVERTEX> two = {LineVertex(20, 20), LineVertex(200, 30)};
   const PrimitiveList list{0, 1, 1, -1, 2, 0, 5, 6, two.data(), nullptr};
   ScreenDriver& d = this->driver_;
   const RECT view{0, 0, 640, 480};

@@ -18,9 +18,6 @@
 #include "game/core/state/pass_state.h"
 #include "host/clock.h"
 
-struct ScreenRecord {
-  int unused;
-};
 struct MusicObject {
   int unused;
 };
@@ -60,7 +57,10 @@ inline std::string Rect(const RECT* rect) {
 
 // The fake screen: one record, named surfaces, settings a test may change.
 struct FakeScreen {
-  static inline ScreenRecord record{};
+  // The tables take the record by pointer only, so any object stands for it (a program may also
+  // hold the screen library's own record type).
+  static inline int recordObject = 0;
+  static inline ScreenRecord* const record = reinterpret_cast<ScreenRecord*>(&recordObject);
   static inline std::atomic<bool> fullScreen{false};
   // CreateScreen gives null this many times (-1: always).
   static inline std::atomic<int> createFailures{0};
@@ -72,10 +72,10 @@ struct FakeScreen {
   static inline std::atomic<int> frameFallChecks{0};
   // The front surface is lost (IsSurfaceLost answers false).
   static inline std::atomic<bool> lost{false};
-  static inline SurfaceHandle front{0, &record, nullptr, 640, 480};
-  static inline SurfaceHandle back{0, &record, nullptr, 640, 480};
-  static inline SurfaceHandle textures[2] = {{0, &record, nullptr, 256, 256},
-                                             {0, &record, nullptr, 256, 256}};
+  static inline SurfaceHandle front{0, record, nullptr, 640, 480};
+  static inline SurfaceHandle back{0, record, nullptr, 640, 480};
+  static inline SurfaceHandle textures[2] = {{0, record, nullptr, 256, 256},
+                                             {0, record, nullptr, 256, 256}};
   static inline std::uint16_t backPixels[640 * 480] = {};
 
   static std::string Name(const SurfaceHandle* handle) {
@@ -119,7 +119,7 @@ struct FakeScreen {
         if (failures > 0) createFailures = failures - 1;
         return nullptr;
       }
-      return new SurfaceHandle{1, &record, nullptr, width, height};
+      return new SurfaceHandle{1, record, nullptr, width, height};
     };
     table.FreeScreen = [](SurfaceHandle* handle) {
       Log().Add("FreeScreen " + Name(handle));

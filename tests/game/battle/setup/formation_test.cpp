@@ -167,7 +167,7 @@ class FormationWalkTest : public FormationTest {
     qrvtest::FakeScreen::Reset();
     ScreenTable = qrvtest::FakeScreen::Table();
     ScreenHandles = ScreenHandleSet{};
-    ScreenHandles.screen = &qrvtest::FakeScreen::record;
+    ScreenHandles.screen = qrvtest::FakeScreen::record;
     ScreenHandles.front = &qrvtest::FakeScreen::front;
     ScreenHandles.back = &qrvtest::FakeScreen::back;
     InputTable = qrvtest::FakeInput::Table();

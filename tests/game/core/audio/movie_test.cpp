@@ -97,7 +97,7 @@ class MovieTest : public ::testing::Test {
     FakeScreen::Reset();
     BindFakes();
     ScreenHandles = ScreenHandleSet{};
-    ScreenHandles.screen = &FakeScreen::record;
+    ScreenHandles.screen = FakeScreen::record;
     ScreenHandles.back = &FakeScreen::back;
     Settings = SettingsRecord{};
     qrvtools::WriteDataFolder(data_.Path(), qrvtools::SampleEntries());

@@ -50,7 +50,7 @@ TEST(ViewRect, StartsAsTheFieldView) {
 TEST(SyncViewRect, WorksOnlyWithFrameSync) {
   FakeScreen::Reset();
   ScreenTable = FakeScreen::Table();
-  ScreenHandles.screen = &FakeScreen::record;
+  ScreenHandles.screen = FakeScreen::record;
   ScreenHandles.back = &FakeScreen::back;
 
   Settings.frame = {false, 1};

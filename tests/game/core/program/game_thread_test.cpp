@@ -64,7 +64,7 @@ class GameThreadTest : public ::testing::Test {
     ScreenTable = FakeScreen::Table();
     MusicTable = FakeMusic::Table();
     ScreenHandles = ScreenHandleSet{};
-    ScreenHandles.screen = &FakeScreen::record;
+    ScreenHandles.screen = FakeScreen::record;
     Devices = DeviceObjects{};
     InputTable = FakeInput::Table();
     Devices.input = reinterpret_cast<InputDevices*>(&inputObject_);
@@ -296,7 +296,7 @@ TEST_F(GameThreadTest, ExitFromDeepInsideUnwindsWithTheLockHeld) {
     std::ofstream(slot0) << "save";
     Log().Clear();
     exitCode = code;
-    ScreenHandles.view = new SurfaceHandle{1, &FakeScreen::record, nullptr, 528, 336};
+    ScreenHandles.view = new SurfaceHandle{1, FakeScreen::record, nullptr, 528, 336};
     ASSERT_TRUE(StartGameThread(0, [](int) {
       GameThreadInit();
       Level1();

@@ -29,7 +29,7 @@ class ViewSurfacesTest : public ::testing::Test {
     FakeScreen::Reset();
     ScreenTable = FakeScreen::Table();
     ScreenHandles = ScreenHandleSet{};
-    ScreenHandles.screen = &FakeScreen::record;
+    ScreenHandles.screen = FakeScreen::record;
     Settings = SettingsRecord{};
     QuitRequested = false;
   }

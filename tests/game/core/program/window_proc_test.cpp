@@ -33,7 +33,7 @@ class GameWndProcTest : public ::testing::Test {
     MusicTable = FakeMusic::Table();
     InputTable = FakeInput::Table();
     Devices.input = reinterpret_cast<InputDevices*>(&inputObject_);
-    ScreenHandles.screen = &FakeScreen::record;
+    ScreenHandles.screen = FakeScreen::record;
     PauseReasons = 0;
     RepaintRequested = false;
     QuitRequested = false;

@@ -290,7 +290,7 @@ class WorldGlobals {
     MusicTable = qrvtest::FakeMusic::Table();
     InputTable = qrvtest::FakeInput::Table();
     ScreenHandles = ScreenHandleSet{};
-    ScreenHandles.screen = &FakeScreen::record;
+    ScreenHandles.screen = FakeScreen::record;
     ScreenHandles.front = &FakeScreen::front;
     ScreenHandles.back = &FakeScreen::back;
     ScreenHandles.textures[0] = &FakeScreen::textures[0];

@@ -13,8 +13,8 @@
 namespace cmdtest {
 namespace {
 
-constexpr KeyMask kDown = KeyMask{1} << 5;
-constexpr KeyMask kDecide = KeyMask{1} << 19;
+using menutest::kKeyDecide;
+using menutest::kKeyDown;
 constexpr int kLoadKey = 0x44;
 
 class LoadPromptTest : public ServiceCommandTest {
@@ -66,7 +66,7 @@ class LoadPromptTest : public ServiceCommandTest {
 };
 
 TEST_F(LoadPromptTest, YesAsksForTheLoadOfSlotZero) {
-  AskWith({0, kDecide});
+  AskWith({0, kKeyDecide});
   // "ＲＡＭロードしますか？" in GBK, the form the glyph path draws.
   EXPECT_EQ(prompt_,
             "\xA3\xD2\xA3\xC1\xA3\xCD\xA5\xED\xA9\x60\xA5\xC9\xA4\xB7\xA4\xDE\xA4\xB9"
@@ -82,7 +82,7 @@ TEST_F(LoadPromptTest, YesAsksForTheLoadOfSlotZero) {
 }
 
 TEST_F(LoadPromptTest, NoLeavesTheResultAsItWas) {
-  AskWith({0, kDown, kDecide});
+  AskWith({0, kKeyDown, kKeyDecide});
   EXPECT_EQ(game_.pendingLoadSlot, -1);
   EXPECT_EQ(engine_.result, 7);
   EXPECT_EQ(engine_.walkTarget, -1);

@@ -17,7 +17,7 @@
 namespace item_use_script_test {
 namespace {
 
-constexpr KeyMask kDecide = KeyMask{1} << 19;
+using menutest::kKeyDecide;
 constexpr int kCharmKey = 6;
 constexpr int kCharmFlag = 21;
 
@@ -66,7 +66,7 @@ TEST_F(ItemUseScriptTest, TheCharmSetsItsFlagAndOpensNothing) {
 // Any other key shows a notice, which the decide key closes; the flag stays.
 TEST_F(ItemUseScriptTest, AnotherItemShowsANoticeAndSetsNothing) {
   SetFlag(State(), kCharmFlag, false);
-  frame.onFrame = [](int n) { Input.pressed = n == 2 ? kDecide : 0; };
+  frame.onFrame = [](int n) { Input.pressed = n == 2 ? kKeyDecide : 0; };
   Use(1);
   Input.pressed = 0;
   EXPECT_EQ(GetFlag(State(), kCharmFlag), 0);

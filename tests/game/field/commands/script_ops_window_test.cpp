@@ -16,8 +16,8 @@
 namespace cmdtest {
 namespace {
 
-constexpr KeyMask kDown = KeyMask{1} << 5;
-constexpr KeyMask kDecide = KeyMask{1} << 19;
+using menutest::kKeyDecide;
+using menutest::kKeyDown;
 constexpr KeyMask kWaitKey = KeyMask{1} << 18;
 
 class WindowOpsTest : public ServiceCommandTest {
@@ -54,7 +54,7 @@ class WindowOpsTest : public ServiceCommandTest {
 };
 
 TEST_F(WindowOpsTest, AChoiceWithoutTextsOpensAnEmptyWindowAndConsumesHeldKeys) {
-  Input.held = kDown | kDecide;
+  Input.held = kKeyDown | kKeyDecide;
   Input.suppressed = 0;
   Load("ChoiceWindow 2, 14, 12, 3, -1\nE: Yield\n");
   Run();
@@ -64,7 +64,7 @@ TEST_F(WindowOpsTest, AChoiceWithoutTextsOpensAnEmptyWindowAndConsumesHeldKeys) 
   EXPECT_EQ(choices[0]->rowCount, 0);
   EXPECT_EQ(choices[0]->placement.x, 2);
   EXPECT_EQ(choices[0]->placement.lines, 3);
-  EXPECT_EQ(Input.suppressed & (kDown | kDecide), kDown | kDecide);
+  EXPECT_EQ(Input.suppressed & (kKeyDown | kKeyDecide), kKeyDown | kKeyDecide);
   CloseWindow(choices[0]);
   manager->Tick();
 }
@@ -76,10 +76,10 @@ TEST_F(WindowOpsTest, WaitWindowsWaitsForTheChoiceWhichLandsInMenuSelect) {
   ASSERT_EQ(Choices().size(), 1u);
   EXPECT_EQ(Choices()[0]->rowCount, 2);
   Frame();
-  Frame(kDown);
+  Frame(kKeyDown);
   Run();
   EXPECT_EQ(thread_.Offset, Sym("W"));
-  Frame(kDecide);
+  Frame(kKeyDecide);
   EXPECT_EQ(State().MenuSelect, 1);
   Run();
   EXPECT_EQ(thread_.Offset, Sym("E") + 1);
@@ -190,24 +190,24 @@ TEST_F(WindowOpsTest, PanelWaitKeyWaitsForTheTextThenForTheKey) {
   Load("W: PanelWaitKey\nPush 1\nYield\n");
   panel_->SetMessage("ABCDEF");
   for (int i = 0; i < 3; ++i) {
-    Input.pressed = kWaitKey | kDecide;
+    Input.pressed = kWaitKey | kKeyDecide;
     Run();
     EXPECT_EQ(thread_.Offset, Sym("W"));
   }
   // Done: another key waits, the wait key ends the wait.
   panel_->ClearMessage(true);
   ASSERT_TRUE(panel_->IsMessageDone());
-  Input.pressed = kDown;
+  Input.pressed = kKeyDown;
   Run();
   EXPECT_EQ(thread_.Offset, Sym("W"));
   sounds.clear();
   Input.suppressed = 0;
-  Input.pressed = kWaitKey | kDown;
+  Input.pressed = kWaitKey | kKeyDown;
   Run();
   EXPECT_EQ(thread_.Offset, Sym("W") + 1);
   EXPECT_EQ(thread_.StackPointer, -1) << "the command yields";
   EXPECT_EQ(sounds, (Calls{"0x7004"}));
-  EXPECT_EQ(Input.suppressed, kDown);
+  EXPECT_EQ(Input.suppressed, kKeyDown);
 }
 
 TEST_F(WindowOpsTest, PanelWaitTextAlwaysYieldsAndAdvancesOnceTheTextIsDone) {
@@ -304,8 +304,8 @@ TEST_F(WindowOpsTest, SpeakerAndMessageStayInTheScriptCode) {
 }
 
 TEST_F(WindowOpsTest, NoticeTextRunsItsModalFramesAndTheThreadGoesOn) {
-  frame.onFrame = [](int n) { Input.pressed = n == 2 ? kDecide : 0; };
-  Input.held = kDown;
+  frame.onFrame = [](int n) { Input.pressed = n == 2 ? kKeyDecide : 0; };
+  Input.held = kKeyDown;
   Input.suppressed = 0;
   Load("NoticeText \"NOTE\"\nE: Yield\n");
   Run();
@@ -313,7 +313,7 @@ TEST_F(WindowOpsTest, NoticeTextRunsItsModalFramesAndTheThreadGoesOn) {
   EXPECT_EQ(frame.frames, 2);
   EXPECT_EQ(thread_.Offset, Sym("E") + 1);
   EXPECT_EQ(manager->OpenWindowCount(), 0);
-  EXPECT_NE(Input.suppressed & kDown, KeyMask{0});
+  EXPECT_NE(Input.suppressed & kKeyDown, KeyMask{0});
 }
 
 TEST_F(WindowOpsTest, ChoiceSeriesBeginAndEnd) {
