@@ -30,8 +30,8 @@ constexpr std::int32_t kStatMissLinger = 20;
 constexpr std::int32_t kStatLongLinger = 60;
 constexpr std::int32_t kRestoreSound = 0x7020;
 constexpr std::int32_t kIronWallSound = 0x717A;
-constexpr std::int32_t kOnceRoutine = 7;
-constexpr std::int32_t kMotionThread = 0;
+constexpr std::int32_t kStatOnceRoutine = 7;
+constexpr std::int32_t kStatMotionThread = 0;
 
 // A raise adds this share of the damage the opponent would take (attack) or deal (defence).
 constexpr double kAttackRaiseShare = 0.3;
@@ -129,16 +129,16 @@ void BeginRestore(BattleEffects& effects, EffectActor& actor, std::int32_t targe
   effects.Follow(actor, target);
   actor.work[3] = 0;
   actor.work[0] = RollStatus(*effects.battle, actor.owner, target, actor.mode, actor.magic, 0);
-  effects.PlayMotion(actor, kOnceRoutine, 3, 0, 19);
+  effects.PlayMotion(actor, kStatOnceRoutine, 3, 0, 19);
   PlayEffectSound(effects, kRestoreSound);
 }
 
 // True while a cure's motion still runs; a motion from the data that never ends is stopped
 // after a while so that it cannot hold the battle. Work word 3 counts the calls.
 bool RestoreMotionRuns(BattleEffects& effects, EffectActor& actor) {
-  if (!EffectMotionRuns(effects, actor.actor, kMotionThread)) return false;
+  if (!EffectMotionRuns(effects, actor.actor, kStatMotionThread)) return false;
   if (++actor.work[3] < kMotionWaitLimit) return true;
-  effects.battle->StopMotion(actor.actor, kMotionThread);
+  effects.battle->StopMotion(actor.actor, kStatMotionThread);
   return false;
 }
 
@@ -276,7 +276,7 @@ std::int32_t BattleEffects::HoldChild(EffectActor& actor, std::int32_t frames, s
       }
       Show(actor);
       Follow(actor, target);
-      PlayMotion(actor, kOnceRoutine, 4, 40, kHoldLastRisePattern);
+      PlayMotion(actor, kStatOnceRoutine, 4, 40, kHoldLastRisePattern);
       SetPhase(-1);
       return 1;
     case 1: {
@@ -294,7 +294,7 @@ std::int32_t BattleEffects::HoldChild(EffectActor& actor, std::int32_t frames, s
         Hide(actor);
         return 0;
       }
-      battle->StopMotion(unit->actor.actor, kMotionThread);
+      battle->StopMotion(unit->actor.actor, kStatMotionThread);
       unit->SetPattern(kHeldPose);
       unit->flags |= kUnitHeld;
       battle->ResetCommand(target);
@@ -383,7 +383,7 @@ std::int32_t BattleEffects::VanishHandler(EffectActor& actor, std::int32_t, std:
       SetPhase(-1);
       return 1;
     case 1: {
-      if (EffectMotionRuns(*this, unit->actor.actor, kMotionThread)) return 1;
+      if (EffectMotionRuns(*this, unit->actor.actor, kStatMotionThread)) return 1;
       unit->flags |= kStatusVanished;
       battle->RevalidateTargets();
       const MagicCopy record = EffectMagicRecord(actor.magic);
@@ -436,8 +436,8 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
     Follow(*image, target);
     SetFollowOffset(actor, 0, -24, 24);
     actor.work[0] = RollStatus(*battle, actor.owner, target, actor.mode, actor.magic, 0);
-    PlayMotion(actor, kOnceRoutine, 3, 0, 18);
-    PlayMotion(*image, kOnceRoutine, 3, 24, 44);
+    PlayMotion(actor, kStatOnceRoutine, 3, 0, 18);
+    PlayMotion(*image, kStatOnceRoutine, 3, 24, 44);
     PlayEffectSound(*this, kRestoreSound);
     SetPhase(-1);
   }
@@ -457,7 +457,8 @@ std::int32_t BattleEffects::FullCureHandler(EffectActor& actor, std::int32_t, st
       RestoreMp(*this, actor, target);
     }
   }
-  const bool imageRuns = image != nullptr && EffectMotionRuns(*this, image->actor, kMotionThread);
+  const bool imageRuns =
+      image != nullptr && EffectMotionRuns(*this, image->actor, kStatMotionThread);
   if (RestoreMotionRuns(*this, actor) || imageRuns) {
     Wait(actor, 3);
     return 1;

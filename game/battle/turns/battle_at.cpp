@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kCategories = 8;
 constexpr int kActionEntries = CharacterStats::kMagicEntries;
-constexpr int kMagicEntries = CharacterStats::kSpellEntries;
+constexpr int kAtSpellEntries = CharacterStats::kSpellEntries;
 
 struct Candidate {
   std::int32_t action;
@@ -21,7 +21,7 @@ struct Candidate {
 
 // Candidates of one draw: at most one per category, then the whole magic list.
 struct CandidateSet {
-  Candidate entries[kCategories + kMagicEntries];
+  Candidate entries[kCategories + kAtSpellEntries];
   std::int32_t count = 0;
 
   void Add(const Candidate& candidate) { entries[count++] = candidate; }
@@ -120,7 +120,7 @@ void Battle::AIDecide(std::int32_t slot) {
     candidates.Add(byCategory[category][DrawByWeight(byCategory[category], inCategory[category])]);
   }
   if (ai.useMagic != 0) {
-    for (std::int32_t i = 0; i < kMagicEntries; ++i) {
+    for (std::int32_t i = 0; i < kAtSpellEntries; ++i) {
       const SpellEntry entry = unit.stats.Spell(i);
       if (entry.magic == kNoMagic || entry.weight == 0) continue;
       if ((ActionStatus(turns::FetchAction(entry.magic)) & unit.flags) != 0) continue;
