@@ -19,6 +19,11 @@ if(QRV_LINKER)
   check_linker_flag(CXX -fuse-ld=${QRV_LINKER} QRV_HAVE_LINKER_${QRV_LINKER})
   if(QRV_HAVE_LINKER_${QRV_LINKER})
     add_link_options(-fuse-ld=${QRV_LINKER})
+    # One thread a link: the build runs links side by side, and lld's threads for one test
+    # program cost about half again its CPU time without making it finish sooner.
+    if(QRV_LINKER STREQUAL "lld")
+      add_link_options(-Wl,--threads=1)
+    endif()
   else()
     message(STATUS "Linker ${QRV_LINKER} not usable; using the default linker")
   endif()
