@@ -141,10 +141,11 @@ endfunction()
 # the inline code they share. Off for quick rebuilds of one file while working on it.
 option(QRV_UNITY "Compile the libraries 32 files to one compiler run (CMake's unity build)" ON)
 
-# Turns the unity build on for one library. Its files keep their file-local names distinct, so
-# any batching compiles; a file that cannot join is marked SKIP_UNITY_BUILD_INCLUSION where its
-# folder adds it, with the reason. CMAKE_UNITY_BUILD_BATCH_SIZE (0: the whole library in one
-# run) checks a library against clashes the current batches hide.
+# Turns the unity build on for one library. Its files keep their file-local names distinct from
+# the files they share a batch with (a file that cannot join is marked SKIP_UNITY_BUILD_INCLUSION
+# where its folder adds it, with the reason). CMAKE_UNITY_BUILD_BATCH_SIZE (0: the whole library
+# in one run) shows the clashes the current batches hide: the game library's battle rooms still
+# have some, so a new file that shifts the batches may meet one and rename it.
 function(qrv_unity target)
   if(NOT QRV_UNITY)
     return()
