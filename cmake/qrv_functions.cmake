@@ -305,8 +305,9 @@ function(qrv_add_fuzz_target)
   qrv_target_warnings(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   # What it links keeps the coverage (see qrv_coverage_where_fuzzed).
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+                                             QRV_COVERED ON)
   set_property(GLOBAL APPEND PROPERTY QRV_FUZZ_TARGETS ${target})
 
   set(fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
@@ -354,7 +355,9 @@ endfunction()
 # With QRV_FUZZ, the fuzzer's coverage counters and comparison hooks go only into the fuzz targets
 # and what they link. They serve libFuzzer alone and cost a sanitized program much of its time:
 # the game program, its plug-ins, the settings tool, the tools and test code no fuzz target
-# links compile without them. Called once all folders are added.
+# links compile without them. The 3-D device, which both sides link and whose loops run over
+# every pixel the tests draw, is compiled twice (host/device3d). Called once all folders are
+# added.
 function(qrv_coverage_where_fuzzed)
   if(NOT QRV_FUZZ)
     return()
@@ -380,6 +383,14 @@ function(qrv_coverage_where_fuzzed)
       endif()
     endforeach()
   endwhile()
+endfunction()
+
+# In a fuzzing build, makes the INTERFACE library `name` link `covered` for the fuzz targets and
+# `uncovered` for every other target (the choice follows the target being linked, through the
+# libraries between).
+function(qrv_fuzz_covered_choice name covered uncovered)
+  target_link_libraries(${name} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:QRV_COVERED>>,${covered},${uncovered}>")
 endfunction()
 
 # qrv_add_benchmark(<name> SOURCES ... [LIBS ...] [SMOKE_ARGS ...])
@@ -465,6 +476,9 @@ function(_qrv_link_closure out)
     get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
     foreach(link IN LISTS links interface)
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      # A fuzzing build's choice between two copies (qrv_fuzz_covered_choice): the covered one.
+      string(REGEX REPLACE "^\\$<IF:\\$<BOOL:\\$<TARGET_PROPERTY:QRV_COVERED>>,([^,]+),[^,]+>$"
+                           "\\1" link "${link}")
       if(link AND NOT link MATCHES "NOTFOUND$")
         list(APPEND pending ${link})
       endif()
