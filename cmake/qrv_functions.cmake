@@ -387,7 +387,7 @@ endfunction()
 
 # In a fuzzing build, makes the INTERFACE library `name` link `covered` for the fuzz targets and
 # `uncovered` for every other target (the choice follows the target being linked, through the
-# libraries between).
+# libraries between). _qrv_link_closure reads this expression back: change both together.
 function(qrv_fuzz_covered_choice name covered uncovered)
   target_link_libraries(${name} INTERFACE
     "$<IF:$<BOOL:$<TARGET_PROPERTY:QRV_COVERED>>,${covered},${uncovered}>")
