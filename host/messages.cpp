@@ -68,9 +68,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
   detail::ForgetShownFrame(window);
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
-      // A recording counts only the game's own frames, as its replay will (host/replay.h): the
-      // window shows its last frame again instead of asking the game for a repaint.
-      if (RecordingActive()) {
+      // A recording or a replay counts only the game's own frames (host/replay.h): the window
+      // shows its last frame again instead of asking the game for a repaint, which would be a
+      // frame more whenever the window system sends one.
+      if (ReplayActive()) {
         detail::PresentLastFrame(window);
         break;
       }
@@ -84,11 +85,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       EnqueueFor(window, kWmClose);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      // A recording keeps the game running as its replay will (host/replay.h).
-      if (!RecordingActive()) EnqueueFor(window, kWmActivateApp, 1);
+      // A recording or a replay keeps the game running whatever the focus (host/replay.h).
+      if (!ReplayActive()) EnqueueFor(window, kWmActivateApp, 1);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      if (!RecordingActive()) EnqueueFor(window, kWmActivateApp, 0);
+      if (!ReplayActive()) EnqueueFor(window, kWmActivateApp, 0);
       break;
     case SDL_WINDOWEVENT_ENTER:
       EnqueueFor(window, kWmSetCursor, reinterpret_cast<std::uintptr_t>(window), kHtClient);
