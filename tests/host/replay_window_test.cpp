@@ -40,6 +40,7 @@ TEST(ReplayWindow, RepaintsAndFocusChangesPostNothingToTheGame) {
   host::Message message;
   while (host::PeekMessage(message, true)) {
   }
+  const int presents = host::PresentCount(window);
 
   for (const SDL_WindowEventID kind :
        {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
@@ -55,6 +56,8 @@ TEST(ReplayWindow, RepaintsAndFocusChangesPostNothingToTheGame) {
     EXPECT_NE(kind, kWmPaint);
     EXPECT_NE(kind, kWmActivateApp) << "wParam " << wParam;
   }
+  // The expose shows the last frame again instead.
+  EXPECT_EQ(host::PresentCount(window), presents + 1);
   host::FreeWindow(window);
 }
 
