@@ -27,7 +27,7 @@ constexpr std::int32_t kOnceRoutine = 7;
 constexpr std::int32_t kLoopRoutine = 4;
 // Drawn above the field's layers while the scene is a plain field.
 constexpr std::int32_t kBarrageOnTop = 0x2000;
-constexpr std::int32_t kMotionThread = 0;
+constexpr std::int32_t kBarrageMotionThread = 0;
 
 constexpr std::int32_t kMeteors = 10;
 constexpr std::int32_t kMeteorFreeNeeded = 5;
@@ -390,7 +390,7 @@ std::int32_t BattleEffects::MissileChild(EffectActor& actor, std::int32_t flight
       SetPhase(-1);
       return 1;
     case 1:
-      if (EffectMotionRuns(*this, actor.actor, kMotionThread)) return 1;
+      if (EffectMotionRuns(*this, actor.actor, kBarrageMotionThread)) return 1;
       PlayMotion(actor, kLoopRoutine, 8, 8, 11);
       Wait(actor, 20);
       SetPhase(-1);
@@ -428,7 +428,7 @@ std::int32_t BattleEffects::MissileChild(EffectActor& actor, std::int32_t flight
       SetPhase(-1);
       return 1;
     default:
-      return EffectMotionRuns(*this, actor.actor, kMotionThread) ? 1 : 0;
+      return EffectMotionRuns(*this, actor.actor, kBarrageMotionThread) ? 1 : 0;
   }
 }
 
@@ -547,7 +547,7 @@ std::int32_t BattleEffects::RockChild(EffectActor& actor, std::int32_t, std::int
       SetPhase(-1);
       [[fallthrough]];
     default: {
-      if (EffectMotionRuns(*this, actor.actor, kMotionThread)) return 1;
+      if (EffectMotionRuns(*this, actor.actor, kBarrageMotionThread)) return 1;
       // The rock frees itself; its slot in the parent must not name the freed actor.
       if (actor.parent != nullptr) {
         for (EffectActor*& child : actor.parent->children) {
