@@ -44,13 +44,19 @@ if(QRV_DEBUG_LINES_ONLY)
   endforeach()
 endif()
 
-# Marks sources of the current folder as integer pixel kernels (SIMD spans and row conversions):
-# the sanitizer build compiles them at -O2, as the dev build does, with every check kept (see
-# qrv_pixel_library).
+# Marks sources as integer pixel kernels (SIMD spans, row conversions, loops over every pixel of
+# every chip): the sanitizer build compiles them at -O2, as the dev build does, with every check
+# kept (see qrv_pixel_library). Sources of the current folder, or with TARGET_DIRECTORY those
+# of the named target's folder.
 function(qrv_pixel_kernels)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET_DIRECTORY" "")
   if(QRV_SANITIZE)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2
-                                                   SKIP_UNITY_BUILD_INCLUSION ON)
+    set(where)
+    if(arg_TARGET_DIRECTORY)
+      set(where TARGET_DIRECTORY ${arg_TARGET_DIRECTORY})
+    endif()
+    set_property(SOURCE ${arg_UNPARSED_ARGUMENTS} ${where} APPEND PROPERTY COMPILE_OPTIONS -O2)
+    set_property(SOURCE ${arg_UNPARSED_ARGUMENTS} ${where} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 
