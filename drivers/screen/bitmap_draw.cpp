@@ -120,7 +120,7 @@ void DrawBitmap(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     std::uint16_t* target = PixelAt(dst, x, y + j);
     const std::uint16_t* source = PixelAt(src, srcRect->left, sy);
     if (alpha == nullptr) {
-      std::memmove(target, source, sizeof(std::uint16_t) * width);
+      CopyPixels(target, source, width);
     } else {
       // The alpha plane has the source's pitch.
       BlendRow<Layout>(target, source, alpha + (source - src->bits), width);
