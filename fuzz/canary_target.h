@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +36,23 @@ class CanaryTarget {
           static_cast<std::size_t>(y + kBorder) * kPitch + kBorder + allowed.left;
       std::memcpy(pixels_.data() + at, original_.data() + at,
                   static_cast<std::size_t>(allowed.right - allowed.left) * sizeof(std::uint16_t));
+    }
+  }
+
+  // Leaves only `allowed` (target pixels, right and bottom exclusive) addressable until the next
+  // fence: the address sanitizer then reports any access outside it, read or write, where it
+  // happens, and no comparison is needed afterwards. `allowed` lies inside the target and
+  // starts on a 4-pixel column, the sanitizer's 8-byte granule, so that no pixel left of it
+  // stays addressable.
+  void Fence(const RECT& allowed) {
+    Require(allowed.left % 4 == 0);
+    ASAN_POISON_MEMORY_REGION(pixels_.data(), pixels_.size() * sizeof(std::uint16_t));
+    for (std::int64_t y = allowed.top; y < allowed.bottom; ++y) {
+      const std::size_t at =
+          static_cast<std::size_t>(y + kBorder) * kPitch + kBorder + allowed.left;
+      ASAN_UNPOISON_MEMORY_REGION(
+          pixels_.data() + at,
+          static_cast<std::size_t>(allowed.right - allowed.left) * sizeof(std::uint16_t));
     }
   }
 

@@ -16,9 +16,9 @@
 // game's end (the end list's "end the game", the screen-mode switch) ends that thread, as it
 // ends the game thread, and the parts after it go on on a new one; the screen fades are the game's
 // own, faked. A modal loop takes its frames from the script and, once it runs out, the cancel key.
-// After each part no window may be open, the modal count is back, no temporary arena block is left,
-// the pool's lists are whole and the layer's canaries untouched; after the last, the other
-// targets' canaries too.
+// After each part no window may be open, the modal count is back, no temporary arena block is left
+// and the pool's lists are whole. Each target is fenced to its surface: the address sanitizer
+// reports a draw that reaches outside it where it happens.
 #include <pthread.h>
 
 #include <algorithm>
@@ -79,6 +79,13 @@
 #include "tools/data_tables/table_archive.h"
 #include "tools/sample_data/sample_data.h"
 #include "tools/window_resources/window_resources.h"
+
+// The drawing targets are fenced by the address sanitizer.
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#error "save_slots needs the address sanitizer"
+#endif
+#endif
 
 namespace {
 
@@ -252,9 +259,7 @@ void BeginPart(const PartPlan& part) {
 // What the parts of an input may have changed on the layer: the union of their layer sizes.
 RECT layerChanged{};
 
-// The checks after a part. The layer's allowed part differs from part to part (the camp's layer
-// is smaller than the title's), so it is checked after each; the back and view surfaces may
-// change the same part in every part, so a stray write is found as well at the input's end.
+// The checks after a part.
 void EndPart() {
   menufuzz::RequireWholePool(*manager);
   manager->LeaveBackground();
@@ -264,19 +269,17 @@ void EndPart() {
   const RECT layerRect{0, 0, static_cast<std::int32_t>(layerHandle.width),
                        static_cast<std::int32_t>(layerHandle.height)};
   // The layer is put back only after the last part: the parts' layers only grow, so what an
-  // earlier part drew lies inside a later part's layer.
+  // earlier part drew lies inside a later part's layer, which its fence leaves addressable.
   Require(layerChanged.right <= layerRect.right && layerChanged.bottom <= layerRect.bottom);
-  layer->RequireUnchangedOutside(layerRect);
   layerChanged = RECT{0, 0, std::max(layerChanged.right, layerRect.right),
                       std::max(layerChanged.bottom, layerRect.bottom)};
 }
 
-// The checks after the last part, and the known pixels put back for the next input. Only what
-// the parts may change is put back, once: the rest was just found as it was. Three whole screens
-// checked and copied after each of the four parts took a tenth of every input.
+// The known pixels put back for the next input. Only what the parts may change is put back,
+// once: the fences keep the rest as it was. Three whole screens checked and copied after each of
+// the four parts took a tenth of every input, and checking what lies outside the surfaces after
+// every part took another tenth.
 void EndInput() {
-  back->RequireUnchangedOutside(kWholeScreen);
-  view->RequireUnchangedOutside(RECT{0, 0, kViewWidth, kViewHeight});
   if (std::exchange(backLocked, false)) back->RestoreInside(kWholeScreen);
   if (std::exchange(layerLocked, false)) layer->RestoreInside(layerChanged);
   if (std::exchange(viewLocked, false)) view->RestoreInside(RECT{0, 0, kViewWidth, kViewHeight});
@@ -422,6 +425,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   back = new CanaryTarget;
   layer = new CanaryTarget;
   view = new CanaryTarget;
+  back->Fence(kWholeScreen);
+  view->Fence(RECT{0, 0, kViewWidth, kViewHeight});
   ScreenHandles.back = &backHandle;
   ScreenTable.CreateScreen = [](ScreenRecord*, std::uint32_t width, std::uint32_t height,
                                 bool) -> SurfaceHandle* {
@@ -432,6 +437,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             (width == CanaryTarget::kWidth && height == CanaryTarget::kHeight));
     layerHandle.width = width;
     layerHandle.height = height;
+    layer->Fence(RECT{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
     return &layerHandle;
   };
   ScreenTable.FreeScreen = [](SurfaceHandle*) {};

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "drivers/screen/build_config.h"
 #include "drivers/screen/image_rows.h"
 #include "drivers/screen/pixel_blend.h"
@@ -116,7 +120,7 @@ void DrawBitmap(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo* s
     std::uint16_t* target = PixelAt(dst, x, y + j);
     const std::uint16_t* source = PixelAt(src, srcRect->left, sy);
     if (alpha == nullptr) {
-      std::memmove(target, source, sizeof(std::uint16_t) * width);
+      CopyPixels(target, source, width);
     } else {
       // The alpha plane has the source's pitch.
       BlendRow<Layout>(target, source, alpha + (source - src->bits), width);
@@ -130,8 +134,33 @@ void DarkenBitmap(LockInfo* dst, std::int32_t x, std::int32_t y, const LockInfo*
   const std::uint32_t s = static_cast<std::uint32_t>(shift) & 31;
   const std::uint32_t m = 31 >> s;
   const std::uint32_t mask = m << kRedShift<Layout> | m << kGreenShift<Layout> | m;
-  MapRect(dst, x, y, src, srcRect,
-          [&](std::uint16_t p) { return static_cast<std::uint16_t>(p >> s & mask); });
+  const auto darken = [&](std::uint16_t p) { return static_cast<std::uint16_t>(p >> s & mask); };
+#if defined(__SSE2__)
+  if (IsEmpty(srcRect)) return;
+  const std::int32_t width = RectWidth(srcRect);
+  const __m128i by = _mm_cvtsi32_si128(static_cast<int>(s));
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
+  for (std::int32_t j = 0; j < RectHeight(srcRect); ++j) {
+    std::uint16_t* target = PixelAt(dst, x, y + j);
+    const std::uint16_t* source = PixelAt(src, srcRect->left, srcRect->top + j);
+    std::int32_t i = 0;
+    // Eight pixels a step read before any of them is written: the same pixels as one at a time
+    // unless the target starts less than a step after the source in the same row, where a
+    // pixel written is read again as a later one's source.
+    const auto ahead =
+        reinterpret_cast<std::uintptr_t>(target) - reinterpret_cast<std::uintptr_t>(source);
+    if (ahead == 0 || ahead >= 8 * sizeof(std::uint16_t)) {
+      for (; i + 8 <= width; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
+                         _mm_and_si128(_mm_srl_epi16(p, by), keep));
+      }
+    }
+    for (; i < width; ++i) target[i] = darken(source[i]);
+  }
+#else
+  MapRect(dst, x, y, src, srcRect, darken);
+#endif
 }
 
 template <class Layout>

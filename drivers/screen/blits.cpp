@@ -9,6 +9,7 @@
 #include <new>
 
 #include "drivers/screen/build_config.h"
+#include "drivers/screen/image_rows.h"
 #include "drivers/screen/screen_core.h"
 #include "drivers/screen/screen_record.h"
 
@@ -62,7 +63,7 @@ void CopyRect(const ScreenSurface& dst, const RECT& to, const ScreenSurface& src
     std::uint16_t* out = SurfacePixelAt(dst, to.left, to.top + row);
     const std::uint16_t* in = SurfacePixelAt(src, from.left, from.top + row);
     if (!keyed) {
-      std::memmove(out, in, static_cast<std::size_t>(width) * sizeof(std::uint16_t));
+      CopyPixels(out, in, width);
       continue;
     }
     for (std::int32_t j = 0; j < width; ++j) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "drivers/contracts/screen_records.h"
 
@@ -18,5 +19,18 @@ inline std::int32_t RectWidth(const RECT* rect) { return rect->right - rect->lef
 inline std::int32_t RectHeight(const RECT* rect) { return rect->bottom - rect->top; }
 
 inline bool IsEmpty(const RECT* rect) { return RectWidth(rect) <= 0 || RectHeight(rect) <= 0; }
+
+// Copies `count` pixels (not negative) from `source` to `target`, which may overlap. Rows apart
+// go through memcpy: a checked build's memmove copies byte by byte.
+inline void CopyPixels(std::uint16_t* target, const std::uint16_t* source, std::int32_t count) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(std::uint16_t);
+  const auto t = reinterpret_cast<std::uintptr_t>(target);
+  const auto s = reinterpret_cast<std::uintptr_t>(source);
+  if (t + bytes <= s || s + bytes <= t) {
+    std::memcpy(target, source, bytes);
+  } else {
+    std::memmove(target, source, bytes);
+  }
+}
 
 }  // namespace screen

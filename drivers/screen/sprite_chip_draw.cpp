@@ -241,6 +241,19 @@ template <class Layout, bool kA, bool kF, bool kC, bool kTranslucent>
 inline void DrawFullRow(std::uint16_t* target, const SpriteChip& chip, int r,
                         const ChipOptions& options, std::ptrdiff_t overlayIndex,
                         [[maybe_unused]] const AlphaLevels* sse2) {
+  if constexpr (!kA && !kF && !kC && !kTranslucent) {
+    // An opaque row is its pixels: copied in two steps, which a checked build checks inline,
+    // rather than through the library's copy.
+#if defined(__SSE2__)
+    const auto* from = reinterpret_cast<const __m128i*>(chip.rows[r].pixels);
+    auto* to = reinterpret_cast<__m128i*>(target);
+    _mm_storeu_si128(to, _mm_loadu_si128(from));
+    _mm_storeu_si128(to + 1, _mm_loadu_si128(from + 1));
+#else
+    std::memcpy(target, chip.rows[r].pixels, sizeof chip.rows[r].pixels);
+#endif
+    return;
+  }
 #if defined(__SSE2__)
   if constexpr (kA && !kF && !kC) {
     if (!kTranslucent && sse2 != nullptr && sse2->half) {

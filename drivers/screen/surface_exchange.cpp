@@ -16,8 +16,7 @@ namespace {
 void CopyBlock(const LockInfo* to, std::int32_t toX, std::int32_t toY, const LockInfo* from,
                std::int32_t fromX, std::int32_t fromY, std::int32_t width, std::int32_t height) {
   for (std::int32_t j = 0; j < height; ++j) {
-    std::memmove(PixelAt(to, toX, toY + j), PixelAt(from, fromX, fromY + j),
-                 sizeof(std::uint16_t) * width);
+    CopyPixels(PixelAt(to, toX, toY + j), PixelAt(from, fromX, fromY + j), width);
   }
 }
 

@@ -29,7 +29,10 @@ void CopyBack(std::uint8_t* out, std::size_t offset, std::size_t length) {
     // The bytes from `from` up to `out` are one whole number of periods; copying that span
     // again never overlaps its source and doubles it each time.
     while (length > 0) {
-      const std::size_t n = std::min(static_cast<std::size_t>(out - from), length);
+      // By value, not std::min's references: a checked build would keep both on the stack for
+      // every back-reference.
+      const auto period = static_cast<std::size_t>(out - from);
+      const std::size_t n = period < length ? period : length;
       std::memcpy(out, from, n);
       out += n;
       length -= n;

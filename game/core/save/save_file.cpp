@@ -70,20 +70,19 @@ struct SaveHeader {
 // before a blank), the level (white space, then a decimal integer), nothing but blanks and
 // control characters up to the quote, up to 15 characters of place name and the character
 // after them, then two line ends (LF or CR LF). A place name that begins with a digit is the
-// number of a place. Anything else throws BadHeader.
-struct BadHeader {
-  std::string text;  // where the reading stopped and why
-};
-
+// number of a place. Anything else is refused, with where the reading stopped and why; not by
+// an exception, which a page of slot rows would take for every slot that holds no save.
 class HeaderReader {
  public:
   explicit HeaderReader(ByteSource& in) : in_(in) {}
 
-  SaveHeader Read() {
+  // The header, or nothing when it is refused (Failure() says why).
+  std::optional<SaveHeader> Read() {
     SaveHeader header;
     std::string magic;
+    int c = 0;
     while (magic.size() < 4) {
-      const int c = Need();
+      if (!Need(c)) return std::nullopt;
       if (c == ' ') {
         Unget(c);
         break;
@@ -91,14 +90,16 @@ class HeaderReader {
       magic.push_back(static_cast<char>(c));
     }
     // Checked last by the format; a file of another kind is named as such all the same.
-    if (magic != kMagic) Fail(0, "no QRVC mark");
-    header.level = ReadLevel();
-    for (int c = Need(); c != '"'; c = Need()) {
-      if (c > 0x20) FailAtByte("before the place name's quote", c);
+    if (magic != kMagic) return Fail(0, "no QRVC mark");
+    if (!ReadLevel(header.level)) return std::nullopt;
+    for (;;) {
+      if (!Need(c)) return std::nullopt;
+      if (c == '"') break;
+      if (c > 0x20) return FailAtByte("before the place name's quote", c);
     }
     std::size_t length = 0;
     while (length < kSavedPlaceNameBytes) {
-      const int c = Need();
+      if (!Need(c)) return std::nullopt;
       if (c == '"') {
         Unget(c);
         break;
@@ -106,56 +107,77 @@ class HeaderReader {
       header.place[length++] = static_cast<char>(c);
     }
     header.place[length] = '\0';
-    Need();  // the closing quote
-    if (header.place[0] >= '0' && header.place[0] <= '9') ReplacePlaceNumber(header.place);
+    if (!Need(c)) return std::nullopt;  // the closing quote
+    if (header.place[0] >= '0' && header.place[0] <= '9' && !ReplacePlaceNumber(header.place)) {
+      return std::nullopt;
+    }
     for (int i = 0; i < 2; ++i) {
-      int c = Need();
-      if (c == '\r') c = Need();
-      if (c != '\n') FailAtByte("where a line feed belongs", c);
+      if (!Need(c)) return std::nullopt;
+      if (c == '\r' && !Need(c)) return std::nullopt;
+      if (c != '\n') return FailAtByte("where a line feed belongs", c);
     }
     return header;
   }
 
+  const std::string& Failure() const { return failure_; }
+
  private:
-  [[noreturn]] static void Fail(std::uint64_t offset, std::string_view what) {
-    throw BadHeader{"bad save header at byte " + std::to_string(offset) + ": " + std::string(what)};
+  std::nullopt_t Fail(std::uint64_t offset, std::string_view what) {
+    failure_ = "bad save header at byte " + std::to_string(offset) + ": " + std::string(what);
+    return std::nullopt;
   }
   // The byte just read was wrong.
-  [[noreturn]] void FailAtByte(std::string_view where, int c) const {
+  std::nullopt_t FailAtByte(std::string_view where, int c) {
     char what[32];
     std::snprintf(what, sizeof what, "byte 0x%02X ", c);
-    Fail(read_ - 1, what + std::string(where));
+    return Fail(read_ - 1, what + std::string(where));
   }
 
-  int Need() {
+  // The next byte; false at the end of the source.
+  bool Need(int& out) {
     int c = pending_;
     if (c >= 0) {
       pending_ = -1;
     } else if ((c = in_.Get()) >= 0) {
       ++read_;
     }
-    if (c < 0) Fail(read_, read_ == 0 ? "the file is empty" : "the file ends inside the header");
-    return c;
+    if (c < 0) {
+      Fail(read_, read_ == 0 ? "the file is empty" : "the file ends inside the header");
+      return false;
+    }
+    out = c;
+    return true;
   }
   void Unget(int c) { pending_ = c; }
 
-  int ReadLevel() {
-    int c = Need();
-    while (c == ' ' || (c >= '\t' && c <= '\r')) c = Need();
+  bool ReadLevel(int& level) {
+    int c = 0;
+    if (!Need(c)) return false;
+    while (c == ' ' || (c >= '\t' && c <= '\r')) {
+      if (!Need(c)) return false;
+    }
     const bool negative = c == '-';
-    if (c == '+' || c == '-') c = Need();
-    if (c < '0' || c > '9') FailAtByte("where the level belongs", c);
+    if ((c == '+' || c == '-') && !Need(c)) return false;
+    if (c < '0' || c > '9') {
+      FailAtByte("where the level belongs", c);
+      return false;
+    }
     std::int64_t value = 0;
-    for (; c >= '0' && c <= '9'; c = Need()) {
+    while (c >= '0' && c <= '9') {
       value = value * 10 + (c - '0');
-      if (value > std::numeric_limits<int>::max()) Fail(read_ - 1, "a level past the int range");
+      if (value > std::numeric_limits<int>::max()) {
+        Fail(read_ - 1, "a level past the int range");
+        return false;
+      }
+      if (!Need(c)) return false;
     }
     Unget(c);
-    return static_cast<int>(negative ? -value : value);
+    level = static_cast<int>(negative ? -value : value);
+    return true;
   }
 
   // A number that names no place is refused rather than used as an index.
-  void ReplacePlaceNumber(char (&place)[16]) const {
+  bool ReplacePlaceNumber(char (&place)[16]) {
     std::int64_t number = 0;
     for (const char* p = place; *p >= '0' && *p <= '9'; ++p) {
       number = std::min<std::int64_t>(number * 10 + (*p - '0'), std::numeric_limits<int>::max());
@@ -163,15 +185,18 @@ class HeaderReader {
     const PlaceRecord* record = DataTables::Current()->GetPlace(static_cast<int>(number));
     if (record == nullptr) {
       Fail(read_, "place number " + std::to_string(number) + " names no place");
+      return false;
     }
     const std::string_view name = PlaceRecordName(*record).substr(0, kSavedPlaceNameBytes);
     std::memcpy(place, name.data(), name.size());
     place[name.size()] = '\0';
+    return true;
   }
 
   ByteSource& in_;
   int pending_ = -1;
   std::uint64_t read_ = 0;  // bytes taken from in_
+  std::string failure_;
 };
 
 // Counts the bytes taken from a source, so that a failed read can say where it stopped.
@@ -195,11 +220,8 @@ class CountingSource final : public ByteSource {
 // reading stopped and what was wrong.
 std::optional<std::string> ReadSave(ByteSource& in, GameState& state) {
   CountingSource source(in);
-  try {
-    HeaderReader(source).Read();
-  } catch (const BadHeader& bad) {
-    return bad.text;
-  }
+  HeaderReader header(source);
+  if (!header.Read()) return header.Failure();
   LzssReader reader;
   reader.Open(source);
   const std::optional<SaveTextError> error = ReadSaveText(reader, state);
@@ -343,14 +365,10 @@ void LoadSaveFile(GameState& state, int slot) {
 
 int ReadSaveHeader(char (&nameOut)[16], int slot) {
   FileSource source = OpenSlot(slot);
-  SaveHeader header;
-  try {
-    header = HeaderReader(source).Read();
-  } catch (const BadHeader&) {
-    ThrowFileException(2);
-  }
-  std::memcpy(nameOut, header.place, sizeof nameOut);
-  return header.level;
+  const std::optional<SaveHeader> header = HeaderReader(source).Read();
+  if (!header) ThrowFileException(2);
+  std::memcpy(nameOut, header->place, sizeof nameOut);
+  return header->level;
 }
 
 bool CopySaveFile(int dstSlot, int srcSlot) {

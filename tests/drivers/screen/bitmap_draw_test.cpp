@@ -267,6 +267,28 @@ TYPED_TEST(BitmapDraw, AddAndSubtractOfRandomColoursMatchTheModel) {
   EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
 }
 
+// Within one image each pixel is read before it is written and written before the next is
+// read, also where the target overlaps the source a few pixels on, so that a pixel written is
+// darkened again as a later one's source.
+TYPED_TEST(BitmapDraw, DarkeningWithinOneImageGoesPixelByPixel) {
+  using L = typename TypeParam::Layout;
+  constexpr pixel_model::Layout kLayout = TypeParam::kModel;
+  struct Case {
+    int x, y;  // where the source rectangle's corner goes
+  };
+  const RECT rect{8, 4, 45, 12};
+  for (const Case c : {Case{8, 4}, Case{9, 4}, Case{13, 4}, Case{15, 4}, Case{16, 4}, Case{25, 4},
+                       Case{2, 4}, Case{8, 5}, Case{11, 3}}) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    PixelRandom random(47);
+    CanaryImage actual(64, 16, kLayout, random);
+    CanaryImage expected = actual;
+    screen::DarkenBitmap<L>(actual.info(), c.x, c.y, actual.info(), &rect, 1);
+    pixel_model::DarkenBitmap(kLayout, expected.info(), c.x, c.y, expected.info(), rect, 1);
+    EXPECT_TRUE(pixel_model::SamePixels(actual, expected));
+  }
+}
+
 // Sizes are signed: an empty or inverted rectangle draws nothing.
 TYPED_TEST(BitmapDraw, EmptyRectanglesDrawNothing) {
   using L = typename TypeParam::Layout;

@@ -49,6 +49,26 @@ TYPED_TEST(ScreenPixelFormat, ConvertPlacesEachChannel) {
   }
 }
 
+// Long runs go through the vector steps, a single pixel never does: both give the same pixels,
+// bit 15 set or not, at every length around a step's size.
+TYPED_TEST(ScreenPixelFormat, RunsConvertAsSinglePixelsDo) {
+  using Entry = void (*)(ScreenRecord*, std::uint16_t*, std::int32_t);
+  for (const Entry entry : {this->driver_.ConvertPixel, this->driver_.RestorePixel}) {
+    for (std::uint32_t start = 0; start < 65536; start += 4099) {
+      for (const std::int32_t count : {7, 8, 9, 15, 16, 17, 301}) {
+        std::vector<std::uint16_t> run(count);
+        for (std::int32_t i = 0; i < count; ++i) {
+          run[i] = static_cast<std::uint16_t>(start + static_cast<std::uint32_t>(i) * 257);
+        }
+        std::vector<std::uint16_t> single = run;
+        entry(this->screen_, run.data(), count);
+        for (std::uint16_t& pixel : single) entry(this->screen_, &pixel, 1);
+        ASSERT_EQ(run, single) << start << " " << count;
+      }
+    }
+  }
+}
+
 TYPED_TEST(ScreenPixelFormat, CountOfZeroOrBelowChangesNothing) {
   for (const std::int32_t count : {0, -5}) {
     std::vector<std::uint16_t> pixels(16);
