@@ -41,8 +41,17 @@ QRV_HARNESS_LOOP inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std:
         from.bits + static_cast<std::size_t>(rect->top + r) * from.pitch + rect->left;
     std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r) * to.pitch + x;
     if (!keyed) {
-      // A row at a time: the sanitizer checks both ranges once instead of every pixel.
-      std::memmove(d, s, static_cast<std::size_t>(w) * sizeof(std::uint16_t));
+      // A row at a time: the sanitizer checks both ranges once instead of every pixel. Rows that
+      // do not overlap (always, between two surfaces) go through memcpy: the sanitizer's memmove
+      // copies byte by byte, and took most of a scene's frame copy.
+      const std::size_t bytes = static_cast<std::size_t>(w) * sizeof(std::uint16_t);
+      const auto from = reinterpret_cast<std::uintptr_t>(s);
+      const auto into = reinterpret_cast<std::uintptr_t>(d);
+      if (from + bytes <= into || into + bytes <= from) {
+        std::memcpy(d, s, bytes);
+      } else {
+        std::memmove(d, s, bytes);
+      }
       continue;
     }
     for (std::int32_t c = 0; c < w; ++c) {
