@@ -327,14 +327,13 @@ struct Sandbox {
   void ReplaceEntries(const std::map<FileId, std::vector<std::uint8_t>>& replaced) {
     Require(!reuseScenes);
     for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
-      bool touched = false;
+      std::vector<SplicedChain> chains;
       for (const auto& [id, bytes] : replaced) {
-        if (ArchiveOf(id) != archive) continue;
-        if (!touched) spliced[archive] = archiveBytes[archive];
-        touched = true;
-        Splice(spliced[archive], IndexOf(id), PackedChain(id, bytes));
+        if (ArchiveOf(id) == archive) chains.push_back({IndexOf(id), &PackedChain(id, bytes)});
       }
+      const bool touched = !chains.empty();
       if (touched) {
+        Splice(archiveBytes[archive], chains, spliced[archive]);
         archiveFiles.Put(archivePaths[archive], spliced[archive]);
       } else if (splicedIn[archive]) {
         archiveFiles.Put(archivePaths[archive], archiveBytes[archive]);
@@ -356,8 +355,18 @@ struct Sandbox {
     return last.chain;
   }
 
-  static void Splice(std::vector<std::uint8_t>& archive, std::uint32_t index,
-                     const std::vector<std::uint8_t>& chain) {
+  // An entry's new block chain, by the entry's index.
+  struct SplicedChain {
+    std::uint32_t index;
+    const std::vector<std::uint8_t>* chain;
+  };
+
+  // `archive` with each chain (ascending indexes) in place of its entry, written to `out`: each
+  // part is copied once, with memcpy (a vector's copy goes through the sanitizer's memmove,
+  // which copies byte by byte), and the offsets after a replaced entry move by the changes in
+  // size before them.
+  static void Splice(const std::vector<std::uint8_t>& archive,
+                     const std::vector<SplicedChain>& chains, std::vector<std::uint8_t>& out) {
     const auto offsetAt = [&archive](std::uint32_t i) {
       const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
       return std::uint32_t{archive[at]} | std::uint32_t{archive[at + 1]} << 8 |
@@ -365,21 +374,37 @@ struct Sandbox {
     };
     const std::uint32_t count = std::uint32_t{archive[kArchiveCountOffset]} |
                                 std::uint32_t{archive[kArchiveCountOffset + 1]} << 8;
-    Require(index < count);
-    const std::uint32_t begin = offsetAt(index);
-    const std::uint32_t end = offsetAt(index + 1);
-    std::vector<std::uint32_t> moved;
-    for (std::uint32_t i = index + 1; i <= count; ++i) {
-      moved.push_back(static_cast<std::uint32_t>(begin + chain.size() + (offsetAt(i) - end)));
+    std::size_t size = archive.size();
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+      const std::uint32_t index = chains[k].index;
+      Require(index < count && (k == 0 || index > chains[k - 1].index));
+      size = size - (offsetAt(index + 1) - offsetAt(index)) + chains[k].chain->size();
     }
-    std::vector<std::uint8_t> tail(archive.begin() + end, archive.end());
-    archive.resize(begin);
-    archive.insert(archive.end(), chain.begin(), chain.end());
-    archive.insert(archive.end(), tail.begin(), tail.end());
-    for (std::uint32_t i = index + 1; i <= count; ++i) {
+    out.resize(size);
+    std::size_t from = 0;
+    std::size_t to = 0;
+    const auto put = [&out, &to](const std::uint8_t* bytes, std::size_t n) {
+      if (n != 0) std::memcpy(out.data() + to, bytes, n);
+      to += n;
+    };
+    for (const SplicedChain& c : chains) {
+      put(archive.data() + from, offsetAt(c.index) - from);
+      put(c.chain->data(), c.chain->size());
+      from = offsetAt(c.index + 1);
+    }
+    put(archive.data() + from, archive.size() - from);
+    std::int64_t shift = 0;
+    std::size_t next = 0;
+    for (std::uint32_t i = 0; i <= count; ++i) {
+      for (; next < chains.size() && chains[next].index < i; ++next) {
+        const std::uint32_t index = chains[next].index;
+        shift += static_cast<std::int64_t>(chains[next].chain->size()) -
+                 (offsetAt(index + 1) - offsetAt(index));
+      }
+      const auto moved = static_cast<std::uint32_t>(offsetAt(i) + shift);
       for (int b = 0; b < 4; ++b) {
-        archive[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
-            static_cast<std::uint8_t>(moved[i - index - 1] >> 8 * b);
+        out[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
+            static_cast<std::uint8_t>(moved >> 8 * b);
       }
     }
   }
