@@ -6,6 +6,7 @@
 // canary targets whose borders must stay untouched, every primitive list reaching the device
 // must hold finite coordinates, and a frame may make only a bounded number of screen calls.
 // One sandbox a process: it installs the screen table.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -569,8 +570,14 @@ inline void StartScene(Game& game) {
 // The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
 // field it never wrote (an untextured vertex's texture position) would see what the last input
 // left there: cleared at the start of each input, the input plays the same alone as after any
-// other. Its whole pages are given back to the system, which maps zeroed ones in where the
-// input touches them: a memset wrote all 24 MB for every input, most of it never touched.
+// other. A whole page that is neither in memory nor swapped out reads as zeros already; the
+// others (the pages recent inputs touched) are cleared by hand and stay mapped for the next
+// input. Once they pass kClearByHand, all whole pages are given back to the system instead,
+// which maps zeroed ones in where an input touches them: handing them back every input cost a
+// fifth of an input in page faults and in the flushes of other cores' address caches, and a
+// memset of all 24 MB more still.
+inline constexpr std::size_t kClearByHand = 2u << 20;
+
 inline void ClearFreeArena() {
   auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
   auto* const top = static_cast<unsigned char*>(ArenaTop());
@@ -582,8 +589,33 @@ inline void ClearFreeArena() {
     return;
   }
   std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
-  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
   std::memset(last, 0, static_cast<std::size_t>(top - last));
+  // The pages' entries of the process's page map: bit 63 in memory, bit 62 swapped out.
+  static const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  static std::vector<std::uint64_t> entries;
+  const std::size_t pages = static_cast<std::size_t>(last - first) / page;
+  entries.resize(pages);
+  const std::size_t bytes = pages * sizeof(std::uint64_t);
+  const auto at = static_cast<off_t>(Address(first) / page * sizeof(std::uint64_t));
+  constexpr std::uint64_t kUsed = std::uint64_t{3} << 62;
+  if (pageMap >= 0 && pread(pageMap, entries.data(), bytes, at) == static_cast<ssize_t>(bytes)) {
+    const auto used = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](std::uint64_t e) { return (e & kUsed) != 0; }));
+    if (used * page <= kClearByHand) {
+      for (std::size_t i = 0; i < pages;) {
+        if ((entries[i] & kUsed) == 0) {
+          ++i;
+          continue;
+        }
+        std::size_t end = i + 1;
+        while (end < pages && (entries[end] & kUsed) != 0) ++end;
+        std::memset(first + i * page, 0, (end - i) * page);
+        i = end;
+      }
+      return;
+    }
+  }
+  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
 }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the
