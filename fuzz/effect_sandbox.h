@@ -117,7 +117,8 @@ inline LockInfo LockOf(SurfaceHandle* handle) {
   return info;
 }
 
-inline void RequireFinite(const PrimitiveList* list) {
+// Every vertex of every list: the harness's own loop (see QRV_HARNESS_LOOP).
+QRV_HARNESS_LOOP inline void RequireFinite(const PrimitiveList* list) {
   Require(list != nullptr);
   if (list->vertices == nullptr) return;
   for (std::int32_t i = 0; i < list->vertexCount; ++i) {
