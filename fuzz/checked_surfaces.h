@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "drivers/screen/image_rows.h"
 #include "fuzz/require.h"
 #include "game/core/devices/plugin_host.h"
 
@@ -41,16 +41,9 @@ QRV_HARNESS_LOOP inline bool CheckedBlt(SurfaceHandle* dst, std::int32_t x, std:
         from.bits + static_cast<std::size_t>(rect->top + r) * from.pitch + rect->left;
     std::uint16_t* d = to.bits + static_cast<std::size_t>(y + r) * to.pitch + x;
     if (!keyed) {
-      // A row at a time: the sanitizer checks both ranges once instead of every pixel. Rows
-      // apart go through memcpy: the sanitizer's memmove copies byte by byte.
-      const std::size_t bytes = static_cast<std::size_t>(w) * sizeof(std::uint16_t);
-      const auto target = reinterpret_cast<std::uintptr_t>(d);
-      const auto source = reinterpret_cast<std::uintptr_t>(s);
-      if (target + bytes <= source || source + bytes <= target) {
-        std::memcpy(d, s, bytes);
-      } else {
-        std::memmove(d, s, bytes);
-      }
+      // A row at a time: the sanitizer checks both ranges once instead of every pixel (and
+      // memcpy, not the sanitizer's byte-by-byte memmove, for rows that do not overlap).
+      screen::CopyPixels(d, s, w);
       continue;
     }
     for (std::int32_t c = 0; c < w; ++c) {

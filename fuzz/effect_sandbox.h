@@ -6,6 +6,7 @@
 // canary targets whose borders must stay untouched, every primitive list reaching the device
 // must hold finite coordinates, and a frame may make only a bounded number of screen calls.
 // One sandbox a process: it installs the screen table.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,7 +117,8 @@ inline LockInfo LockOf(SurfaceHandle* handle) {
   return info;
 }
 
-inline void RequireFinite(const PrimitiveList* list) {
+// Every vertex of every list: the harness's own loop (see QRV_HARNESS_LOOP).
+QRV_HARNESS_LOOP inline void RequireFinite(const PrimitiveList* list) {
   Require(list != nullptr);
   if (list->vertices == nullptr) return;
   for (std::int32_t i = 0; i < list->vertexCount; ++i) {
@@ -296,7 +300,7 @@ struct Sandbox {
       archivePaths[archive] = host::GamePathToNative(DataFolder + kArchiveFileNames[archive]);
       archiveFiles.Put(archivePaths[archive], archiveBytes[archive]);
     }
-    SetArchiveFileSource(&archiveFiles);
+    SetArchiveFileSource(&recordingFiles);
     InstallScreen();
     ArenaInit();
     // As the program does at start-up: the effects' angles read the sine table.
@@ -325,16 +329,20 @@ struct Sandbox {
   // as they were; the entries are spliced into copies, and the offsets after each move by the
   // change in size. An archive spliced before that no entry names now is put back as built.
   void ReplaceEntries(const std::map<FileId, std::vector<std::uint8_t>>& replaced) {
-    Require(!reuseScenes);
+    replacedNow.clear();
+    for (const auto& [id, bytes] : replaced) {
+      // A kept scene would no longer be what building it reads.
+      Require(sceneFiles.count(id) == 0);
+      replacedNow.insert(id);
+    }
     for (std::uint32_t archive = 0; archive < kArchiveCount; ++archive) {
-      bool touched = false;
+      std::vector<SplicedChain> chains;
       for (const auto& [id, bytes] : replaced) {
-        if (ArchiveOf(id) != archive) continue;
-        if (!touched) spliced[archive] = archiveBytes[archive];
-        touched = true;
-        Splice(spliced[archive], IndexOf(id), PackedChain(id, bytes));
+        if (ArchiveOf(id) == archive) chains.push_back({IndexOf(id), &PackedChain(id, bytes)});
       }
+      const bool touched = !chains.empty();
       if (touched) {
+        Splice(archiveBytes[archive], chains, spliced[archive]);
         archiveFiles.Put(archivePaths[archive], spliced[archive]);
       } else if (splicedIn[archive]) {
         archiveFiles.Put(archivePaths[archive], archiveBytes[archive]);
@@ -356,8 +364,18 @@ struct Sandbox {
     return last.chain;
   }
 
-  static void Splice(std::vector<std::uint8_t>& archive, std::uint32_t index,
-                     const std::vector<std::uint8_t>& chain) {
+  // An entry's new block chain, by the entry's index.
+  struct SplicedChain {
+    std::uint32_t index;
+    const std::vector<std::uint8_t>* chain;
+  };
+
+  // `archive` with each chain (ascending indexes) in place of its entry, written to `out`: each
+  // part is copied once, with memcpy (a vector's copy goes through the sanitizer's memmove,
+  // which copies byte by byte), and the offsets after a replaced entry move by the changes in
+  // size before them.
+  static void Splice(const std::vector<std::uint8_t>& archive,
+                     const std::vector<SplicedChain>& chains, std::vector<std::uint8_t>& out) {
     const auto offsetAt = [&archive](std::uint32_t i) {
       const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
       return std::uint32_t{archive[at]} | std::uint32_t{archive[at + 1]} << 8 |
@@ -365,35 +383,78 @@ struct Sandbox {
     };
     const std::uint32_t count = std::uint32_t{archive[kArchiveCountOffset]} |
                                 std::uint32_t{archive[kArchiveCountOffset + 1]} << 8;
-    Require(index < count);
-    const std::uint32_t begin = offsetAt(index);
-    const std::uint32_t end = offsetAt(index + 1);
-    std::vector<std::uint32_t> moved;
-    for (std::uint32_t i = index + 1; i <= count; ++i) {
-      moved.push_back(static_cast<std::uint32_t>(begin + chain.size() + (offsetAt(i) - end)));
+    std::size_t size = archive.size();
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+      const std::uint32_t index = chains[k].index;
+      Require(index < count && (k == 0 || index > chains[k - 1].index));
+      size = size - (offsetAt(index + 1) - offsetAt(index)) + chains[k].chain->size();
     }
-    std::vector<std::uint8_t> tail(archive.begin() + end, archive.end());
-    archive.resize(begin);
-    archive.insert(archive.end(), chain.begin(), chain.end());
-    archive.insert(archive.end(), tail.begin(), tail.end());
-    for (std::uint32_t i = index + 1; i <= count; ++i) {
+    out.resize(size);
+    std::size_t from = 0;
+    std::size_t to = 0;
+    const auto put = [&out, &to](const std::uint8_t* bytes, std::size_t n) {
+      if (n != 0) std::memcpy(out.data() + to, bytes, n);
+      to += n;
+    };
+    for (const SplicedChain& c : chains) {
+      put(archive.data() + from, offsetAt(c.index) - from);
+      put(c.chain->data(), c.chain->size());
+      from = offsetAt(c.index + 1);
+    }
+    put(archive.data() + from, archive.size() - from);
+    std::int64_t shift = 0;
+    std::size_t next = 0;
+    for (std::uint32_t i = 0; i <= count; ++i) {
+      for (; next < chains.size() && chains[next].index < i; ++next) {
+        const std::uint32_t index = chains[next].index;
+        shift += static_cast<std::int64_t>(chains[next].chain->size()) -
+                 (offsetAt(index + 1) - offsetAt(index));
+      }
+      const auto moved = static_cast<std::uint32_t>(offsetAt(i) + shift);
       for (int b = 0; b < 4; ++b) {
-        archive[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
-            static_cast<std::uint8_t>(moved[i - index - 1] >> 8 * b);
+        out[kArchiveHeaderSize + 4 * std::size_t{i} + b] =
+            static_cast<std::uint8_t>(moved >> 8 * b);
       }
     }
   }
 
   // A fresh scene of `kind` with its map, as the scene loader leaves it.
   void NewScene(std::uint32_t kind, POINT scroll) {
+    SceneImage* image = reuseScenes ? FindScene(kind, scroll) : nullptr;
+    const bool keep = reuseScenes && (image == nullptr || !image->checked);
+    if (keep) {
+      // A scene for an image is built from a cleared arena, so that the image holds nothing an
+      // earlier input left: the last scene dropped, its blocks cleared, and the reset below
+      // takes them afresh. The reads of the reset and the build are what the image depends on.
+      game->ResetScene();
+      ArenaRelease(game->sceneMark);
+      ClearFree();
+      recordingFiles.reads = &reads;
+    }
     game->ResetScene();
     game->state->Time = 0;
     game->frameCounterA = 0;
     game->frameCounterB = 0;
     game->sceneKind = kind;
-    if (reuseScenes && RestoreScene(kind, scroll)) return;
+    if (reuseScenes && !keep) {
+      RestoreScene(*image);
+      return;
+    }
     BuildScene(kind, scroll);
-    if (reuseScenes) KeepScene(kind, scroll);
+    if (!keep) return;
+    recordingFiles.reads = nullptr;
+    const std::set<FileId> read = ReadEntries();
+    reads.clear();
+    for (const FileId id : read) Require(replacedNow.count(id) == 0);
+    sceneFiles.insert(read.begin(), read.end());
+    if (image == nullptr) {
+      KeepScene(kind, scroll);
+      return;
+    }
+    // Built a second time, after other inputs: the image must be the same scene.
+    Require(image->map == game->scene && image->bytes.size() == SceneBytes() &&
+            std::memcmp(image->bytes.data(), game->sceneMark, image->bytes.size()) == 0);
+    image->checked = true;
   }
 
   void BuildScene(std::uint32_t kind, POINT scroll) {
@@ -428,9 +489,10 @@ struct Sandbox {
   // A scene as built, kept as the arena bytes from the scene's mark up: its map and the chip
   // sets the reset loaded, premultiplied and converted. The arena is one block whose addresses
   // never change and the scene keeps no other memory, so the bytes put back where they were are
-  // the scene again. Built again it would differ only where blocks it takes without clearing
-  // still hold what earlier inputs left; the image holds the same for every input. Only for a
-  // target that replaces no archive entry (the reset reloads the chip sets from them); for the
+  // the scene again. The scene is built on a cleared free arena, so nothing an earlier input
+  // left reaches it. Its build reads a few archive entries (the reset's chip sets); an entry it
+  // read is never replaced after (ReplaceEntries checks), so building it again gives the same
+  // bytes, which the second build of each image checks before the image is used. For the
   // scene effects, building the scene was two fifths of an input.
   struct SceneImage {
     std::uint32_t kind = 0;
@@ -438,31 +500,67 @@ struct Sandbox {
     bool direct3D = false;
     Map* map = nullptr;
     std::vector<unsigned char> bytes;
+    bool checked = false;
   };
 
-  bool RestoreScene(std::uint32_t kind, POINT scroll) {
-    for (const SceneImage& image : sceneImages) {
-      if (image.kind != kind || image.scroll.x != scroll.x || image.scroll.y != scroll.y ||
-          image.direct3D != Settings.EnableDirect3D) {
-        continue;
+  SceneImage* FindScene(std::uint32_t kind, POINT scroll) {
+    for (SceneImage& image : sceneImages) {
+      if (image.kind == kind && image.scroll.x == scroll.x && image.scroll.y == scroll.y &&
+          image.direct3D == Settings.EnableDirect3D) {
+        return &image;
       }
-      auto* const start = static_cast<unsigned char*>(game->sceneMark);
-      auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
-      Require(bottom >= start && static_cast<std::size_t>(bottom - start) <= image.bytes.size());
-      Require(ArenaAlloc(image.bytes.size() - static_cast<std::size_t>(bottom - start)) == bottom);
-      std::memcpy(start, image.bytes.data(), image.bytes.size());
-      game->scene = image.map;
-      return true;
     }
-    return false;
+    return nullptr;
+  }
+
+  std::size_t SceneBytes() const {
+    return static_cast<std::size_t>(static_cast<unsigned char*>(ArenaAlloc(0)) -
+                                    static_cast<unsigned char*>(game->sceneMark));
+  }
+
+  void RestoreScene(const SceneImage& image) {
+    auto* const start = static_cast<unsigned char*>(game->sceneMark);
+    auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
+    Require(bottom >= start && static_cast<std::size_t>(bottom - start) <= image.bytes.size());
+    Require(ArenaAlloc(image.bytes.size() - static_cast<std::size_t>(bottom - start)) == bottom);
+    std::memcpy(start, image.bytes.data(), image.bytes.size());
+    game->scene = image.map;
   }
 
   void KeepScene(std::uint32_t kind, POINT scroll) {
-    Require(std::none_of(std::begin(splicedIn), std::end(splicedIn), [](bool b) { return b; }));
     auto* const start = static_cast<unsigned char*>(game->sceneMark);
-    auto* const bottom = static_cast<unsigned char*>(ArenaAlloc(0));
     sceneImages.push_back(SceneImage{kind, scroll, Settings.EnableDirect3D, game->scene,
-                                     std::vector<unsigned char>(start, bottom)});
+                                     std::vector<unsigned char>(start, start + SceneBytes())});
+  }
+
+  // The arena's free bytes zeroed (see ClearFreeArena).
+  static void ClearFree();
+
+  // The entries the recorded reads fell in: every entry whose bytes hold a read's offset, or
+  // begin or end there.
+  std::set<FileId> ReadEntries() const {
+    std::set<FileId> entries;
+    for (const ArchiveRead& read : reads) {
+      const std::uint32_t archive = static_cast<std::uint32_t>(
+          std::find(std::begin(archivePaths), std::end(archivePaths), read.path) -
+          std::begin(archivePaths));
+      Require(archive < kArchiveCount);
+      const std::vector<std::uint8_t>& bytes =
+          splicedIn[archive] ? spliced[archive] : archiveBytes[archive];
+      const auto offsetAt = [&bytes](std::uint32_t i) {
+        const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+      };
+      const std::uint32_t count = std::uint32_t{bytes[kArchiveCountOffset]} |
+                                  std::uint32_t{bytes[kArchiveCountOffset + 1]} << 8;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (offsetAt(i) <= read.offset && read.offset <= offsetAt(i + 1)) {
+          entries.insert(MakeFileId(archive, i));
+        }
+      }
+    }
+    return entries;
   }
 
   // The sorted maps' cells and effect table as the sample map file expands them. The file and
@@ -506,6 +604,41 @@ struct Sandbox {
   std::vector<std::uint8_t> spliced[kArchiveCount];
   bool splicedIn[kArchiveCount] = {};
   MemoryArchiveSource archiveFiles;
+  // The archives' reads, recorded while a scene is built.
+  struct ArchiveRead {
+    std::string path;
+    std::uint64_t offset;
+  };
+  class RecordingReader : public host::FileReader {
+   public:
+    RecordingReader(std::unique_ptr<host::FileReader> file, std::string path,
+                    std::vector<ArchiveRead>* reads)
+        : file_(std::move(file)), path_(std::move(path)), reads_(reads) {}
+    ReadResult ReadAt(std::uint64_t offset, void* destination, std::size_t count) const override {
+      reads_->push_back({path_, offset});
+      return file_->ReadAt(offset, destination, count);
+    }
+
+   private:
+    std::unique_ptr<host::FileReader> file_;
+    std::string path_;
+    std::vector<ArchiveRead>* reads_;
+  };
+  struct RecordingSource : ArchiveFileSource {
+    explicit RecordingSource(MemoryArchiveSource* files) : files(files) {}
+    std::unique_ptr<host::FileReader> Open(const std::string& path, int& error) override {
+      std::unique_ptr<host::FileReader> file = files->Open(path, error);
+      if (file == nullptr || reads == nullptr) return file;
+      return std::make_unique<RecordingReader>(std::move(file), path, reads);
+    }
+    MemoryArchiveSource* files;
+    std::vector<ArchiveRead>* reads = nullptr;
+  };
+  RecordingSource recordingFiles{&archiveFiles};
+  std::vector<ArchiveRead> reads;
+  // The entries the last ReplaceEntries replaced, and those the kept scenes' builds read.
+  std::set<FileId> replacedNow;
+  std::set<FileId> sceneFiles;
   // The entries as last packed: what they held and the chain it packed to.
   struct PackedEntry {
     bool valid = false;
@@ -513,8 +646,8 @@ struct Sandbox {
     std::vector<std::uint8_t> chain;
   };
   std::map<FileId, PackedEntry> packed;
-  // Set by a target that replaces no archive entry: each scene is built once and put back from
-  // its image after.
+  // Set by a target whose inputs do not change what a scene's build reads: each scene is built
+  // once (twice, to check its image) and put back from its image after.
   bool reuseScenes = false;
   std::vector<SceneImage> sceneImages;
 };
@@ -544,8 +677,14 @@ inline void StartScene(Game& game) {
 // The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
 // field it never wrote (an untextured vertex's texture position) would see what the last input
 // left there: cleared at the start of each input, the input plays the same alone as after any
-// other. Its whole pages are given back to the system, which maps zeroed ones in where the
-// input touches them: a memset wrote all 24 MB for every input, most of it never touched.
+// other. A whole page that is neither in memory nor swapped out reads as zeros already; the
+// others (the pages recent inputs touched) are cleared by hand and stay mapped for the next
+// input. Once they pass kClearByHand, all whole pages are given back to the system instead,
+// which maps zeroed ones in where an input touches them: handing them back every input cost a
+// fifth of an input in page faults and in the flushes of other cores' address caches, and a
+// memset of all 24 MB more still.
+inline constexpr std::size_t kClearByHand = 2u << 20;
+
 inline void ClearFreeArena() {
   auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
   auto* const top = static_cast<unsigned char*>(ArenaTop());
@@ -557,9 +696,36 @@ inline void ClearFreeArena() {
     return;
   }
   std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
-  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
   std::memset(last, 0, static_cast<std::size_t>(top - last));
+  // The pages' entries of the process's page map: bit 63 in memory, bit 62 swapped out.
+  static const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  static std::vector<std::uint64_t> entries;
+  const std::size_t pages = static_cast<std::size_t>(last - first) / page;
+  entries.resize(pages);
+  const std::size_t bytes = pages * sizeof(std::uint64_t);
+  const auto at = static_cast<off_t>(Address(first) / page * sizeof(std::uint64_t));
+  constexpr std::uint64_t kUsed = std::uint64_t{3} << 62;
+  if (pageMap >= 0 && pread(pageMap, entries.data(), bytes, at) == static_cast<ssize_t>(bytes)) {
+    const auto used = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](std::uint64_t e) { return (e & kUsed) != 0; }));
+    if (used * page <= kClearByHand) {
+      for (std::size_t i = 0; i < pages;) {
+        if ((entries[i] & kUsed) == 0) {
+          ++i;
+          continue;
+        }
+        std::size_t end = i + 1;
+        while (end < pages && (entries[end] & kUsed) != 0) ++end;
+        std::memset(first + i * page, 0, (end - i) * page);
+        i = end;
+      }
+      return;
+    }
+  }
+  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
 }
+
+inline void Sandbox::ClearFree() { ClearFreeArena(); }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the
 // next input.

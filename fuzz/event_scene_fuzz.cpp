@@ -76,6 +76,9 @@ void Frames(Game& game, const EventScene3D& scene, int frames, std::uint32_t ste
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   QuietStderr(argc, argv);
   sandbox = new effect_sandbox::Sandbox;
+  // The event scene's files are none of those a scene's build reads: each scene is built once
+  // and put back after.
+  sandbox->reuseScenes = true;
   return 0;
 }
 

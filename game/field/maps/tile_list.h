@@ -26,12 +26,14 @@ struct TileNode {
   std::uint8_t unused[3];
   std::uint8_t operand[16];
 
-  std::uint16_t Word(int i) const {
+  // The accessors are read and written for every node of every tile of every frame: always
+  // inlined, also where a sanitizer's checks make them look too large to inline.
+  [[gnu::always_inline]] std::uint16_t Word(int i) const {
     return static_cast<std::uint16_t>(operand[2 * i] | (operand[2 * i + 1] << 8));
   }
-  std::int8_t Dx() const { return static_cast<std::int8_t>(operand[2]); }
-  std::int8_t Dy() const { return static_cast<std::int8_t>(operand[3]); }
-  std::uint8_t Byte(int i) const { return operand[i]; }
+  [[gnu::always_inline]] std::int8_t Dx() const { return static_cast<std::int8_t>(operand[2]); }
+  [[gnu::always_inline]] std::int8_t Dy() const { return static_cast<std::int8_t>(operand[3]); }
+  [[gnu::always_inline]] std::uint8_t Byte(int i) const { return operand[i]; }
   template <typename T>
   const T* Source() const {
     const void* p = nullptr;
@@ -141,7 +143,7 @@ struct TileNode {
     return n;
   }
 
-  void SetWord(int i, std::uint16_t v) {
+  [[gnu::always_inline]] void SetWord(int i, std::uint16_t v) {
     operand[2 * i] = static_cast<std::uint8_t>(v);
     operand[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
