@@ -239,11 +239,28 @@ void ScriptEngine::ReleaseStack(ScriptThread& thread) {
 
 // ---- Threads -----------------------------------------------------------------------------------
 
+const ScriptThread* ScriptEngine::LiveCopyOf(const ScriptThread& thread) const {
+  for (const NestedCopy* nested = nestedCopies_; nested != nullptr; nested = nested->outer) {
+    if (nested->owner == &thread) return nested->copy;
+  }
+  return nullptr;
+}
+
+void ScriptEngine::ShareStack(const ScriptThread& thread) {
+  for (NestedCopy* nested = nestedCopies_; nested != nullptr; nested = nested->outer) {
+    if (nested->owner == &thread) nested->copy->StackPointer = thread.StackPointer;
+  }
+}
+
 void ScriptEngine::StopThread(ScriptThread& thread) {
   if (thread.Offset == 0) return;
+  // Stopped from a command it runs as a value: the nodes it holds are the copy's, and the
+  // copies must not hand the released ones back to it when the command ends.
+  if (const ScriptThread* copy = LiveCopyOf(thread)) thread.StackPointer = copy->StackPointer;
   ReleaseStack(thread);
   thread.Offset = 0;
   thread.Status &= ~kRunning;
+  ShareStack(thread);
 }
 
 void ScriptEngine::StopActorThreads(Actor& actor, std::int32_t slot) {
@@ -478,6 +495,7 @@ void ScriptEngine::CallThread(Actor& actor, std::int32_t slot, std::int32_t comp
     // Outside a dispatch nothing else stops for it; inside one the calling command ends too.
     if (currentOpcode_ < 0) faulted_ = false;
   }
+  ShareStack(thread);
 }
 
 void ScriptEngine::CallActorThread(Actor& actor, std::int32_t slot, std::int32_t a1,

@@ -202,6 +202,10 @@ class ScriptEngine {
   // Hands a thread's remaining nodes back to the free list.
   void ReleaseStack(ScriptThread& thread);
   bool EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, int& stackTop);
+  // The innermost copy under way of a thread that runs a command as a value, or null.
+  const ScriptThread* LiveCopyOf(const ScriptThread& thread) const;
+  // Hands the stack a thread's record now holds to its copies under way.
+  void ShareStack(const ScriptThread& thread);
   void CallThread(Actor& actor, std::int32_t slot, std::int32_t companion, std::int32_t status,
                   const std::int32_t* values, int count);
   // A path search counts against the chain's command budget as one command for every step it
@@ -231,6 +235,16 @@ class ScriptEngine {
   int runDepth_ = 0;
   // Set by a run refused for its depth until the chain of runs above it has unwound.
   bool runOverflow_ = false;
+  // A command run as a value runs on a copy of its thread, whose other changes are dropped;
+  // the copy holds the thread's live stack until the command ends, while the thread's record
+  // stays reachable through the state (a command may stop or restart it). The copies under
+  // way, innermost first; `owner` is the record the chain of copies started from.
+  struct NestedCopy {
+    const ScriptThread* owner;
+    ScriptThread* copy;
+    NestedCopy* outer;
+  };
+  NestedCopy* nestedCopies_ = nullptr;
   // Commands run as values within the outermost evaluation.
   std::uint32_t nestedCommands_ = 0;
   // Commands dispatched by the outermost Execute and every run nested in it: one budget for

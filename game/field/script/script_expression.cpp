@@ -251,6 +251,15 @@ bool ScriptEngine::EvaluateNested(ScriptThread& thread, ScriptCursor& cursor, in
     return false;
   }
   cursor.Seek(opcodeAt);
+  const ScriptThread* owner =
+      nestedCopies_ != nullptr && &thread == nestedCopies_->copy ? nestedCopies_->owner : &thread;
+  NestedCopy nested{owner, &copy, nestedCopies_};
+  // Undone however the command ends (it may end the game thread by throwing).
+  struct Entered {
+    NestedCopy*& innermost;
+    NestedCopy* const outer;
+    ~Entered() { innermost = outer; }
+  } entered{nestedCopies_, std::exchange(nestedCopies_, &nested)};
   const int outerOpcode = std::exchange(currentOpcode_, opcode);
   op(*this, copy);
   currentOpcode_ = outerOpcode;

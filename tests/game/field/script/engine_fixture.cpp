@@ -1,5 +1,6 @@
 #include "tests/game/field/script/engine_fixture.h"
 
+#include <array>
 #include <cstring>
 
 #include "game/core/state/script_thread.h"
@@ -136,6 +137,27 @@ std::uint8_t OpChange(ScriptEngine& engine, ScriptThread& thread) {
   return 0;
 }
 
+std::uint8_t OpStopOf(ScriptEngine& engine, ScriptThread& thread) {
+  ScriptCursor cursor(engine, thread);
+  const std::int32_t index = cursor.Actor();
+  const std::uint8_t slot = cursor.U8();
+  if (engine.Faulted()) return 0;
+  engine.StopActorThreads(*engine.ActorAt(index), slot);
+  cursor.Next();
+  return 0;
+}
+
+std::uint8_t OpCallOf(ScriptEngine& engine, ScriptThread& thread) {
+  ScriptCursor cursor(engine, thread);
+  const std::int32_t index = cursor.Actor();
+  const std::uint8_t slot = cursor.U8();
+  const std::int32_t value = cursor.I32();
+  if (engine.Faulted()) return 0;
+  engine.CallActorThread1(*engine.ActorAt(index), slot, value);
+  cursor.Next();
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string>& EngineTest::Log() {
@@ -171,6 +193,8 @@ EngineTest::EngineTest() : state_(std::make_unique<GameState>()) {
   table_.Set(kReturn, &OpReturn);
   table_.Set(kText, &OpText);
   table_.Set(kChange, &OpChange);
+  table_.Set(kStopOf, &OpStopOf);
+  table_.Set(kCallOf, &OpCallOf);
   code_.assign(1, 0xEE);
   Log().clear();
 }
@@ -200,6 +224,29 @@ std::int32_t EngineTest::FreeNodes() const {
     ++n;
   }
   return n;
+}
+
+bool EngineTest::ChainsWhole() const {
+  std::array<bool, kScriptStackNodes> seen{};
+  int count = 0;
+  auto walk = [&](std::int32_t head) {
+    for (std::int32_t node = head; node != -1; node = state_->ScriptStack[node].next) {
+      if (node < 0 || node >= kScriptStackNodes || seen[static_cast<std::size_t>(node)]) {
+        return false;
+      }
+      seen[static_cast<std::size_t>(node)] = true;
+      ++count;
+    }
+    return true;
+  };
+  auto walkThread = [&](const ScriptThread& thread) {
+    return thread.Offset == 0 || walk(thread.StackPointer);
+  };
+  bool whole = walk(state_->FreeStack) && walkThread(state_->EventScript);
+  for (const Actor& actor : state_->Actor) {
+    for (const ScriptThread& thread : actor.Script) whole = whole && walkThread(thread);
+  }
+  return whole && count == kScriptStackNodes;
 }
 
 }  // namespace scripttest

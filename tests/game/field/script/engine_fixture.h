@@ -36,6 +36,8 @@ enum TestOp : std::uint8_t {
   kReturn = 0x0F,     // empty stack: stop; else continue at the popped offset
   kText = 0x10,       // text: logs it
   kChange = 0x11,     // changes Status and Base of its thread, goes on
+  kStopOf = 0x12,     // actor, u8 slot: stops that thread through its actor record, goes on
+  kCallOf = 0x13,     // actor, u8 slot, i32: calls that thread with the value, goes on
 };
 
 class EngineTest : public ::testing::Test {
@@ -60,6 +62,8 @@ class EngineTest : public ::testing::Test {
   // One frame: the event thread, then every actor's four threads.
   void Frame();
   std::int32_t FreeNodes() const;
+  // Every stack node lies on exactly one chain: the free list or a running thread's stack.
+  bool ChainsWhole() const;
 
   std::unique_ptr<GameState> state_;
   Actor* actors_[128] = {};

@@ -140,6 +140,43 @@ TEST_F(ExpressionTest, CommandsAsValuesKeepTheirStackEffectAndDropTheRest) {
   EXPECT_EQ(thread_.Base, 0);
 }
 
+// The command runs on a copy of the thread, but reaches the thread's own record through its
+// actor: the stack it stops or restarts is the one the copy holds, and the copy hands back no
+// node the stop freed.
+TEST_F(ExpressionTest, ACommandAsValueThatStopsOrRestartsItsThreadLeavesEveryNodeOnOneChain) {
+  struct Case {
+    const char* name;
+    Bytes code;
+    std::vector<std::int32_t> stack;
+  };
+  const Bytes pushTwo = {kPush, 1, 0, 0, 0, kPush, 2, 0, 0, 0};
+  const Bytes expr = {kExpr, 0, 0, 0, 0};
+  // Actor 1, slot 0: the thread itself.
+  const Bytes stop = {0x7B, kStopOf, 1, 0, 0};
+  const Bytes call = {0x7B, kCallOf, 1, 0, 0, 42, 0, 0, 0};
+  const std::vector<Case> cases = {
+      {"stopped", Cat({pushTwo, expr, stop, {0xFF, kRetry}}), {}},
+      {"popped, then stopped, a command further down",
+       Cat({pushTwo, expr, {0x7B}, expr, {0x7B, kPop}, stop, {0xFF, 0xFF, kRetry}}),
+       {}},
+      {"restarted with a value", Cat({pushTwo, expr, call, {0xFF, kRetry}}), {42}},
+  };
+  engine_.SetCompanionOffsets(100, 100);
+  ScriptThread& thread = ActorRec(1).Script[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.ResetStack();
+    Put(40, c.code);
+    ScriptThread::Init(&thread, 40, 0, 1);
+    Frame();
+    EXPECT_TRUE(ChainsWhole());
+    EXPECT_EQ(FreeNodes(), 1024 - static_cast<std::int32_t>(c.stack.size()));
+    for (std::size_t depth = 0; depth < c.stack.size(); ++depth) {
+      EXPECT_EQ(engine_.GetStackValue(thread, static_cast<std::int32_t>(depth)), c.stack[depth]);
+    }
+  }
+}
+
 TEST_F(ExpressionTest, NodesACommandAsValuePushedBeforeItsFaultGoBack) {
   // The nested push reads its i32 past the end of the code, then pushes.
   code_.resize(40, 0xEE);
