@@ -239,6 +239,19 @@ a3:     Push 2
 w:      Wander self, 1, 1, 4, 4, 2
         Jump w
 )",
+    // Commands as values that stop or restart the very thread whose expression runs them.
+    R"(event:  Push 3
+        Push 4
+        Switch [(StartEventScript 0)], 6 => out, out
+out:    Return
+a1:     Push 1
+        Push 2
+        SetWork 0, [(StopActorThread 1, 0) =]
+        Push 5
+        SetWork 1, [(CallActorThread1 1, 0, 7) =]
+        Yield
+        Jump a1
+)",
     // Frames past the input's game time: a cross-fade behind a jump, a flash of 16,383 frames.
     R"(event:  TransitionCross 8, 0
         Jump event
