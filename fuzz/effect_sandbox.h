@@ -266,6 +266,69 @@ inline void AddOtherEffectFiles(std::map<FileId, qrvtools::ArchiveEntry>& entrie
       qrvtools::BuildChips(std::vector<qrvtools::ChipFields>(80, chips[1])));
 }
 
+// The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
+// field it never wrote (an untextured vertex's texture position) would see what the last input
+// left there: cleared at the start of each input, the input plays the same alone as after any
+// other. A whole page that is neither in memory nor swapped out reads as zeros already; the
+// others (the pages recent inputs touched) are cleared by hand and stay mapped for the next
+// input. Once they pass kClearByHand, all whole pages are given back to the system instead,
+// which maps zeroed ones in where an input touches them: handing them back every input cost a
+// fifth of an input in page faults and in the flushes of other cores' address caches, and a
+// memset of all 24 MB more still.
+inline constexpr std::size_t kClearByHand = 2u << 20;
+
+inline void ClearFreeArena() {
+  auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
+  auto* const top = static_cast<unsigned char*>(ArenaTop());
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto* const first = reinterpret_cast<unsigned char*>((Address(bottom) + page - 1) & ~(page - 1));
+  auto* const last = reinterpret_cast<unsigned char*>(Address(top) & ~(page - 1));
+  if (first >= last) {
+    std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
+    return;
+  }
+  std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
+  std::memset(last, 0, static_cast<std::size_t>(top - last));
+  // The pages' entries of the process's page map: bit 63 in memory, bit 62 swapped out.
+  static const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  static std::vector<std::uint64_t> entries;
+  const std::size_t pages = static_cast<std::size_t>(last - first) / page;
+  entries.resize(pages);
+  const std::size_t bytes = pages * sizeof(std::uint64_t);
+  const auto at = static_cast<off_t>(Address(first) / page * sizeof(std::uint64_t));
+  constexpr std::uint64_t kUsed = std::uint64_t{3} << 62;
+  if (pageMap >= 0 && pread(pageMap, entries.data(), bytes, at) == static_cast<ssize_t>(bytes)) {
+    const auto used = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](std::uint64_t e) { return (e & kUsed) != 0; }));
+    if (used * page <= kClearByHand) {
+      for (std::size_t i = 0; i < pages;) {
+        if ((entries[i] & kUsed) == 0) {
+          ++i;
+          continue;
+        }
+        std::size_t end = i + 1;
+        while (end < pages && (entries[end] & kUsed) != 0) ++end;
+        std::memset(first + i * page, 0, (end - i) * page);
+        i = end;
+      }
+      return;
+    }
+  }
+  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
+}
+
+// An archive's entry count, and the offset where entry i begins (i == count: where the last ends).
+inline std::uint32_t ArchiveEntryCount(const std::vector<std::uint8_t>& archive) {
+  return std::uint32_t{archive[kArchiveCountOffset]} |
+         std::uint32_t{archive[kArchiveCountOffset + 1]} << 8;
+}
+
+inline std::uint32_t ArchiveEntryOffset(const std::vector<std::uint8_t>& archive, std::uint32_t i) {
+  const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
+  return std::uint32_t{archive[at]} | std::uint32_t{archive[at + 1]} << 8 |
+         std::uint32_t{archive[at + 2]} << 16 | std::uint32_t{archive[at + 3]} << 24;
+}
+
 struct Sandbox {
   Sandbox() {
     std::map<FileId, qrvtools::ArchiveEntry> entries = qrvtools::SampleEntries();
@@ -376,13 +439,8 @@ struct Sandbox {
   // size before them.
   static void Splice(const std::vector<std::uint8_t>& archive,
                      const std::vector<SplicedChain>& chains, std::vector<std::uint8_t>& out) {
-    const auto offsetAt = [&archive](std::uint32_t i) {
-      const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
-      return std::uint32_t{archive[at]} | std::uint32_t{archive[at + 1]} << 8 |
-             std::uint32_t{archive[at + 2]} << 16 | std::uint32_t{archive[at + 3]} << 24;
-    };
-    const std::uint32_t count = std::uint32_t{archive[kArchiveCountOffset]} |
-                                std::uint32_t{archive[kArchiveCountOffset + 1]} << 8;
+    const auto offsetAt = [&archive](std::uint32_t i) { return ArchiveEntryOffset(archive, i); };
+    const std::uint32_t count = ArchiveEntryCount(archive);
     std::size_t size = archive.size();
     for (std::size_t k = 0; k < chains.size(); ++k) {
       const std::uint32_t index = chains[k].index;
@@ -428,7 +486,7 @@ struct Sandbox {
       // takes them afresh. The reads of the reset and the build are what the image depends on.
       game->ResetScene();
       ArenaRelease(game->sceneMark);
-      ClearFree();
+      ClearFreeArena();
       recordingFiles.reads = &reads;
     }
     game->ResetScene();
@@ -533,9 +591,6 @@ struct Sandbox {
                                      std::vector<unsigned char>(start, start + SceneBytes())});
   }
 
-  // The arena's free bytes zeroed (see ClearFreeArena).
-  static void ClearFree();
-
   // The entries the recorded reads fell in: every entry whose bytes hold a read's offset, or
   // begin or end there.
   std::set<FileId> ReadEntries() const {
@@ -547,15 +602,9 @@ struct Sandbox {
       Require(archive < kArchiveCount);
       const std::vector<std::uint8_t>& bytes =
           splicedIn[archive] ? spliced[archive] : archiveBytes[archive];
-      const auto offsetAt = [&bytes](std::uint32_t i) {
-        const std::size_t at = kArchiveHeaderSize + 4 * std::size_t{i};
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-               std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-      };
-      const std::uint32_t count = std::uint32_t{bytes[kArchiveCountOffset]} |
-                                  std::uint32_t{bytes[kArchiveCountOffset + 1]} << 8;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if (offsetAt(i) <= read.offset && read.offset <= offsetAt(i + 1)) {
+      for (std::uint32_t i = 0; i < ArchiveEntryCount(bytes); ++i) {
+        if (ArchiveEntryOffset(bytes, i) <= read.offset &&
+            read.offset <= ArchiveEntryOffset(bytes, i + 1)) {
           entries.insert(MakeFileId(archive, i));
         }
       }
@@ -673,59 +722,6 @@ inline void StartScene(Game& game) {
   game.scene->redrawAll = 1;
   game.scene->ResetCaches();
 }
-
-// The arena's free bytes zeroed. Blocks taken from it are not cleared, and a pass that reads a
-// field it never wrote (an untextured vertex's texture position) would see what the last input
-// left there: cleared at the start of each input, the input plays the same alone as after any
-// other. A whole page that is neither in memory nor swapped out reads as zeros already; the
-// others (the pages recent inputs touched) are cleared by hand and stay mapped for the next
-// input. Once they pass kClearByHand, all whole pages are given back to the system instead,
-// which maps zeroed ones in where an input touches them: handing them back every input cost a
-// fifth of an input in page faults and in the flushes of other cores' address caches, and a
-// memset of all 24 MB more still.
-inline constexpr std::size_t kClearByHand = 2u << 20;
-
-inline void ClearFreeArena() {
-  auto* const bottom = static_cast<unsigned char*>(ArenaBottom());
-  auto* const top = static_cast<unsigned char*>(ArenaTop());
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  auto* const first = reinterpret_cast<unsigned char*>((Address(bottom) + page - 1) & ~(page - 1));
-  auto* const last = reinterpret_cast<unsigned char*>(Address(top) & ~(page - 1));
-  if (first >= last) {
-    std::memset(bottom, 0, static_cast<std::size_t>(top - bottom));
-    return;
-  }
-  std::memset(bottom, 0, static_cast<std::size_t>(first - bottom));
-  std::memset(last, 0, static_cast<std::size_t>(top - last));
-  // The pages' entries of the process's page map: bit 63 in memory, bit 62 swapped out.
-  static const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  static std::vector<std::uint64_t> entries;
-  const std::size_t pages = static_cast<std::size_t>(last - first) / page;
-  entries.resize(pages);
-  const std::size_t bytes = pages * sizeof(std::uint64_t);
-  const auto at = static_cast<off_t>(Address(first) / page * sizeof(std::uint64_t));
-  constexpr std::uint64_t kUsed = std::uint64_t{3} << 62;
-  if (pageMap >= 0 && pread(pageMap, entries.data(), bytes, at) == static_cast<ssize_t>(bytes)) {
-    const auto used = static_cast<std::size_t>(std::count_if(
-        entries.begin(), entries.end(), [](std::uint64_t e) { return (e & kUsed) != 0; }));
-    if (used * page <= kClearByHand) {
-      for (std::size_t i = 0; i < pages;) {
-        if ((entries[i] & kUsed) == 0) {
-          ++i;
-          continue;
-        }
-        std::size_t end = i + 1;
-        while (end < pages && (entries[end] & kUsed) != 0) ++end;
-        std::memset(first + i * page, 0, (end - i) * page);
-        i = end;
-      }
-      return;
-    }
-  }
-  Require(madvise(first, static_cast<std::size_t>(last - first), MADV_DONTNEED) == 0);
-}
-
-inline void Sandbox::ClearFree() { ClearFreeArena(); }
 
 // The canaries' borders checked after the input's frames, and their pixels put back for the
 // next input.
