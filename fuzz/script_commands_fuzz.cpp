@@ -35,7 +35,6 @@
 #include "fuzz/input_clock.h"
 #include "fuzz/menu_fuzz_setup.h"
 #include "fuzz/require.h"
-#include "fuzz/script_stack_chains.h"
 #include "game/battle/control/battle.h"
 #include "game/core/base/arena.h"
 #include "game/core/base/data_error.h"
@@ -58,6 +57,7 @@
 #include "game/menus/window_manager.h"
 #include "host/clock.h"
 #include "tests/support/quiet_map.h"
+#include "tests/support/script_stack_chains.h"
 #include "tests/support/temp_folder.h"
 #include "tools/archive/archive_writer.h"
 #include "tools/archive/packer.h"
@@ -338,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ScriptThread::Init(&state.Actor[i].Script[0], offsets[2 + i], 0, i);
     }
     engine.Run(offsets[0], 1);
-    RequireWholeScriptStackChains(state);
+    Require(ScriptStackChainsWhole(state));
     for (int frame = 0; frame < kFrames; ++frame) {
       state.Time += 256;
       Input.Poll();
@@ -347,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int i = 0; i < kSceneActors; ++i) {
         for (int slot = 0; slot < 4; ++slot) engine.RunActorThread(i, slot);
       }
-      RequireWholeScriptStackChains(state);
+      Require(ScriptStackChainsWhole(state));
       const std::span<const std::uint8_t> after = ActorsBeyond(state);
       // One memcmp: a compared loop would trace every byte.
       Require(after.size() == beyond.size() &&

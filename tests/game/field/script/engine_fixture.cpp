@@ -1,9 +1,9 @@
 #include "tests/game/field/script/engine_fixture.h"
 
-#include <array>
 #include <cstring>
 
 #include "game/core/state/script_thread.h"
+#include "tests/support/script_stack_chains.h"
 
 namespace scripttest {
 namespace {
@@ -226,27 +226,6 @@ std::int32_t EngineTest::FreeNodes() const {
   return n;
 }
 
-bool EngineTest::ChainsWhole() const {
-  std::array<bool, kScriptStackNodes> seen{};
-  int count = 0;
-  auto walk = [&](std::int32_t head) {
-    for (std::int32_t node = head; node != -1; node = state_->ScriptStack[node].next) {
-      if (node < 0 || node >= kScriptStackNodes || seen[static_cast<std::size_t>(node)]) {
-        return false;
-      }
-      seen[static_cast<std::size_t>(node)] = true;
-      ++count;
-    }
-    return true;
-  };
-  auto walkThread = [&](const ScriptThread& thread) {
-    return thread.Offset == 0 || walk(thread.StackPointer);
-  };
-  bool whole = walk(state_->FreeStack) && walkThread(state_->EventScript);
-  for (const Actor& actor : state_->Actor) {
-    for (const ScriptThread& thread : actor.Script) whole = whole && walkThread(thread);
-  }
-  return whole && count == kScriptStackNodes;
-}
+bool EngineTest::ChainsWhole() const { return ScriptStackChainsWhole(*state_); }
 
 }  // namespace scripttest
