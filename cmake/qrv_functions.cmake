@@ -292,17 +292,21 @@ function(qrv_add_xvfb_gtest name)
 endfunction()
 
 # qrv_add_fuzz_target(NAME <name> SOURCES ... [LIBS ...] SEEDS <seed writer> [DICT <file>]
-#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [TIMES <n>] [TIMEOUT <s>])
+#                     [MAX_LEN <bytes>] [LEN_CONTROL <n>] [TIMES <n>] [TIMEOUT <s>] [QUICK_FIRST])
 # Only with QRV_FUZZ. The seeds are written by tools/fuzz-seeds at build time; the CTest test
 # fuzz.<name> runs the target for QRV_FUZZ_SECONDS, or TIMES that: a target whose edges still
 # grow after it (measured on one core from the seeds; its seeds take a few seconds to run, or
 # it keeps finding new edges), 3 or 6 times as long. MAX_LEN bounds the inputs libFuzzer makes;
 # LEN_CONTROL (libFuzzer's -len_control, 0 at once) how slowly it lets them grow to that.
 # TIMEOUT bounds the whole test (the run time plus a minute by default): a target whose seeds
-# alone take longer than its run time, on a busy machine, needs more.
+# alone take longer than its run time, on a busy machine, needs more. QUICK_FIRST
+# (libFuzzer's -entropic_scale_per_exec_time=1) weighs how often an input of the corpus is picked
+# for mutation by its run time against the corpus's average (from a tenth to three times as
+# often): for targets that play frames or draw maps, where one input may run a hundred times
+# as long as another that reaches the same edges.
 function(qrv_add_fuzz_target)
-  cmake_parse_arguments(ARG "" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL;TIMES;TIMEOUT" "SOURCES;LIBS"
-                        ${ARGN})
+  cmake_parse_arguments(ARG "QUICK_FIRST" "NAME;SEEDS;DICT;MAX_LEN;LEN_CONTROL;TIMES;TIMEOUT"
+                        "SOURCES;LIBS" ${ARGN})
   if(NOT QRV_FUZZ)
     return()
   endif()
@@ -345,6 +349,9 @@ function(qrv_add_fuzz_target)
   endif()
   if(DEFINED ARG_LEN_CONTROL)
     list(APPEND args -len_control=${ARG_LEN_CONTROL})
+  endif()
+  if(ARG_QUICK_FIRST)
+    list(APPEND args -entropic_scale_per_exec_time=1)
   endif()
   add_test(NAME fuzz.${ARG_NAME}
            COMMAND ${target} ${args} ${fuzz_dir}/work/${ARG_NAME} ${corpus})
