@@ -165,8 +165,6 @@ struct Sandbox : battlefuzz::FieldSandbox {
               ? qrvtools::ArchiveEntry::Raw(qrvtools::Pack(entry.data, entry.options))
               : entry;
     }
-    sampleBattles.assign(set.tables.battles.begin(), set.tables.battles.end());
-    sampleMagic.assign(set.tables.magic.begin(), set.tables.magic.end());
     DataFolder = "/qrvfuzz-battle";
     SaveFolder = "/qrvfuzz-battle-saves";
     ServeArchives(archives);
@@ -178,6 +176,8 @@ struct Sandbox : battlefuzz::FieldSandbox {
     SetArchiveHooks({.feed = nullptr, .wait = [](std::uint32_t) { throw RetriedRead{}; }});
 
     StartOnField(2, kFieldMusic);
+    fieldTables = game->tables;
+    inputBottom = ArenaAlloc(0);
   }
 
   // qrvtools::BuildArchive's archive of entries that are all raw chains, into `out`.
@@ -225,25 +225,31 @@ struct Sandbox : battlefuzz::FieldSandbox {
     magic = parts[qrvtools::kBattleFuzzMagicPart];
   }
 
-  // False when a table is refused, as the game refuses it at its start; the sample tables are
-  // attached again.
+  // False when a table is refused, as the game refuses it at its start. The two tables are
+  // decoded into the arena above the input's mark: the field's come back with PutTablesBack.
   bool AttachTables() {
     try {
       game->tables.AttachBattles(record.data(), record.size());
       game->tables.AttachMagic(magic.data(), magic.size());
       return true;
     } catch (const DataError&) {
-      game->tables.AttachBattles(sampleBattles.data(), sampleBattles.size());
-      game->tables.AttachMagic(sampleMagic.data(), sampleMagic.size());
       return false;
     }
+  }
+
+  // The field's tables again, and the arena as the input found it.
+  void PutTablesBack(void* mark) {
+    game->tables = fieldTables;
+    ArenaRelease(mark);
+    Require(ArenaAlloc(0) == inputBottom);
   }
 
   std::vector<qrvtools::ArchiveEntry> archives[kArchiveCount];
   std::vector<std::uint8_t> record;
   std::vector<std::uint8_t> magic;
-  std::vector<std::uint8_t> sampleBattles;
-  std::vector<std::uint8_t> sampleMagic;
+  // The tables the game loaded, and the arena's bottom every input starts at.
+  DataTables fieldTables;
+  void* inputBottom = nullptr;
 };
 
 Sandbox* sandboxInstance = nullptr;
@@ -263,7 +269,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Sandbox& sandbox = *sandboxInstance;
   Game& game = *sandbox.game;
   sandbox.Serve(qrvtools::SplitBattleFuzzInput(std::span(data, size)));
-  if (!sandbox.AttachTables()) return 0;
+  void* const mark = ArenaAlloc(0);
+  Require(mark == sandbox.inputBottom);
+  if (!sandbox.AttachTables()) {
+    sandbox.PutTablesBack(mark);
+    return 0;
+  }
   game.state->CopyFrom(*sandbox.pristine);
   host::SeedRandom(1);
   BattleTesting = BattleTestHooks{};
@@ -278,7 +289,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   battlefuzz::presentsLeft = kPresentsPerInput;
   sandbox.clock.StartInput();
   const std::int32_t params[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  void* const mark = ArenaAlloc(0);
   void* const top = ArenaTop();
   bool returned = false;
   bool retried = false;
@@ -302,8 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     sandbox.PutFieldBack();
   }
-  ArenaRelease(mark);
-  Require(ArenaAlloc(0) == mark);
+  sandbox.PutTablesBack(mark);
   // A record naming a file past an archive would hang the game on its retries: not an input
   // worth keeping.
   return retried ? -1 : 0;
