@@ -103,10 +103,12 @@ void EventSceneSequence0::SortFaces() {
 }
 
 bool EventSceneSequence0::FaceFits(const Mesh3D& mesh, const PrimitiveBatch& batch,
-                                   std::int32_t face) {
-  // A face goes in whole or not at all.
+                                   std::int32_t face, bool ownCorners) {
+  // A face goes in whole or not at all; broken up, each of its triangles has three corners of
+  // its own.
   const std::int64_t corners = mesh.faces[face].cornerCount;
-  return batch.usedVertices + corners <= batch.vertexCapacity &&
+  const std::int64_t vertices = ownCorners ? std::max(corners, 3 * (corners - 2)) : corners;
+  return batch.usedVertices + vertices <= batch.vertexCapacity &&
          batch.usedTriangles + corners - 2 <= batch.triangleCapacity;
 }
 
@@ -136,7 +138,7 @@ void EventSceneSequence0::BreakFace(Mesh3D& mesh, MeshInstance& instance, std::i
                                     const Vector3& normal) {
   EventSceneSequence0* self = OwnerOf(instance);
   PrimitiveBatch& batch = *instance.batch;
-  if (!FaceFits(mesh, batch, face) || !CornersFinite(mesh, instance, face)) return;
+  if (!FaceFits(mesh, batch, face, true) || !CornersFinite(mesh, instance, face)) return;
   const std::int32_t firstVertex = batch.usedVertices;
   const std::int32_t first = mesh.EmitFace(instance, face, normal, 0x808080);
   const std::uint32_t elapsed = self->elapsed_;

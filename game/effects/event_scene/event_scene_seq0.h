@@ -65,7 +65,8 @@ class EventSceneSequence0 {
                         const Vector3& normal);
   static void BreakFace(Mesh3D& mesh, MeshInstance& instance, std::int32_t face,
                         const Vector3& normal);
-  static bool FaceFits(const Mesh3D& mesh, const PrimitiveBatch& batch, std::int32_t face);
+  static bool FaceFits(const Mesh3D& mesh, const PrimitiveBatch& batch, std::int32_t face,
+                       bool ownCorners = false);
   static bool CornersFinite(const Mesh3D& mesh, const MeshInstance& instance, std::int32_t face);
 
   bool started_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -453,6 +454,39 @@ TEST(EventSceneSparks, FacesWithCornersThatAreNotNumbersAreLeftOut) {
             << phase;
       }
     }
+  }
+}
+
+// Broken up, a face of ten corners needs 24 vertices, not 10: of 42 such faces (8 triangles
+// each) 41 fit the pass's 1,000 vertices, and the last is left out rather than drawn with
+// corners its triangles share.
+TEST(EventSceneSparks, ABrokenFaceGoesInOnlyWhenEachTriangleHasCornersOfItsOwn) {
+  qrvtools::MeshSpec mesh;
+  mesh.materials.push_back({});
+  for (int f = 0; f < 42; ++f) {
+    std::vector<std::int32_t> corners;
+    for (int c = 0; c < 10; ++c) {
+      corners.push_back(static_cast<std::int32_t>(mesh.vertices.size()));
+      const double a = c * 2 * std::numbers::pi / 10;
+      mesh.vertices.push_back({static_cast<float>(4 + 4 * std::cos(a)),
+                               static_cast<float>(4 + 4 * std::sin(a)), static_cast<float>(f)});
+    }
+    mesh.AddFace(corners);
+  }
+  CtlRig rig(CtlOptions(false, true, qrvtools::BuildMesh(mesh)));
+  rig.bench.SendMessage(13, 0);
+  const std::uint32_t now = kClock0 + 0x100;
+  CtlRecording recording;
+  std::uint32_t start = now - 5000;
+  std::int32_t phase = 3;
+  ASSERT_TRUE(
+      rig.effect->Sequence0().DrawActors(rig.bench.game().drawList, 0, 0, now, start, phase));
+  EXPECT_EQ(recording.Triangles(), 41 * 8);
+  for (const qrvtest::RecordedList& list : recording.Drawn()) {
+    std::vector<std::uint16_t> indices(list.indices.begin(), list.indices.end());
+    std::sort(indices.begin(), indices.end());
+    EXPECT_TRUE(std::adjacent_find(indices.begin(), indices.end()) == indices.end())
+        << "a corner shared between triangles";
   }
 }
 
