@@ -160,7 +160,9 @@ void DuelStepObject(DuelScene& scene, DuelObject& object) {
   if (object.wait > 0) return;
   const DuelOpcode* table = scene.counting != 0 ? kDuelCountTable : kDuelRunTable;
   DuelInstruction in;
-  while (object.script.Next(in)) {
+  // A list runs forward, so one step runs each of its instructions once at most. A list that
+  // starts its own object again before it waits would run for ever: it ends instead.
+  for (std::size_t left = object.script.Size(); left > 0 && object.script.Next(in); --left) {
     if (in.opcode >= kDuelOpcodes) continue;
     if (table[in.opcode](scene, object, in) == DuelStepResult::kWait) return;
   }

@@ -542,6 +542,24 @@ TEST_F(DuelSceneTest, ScriptsEndAtTheirListsEnd) {
   }
 }
 
+// The defender's list starts the defender again before it waits: without an end it would run
+// for ever within one step. It ends after one pass over its instructions, and the duel with it.
+TEST_F(DuelSceneTest, AListThatStartsItsOwnObjectBeforeItWaitsEnds) {
+  qrvtools::DuelScriptBuilder defender;
+  defender.SetPicture(0, qrvtools::BlockDuelPicture(20, 1, 4, 4, 0));
+  for (int kind = 0; kind < 4; ++kind) defender.NewList().StartDefender().Frame(0, 0, 0, 1);
+  Prepare(AttackerTable(0,
+                        [](qrvtools::DuelScriptBuilder& b) {
+                          b.Frame(0, 0, 0, 1).StartDefender().Frame(1, 0, 0, 2);
+                        }),
+          defender.FrameTable());
+  DuelRunParams p;
+  p.showHits = false;
+  PlayDuel(p);
+  EXPECT_EQ(result_, 100);
+  EXPECT_TRUE(arenaBackAtMark_);
+}
+
 TEST_F(DuelSceneTest, AHitBeyondTheCountedOnesShowsWhatIsLeft) {
   // 65,537 hits count as 1 in the 16-bit hit count: the run meets 65,536 more than counted.
   Prepare(AttackerTable(0,
