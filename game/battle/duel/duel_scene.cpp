@@ -1,6 +1,7 @@
 // The duel's run: loading the figures, the dry run, the frame loop, its present and panels.
 #include "game/battle/duel/duel_scene.h"
 
+#include <array>
 #include <cstring>
 
 #include "game/battle/pool/pool_motions.h"
@@ -120,10 +121,34 @@ std::uint16_t DuelScene::CountHits() {
   counting = 1;
   hitCount = 0;
   StartObject(kAttackerKey);
-  // Scripts only run forward, so the dry run ends.
+  // Scripts run forward, but a list may start its own object again after it has waited, or two
+  // objects each other: such a play repeats for ever. What the next step does depends only on
+  // each object's running flag, wait and place in its list, so a state seen before means the
+  // play goes round; the dry run watches for one (Brent's search: the state kept at each power
+  // of two steps) and stops there, with the hits counted so far.
+  const auto state = [this] {
+    std::array<std::size_t, 3 * kObjects> now{};
+    for (int key = 0; key < kObjects; ++key) {
+      const DuelObject& object = objects[key];
+      now[3 * key] = object.flags & DuelObject::kRunning;
+      now[3 * key + 1] = static_cast<std::size_t>(object.wait);
+      now[3 * key + 2] = object.script.Position();
+    }
+    return now;
+  };
+  std::array<std::size_t, 3 * kObjects> kept = state();
+  std::uint64_t power = 1;
+  std::uint64_t steps = 0;
   while (AnyObjectRunning() || AnyTaskActive()) {
     StepObjects();
     RunTasks();
+    const std::array<std::size_t, 3 * kObjects> now = state();
+    if (AnyObjectRunning() && now == kept) break;
+    if (++steps == power) {
+      kept = now;
+      power *= 2;
+      steps = 0;
+    }
   }
   counting = 0;
   std::copy(std::begin(saved), std::end(saved), std::begin(objects));

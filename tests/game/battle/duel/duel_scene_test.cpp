@@ -560,6 +560,29 @@ TEST_F(DuelSceneTest, AListThatStartsItsOwnObjectBeforeItWaitsEnds) {
   EXPECT_TRUE(arenaBackAtMark_);
 }
 
+// The defender's list waits, then starts the defender again: the play goes round for ever. The
+// dry run stops where it comes round (two hits counted, the attacker's), and the duel shows
+// its frames until the player ends it.
+TEST_F(DuelSceneTest, ADryRunThatGoesRoundStopsWithTheHitsCountedSoFar) {
+  qrvtools::DuelScriptBuilder defender;
+  defender.SetPicture(0, qrvtools::BlockDuelPicture(20, 1, 4, 4, 0));
+  for (int kind = 0; kind < 4; ++kind) defender.NewList().Frame(0, 0, 0, 3).StartDefender();
+  Prepare(AttackerTable(0,
+                        [](qrvtools::DuelScriptBuilder& b) {
+                          b.Frame(0, 0, 0, 1).StartDefender().Hit(2).Frame(1, 0, 0, 2).Hit(2);
+                        }),
+          defender.FrameTable());
+  fixture_->onInput = [&](qrvtest::ScriptedInput& in) {
+    if (scene_ != nullptr && seen_.size() == 40) in.rightButton = true;
+  };
+  DuelRunParams p;
+  p.showHits = false;
+  PlayDuel(p);
+  EXPECT_EQ(hitCount_, 2);
+  EXPECT_EQ(seen_.size(), 40u);
+  EXPECT_TRUE(arenaBackAtMark_);
+}
+
 TEST_F(DuelSceneTest, AHitBeyondTheCountedOnesShowsWhatIsLeft) {
   // 65,537 hits count as 1 in the 16-bit hit count: the run meets 65,536 more than counted.
   Prepare(AttackerTable(0,
