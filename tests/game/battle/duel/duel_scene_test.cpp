@@ -59,11 +59,12 @@ struct DuelRunParams {
   std::int32_t defenderMaxHp = 200;
 };
 
-// The defender's figure: scripts 0..3 each show picture 0 for two frames.
-Bytes DefenderTable() {
+// The defender's figure: scripts 0..3 each `script`, by default picture 0 for two frames.
+Bytes DefenderTable(const std::function<void(qrvtools::DuelScriptBuilder&)>& script =
+                        [](qrvtools::DuelScriptBuilder& b) { b.Frame(0, 0, 0, 1); }) {
   qrvtools::DuelScriptBuilder figure;
   figure.SetPicture(0, qrvtools::BlockDuelPicture(20, 1, 4, 4, 0));
-  for (int kind = 0; kind < 4; ++kind) figure.NewList().Frame(0, 0, 0, 1);
+  for (int kind = 0; kind < 4; ++kind) script(figure.NewList());
   return figure.FrameTable();
 }
 
@@ -545,14 +546,12 @@ TEST_F(DuelSceneTest, ScriptsEndAtTheirListsEnd) {
 // The defender's list starts the defender again before it waits: without an end it would run
 // for ever within one step. It ends after one pass over its instructions, and the duel with it.
 TEST_F(DuelSceneTest, AListThatStartsItsOwnObjectBeforeItWaitsEnds) {
-  qrvtools::DuelScriptBuilder defender;
-  defender.SetPicture(0, qrvtools::BlockDuelPicture(20, 1, 4, 4, 0));
-  for (int kind = 0; kind < 4; ++kind) defender.NewList().StartDefender().Frame(0, 0, 0, 1);
-  Prepare(AttackerTable(0,
-                        [](qrvtools::DuelScriptBuilder& b) {
-                          b.Frame(0, 0, 0, 1).StartDefender().Frame(1, 0, 0, 2);
-                        }),
-          defender.FrameTable());
+  Prepare(
+      AttackerTable(0,
+                    [](qrvtools::DuelScriptBuilder& b) {
+                      b.Frame(0, 0, 0, 1).StartDefender().Frame(1, 0, 0, 2);
+                    }),
+      DefenderTable([](qrvtools::DuelScriptBuilder& b) { b.StartDefender().Frame(0, 0, 0, 1); }));
   DuelRunParams p;
   p.showHits = false;
   PlayDuel(p);
@@ -564,14 +563,12 @@ TEST_F(DuelSceneTest, AListThatStartsItsOwnObjectBeforeItWaitsEnds) {
 // dry run stops where it comes round (two hits counted, the attacker's), and the duel shows
 // its frames until the player ends it.
 TEST_F(DuelSceneTest, ADryRunThatGoesRoundStopsWithTheHitsCountedSoFar) {
-  qrvtools::DuelScriptBuilder defender;
-  defender.SetPicture(0, qrvtools::BlockDuelPicture(20, 1, 4, 4, 0));
-  for (int kind = 0; kind < 4; ++kind) defender.NewList().Frame(0, 0, 0, 3).StartDefender();
-  Prepare(AttackerTable(0,
-                        [](qrvtools::DuelScriptBuilder& b) {
-                          b.Frame(0, 0, 0, 1).StartDefender().Hit(2).Frame(1, 0, 0, 2).Hit(2);
-                        }),
-          defender.FrameTable());
+  Prepare(
+      AttackerTable(0,
+                    [](qrvtools::DuelScriptBuilder& b) {
+                      b.Frame(0, 0, 0, 1).StartDefender().Hit(2).Frame(1, 0, 0, 2).Hit(2);
+                    }),
+      DefenderTable([](qrvtools::DuelScriptBuilder& b) { b.Frame(0, 0, 0, 3).StartDefender(); }));
   fixture_->onInput = [&](qrvtest::ScriptedInput& in) {
     if (scene_ != nullptr && seen_.size() == 40) in.rightButton = true;
   };
