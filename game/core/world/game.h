@@ -113,8 +113,10 @@ class Game : public GameHooks {
   // True when the frame was presented in time.
   bool Present(std::uint32_t budget, bool sync);
   void ClearScreen(bool bothPages);
-  void SetTint(std::uint32_t rgb);
-  void SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t blue);
+  // Both recolour every chip of the actor and mark sets and the map, and return how many chips
+  // of the two sets they changed: a script loop of them is charged for that work.
+  std::int32_t SetTint(std::uint32_t rgb);
+  std::int32_t SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t blue);
   // n below 0: every chip of the set from `first` on.
   void ApplyTone(ChipSet* set, std::int32_t first, std::int32_t n);
   void GoToTitle();
@@ -372,6 +374,9 @@ class Game : public GameHooks {
   SettingsRecord* settings = nullptr;
 
  private:
+  // The chips of the actor and mark sets a tint or a channel multiply changes.
+  std::int32_t RecolouredChips() const;
+
   // What the game replaced while it lives; put back also when construction throws.
   class Installation {
    public:

@@ -345,7 +345,14 @@ void Game::ClearScreen(bool bothPages) {
 
 // ---- Colour state ---------------------------------------------------------------------------
 
-void Game::SetTint(std::uint32_t rgb) {
+std::int32_t Game::RecolouredChips() const {
+  std::int32_t chips = 0;
+  if (actorChips != nullptr) chips += std::clamp(actorChips->chipCapacity, 0, kActorChipCount);
+  if (markChips != nullptr) chips += std::max(markChips->chipCapacity, 0);
+  return chips;
+}
+
+std::int32_t Game::SetTint(std::uint32_t rgb) {
   tintOn = true;
   tint = rgb;
   std::uint8_t colour[3];
@@ -356,9 +363,10 @@ void Game::SetTint(std::uint32_t rgb) {
   EffectMessageData data{};
   data.word[0] = static_cast<std::int32_t>(rgb);
   SendEffectMessage(kTintMessage, data);
+  return RecolouredChips();
 }
 
-void Game::SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t blue) {
+std::int32_t Game::SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t blue) {
   multiplyOn = true;
   multiplyBlue = static_cast<std::uint8_t>(blue);
   multiplyGreen = static_cast<std::uint8_t>(green);
@@ -373,6 +381,7 @@ void Game::SetChannelMultiply(std::int32_t red, std::int32_t green, std::int32_t
   data.word[1] = green;
   data.word[2] = blue;
   SendEffectMessage(kMultiplyMessage, data);
+  return RecolouredChips();
 }
 
 void Game::ApplyTone(ChipSet* set, std::int32_t first, std::int32_t n) {

@@ -80,7 +80,7 @@ std::uint8_t OpSetTone(ScriptEngine& engine, ScriptThread& thread) {
   // Only the extension's seven colours exist; without the library there are none.
   Game* game = engine.GameObject();
   if (game != nullptr && ExtColours != nullptr && index < kExtColourCount) {
-    game->SetTint(ExtColours[index]);
+    engine.ChargeCommands(static_cast<std::uint64_t>(game->SetTint(ExtColours[index])));
   }
   cursor.Next();
   return 0;
@@ -92,7 +92,10 @@ std::uint8_t OpSetChannelMultiply(ScriptEngine& engine, ScriptThread& thread) {
   const std::uint8_t g = cursor.U8();
   const std::uint8_t b = cursor.U8();
   if (engine.Faulted()) return 0;
-  if (Game* game = engine.GameObject()) game->SetChannelMultiply(r, g, b);
+  // Every chip of the actor and mark sets changes: a loop of these is charged chip by chip.
+  if (Game* game = engine.GameObject()) {
+    engine.ChargeCommands(static_cast<std::uint64_t>(game->SetChannelMultiply(r, g, b)));
+  }
   cursor.Next();
   return 0;
 }

@@ -414,6 +414,11 @@ void ScriptEngine::RunActorThread(std::int32_t index, std::int32_t slot) {
   Execute(thread, actor->HiddenWork[slot]);
 }
 
+void ScriptEngine::ChargeCommands(std::uint64_t commands) {
+  const std::uint64_t charged = std::uint64_t{chainDispatches_} + commands;
+  chainDispatches_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(charged, UINT32_MAX));
+}
+
 bool ScriptEngine::LockActor(std::int32_t index) {
   if (index >= 0) {
     Actor* actor = ActorAt(index);

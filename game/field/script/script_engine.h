@@ -109,6 +109,9 @@ class ScriptEngine {
   // Commands a chain of runs, or an outermost evaluation, may run before it counts as caught
   // in a loop (1,048,576 unless set); tests and the fuzz target set fewer to reach it quickly.
   void SetCommandBudgetForTests(std::uint32_t commands) { commandBudget_ = commands; }
+  // Counts a dear command against the chain's command budget as `commands` plain ones, so that
+  // a loop of it is caught in about the time a loop of plain commands is.
+  void ChargeCommands(std::uint64_t commands);
   // Offsets from the scene file of companions 0x1025 and 0x1026, where the battle's threads
   // start; -1 while none is loaded.
   void SetCompanionOffsets(std::int32_t first, std::int32_t second) {

@@ -96,8 +96,7 @@ std::int32_t ScriptEngine::PathToCell(std::int32_t walker, std::int32_t x, std::
 
 void ScriptEngine::ChargeSearch(std::uint32_t expanded) {
   // Each expanded cell tries four steps.
-  const std::uint64_t charged = std::uint64_t{chainDispatches_} + 4ULL * expanded;
-  chainDispatches_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(charged, UINT32_MAX));
+  ChargeCommands(4ULL * expanded);
 }
 
 std::int32_t ScriptEngine::PickActorPath(std::int32_t walker) {

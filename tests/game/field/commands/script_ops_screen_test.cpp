@@ -10,11 +10,13 @@
 #include "drivers/contracts/script_extension.h"
 #include "game/core/data/settings.h"
 #include "game/core/devices/plugin_host.h"
+#include "game/core/graphics/chip_set.h"
 #include "game/effects/base/scene_effect.h"
 #include "game/effects/factory/effect_factory.h"
 #include "game/field/commands/ext_game_view.h"
 #include "host/library.h"
 #include "tests/game/field/commands/scene_ops_fixture.h"
+#include "tests/support/stderr_capture.h"
 
 namespace sceneops {
 namespace {
@@ -242,6 +244,33 @@ TEST_F(ScreenOpsTest, SetToneTintsWithTheColourEntry) {
   EXPECT_EQ(game_.tint, 0x1B1B1Bu);
   ASSERT_FALSE(RunCode("SetTone 2"));
   EXPECT_EQ(game_.tint, 0x0A081Fu);
+}
+
+TEST_F(ScreenOpsTest, ALoopOfRecolouringMeetsTheCommandBudgetByTheChipsItChanged) {
+  // Each pass changes every chip of the actor and mark sets. Counted as three commands a pass,
+  // a loop of a million commands recoloured them for minutes before it was caught.
+  constexpr std::uint32_t kBudget = 200000;
+  constexpr std::int32_t kChips = 2048;
+  std::vector<SpriteChip> store(kChips);
+  ChipSet actorSet;
+  actorSet.Attach(store.data(), nullptr, kChips, 0);
+  game_.actorChips = &actorSet;
+  const std::int32_t chips = game_.SetTint(0x101010);
+  ASSERT_EQ(chips, kChips);
+  const std::uint32_t perPass = static_cast<std::uint32_t>(chips) + 3;
+  ExtColours = kColours;
+  for (const char* command : {"SetChannelMultiply 31, 31, 31", "SetTone 3"}) {
+    SCOPED_TRACE(command);
+    Engine().SetCommandBudgetForTests(kBudget);
+    State().Work[0] = 0;
+    qrvtest::StderrCapture err;
+    RunCode(std::string("\nL: ") + command + "\n SetWork 0, [1 +=]\n Jump L");
+    EXPECT_EQ(thread_.Offset, 0);
+    EXPECT_NE(err.Text().find("commands without a yield"), std::string::npos);
+    EXPECT_GE(State().Work[0], static_cast<std::int32_t>(kBudget / perPass) - 1);
+    EXPECT_LE(State().Work[0], static_cast<std::int32_t>(kBudget / perPass) + 1);
+  }
+  game_.actorChips = nullptr;
 }
 
 TEST_F(ScreenOpsTest, ToneAndHandlerIndexesOutsideTheTablesDoNothing) {
