@@ -347,7 +347,10 @@ void Game::ClearScreen(bool bothPages) {
 
 std::int32_t Game::RecolouredChips() const {
   std::int32_t chips = 0;
-  if (actorChips != nullptr) chips += std::clamp(actorChips->chipCapacity, 0, kActorChipCount);
+  // The actor set is recoloured only when it holds all kActorChipCount chips.
+  if (actorChips != nullptr && actorChips->chipCapacity >= kActorChipCount) {
+    chips += kActorChipCount;
+  }
   if (markChips != nullptr) chips += std::max(markChips->chipCapacity, 0);
   return chips;
 }

@@ -253,8 +253,11 @@ TEST_F(ScreenOpsTest, ALoopOfRecolouringMeetsTheCommandBudgetByTheChipsItChanged
   constexpr std::int32_t kChips = 2048;
   std::vector<SpriteChip> store(kChips);
   ChipSet actorSet;
-  actorSet.Attach(store.data(), nullptr, kChips, 0);
+  // A set too small for all of them is left as it is, and nothing is counted.
+  actorSet.Attach(store.data(), nullptr, kChips - 1, 0);
   game_.actorChips = &actorSet;
+  EXPECT_EQ(game_.SetTint(0x101010), 0);
+  actorSet.Attach(store.data(), nullptr, kChips, 0);
   const std::int32_t chips = game_.SetTint(0x101010);
   ASSERT_EQ(chips, kChips);
   const std::uint32_t perPass = static_cast<std::uint32_t>(chips) + 3;
